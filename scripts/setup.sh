@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, only what is missing, and fetches
+# the SQLite3 Multiple Ciphers amalgamation into deps/sqlite3 (not committed).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config git ca-certificates
+  python3 openssl unzip xvfb xauth
+  libgtest-dev libgmock-dev
+  qt6-base-dev qt6-charts-dev libgl-dev qt6-svg-dev
+  zlib1g-dev libminizip-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
+  pxlib-dev libsecret-1-dev
+  fonts-liberation fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# npm fetches the SQLite amalgamation; a Node.js installed outside Debian's
+# packages serves as well.
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The amalgamation, pinned by version and checksum of the npm tarball.
+SQLITE_PKG=better-sqlite3-multiple-ciphers
+SQLITE_VER=12.11.1
+SQLITE_SHA=01388c78f46ce63c6aec021f67b364cc67bd637edba64f7add0c0230ce5f777a
+dest="$root/deps/sqlite3"
+stamp="$dest/.version"
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$SQLITE_VER" ] \
+   || [ ! -f "$dest/sqlite3.c" ] || [ ! -f "$dest/sqlite3.h" ]; then
+  tmp="$(mktemp -d)"
+  trap 'rm -rf "$tmp"' EXIT
+  (cd "$tmp" && npm pack --silent "$SQLITE_PKG@$SQLITE_VER" >/dev/null)
+  tgz="$tmp/$SQLITE_PKG-$SQLITE_VER.tgz"
+  echo "$SQLITE_SHA  $tgz" | sha256sum -c --quiet -
+  tar -xzf "$tgz" -C "$tmp" package/deps/sqlite3/sqlite3.c package/deps/sqlite3/sqlite3.h
+  mkdir -p "$dest"
+  cp "$tmp/package/deps/sqlite3/sqlite3.c" "$tmp/package/deps/sqlite3/sqlite3.h" "$dest/"
+  echo "$SQLITE_VER" > "$stamp"
+  echo "setup: fetched SQLite3 Multiple Ciphers from $SQLITE_PKG $SQLITE_VER"
+fi

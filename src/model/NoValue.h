@@ -1,0 +1,9 @@
+#pragma once
+// The marks of a quantity that the analyser did not deliver or nobody entered.
+constexpr int kNoValue = -999;
+constexpr double kNoValueD = -999.0;
+constexpr float kNoValueF = -999.0f;
+
+inline bool HasValue(int v) { return v != kNoValue; }
+inline bool HasValue(double v) { return v != kNoValueD; }
+inline bool HasValue(float v) { return v != kNoValueF; }

@@ -1,0 +1,301 @@
+#include "model/Settings.h"
+
+#include "platform/Paths.h"
+#include "platform/StringTable.h"
+
+#include <algorithm>
+#include <charconv>
+
+using platform::IniFile;
+
+namespace {
+
+// The program's built-in standard database key. Files enciphered with it must
+// stay readable, so it never changes.
+constexpr std::uint8_t kBuiltInKey[16] = {0xbb, 0xe9, 0x51, 0x25, 0x70, 0x13, 0xb5, 0xed,
+                                          0xd7, 0x95, 0xb2, 0xe9, 0x88, 0x69, 0x60, 0xc3};
+constexpr const char* kPasswordSecret = "quorvex-password";
+
+// One engine reads and writes every plain key; the tables hold the differences.
+struct TextKey {
+    const char* section;
+    const char* key;
+    std::string Settings::*field;
+};
+struct BoolKey {
+    const char* section;
+    const char* key;
+    bool Settings::*field;
+    bool def;
+};
+
+const TextKey kCompanyKeys[] = {
+    {"Company", "Name", &Settings::CompanyName},       {"Company", "Address", &Settings::CompanyAddress},
+    {"Company", "Postal", &Settings::CompanyPostal},   {"Company", "City", &Settings::CompanyCity},
+    {"Company", "Country", &Settings::CompanyCountry}, {"Company", "Phone", &Settings::CompanyPhone},
+    {"Company", "Webpage", &Settings::CompanyWebpage}, {"Company", "Email", &Settings::CompanyEmail},
+    {"Company", "Logo", &Settings::CompanyLogo}};
+
+const BoolKey kPrintoutKeys[] = {
+    {"Printout", "Weight", &Settings::PrintWeight, true},
+    {"Printout", "BodyFat", &Settings::PrintBodyFat, true},
+    {"Printout", "FatMass", &Settings::PrintFatMass, true},
+    {"Printout", "FatFreeMass", &Settings::PrintFatFreeMass, true},
+    {"Printout", "TBW", &Settings::PrintTBW, true},
+    {"Printout", "BMI", &Settings::PrintBMI, true},
+    {"Printout", "BMR", &Settings::PrintBMR, true},
+    {"Printout", "Impedance", &Settings::PrintImpedance, true},
+    {"Printout", "VisceralFat", &Settings::PrintVisceralFat, true},
+    {"Printout", "MetabolicAge", &Settings::PrintMetabolicAge, true},
+    {"Printout", "BoneMass", &Settings::PrintBoneMass, true},
+    {"Printout", "WaistHipRatio", &Settings::PrintWaistHipRatio, true},
+    {"Printout", "ECWICW", &Settings::PrintECWICW, true},
+    {"Printout", "MuscleMass", &Settings::PrintMuscleMass, true},
+    {"Printout", "RohrersIndex", &Settings::PrintRohrersIndex, true},
+    {"Printout", "VM810PreparedReport", &Settings::PrintVM810PreparedReport, false},
+    {"Printout", "PrintOnPaper", &Settings::PrintOnPaper, true},
+    {"Printout", "ECWTBW", &Settings::PrintECWTBW, true},
+    {"Printout", "Segmentals", &Settings::PrintSegmentals, true}};
+
+const TextKey kSyncKeys[] = {{"Sync", "DB1", &Settings::SyncDB1}, {"Sync", "DB2", &Settings::SyncDB2},
+                             {"Sync", "DB3", &Settings::SyncDB3}, {"Sync", "DB4", &Settings::SyncDB4},
+                             {"Sync", "DB5", &Settings::SyncDB5}};
+
+// Report items: key, field and the defaults of "Single Report", "All Report"
+// and "Comparison Report".
+struct ReportKey {
+    const char* key;
+    bool Settings::*field;
+    bool def[3];
+};
+const ReportKey kReportKeys[] = {
+    {"Height", &Settings::ReportHeight, {false, false, false}},
+    {"Weight", &Settings::ReportWeight, {true, true, true}},
+    {"Fat", &Settings::ReportFat, {true, true, true}},
+    {"FMFFM", &Settings::ReportFMFFM, {true, false, false}},
+    {"Impedance", &Settings::ReportImpedance, {false, true, true}},
+    {"FM", &Settings::ReportFM, {false, true, true}},
+    {"FFM", &Settings::ReportFFM, {false, true, true}},
+    {"Body Water", &Settings::ReportBodyWater, {false, false, false}},
+    {"BMI", &Settings::ReportBMI, {true, true, true}},
+    {"BMR", &Settings::ReportBMR, {true, true, true}},
+    {"Hydration", &Settings::ReportHydration, {true, true, true}},
+    {"Visceral", &Settings::ReportVisceral, {false, false, false}},
+    {"WHR", &Settings::ReportWHR, {false, false, false}},
+    {"Metabolic", &Settings::ReportMetabolic, {false, false, false}},
+    {"ECWICW", &Settings::ReportECWICW, {false, false, false}},
+    {"Muscle Mass", &Settings::ReportMuscleMass, {false, false, false}},
+    {"Segmental Muscle", &Settings::ReportSegmentalMuscle, {false, false, false}},
+    {"Segmental Fat", &Settings::ReportSegmentalFat, {false, false, false}}};
+const char* const kReportSections[] = {"Single Report", "All Report", "Comparison Report"};
+
+int ReportSectionIndex(const std::string& section) {
+    for (int i = 0; i < 3; ++i)
+        if (section == kReportSections[i]) return i;
+    return -1;
+}
+
+bool SameTextAscii(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+bool ParseHexKey(const std::string& hex, std::vector<std::uint8_t>& key) {
+    if (hex.size() != 32) return false;
+    std::vector<std::uint8_t> bytes(16);
+    for (std::size_t i = 0; i < 16; ++i) {
+        const auto r = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, bytes[i], 16);
+        if (r.ec != std::errc() || r.ptr != hex.data() + 2 * i + 2) return false;
+    }
+    key = std::move(bytes);
+    return true;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Settings::BuiltInModels() {
+    static const std::vector<std::string> models = {
+        "VX-210", "VX-250", "VB-610MF", "VB-610", "VB-620", "VM-810MF", "VM-810ST", "VS-430",
+        "VM-890", "VM-890MF-PLUS", "VM-870", "VS-440", "VD-530MF", "VD-560", "VM-850"};
+    return models;
+}
+
+Settings& Settings::GetInstance() {
+    static Settings instance(platform::SettingsFile(), platform::DefaultSecretStore());
+    static const bool loaded = instance.Load();
+    (void)loaded;
+    return instance;
+}
+
+Settings::Settings(std::filesystem::path file, std::shared_ptr<platform::SecretStore> secrets)
+    : file_(std::move(file)), secrets_(std::move(secrets)) {}
+
+bool Settings::Load() {
+    error_.clear();
+    IniFile ini(file_);
+    unreadable_ = !ini.Load();
+    if (unreadable_) {
+        error_ = platform::FormatStr(platform::LoadStr(9001), {file_.string(), ini.LastError()});
+        ini = IniFile(file_);  // read nothing, so every default stands
+    } else if (ini.Garbled()) {
+        // Keep the damaged file for whoever wants to look at it; the next Save
+        // writes a fresh one.
+        const auto kept = file_.string() + ".broken";
+        std::error_code ec;
+        std::filesystem::copy_file(file_, kept, std::filesystem::copy_options::overwrite_existing, ec);
+        error_ = platform::FormatStr(platform::LoadStr(9002), {file_.string(), kept});
+        ini = IniFile(file_);
+    }
+
+    BackupPath = ini.ReadString("Path", "BackupPath", "");
+    DatabaseAlias = ini.ReadString("Database", "Alias", "KyrDB30");
+    Country = ini.ReadString("General", "Country", "Finland");
+    SIUnits = ini.ReadBool("General", "SI Units", true);
+    DefaultModel = ini.ReadString("Default", "Model", "VM-870");
+    ComPort = ini.ReadString("Connection", "Com-port", "COM1");
+    DatabasePath = ini.ReadString("Database", "Optional Path", platform::DefaultDatabasePath().string());
+    for (const auto& k : kCompanyKeys) this->*k.field = ini.ReadString(k.section, k.key, "");
+    for (const auto& k : kPrintoutKeys) this->*k.field = ini.ReadBool(k.section, k.key, k.def);
+    for (const auto& k : kSyncKeys) this->*k.field = ini.ReadString(k.section, k.key, "");
+    SmartFilter = ini.ReadBool("General", "SmartFilter", false);
+    QuorvexAddress = ini.ReadString("Quorvex", "Address", "");
+    QuorvexUsername = ini.ReadString("Quorvex", "Username", "");
+    LoadPassword(ini);
+    QuorvexJoinedCheckDate = ini.ReadString("Quorvex", "JoinedCheckDate", "");
+    QuorvexUpdatedCheckDate = ini.ReadString("Quorvex", "UpdatedCheckDate", "");
+    QuorvexImportInterval = ini.ReadInteger("Quorvex", "ImportInterval", 180);
+    StandardKeyHex = ini.ReadString("Database", "Standard Key", "");
+    ReadModels(ini);
+    return error_.empty();
+}
+
+// The model list: keys "1", "2", ... up to the first missing or "Empty" one,
+// then every built-in model that the list lacks.
+void Settings::ReadModels(const IniFile& ini) {
+    Models.clear();
+    for (int n = 1;; ++n) {
+        const std::string name = ini.ReadString("Model", std::to_string(n), "Empty");
+        if (name == "Empty") break;
+        Models.push_back(name);
+    }
+    for (const std::string& builtIn : BuiltInModels())
+        if (std::none_of(Models.begin(), Models.end(),
+                         [&](const std::string& m) { return SameTextAscii(m, builtIn); }))
+            Models.push_back(builtIn);
+}
+
+// The password lives in the secret store. One found in clear in an older file
+// moves there and is blanked in the file.
+void Settings::LoadPassword(IniFile& ini) {
+    const std::string inFile = ini.ReadString("Quorvex", "Password", "");
+    if (!inFile.empty() && !unreadable_) {
+        QuorvexPassword = inFile;
+        if (secrets_ && secrets_->Set(kPasswordSecret, inFile)) {
+            ini.WriteString("Quorvex", "Password", "");
+            ini.Save();
+        }
+        return;
+    }
+    const auto stored = secrets_ ? secrets_->Get(kPasswordSecret) : std::nullopt;
+    QuorvexPassword = stored.value_or("");
+}
+
+bool Settings::SavePassword() {
+    if (!secrets_) return QuorvexPassword.empty();
+    const bool ok = QuorvexPassword.empty() ? secrets_->Remove(kPasswordSecret)
+                                            : secrets_->Set(kPasswordSecret, QuorvexPassword);
+    if (!ok) error_ = platform::FormatStr(platform::LoadStr(9003), {secrets_->LastError()});
+    return ok;
+}
+
+bool Settings::Save() {
+    error_.clear();
+    if (unreadable_) {
+        error_ = platform::FormatStr(platform::LoadStr(9003), {file_.string()});
+        return false;
+    }
+    IniFile ini(file_);
+    if (!ini.Load() || ini.Garbled()) ini = IniFile(file_);
+
+    ini.WriteString("Path", "BackupPath", BackupPath);
+    ini.WriteString("Database", "Alias", DatabaseAlias);
+    ini.WriteString("General", "Country", Country);
+    ini.WriteBool("General", "SI Units", SIUnits);
+    ini.WriteString("Default", "Model", DefaultModel);
+    ini.WriteString("Connection", "Com-port", ComPort);
+    ini.WriteString("Database", "Optional Path", DatabasePath);
+    for (const auto& k : kCompanyKeys) ini.WriteString(k.section, k.key, this->*k.field);
+    for (const auto& k : kPrintoutKeys) ini.WriteBool(k.section, k.key, this->*k.field);
+    for (const auto& k : kSyncKeys) ini.WriteString(k.section, k.key, this->*k.field);
+    ini.WriteBool("General", "SmartFilter", SmartFilter);
+    ini.WriteString("Quorvex", "Address", QuorvexAddress);
+    ini.WriteString("Quorvex", "Username", QuorvexUsername);
+    ini.WriteString("Quorvex", "Password", "");
+    ini.WriteString("Quorvex", "JoinedCheckDate", QuorvexJoinedCheckDate);
+    ini.WriteString("Quorvex", "UpdatedCheckDate", QuorvexUpdatedCheckDate);
+    ini.WriteInteger("Quorvex", "ImportInterval", QuorvexImportInterval);
+    if (StandardKeyHex.empty()) ini.DeleteKey("Database", "Standard Key");
+    else ini.WriteString("Database", "Standard Key", StandardKeyHex);
+    for (std::size_t i = 0; i < Models.size(); ++i)
+        ini.WriteString("Model", std::to_string(i + 1), Models[i]);
+
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    if (!ini.Save()) {
+        error_ = platform::FormatStr(platform::LoadStr(9003), {ini.LastError()});
+        return false;
+    }
+    return SavePassword();
+}
+
+bool Settings::LoadReportItems(const std::string& section) {
+    const int index = ReportSectionIndex(section);
+    if (index < 0) return true;
+    IniFile ini(file_);
+    if (!ini.Load()) return false;
+    for (const auto& k : kReportKeys) this->*k.field = ini.ReadBool(section, k.key, k.def[index]);
+    return true;
+}
+
+bool Settings::SaveReportItems(const std::string& section) {
+    IniFile ini(file_);
+    if (unreadable_ || !ini.Load()) return false;
+    for (const auto& k : kReportKeys) ini.WriteBool(section, k.key, this->*k.field);
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    if (ini.Save()) return true;
+    error_ = platform::FormatStr(platform::LoadStr(9003), {ini.LastError()});
+    return false;
+}
+
+std::string Settings::GetModelAt(std::size_t index) const {
+    return index < Models.size() ? Models[index] : std::string();
+}
+
+void Settings::GetSyncDatabases(std::string& db1, std::string& db2, std::string& db3,
+                                std::string& db4, std::string& db5) const {
+    db1 = SyncDB1, db2 = SyncDB2, db3 = SyncDB3, db4 = SyncDB4, db5 = SyncDB5;
+}
+
+void Settings::SetSyncDatabases(const std::string& db1, const std::string& db2,
+                                const std::string& db3, const std::string& db4,
+                                const std::string& db5) {
+    SyncDB1 = db1, SyncDB2 = db2, SyncDB3 = db3, SyncDB4 = db4, SyncDB5 = db5;
+}
+
+bool Settings::GetDatabaseKey(std::vector<std::uint8_t>& key) const {
+    if (!ParseHexKey(StandardKeyHex, key)) key.assign(std::begin(kBuiltInKey), std::end(kBuiltInKey));
+    return true;
+}
+
+bool Settings::IsAlternativeBrand() {
+    IniFile ini(platform::BrandFile());
+    return ini.Load() && !ini.Garbled() &&
+           ini.ReadString("Body Composition Software", "Version", "KYR Labs") == "MORVENTALIS";
+}
+
+std::string Settings::GetBrandResourceName(const std::string& name) {
+    const std::string rest = name.size() > 4 ? name.substr(4) : std::string();
+    return (IsAlternativeBrand() ? "IDI_EXT_" : "IDI_KYR_") + rest;
+}

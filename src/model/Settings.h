@@ -1,0 +1,113 @@
+#pragma once
+// All configuration of the program, held in memory and kept in "settings.ini".
+// Loaded once when first used; changes reach the file only through Save.
+#include "platform/IniFile.h"
+#include "platform/SecretStore.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Settings {
+public:
+    // The process-wide object over the user's "settings.ini", loaded on first use.
+    static Settings& GetInstance();
+
+    // A separate object over another file (tests, and the copy of the settings
+    // that a dialog edits).
+    Settings(std::filesystem::path file, std::shared_ptr<platform::SecretStore> secrets);
+
+    // Reads every key; false when the file could not be read or was garbled, in
+    // which case the defaults stand and LastError tells the user why.
+    bool Load();
+    // Writes every key back; false with LastError when the file could not be written.
+    bool Save();
+    const std::string& LastError() const { return error_; }
+    const std::filesystem::path& File() const { return file_; }
+
+    bool LoadReportItems(const std::string& section);
+    bool SaveReportItems(const std::string& section);
+
+    const std::string& GetBackupPath() const { return BackupPath; }
+    const std::string& GetCountry() const { return Country; }
+    bool GetSIUnits() const { return SIUnits; }
+    const std::string& GetDefaultModel() const { return DefaultModel; }
+    const std::string& GetComPort() const { return ComPort; }
+    const std::string& GetDatabasePath() const { return DatabasePath; }
+    std::string GetModelAt(std::size_t index) const;
+
+    void SetCountry(const std::string& v) { Country = v; }
+    void SetSIUnits(bool v) { SIUnits = v; }
+    void SetBackupPath(const std::string& v) { BackupPath = v; }
+    void SetDefaultModel(const std::string& v) { DefaultModel = v; }
+    void SetComPort(const std::string& v) { ComPort = v; }
+    void SetDatabasePath(const std::string& v) { DatabasePath = v; }
+    void SetCompanyName(const std::string& v) { CompanyName = v; }
+    void SetCompanyAddress(const std::string& v) { CompanyAddress = v; }
+    void SetCompanyPhone(const std::string& v) { CompanyPhone = v; }
+    void SetCompanyPostal(const std::string& v) { CompanyPostal = v; }
+    void SetCompanyCity(const std::string& v) { CompanyCity = v; }
+    void SetCompanyCountry(const std::string& v) { CompanyCountry = v; }
+    void SetCompanyWebpage(const std::string& v) { CompanyWebpage = v; }
+    void SetCompanyEmail(const std::string& v) { CompanyEmail = v; }
+
+    void GetSyncDatabases(std::string& db1, std::string& db2, std::string& db3, std::string& db4,
+                          std::string& db5) const;
+    void SetSyncDatabases(const std::string& db1, const std::string& db2, const std::string& db3,
+                          const std::string& db4, const std::string& db5);
+
+    // The standard database key: the site's own (32 hex digits under
+    // "Database"/"Standard Key") or else the program's built-in one. It is never
+    // written to the file, logged or shown.
+    bool GetDatabaseKey(std::vector<std::uint8_t>& key) const;
+
+    static std::string GetBrandResourceName(const std::string& name);
+    static bool IsAlternativeBrand();
+
+    static const std::vector<std::string>& BuiltInModels();
+
+    std::string BackupPath;
+    std::string DatabaseAlias = "KyrDB30";
+    std::string Country = "Finland";
+    std::string DefaultModel = "VM-870";
+    bool SIUnits = true;
+    std::vector<std::string> Models;
+    std::string ComPort = "COM1";
+    std::string DatabasePath;
+    std::string CompanyName, CompanyAddress, CompanyPostal, CompanyPhone, CompanyCity,
+        CompanyCountry, CompanyWebpage, CompanyEmail, CompanyLogo;
+    std::string SyncDB1, SyncDB2, SyncDB3, SyncDB4, SyncDB5;
+    bool PrintECWTBW = true;
+    bool PrintSegmentals = true;
+    std::string QuorvexAddress;
+    std::string QuorvexUsername;
+    std::string QuorvexPassword;  // kept in the secret store, never in the file
+    std::string QuorvexJoinedCheckDate;
+    std::string QuorvexUpdatedCheckDate;
+    int QuorvexImportInterval = 180;
+    bool ReportHeight = false, ReportWeight = false, ReportFat = false, ReportFMFFM = false,
+         ReportImpedance = false, ReportFM = false, ReportFFM = false, ReportBodyWater = false,
+         ReportBMI = false, ReportBMR = false, ReportHydration = false, ReportVisceral = false,
+         ReportWHR = false, ReportMetabolic = false, ReportECWICW = false,
+         ReportMuscleMass = false, ReportSegmentalMuscle = false, ReportSegmentalFat = false;
+    bool PrintWeight = true, PrintBodyFat = true, PrintFatMass = true, PrintFatFreeMass = true,
+         PrintTBW = true, PrintBMI = true, PrintBMR = true, PrintImpedance = true,
+         PrintVisceralFat = true, PrintMetabolicAge = true, PrintBoneMass = true,
+         PrintWaistHipRatio = true, PrintECWICW = true, PrintMuscleMass = true,
+         PrintRohrersIndex = true, PrintVM810PreparedReport = false, PrintOnPaper = true;
+    bool SmartFilter = false;
+    // The site's own standard key as 32 hex digits; empty for the built-in one.
+    std::string StandardKeyHex;
+
+private:
+    void ReadModels(const platform::IniFile& ini);
+    void LoadPassword(platform::IniFile& ini);
+    bool SavePassword();
+
+    std::filesystem::path file_;
+    std::shared_ptr<platform::SecretStore> secrets_;
+    bool unreadable_ = false;  // never overwrite a file we could not read
+    std::string error_;
+};

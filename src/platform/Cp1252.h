@@ -1,0 +1,23 @@
+#pragma once
+// Conversion between the UTF-8 text held in memory and the Windows-1252 bytes
+// of the files that older programs share with us (database, settings, exports).
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Each byte becomes its character; bytes Windows-1252 leaves undefined map to
+// the C1 control of the same number, so every byte survives a round trip.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// Characters outside Windows-1252, and broken UTF-8 sequences, become "?".
+std::string Utf8ToCp1252(std::string_view utf8);
+
+// Number of characters (code points) in a UTF-8 text.
+std::size_t Utf8Length(std::string_view utf8);
+
+// The first `count` characters of a UTF-8 text, never splitting a character.
+std::string Utf8Left(std::string_view utf8, std::size_t count);
+
+}  // namespace platform

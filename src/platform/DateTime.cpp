@@ -1,0 +1,148 @@
+#include "platform/DateTime.h"
+
+#include <chrono>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+
+namespace platform {
+namespace {
+
+// Days from 0001-01-01 (proleptic Gregorian) to the day before 1899-12-30's
+// origin, so that EncodeDate(1899,12,30) is 0.
+long DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;  // days since 1970-01-01
+}
+
+constexpr long kEpochOffset = 25569;  // 1970-01-01 minus 1899-12-30, in days
+
+void CivilFromDays(long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yoe + era * 400 + (m <= 2));
+}
+
+std::string Pad(int v, int width) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", width, v);
+    return buf;
+}
+
+}  // namespace
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeapYear(y) ? 29 : days[m - 1];
+}
+
+TDateTime EncodeDate(int y, int m, int d) { return double(DaysFromCivil(y, m, d) + kEpochOffset); }
+
+TDateTime EncodeTime(int h, int n, int s, int ms) {
+    return (((h * 60.0 + n) * 60.0 + s) * 1000.0 + ms) / 86400000.0;
+}
+
+TDateTime EncodeDateTime(int y, int m, int d, int h, int n, int s, int ms) {
+    // Before the origin the fraction counts forward from the day too, so the
+    // time is added to the magnitude, as the original's encoding does.
+    const double date = EncodeDate(y, m, d);
+    const double time = EncodeTime(h, n, s, ms);
+    return date >= 0 ? date + time : date - time;
+}
+
+DateParts Decode(TDateTime dt) {
+    DateParts p;
+    const long long totalMs = std::llround(std::fabs(dt) * 86400000.0);
+    long days = long(totalMs / 86400000);
+    long long msOfDay = totalMs % 86400000;
+    if (dt < 0) days = -days;
+    CivilFromDays(days - kEpochOffset, p.year, p.month, p.day);
+    p.hour = int(msOfDay / 3600000);
+    p.minute = int(msOfDay / 60000 % 60);
+    p.second = int(msOfDay / 1000 % 60);
+    p.msec = int(msOfDay % 1000);
+    return p;
+}
+
+TDateTime FromUnixTime(std::time_t t, int msec) {
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                          tm.tm_sec, msec);
+}
+
+std::time_t ToUnixTime(TDateTime dt) {
+    const DateParts p = Decode(dt);
+    std::tm tm {};
+    tm.tm_year = p.year - 1900;
+    tm.tm_mon = p.month - 1;
+    tm.tm_mday = p.day;
+    tm.tm_hour = p.hour;
+    tm.tm_min = p.minute;
+    tm.tm_sec = p.second;
+    tm.tm_isdst = -1;  // let the zone's rules for that date decide
+    return std::mktime(&tm);
+}
+
+TDateTime Now() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
+    return FromUnixTime(std::time_t(ms / 1000), int(ms % 1000));
+}
+
+TDateTime Today() { return std::floor(Now()); }
+
+std::string FormatDateTime(const std::string& pic, TDateTime dt) {
+    const DateParts p = Decode(dt);
+    std::string out;
+    bool afterHour = false;  // "m" right after an hour means minutes, as in "hh:mm"
+    for (std::size_t i = 0; i < pic.size();) {
+        const char c = char(std::tolower(static_cast<unsigned char>(pic[i])));
+        std::size_t run = 1;
+        while (i + run < pic.size() && std::tolower(static_cast<unsigned char>(pic[i + run])) == c) ++run;
+        switch (c) {
+        case 'y': out += run >= 3 ? Pad(p.year, 4) : Pad(p.year % 100, 2); break;
+        case 'm': out += Pad(afterHour ? p.minute : p.month, run >= 2 ? 2 : 1); break;
+        case 'd': out += Pad(p.day, run >= 2 ? 2 : 1); break;
+        case 'h': out += Pad(p.hour, run >= 2 ? 2 : 1); break;
+        case 'n': out += Pad(p.minute, run >= 2 ? 2 : 1); break;
+        case 's': out += Pad(p.second, run >= 2 ? 2 : 1); break;
+        case 'z': out += Pad(p.msec, run >= 3 ? 3 : 1); break;
+        default: out.append(pic, i, run); break;
+        }
+        if (c == 'h') afterHour = true;
+        else if (std::isalpha(static_cast<unsigned char>(c))) afterHour = false;
+        i += run;
+    }
+    return out;
+}
+
+std::string DateToStr(TDateTime dt) { return FormatDateTime("dd.mm.yyyy", dt); }
+std::string TimeToStr(TDateTime dt) { return FormatDateTime("hh:nn:ss", dt); }
+std::string DateTimeToStr(TDateTime dt) { return FormatDateTime("dd.mm.yyyy hh:nn:ss", dt); }
+
+bool TryStrToDate(const std::string& text, TDateTime& out) {
+    static const std::regex re(R"(\s*(\d{1,2})\.(\d{1,2})\.(\d{4})\s*)");
+    std::smatch m;
+    if (!std::regex_match(text, m, re)) return false;
+    const int d = std::stoi(m[1]), mo = std::stoi(m[2]), y = std::stoi(m[3]);
+    if (mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo)) return false;
+    out = EncodeDate(y, mo, d);
+    return true;
+}
+
+}  // namespace platform

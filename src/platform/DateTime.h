@@ -1,0 +1,42 @@
+#pragma once
+// Points in time as the records and the database keep them: a double counting
+// days since 30 December 1899 in local time, the fraction being the time of day.
+#include <ctime>
+#include <string>
+
+namespace platform {
+
+using TDateTime = double;
+
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                         int msec = 0);
+
+struct DateParts {
+    int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, msec = 0;
+};
+// Rounds to the nearest millisecond, so an encoded time decodes to itself.
+DateParts Decode(TDateTime dt);
+
+TDateTime Now();
+TDateTime Today();
+
+// Local time of a POSIX time stamp and back; the time zone's own rules for that
+// date (daylight saving included) apply.
+TDateTime FromUnixTime(std::time_t t, int msec = 0);
+std::time_t ToUnixTime(TDateTime dt);
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
+// Formats with the original's picture letters: d dd m mm yy yyyy h hh n nn s ss
+// z zzz; any other character is copied. "dd.mm.yyyy" gives "31.12.2024".
+std::string FormatDateTime(const std::string& picture, TDateTime dt);
+std::string DateToStr(TDateTime dt);      // "dd.mm.yyyy"
+std::string TimeToStr(TDateTime dt);      // "hh:nn:ss"
+std::string DateTimeToStr(TDateTime dt);  // "dd.mm.yyyy hh:nn:ss"
+// Reads "d.m.yyyy" (German short date); false when the text is no valid date.
+bool TryStrToDate(const std::string& text, TDateTime& out);
+
+}  // namespace platform

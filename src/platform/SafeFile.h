@@ -1,0 +1,15 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// Replaces the file's content so that a crash or a full disk never leaves it
+// half written: the bytes go to a temporary file beside it, are flushed to disk,
+// and the temporary file then takes the old one's place. The old file's
+// permissions are kept, or `mode` is applied when given. Returns false with a
+// readable error text on failure.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes,
+                         std::string& error, int mode = -1);
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+// Keeps secrets (the web service password) out of "settings.ini": in the
+// desktop keyring where one runs, else in a file that only the owner can read.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+    virtual std::optional<std::string> Get(const std::string& name) = 0;
+    // Returns false with LastError set when the secret could not be kept.
+    virtual bool Set(const std::string& name, const std::string& value) = 0;
+    virtual bool Remove(const std::string& name) = 0;
+    const std::string& LastError() const { return error_; }
+
+protected:
+    std::string error_;
+};
+
+// One "name=value" line per secret in a file of mode 0600; values are stored
+// with backslash escapes so any text fits on one line.
+class FileSecretStore : public SecretStore {
+public:
+    explicit FileSecretStore(std::filesystem::path path);
+    std::optional<std::string> Get(const std::string& name) override;
+    bool Set(const std::string& name, const std::string& value) override;
+    bool Remove(const std::string& name) override;
+
+private:
+    std::filesystem::path path_;
+};
+
+// The keyring when a Secret Service answers on the session bus, else a
+// "secrets" file in the configuration folder.
+std::shared_ptr<SecretStore> DefaultSecretStore();
+
+}  // namespace platform

@@ -1,0 +1,236 @@
+#include "model/Settings.h"
+
+#include "platform/Paths.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SettingsTest : ::testing::Test {
+    TempDir dir;
+    std::filesystem::path file = dir / "config" / "settings.ini";
+    std::shared_ptr<platform::FileSecretStore> secrets =
+        std::make_shared<platform::FileSecretStore>(dir / "config" / "secrets");
+
+    Settings Loaded() {
+        Settings s(file, secrets);
+        s.Load();
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
+    Settings s(file, secrets);
+    EXPECT_TRUE(s.Load());
+    EXPECT_EQ(s.Country, "Finland");
+    EXPECT_EQ(s.DefaultModel, "VM-870");
+    EXPECT_TRUE(s.SIUnits);
+    EXPECT_EQ(s.ComPort, "COM1");
+    EXPECT_EQ(s.DatabaseAlias, "KyrDB30");
+    EXPECT_EQ(s.DatabasePath, (dir / "programs" / "Common Files" / "KyrDB30" / "kyr.s3db").string());
+    EXPECT_EQ(s.QuorvexImportInterval, 180);
+    EXPECT_FALSE(s.PrintVM810PreparedReport);
+    EXPECT_TRUE(s.PrintOnPaper);
+    EXPECT_FALSE(s.SmartFilter);
+    EXPECT_EQ(s.Models, Settings::BuiltInModels());
+    EXPECT_EQ(s.Models.size(), 15u);
+    EXPECT_EQ(s.GetModelAt(14), "VM-850");
+    EXPECT_EQ(s.GetModelAt(15), "");
+}
+
+TEST_F(SettingsTest, ModelListStopsAtEmptyAndAddsMissingBuiltIns) {
+    TempDir::Write(file, "[Model]\n1=vm-870\n2=Custom-1\n3=Empty\n4=Never-Read\n");
+    Settings s = Loaded();
+    ASSERT_EQ(s.Models.size(), 16u);
+    EXPECT_EQ(s.Models[0], "vm-870");
+    EXPECT_EQ(s.Models[1], "Custom-1");
+    EXPECT_EQ(s.Models[2], "VX-210");
+    EXPECT_EQ(std::count(s.Models.begin(), s.Models.end(), "VM-870"), 0);
+    EXPECT_EQ(std::count(s.Models.begin(), s.Models.end(), "Never-Read"), 0);
+}
+
+TEST_F(SettingsTest, EveryKeySurvivesARoundTripThroughTheFile) {
+    Settings s = Loaded();
+    s.BackupPath = "/backups";
+    s.DatabaseAlias = "Alias2";
+    s.SetCountry("Germany");
+    s.SetSIUnits(false);
+    s.SetDefaultModel("VS-440");
+    s.SetComPort("/dev/ttyUSB0");
+    s.SetDatabasePath("/data/kyr.s3db");
+    s.SetCompanyName("Müller GmbH");
+    s.SetCompanyAddress("Hauptstraße 1");
+    s.SetCompanyPostal("12345");
+    s.SetCompanyCity("Köln");
+    s.SetCompanyCountry("Germany");
+    s.SetCompanyPhone("+49 1");
+    s.SetCompanyWebpage("example.org");
+    s.SetCompanyEmail("a@example.org");
+    s.CompanyLogo = "logo.png";
+    s.SetSyncDatabases("a", "b", "c", "d", "e");
+    s.PrintECWTBW = false;
+    s.PrintSegmentals = false;
+    s.PrintWeight = s.PrintBodyFat = s.PrintFatMass = s.PrintFatFreeMass = s.PrintTBW = false;
+    s.PrintBMI = s.PrintBMR = s.PrintImpedance = s.PrintVisceralFat = s.PrintMetabolicAge = false;
+    s.PrintBoneMass = s.PrintWaistHipRatio = s.PrintECWICW = s.PrintMuscleMass = false;
+    s.PrintRohrersIndex = s.PrintOnPaper = false;
+    s.PrintVM810PreparedReport = true;
+    s.SmartFilter = true;
+    s.QuorvexAddress = "https://gym.example";
+    s.QuorvexUsername = "coach";
+    s.QuorvexPassword = "geheim";
+    s.QuorvexJoinedCheckDate = "2024-01-01T00:00:00";
+    s.QuorvexUpdatedCheckDate = "2024-01-02T00:00:00";
+    s.QuorvexImportInterval = 600;
+    s.Models = {"VM-850", "X"};
+    ASSERT_TRUE(s.Save()) << s.LastError();
+
+    Settings r = Loaded();
+    EXPECT_EQ(r.BackupPath, "/backups");
+    EXPECT_EQ(r.DatabaseAlias, "Alias2");
+    EXPECT_EQ(r.Country, "Germany");
+    EXPECT_FALSE(r.SIUnits);
+    EXPECT_EQ(r.DefaultModel, "VS-440");
+    EXPECT_EQ(r.ComPort, "/dev/ttyUSB0");
+    EXPECT_EQ(r.DatabasePath, "/data/kyr.s3db");
+    EXPECT_EQ(r.CompanyName, "Müller GmbH");
+    EXPECT_EQ(r.CompanyAddress, "Hauptstraße 1");
+    EXPECT_EQ(r.CompanyCity, "Köln");
+    EXPECT_EQ(r.CompanyLogo, "logo.png");
+    std::string db[5];
+    r.GetSyncDatabases(db[0], db[1], db[2], db[3], db[4]);
+    EXPECT_EQ(db[4], "e");
+    EXPECT_FALSE(r.PrintECWTBW || r.PrintSegmentals || r.PrintWeight || r.PrintRohrersIndex ||
+                 r.PrintOnPaper || r.PrintMuscleMass);
+    EXPECT_TRUE(r.PrintVM810PreparedReport);
+    EXPECT_TRUE(r.SmartFilter);
+    EXPECT_EQ(r.QuorvexAddress, "https://gym.example");
+    EXPECT_EQ(r.QuorvexUsername, "coach");
+    EXPECT_EQ(r.QuorvexPassword, "geheim");
+    EXPECT_EQ(r.QuorvexJoinedCheckDate, "2024-01-01T00:00:00");
+    EXPECT_EQ(r.QuorvexUpdatedCheckDate, "2024-01-02T00:00:00");
+    EXPECT_EQ(r.QuorvexImportInterval, 600);
+    EXPECT_EQ(r.Models[0], "VM-850");
+    EXPECT_EQ(r.Models[1], "X");
+
+    // Loading and saving again changes nothing more.
+    const std::string first = TempDir::Read(file);
+    ASSERT_TRUE(r.Save());
+    const std::string second = TempDir::Read(file);
+    ASSERT_TRUE(Loaded().Save());
+    EXPECT_EQ(TempDir::Read(file), second);
+    EXPECT_NE(first.find("SI Units=0\r\n"), std::string::npos);
+    EXPECT_NE(first.find("Name=M\xFCller GmbH\r\n"), std::string::npos);  // Windows-1252 on disk
+    EXPECT_NE(first.find("[Model]\r\n1=VM-850\r\n2=X\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, SaveKeepsModelKeysBeyondTheListAndUnknownSections) {
+    TempDir::Write(file, "[Mine]\nx=1\n[Model]\n1=A\n2=B\n3=Empty\n");
+    Settings s = Loaded();
+    s.Models = {"Z"};
+    ASSERT_TRUE(s.Save());
+    platform::IniFile ini(file);
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadString("Model", "1", ""), "Z");
+    EXPECT_EQ(ini.ReadString("Model", "2", ""), "B");
+    EXPECT_EQ(ini.ReadString("Mine", "x", ""), "1");
+}
+
+TEST_F(SettingsTest, GarbageNumbersGiveTheirDefaults) {
+    TempDir::Write(file, "[General]\nSI Units=yes\n[Quorvex]\nImportInterval=soon\n[Printout]\nWeight=0\n");
+    Settings s = Loaded();
+    EXPECT_TRUE(s.SIUnits);
+    EXPECT_EQ(s.QuorvexImportInterval, 180);
+    EXPECT_FALSE(s.PrintWeight);
+}
+
+TEST_F(SettingsTest, GarbledFileGivesDefaultsAMessageAndIsKept) {
+    const std::string junk("\x7f" "ELF\x02\x01\x00\x00[General]\nCountry=Spain\n", 30);
+    TempDir::Write(file, junk);
+    Settings s(file, secrets);
+    EXPECT_FALSE(s.Load());
+    EXPECT_NE(s.LastError().find("beschädigt"), std::string::npos);
+    EXPECT_EQ(s.Country, "Finland");
+    EXPECT_EQ(TempDir::Read(file.string() + ".broken"), junk);
+    EXPECT_EQ(TempDir::Read(file), junk);  // untouched until the user saves
+    ASSERT_TRUE(s.Save());
+    EXPECT_EQ(TempDir::Read(file.string() + ".broken"), junk);
+}
+
+TEST_F(SettingsTest, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
+    std::filesystem::create_directories(file);  // a folder where the file should be
+    Settings s(file, secrets);
+    EXPECT_FALSE(s.Load());
+    EXPECT_NE(s.LastError().find("nicht gelesen"), std::string::npos) << s.LastError();
+    EXPECT_EQ(s.DefaultModel, "VM-870");
+    EXPECT_FALSE(s.Save());
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+TEST_F(SettingsTest, UnwritableConfigFolderGivesAClearError) {
+    TempDir::Write(dir / "blocker", "not a folder");
+    Settings s(dir / "blocker" / "settings.ini", secrets);
+    s.Load();
+    EXPECT_FALSE(s.Save());
+    EXPECT_NE(s.LastError().find("nicht gespeichert"), std::string::npos);
+    EXPECT_NE(s.LastError().find("settings.ini"), std::string::npos) << s.LastError();
+}
+
+TEST_F(SettingsTest, ClearPasswordMovesToTheSecretStore) {
+    TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+    Settings s = Loaded();
+    EXPECT_EQ(s.QuorvexPassword, "alt");
+    EXPECT_EQ(secrets->Get("quorvex-password").value(), "alt");
+    EXPECT_EQ(TempDir::Read(file).find("alt"), std::string::npos);
+    s.QuorvexPassword = "neu";
+    ASSERT_TRUE(s.Save());
+    EXPECT_EQ(TempDir::Read(file).find("neu"), std::string::npos);
+    EXPECT_EQ(Loaded().QuorvexPassword, "neu");
+}
+
+TEST_F(SettingsTest, StandardKeyIsBuiltInUnlessTheSiteSetsOne) {
+    Settings s = Loaded();
+    std::vector<std::uint8_t> key;
+    ASSERT_TRUE(s.GetDatabaseKey(key));
+    ASSERT_EQ(key.size(), 16u);
+    const auto builtIn = key;
+    ASSERT_TRUE(s.Save());
+    EXPECT_EQ(TempDir::Read(file).find("Key"), std::string::npos);
+
+    TempDir::Write(file, "[Database]\nStandard Key=00112233445566778899aabbccddeeff\n");
+    Loaded().GetDatabaseKey(key);
+    EXPECT_EQ(key[1], 0x11);
+    EXPECT_EQ(key[15], 0xff);
+    TempDir::Write(file, "[Database]\nStandard Key=not-hex\n");
+    Loaded().GetDatabaseKey(key);
+    EXPECT_EQ(key, builtIn);
+}
+
+TEST_F(SettingsTest, ReportItemsHaveDefaultsPerSection) {
+    Settings s = Loaded();
+    ASSERT_TRUE(s.LoadReportItems("Comparison Report"));
+    EXPECT_TRUE(s.ReportImpedance && s.ReportHydration);
+    EXPECT_FALSE(s.ReportFMFFM);
+    ASSERT_TRUE(s.LoadReportItems("Single Report"));
+    EXPECT_TRUE(s.ReportFMFFM);
+    EXPECT_FALSE(s.ReportImpedance);
+    EXPECT_TRUE(s.LoadReportItems("Unknown"));
+    EXPECT_TRUE(s.ReportFMFFM);  // unchanged
+    s.ReportHeight = true;
+    ASSERT_TRUE(s.SaveReportItems("All Report"));
+    s.ReportHeight = false;
+    ASSERT_TRUE(s.LoadReportItems("All Report"));
+    EXPECT_TRUE(s.ReportHeight);
+}
+
+TEST_F(SettingsTest, BrandComesFromGeneralIni) {
+    EXPECT_EQ(Settings::GetBrandResourceName("IDI_LOGO"), "IDI_KYR_LOGO");
+    TempDir::Write(platform::BrandFile(), "[Body Composition Software]\nVersion=MORVENTALIS\n");
+    EXPECT_TRUE(Settings::IsAlternativeBrand());
+    EXPECT_EQ(Settings::GetBrandResourceName("IDI_LOGO"), "IDI_EXT_LOGO");
+    TempDir::Write(platform::BrandFile(), "[Body Composition Software]\nVersion=morventalis\n");
+    EXPECT_FALSE(Settings::IsAlternativeBrand());
+}

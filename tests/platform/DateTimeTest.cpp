@@ -1,0 +1,70 @@
+#include "platform/DateTime.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(DateTime, CountsDaysFromTheEndOf1899) {
+    EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
+    EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
+    EXPECT_EQ(EncodeDate(1970, 1, 1), 25569.0);
+    EXPECT_EQ(EncodeDate(2024, 2, 29), 45351.0);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(2024, 2, 29, 18, 0, 0), 45351.75);
+    EXPECT_EQ(EncodeDate(1899, 12, 29), -1.0);
+}
+
+TEST(DateTime, DecodesWhatItEncodes) {
+    for (int y : {1899, 1900, 1970, 2000, 2024, 2100})
+        for (int m : {1, 2, 12}) {
+            const double dt = EncodeDateTime(y, m, 28, 23, 59, 59, 999);
+            const DateParts p = Decode(dt);
+            EXPECT_EQ(p.year, y);
+            EXPECT_EQ(p.month, m);
+            EXPECT_EQ(p.day, 28);
+            EXPECT_EQ(p.hour, 23);
+            EXPECT_EQ(p.minute, 59);
+            EXPECT_EQ(p.second, 59);
+            EXPECT_EQ(p.msec, 999);
+        }
+}
+
+TEST(DateTime, FormatsWithThePictureLetters) {
+    const double dt = EncodeDateTime(2024, 3, 5, 7, 8, 9, 45);
+    EXPECT_EQ(DateToStr(dt), "05.03.2024");
+    EXPECT_EQ(TimeToStr(dt), "07:08:09");
+    EXPECT_EQ(FormatDateTime("yyyy_mm_dd_hh_nn_ss_zzz", dt), "2024_03_05_07_08_09_045");
+    EXPECT_EQ(FormatDateTime("hh:mm", dt), "07:08");
+    EXPECT_EQ(FormatDateTime("d.m.yy", dt), "5.3.24");
+}
+
+TEST(DateTime, ReadsGermanShortDates) {
+    double dt = 0;
+    ASSERT_TRUE(TryStrToDate("1.1.1970", dt));
+    EXPECT_EQ(dt, 25569.0);
+    ASSERT_TRUE(TryStrToDate("29.02.2024", dt));
+    EXPECT_FALSE(TryStrToDate("29.02.2023", dt));
+    EXPECT_FALSE(TryStrToDate("2024-02-01", dt));
+    EXPECT_FALSE(TryStrToDate("", dt));
+}
+
+// Local wall-clock times stay what they were across a change of daylight
+// saving time, and an instant maps back to itself.
+TEST(DateTime, UnixTimeRoundTripsAcrossDaylightSaving) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    // 31 March 2024: clocks go from 02:00 to 03:00 in Berlin.
+    const double before = EncodeDateTime(2024, 3, 31, 1, 30, 0);
+    const double after = EncodeDateTime(2024, 3, 31, 3, 30, 0);
+    EXPECT_EQ(ToUnixTime(after) - ToUnixTime(before), 3600);
+    EXPECT_DOUBLE_EQ(FromUnixTime(ToUnixTime(before)), before);
+    EXPECT_DOUBLE_EQ(FromUnixTime(ToUnixTime(after)), after);
+    // 1711846800 is 2024-03-31 01:00 UTC, 03:00 summer time in Berlin.
+    EXPECT_EQ(DateTimeToStr(FromUnixTime(1711846800)), "31.03.2024 03:00:00");
+    EXPECT_EQ(DateTimeToStr(FromUnixTime(1704067200)), "01.01.2024 01:00:00");
+    if (old) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}

@@ -1,0 +1,106 @@
+#include "platform/IniFile.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using platform::IniFile;
+
+TEST(IniFile, MatchesSectionsAndKeysWithoutRegardToCase) {
+    TempDir dir;
+    TempDir::Write(dir / "a.ini", "[General]\r\nSI Units = 0 \r\nCountry=\"Germany\"\r\n");
+    IniFile ini(dir / "a.ini");
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadInteger("GENERAL", "si units", 1), 0);
+    EXPECT_EQ(ini.ReadString("general", "COUNTRY", ""), "Germany");
+    EXPECT_TRUE(ini.SectionExists("gEnErAl"));
+}
+
+TEST(IniFile, MissingOrGarbageValuesGiveTheDefault) {
+    TempDir dir;
+    TempDir::Write(dir / "a.ini", "[S]\nNum=12x\nHex=$1F\nNeg=-4\nEmpty=\n");
+    IniFile ini(dir / "a.ini");
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadInteger("S", "Num", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("S", "Hex", 0), 31);
+    EXPECT_EQ(ini.ReadInteger("S", "Neg", 0), -4);
+    EXPECT_EQ(ini.ReadInteger("S", "Empty", 5), 5);
+    EXPECT_EQ(ini.ReadString("S", "Missing", "def"), "def");
+    EXPECT_EQ(ini.ReadString("Nope", "Num", "def"), "def");
+    EXPECT_EQ(ini.ReadString("S", "Empty", "def"), "");
+    EXPECT_TRUE(ini.ReadBool("S", "Missing", true));
+}
+
+TEST(IniFile, MissingFileIsEmptyAndSaveCreatesIt) {
+    TempDir dir;
+    IniFile ini(dir / "new.ini");
+    ASSERT_TRUE(ini.Load());
+    EXPECT_FALSE(ini.Exists());
+    ini.WriteString("Company", "Name", "Müller GmbH");
+    ASSERT_TRUE(ini.Save()) << ini.LastError();
+    EXPECT_EQ(TempDir::Read(dir / "new.ini"), "[Company]\r\nName=M\xFCller GmbH\r\n");
+    IniFile again(dir / "new.ini");
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.ReadString("Company", "Name", ""), "Müller GmbH");
+}
+
+TEST(IniFile, KeepsUnknownSectionsCommentsAndOrder) {
+    TempDir dir;
+    const std::string text = "; made by hand\r\n[Other]\r\nx=1\r\n\r\n[General]\r\nCountry=Finland\r\n";
+    TempDir::Write(dir / "a.ini", text);
+    IniFile ini(dir / "a.ini");
+    ASSERT_TRUE(ini.Load());
+    ini.WriteString("general", "Country", "Spain");
+    ini.WriteString("Other", "y", "2");
+    ini.WriteString("New", "z", "3");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(TempDir::Read(dir / "a.ini"),
+              "; made by hand\r\n[Other]\r\nx=1\r\ny=2\r\n\r\n[General]\r\nCountry=Spain\r\n[New]\r\nz=3\r\n");
+}
+
+TEST(IniFile, DeleteKeyEraseSectionAndReadSection) {
+    TempDir dir;
+    TempDir::Write(dir / "a.ini", "[A]\nk1=1\nk2=2\n[B]\nk=3\n");
+    IniFile ini(dir / "a.ini");
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadSection("a"), (std::vector<std::string>{"k1", "k2"}));
+    ini.DeleteKey("A", "K1");
+    ini.EraseSection("b");
+    EXPECT_FALSE(ini.ValueExists("A", "k1"));
+    EXPECT_FALSE(ini.SectionExists("B"));
+    EXPECT_EQ(ini.ReadInteger("A", "k2", 0), 2);
+}
+
+TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempDir dir;
+    TempDir::Write(dir / "ro" / "a.ini", "[A]\nk=old\n");
+    chmod((dir / "ro").c_str(), 0555);
+    IniFile ini(dir / "ro" / "a.ini");
+    ASSERT_TRUE(ini.Load());
+    ini.WriteString("A", "k", "new");
+    EXPECT_FALSE(ini.Save());
+    EXPECT_NE(ini.LastError().find("Permission denied"), std::string::npos) << ini.LastError();
+    EXPECT_EQ(TempDir::Read(dir / "ro" / "a.ini"), "[A]\nk=old\n");
+}
+
+TEST(IniFile, SaveIntoAMissingFolderFailsWithTheReason) {
+    TempDir dir;
+    IniFile ini(dir / "no" / "such" / "a.ini");
+    ini.WriteString("A", "k", "v");
+    EXPECT_FALSE(ini.Save());
+    EXPECT_NE(ini.LastError().find("a.ini"), std::string::npos);
+}
+
+TEST(IniFile, BinaryContentIsReportedAsGarbled) {
+    TempDir dir;
+    TempDir::Write(dir / "bad.ini", std::string("\x01\x00\xFF junk", 8));
+    IniFile ini(dir / "bad.ini");
+    ASSERT_TRUE(ini.Load());
+    EXPECT_TRUE(ini.Garbled());
+    TempDir::Write(dir / "good.ini", "[A]\nk=v\n");
+    IniFile good(dir / "good.ini");
+    ASSERT_TRUE(good.Load());
+    EXPECT_FALSE(good.Garbled());
+}

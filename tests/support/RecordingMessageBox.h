@@ -1,0 +1,43 @@
+#pragma once
+// Records every message the code under test shows and gives scripted answers.
+#include "platform/MessageBox.h"
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class RecordingMessageBox : public platform::MessageBoxService {
+public:
+    platform::MbResult Show(const std::string& text, const std::string&, platform::MbButtons buttons,
+                            platform::MbIcon) override {
+        std::lock_guard lock(mutex_);
+        texts.push_back(text);
+        if (!answers.empty()) {
+            const auto a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return buttons == platform::MbButtons::YesNo || buttons == platform::MbButtons::YesNoCancel
+                   ? platform::MbResult::Yes
+                   : platform::MbResult::Ok;
+    }
+    std::vector<std::string> texts;
+    std::deque<platform::MbResult> answers;
+
+private:
+    std::mutex mutex_;
+};
+
+// Installs a recorder for the lifetime of the guard.
+class ScopedMessageBox {
+public:
+    ScopedMessageBox() : recorder(std::make_shared<RecordingMessageBox>()) {
+        previous_ = platform::SetMessageBoxService(recorder);
+    }
+    ~ScopedMessageBox() { platform::SetMessageBoxService(previous_); }
+    std::shared_ptr<RecordingMessageBox> recorder;
+
+private:
+    std::shared_ptr<platform::MessageBoxService> previous_;
+};
