@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev libminizip-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   pxlib-dev libsecret-1-dev
   fonts-liberation fonts-dejavu-core
+  locales
 )
 
 missing=()
@@ -26,6 +27,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Tests run parsers and formatters under a German locale (decimal comma).
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  echo "setup: generated the locale de_DE.UTF-8"
 fi
 
 # The amalgamation, pinned by version and checksum of the npm tarball.
