@@ -1,0 +1,95 @@
+// How much processor time the measurement thread takes while it has nothing to
+// do: idle after a failed set-up, and waiting for a result that does not come.
+// Prints processor time as a share of the wall time (0 % is the aim), and how
+// long stopping the waiting thread takes.
+#include "devices/CKyrBaseProtocol.h"
+#include "model/Settings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <pty.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class QuietNotifier : public ProtocolNotifier {
+public:
+    void ShowMessage(const std::string&, const std::string&, platform::MbIcon) override {}
+};
+
+// A model that needs no set-up; only the thread's own waiting is measured.
+class IdleModel : public CKyrBaseProtocol {
+public:
+    IdleModel(CKyrCompleteVavovuTest* test, int mode) : CKyrBaseProtocol(test, mode) {
+        static const int kLines[2] = {1400, 1400};
+        SetSerialParameters({9600, 8, 0, 1400, kLines});
+        SetNotifier(std::make_shared<QuietNotifier>());
+    }
+    ~IdleModel() override { StopThread(); }
+
+protected:
+    bool ResetAfterResult() override { return true; }
+    bool ResetDisplay() override { return true; }
+    bool PrepareDisplays() override { return true; }
+    bool SendUnit() override { return true; }
+    bool StartMeasurement() override { return true; }
+    bool SendEthnicity(bool) override { return true; }
+    bool SendClothesWeight(float) override { return true; }
+    bool SendGender(const std::string&) override { return true; }
+    bool SendBodyType(int) override { return true; }
+    bool SendHeight(const std::string&) override { return true; }
+    bool SendAge(const std::string&) override { return true; }
+    bool SendPersonId() override { return true; }
+    bool ConfirmSettings() override { return true; }
+    bool ParseResultSI() override { return true; }
+    bool ParseResultImperial() override { return true; }
+    bool FilterLine(std::string&) override { return true; }
+};
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void Measure(const char* what, const std::string& port, const std::string& model) {
+    Settings::GetInstance().SetComPort(port);
+    Settings::GetInstance().SetDefaultModel(model);
+    CKyrCompleteVavovuTest test;
+    IdleModel protocol(&test, ProtocolControlMode::Manual);
+    protocol.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the opening
+    const double cpu0 = CpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double cpu = CpuSeconds() - cpu0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    const auto stop0 = std::chrono::steady_clock::now();
+    protocol.Terminate();
+    protocol.WaitFor();
+    const double stop = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop0).count();
+    std::printf("%-44s cpu/wall %.4f %%   stopping took %.1f ms\n", what, 100.0 * cpu / wall,
+                stop * 1000.0);
+}
+
+}  // namespace
+
+int main() {
+    const auto dir = std::filesystem::temp_directory_path() / "nimbara-bench";
+    std::filesystem::create_directories(dir);
+    setenv("NIMBARA_CONFIG_DIR", dir.c_str(), 1);
+    Measure("idle after the port was not available", (dir / "no-port").string(), "VX-250");
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return 1;
+    Measure("waiting for a result (VX-250 time-outs)", name, "VX-250");
+    Measure("waiting for a result (VM-890 time-outs)", name, "VM-890");
+    close(master);
+    close(slave);
+    return 0;
+}
