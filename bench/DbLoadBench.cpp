@@ -1,0 +1,154 @@
+// Loading 10,000 persons and 100,000 tests from an enciphered file through the
+// table controllers, against a bare prepared-statement loop over the same rows
+// in the same run. Prints both times and their ratio (goal: at most 2).
+#include "db/CGroupKyrDataCtrl.h"
+#include "db/CKyrBTestDataCtrl.h"
+#include "db/CKyrDatabase_BDE.h"
+#include "db/CPersonKyrDataCtrl.h"
+#include "db/Sql.h"
+#include "model/Settings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kGroups = 100;
+constexpr int kPersons = 10000;
+constexpr int kTests = 100000;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void Fill(CaKyrDatabase& db) {
+    CGroupKyrDataCtrl groups(&db);
+    CPersonKyrDataCtrl persons(&db);
+    CKyrBTestDataCtrl tests(&db);
+    db::SqlTransaction tx(db.GetHandle());
+    std::vector<CKyrGroup> made(kGroups);
+    for (int g = 0; g < kGroups; ++g) {
+        made[g].SetName("Gruppe " + std::to_string(g));
+        groups.Insert(made[g]);
+    }
+    for (int p = 0; p < kPersons; ++p) {
+        CKyrPerson person(&made[p % kGroups]);
+        person.SetLastName("Müller " + std::to_string(p));
+        person.SetFirstName("Zoë");
+        person.SetSex(p % 2 ? "M" : "F");
+        persons.Insert(person);
+        for (int t = 0; t < kTests / kPersons; ++t) {
+            CKyrCompleteVavovuTest test(&person);
+            test.SetName("Test " + std::to_string(t));
+            test.SetWeight(60 + t);
+            test.SetFatPercent(20.5);
+            tests.Insert(test);
+        }
+    }
+    tx.Commit();
+}
+
+// What the table classes load, read row by row with one statement per table.
+struct BareRow {
+    int id;
+    std::string texts[8];
+    double values[40];
+};
+
+std::size_t LoadBare(sqlite3* handle) {
+    std::size_t rows = 0;
+    std::vector<int> groupIds, personIds;
+    {
+        db::SqlStatement st(handle, "Select * FROM GROUPS ORDER BY Name ASC");
+        while (st.Step() == SQLITE_ROW) groupIds.push_back(st.ColumnInt(0)), ++rows;
+    }
+    db::SqlStatement persons(handle, "SELECT * FROM PERSONS WHERE (GroupID = ?) ORDER BY LastName ASC");
+    for (int g : groupIds) {
+        persons.Reset();
+        persons.BindInt(1, g);
+        while (persons.Step() == SQLITE_ROW) {
+            BareRow r{};
+            r.id = persons.ColumnInt(0);
+            for (int c = 1; c <= 8; ++c) r.texts[c - 1] = persons.ColumnText(c);
+            for (int c = 9; c < 16; ++c) r.values[c - 9] = persons.ColumnDouble(c);
+            personIds.push_back(r.id);
+            ++rows;
+        }
+    }
+    db::SqlStatement tests(handle, "SELECT * FROM VavovuTests WHERE PersonID = ?");
+    std::vector<BareRow> list;
+    for (int p : personIds) {
+        tests.Reset();
+        tests.BindInt(1, p);
+        list.clear();
+        while (tests.Step() == SQLITE_ROW) {
+            BareRow r{};
+            r.id = tests.ColumnInt(0);
+            const int textCols[] = {2, 3, 5, 6, 8};
+            for (int i = 0; i < 5; ++i) r.texts[i] = tests.ColumnText(textCols[i]);
+            for (int c = 9; c < 45; ++c) r.values[c - 9] = tests.ColumnDouble(c);
+            list.push_back(std::move(r));
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+std::size_t LoadThroughTables(CaKyrDatabase& db) {
+    CGroupKyrDataCtrl groupTable(&db);
+    CPersonKyrDataCtrl personTable(&db);
+    CKyrBTestDataCtrl testTable(&db);
+    std::list<CKyrGroup> groups;
+    groupTable.LoadGroups(groups);
+    std::size_t rows = groups.size();
+    TestCache cache;
+    for (auto& g : groups) {
+        personTable.LoadPersons(g);
+        rows += g.Persons.size();
+        for (auto& p : g.Persons) testTable.LoadPersonTests(&p, cache);
+    }
+    for (const auto& [id, list] : cache) rows += list.size();
+    return rows;
+}
+
+}  // namespace
+
+int main() {
+    const auto dir = std::filesystem::temp_directory_path() / "nimbara-db-bench";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    setenv("NIMBARA_CONFIG_DIR", dir.c_str(), 1);
+    const std::string file = (dir / "kyr.s3db").string();
+    std::vector<std::uint8_t> key;
+    Settings::GetInstance().GetDatabaseKey(key);
+
+    CKyrDatabase_BDE db("Kyr Database v.2.0");
+    db.SetKey(key.data(), static_cast<int>(key.size()));
+    if (!db.Open(file) || !db.IsReadable()) return 1;
+    auto start = std::chrono::steady_clock::now();
+    Fill(db);
+    std::printf("stored %d persons and %d tests in %.2f s (%ju bytes)\n", kPersons, kTests,
+                Seconds(start), static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
+
+    // Each side runs twice and the faster run counts, so that neither pays for
+    // a cold file cache alone.
+    double tables = 1e9, bare = 1e9;
+    std::size_t rowsTables = 0, rowsBare = 0;
+    for (int round = 0; round < 2; ++round) {
+        start = std::chrono::steady_clock::now();
+        rowsBare = LoadBare(db.GetHandle());
+        bare = std::min(bare, Seconds(start));
+        start = std::chrono::steady_clock::now();
+        rowsTables = LoadThroughTables(db);
+        tables = std::min(tables, Seconds(start));
+    }
+    std::printf("table classes: %.3f s for %zu rows\n", tables, rowsTables);
+    std::printf("bare loop:     %.3f s for %zu rows\n", bare, rowsBare);
+    std::printf("ratio table classes / bare loop: %.2f (goal: at most 2)\n", tables / bare);
+    db.Close();
+    std::filesystem::remove_all(dir);
+    return rowsTables == rowsBare ? 0 : 2;
+}

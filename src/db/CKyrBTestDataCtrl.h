@@ -1,0 +1,33 @@
+#pragma once
+// The table "VavovuTests": one row per test (measurement), its columns in the
+// order other programs of the family read them by position.
+#include "db/CaKyrDataCtrl.h"
+#include "db/TestCache.h"
+#include "model/CKyrGroup.h"
+
+#include <memory>
+
+class CKyrBTestDataCtrl : public CaKyrDataCtrl<CKyrCompleteVavovuTest> {
+public:
+    explicit CKyrBTestDataCtrl(CaKyrDatabase* database);
+
+    // Gives the test its new ID (and Created when it was 0) once the row is stored.
+    bool Insert(CKyrCompleteVavovuTest& test) override;
+    bool Delete(CKyrCompleteVavovuTest& test) override;
+    bool Update(CKyrCompleteVavovuTest&) override { return true; }
+
+    // Replaces the person's cache entry with the person's rows; a person
+    // without rows leaves the cache as it was. False when the table could not
+    // be read (the cache is then untouched).
+    bool LoadPersonTests(CKyrPerson* person, TestCache& cache);
+    // The row of that ID, not linked to a person; null when there is none.
+    std::unique_ptr<CKyrCompleteVavovuTest> LoadTest(int id);
+    // The tests of a person, or of the whole file for null.
+    int CountPersonTests(const CKyrPerson* person);
+    int CountGroupTests(const CKyrGroup& group);
+    int AddColumnIfMissing(const std::string& column, const std::string& type,
+                           const std::string& defaultValue);
+    bool CreateTable();
+
+    static constexpr const char* kTable = "VavovuTests";
+};

@@ -1,0 +1,240 @@
+#include "db/CKyrDatabase_BDE.h"
+
+#include "db/Sql.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+using db::ExecSql;
+using db::SqlStatement;
+
+int CKyrDatabase_BDE::ChangeCounter = 0;
+
+namespace {
+
+// Trigger texts carry the table name verbatim, as the other programs of the
+// family write them; only plain names are accepted, so no text can end up as SQL.
+bool IsPlainName(const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
+}
+
+}  // namespace
+
+CKyrDatabase_BDE::CKyrDatabase_BDE(std::string name) : CaKyrDatabase(std::move(name)) {}
+
+CKyrDatabase_BDE::~CKyrDatabase_BDE() {
+    DropCounterTable();
+    Close();
+    ForgetKey();
+}
+
+// The codec's parameters are set as this connection's defaults, so that every
+// later key and rekey uses AES-128 in the legacy layout; set without "default:"
+// they would apply to the next key call only and a rekey would silently switch
+// to another cipher.
+void CKyrDatabase_BDE::ConfigureCodec() {
+    sqlite3mc_config(Handle, "default:cipher", sqlite3mc_cipher_index("aes128cbc"));
+    sqlite3mc_config_cipher(Handle, "aes128cbc", "default:legacy", 1);
+    sqlite3mc_config_cipher(Handle, "aes128cbc", "default:legacy_page_size", kPageSize);
+}
+
+bool CKyrDatabase_BDE::Open(const std::string& path) {
+    ChangeCounter = 0;
+    Close();
+    Path = path;
+    LastErrorText.clear();
+    if (sqlite3_open_v2(path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        LastErrorText = Handle ? sqlite3_errmsg(Handle) : "out of memory";
+        sqlite3_close(Handle);
+        Handle = nullptr;
+        return false;
+    }
+    ConfigureCodec();
+    if (Key) {
+        static const char kEmpty = 0;
+        const void* bytes = Key->empty() ? static_cast<const void*>(&kEmpty) : Key->data();
+        sqlite3_key(Handle, bytes, static_cast<int>(Key->size()));
+    }
+    sqlite3_update_hook(Handle, &CKyrDatabase_BDE::DatabaseUpdateHook, nullptr);
+    sqlite3_busy_handler(Handle, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
+    IsUnchanged();
+    return true;
+}
+
+void CKyrDatabase_BDE::Close() {
+    if (!Handle) return;
+    sqlite3_close(Handle);
+    Handle = nullptr;
+}
+
+int CKyrDatabase_BDE::CheckTable(const std::string& table) {
+    SqlStatement st(Handle, "select * from sqlite_master where type='table' and name=?");
+    if (!st.Prepared() || !st.BindText(1, table)) return -1;
+    const int rc = st.Step();
+    if (rc == SQLITE_ROW) return 0;
+    return rc == SQLITE_DONE ? 1 : -1;
+}
+
+// A failed read gives 0, which no insert accepts as an ID.
+int CKyrDatabase_BDE::GetNextId(const std::string& table) {
+    SqlStatement st(Handle, "SELECT MAX(ID) AS NEXTID FROM " + db::QuoteIdentifier(table));
+    if (!st.Prepared() || st.Step() != SQLITE_ROW) return 0;
+    return st.ColumnInt(0) + 1;
+}
+
+int CKyrDatabase_BDE::InstallCounterTriggers(const std::string& table) {
+    if (!IsPlainName(table)) return -1;
+    if (CheckTable("counter_table") == 1 &&
+        !ExecSql(Handle, "CREATE TABLE counter_table(n INTEGER);INSERT INTO counter_table VALUES(0);"))
+        return -1;
+    for (const char* op : {"insert", "update", "delete"}) {
+        std::string upper = op;
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        const std::string sql = "CREATE TEMP TRIGGER " + table + "_counter_trigger_" + op + " AFTER " +
+                                upper + " ON " + table +
+                                " FOR EACH ROW BEGIN UPDATE counter_table SET n = n + 1; END;";
+        if (!ExecSql(Handle, sql)) return -1;
+    }
+    return 0;
+}
+
+// The statement is the family's own and is refused by the engine, so
+// "counter_table" stays in the file, where the counter triggers of other open
+// connections keep finding it.
+int CKyrDatabase_BDE::DropCounterTable() { return ExecSql(Handle, "DROP counter_table;") ? 0 : -1; }
+
+int CKyrDatabase_BDE::ReadCounter(int& value) {
+    SqlStatement st(Handle, "SELECT * FROM counter_table");
+    if (!st.Prepared()) return 0;
+    value = 0;
+    while (st.Step() == SQLITE_ROW) value = st.ColumnInt(0);
+    return 0;
+}
+
+bool CKyrDatabase_BDE::IsUnchanged() {
+    int value = 0;
+    ReadCounter(value);
+    if (value == ChangeCounter) return true;
+    ChangeCounter = value;
+    return false;
+}
+
+void CKyrDatabase_BDE::DatabaseUpdateHook(void*, int, const char*, const char* table, sqlite3_int64) {
+    if (!table) return;
+    if (std::strcmp(table, "Groups") == 0 || std::strcmp(table, "Persons") == 0 ||
+        std::strcmp(table, "VavovuTests") == 0)
+        ++ChangeCounter;
+}
+
+int CKyrDatabase_BDE::DatabaseBusyHandler(void*, int count) {
+    if (count > 10000) return 0;
+    usleep(1000);
+    return 1;
+}
+
+const char* CKyrDatabase_BDE::GetEngineVersion() const {
+    return Handle ? sqlite3_libversion() : nullptr;
+}
+
+bool CKyrDatabase_BDE::CheckIntegrity(std::string& out) {
+    if (!Handle) return false;
+    SqlStatement st(Handle, "PRAGMA integrity_check;");
+    if (!st.Prepared()) {
+        platform::ShowMessage(st.ErrorText());
+        return false;
+    }
+    while (st.Step() == SQLITE_ROW) out += st.ColumnText(0) + "\n";
+    return true;
+}
+
+bool CKyrDatabase_BDE::Vacuum() { return Handle && ExecSql(Handle, "VACUUM;"); }
+
+std::optional<std::string> CKyrDatabase_BDE::GetUserVersion() {
+    if (!Handle) return std::nullopt;
+    SqlStatement st(Handle, "PRAGMA user_version;");
+    if (!st.Prepared()) {
+        platform::ShowMessage(st.ErrorText());
+        return std::nullopt;
+    }
+    if (st.Step() != SQLITE_ROW) return std::nullopt;
+    return st.ColumnText(0);
+}
+
+// Overwrites the key's bytes before they are freed, so no copy of a password
+// lingers in freed memory.
+void CKyrDatabase_BDE::ForgetKey() {
+    if (Key) std::fill(Key->begin(), Key->end(), std::uint8_t{0});
+    Key.reset();
+}
+
+bool CKyrDatabase_BDE::ClearKey() {
+    ForgetKey();
+    return true;
+}
+
+bool CKyrDatabase_BDE::SetKey(const std::uint8_t* bytes, int length) {
+    if (!bytes) return true;
+    if (length < 0) return false;
+    ForgetKey();
+    Key.emplace(bytes, bytes + length);
+    return true;
+}
+
+bool CKyrDatabase_BDE::Rekey(const std::uint8_t* bytes, int length) {
+    if (!Handle) {
+        LastErrorText = "no database connection";
+        return false;
+    }
+    if (length < 0 || (!bytes && length != 0)) return false;
+    const int rc = sqlite3_rekey(Handle, bytes, bytes ? length : 0);
+    if (rc != SQLITE_OK) {
+        LastErrorText = sqlite3_errmsg(Handle);
+        return false;
+    }
+    ForgetKey();
+    if (bytes) Key.emplace(bytes, bytes + length);
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> CKyrDatabase_BDE::CopyKey() const { return Key; }
+
+bool CKyrDatabase_BDE::HasKey() const { return Key && !Key->empty(); }
+
+bool CKyrDatabase_BDE::IsReadable() {
+    if (!Handle) return false;
+    std::string error;
+    if (ExecSql(Handle, "select * from sqlite_master;", &error)) return true;
+    LastErrorText = error;
+    return false;
+}
+
+int CKyrDatabase_BDE::InstallChangeLog(const std::string& table) {
+    if (!IsPlainName(table)) return 1;
+    if (CheckTable("Change_Log") == 1 &&
+        !ExecSql(Handle, "CREATE TABLE Change_Log(ID INTEGER PRIMARY KEY, TableName TEXT, TableID "
+                         "INTEGER, Event TEXT, TimeStamp REAL);"))
+        return 1;
+    const std::string log =
+        " FOR EACH ROW BEGIN INSERT INTO Change_Log  (TableName, TableID, Event, TimeStamp) VALUES('" +
+        table + "', ";
+    const std::string statements[] = {
+        "CREATE TRIGGER IF NOT EXISTS " + table + "_trigger_insert AFTER INSERT ON " + table + log +
+            "NEW.ID, 'I', julianday('now')); END;",
+        "CREATE TRIGGER IF NOT EXISTS " + table + "_trigger_update AFTER UPDATE ON " + table + log +
+            "NEW.ID, 'U', julianday('now')); END;",
+        "CREATE TRIGGER IF NOT EXISTS " + table + "_trigger_delete AFTER DELETE ON " + table + log +
+            "OLD.ID, 'D', julianday('now')); END;",
+        "CREATE TRIGGER IF NOT EXISTS Change_Log_cleanup_trigger AFTER INSERT ON Change_Log FOR EACH "
+        "ROW BEGIN DELETE FROM Change_Log  WHERE TimeStamp < julianday('now','-1 days'); END;",
+    };
+    for (const auto& sql : statements)
+        if (!ExecSql(Handle, sql)) return 1;
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The database object: one SQLite connection to one file, enciphered page by
+// page (page 1 included) with the AES-128 codec in its legacy layout, which the
+// other programs of the family that share the file can read.
+#include "db/CaKyrDatabase.h"
+
+class CKyrDatabase_BDE : public CaKyrDatabase {
+public:
+    explicit CKyrDatabase_BDE(std::string name);
+    ~CKyrDatabase_BDE() override;
+
+    // Opens (or creates) the file and hands the stored key to the codec. A
+    // wrong key is not noticed here, only by IsReadable.
+    bool Open(const std::string& path) override;
+    void Close() override;
+    std::string GetPath() const override { return Path; }
+    int CheckTable(const std::string& table) override;
+    sqlite3* GetHandle() const override { return Handle; }
+    int GetNextId(const std::string& table) override;
+    int InstallCounterTriggers(const std::string& table) override;
+    int DropCounterTable() override;
+    int ReadCounter(int& value) override;
+    bool IsUnchanged() override;
+    const char* GetEngineVersion() const override;
+    bool CheckIntegrity(std::string& out) override;
+    bool Vacuum() override;
+    std::optional<std::string> GetUserVersion() override;
+
+    bool ClearKey() override;
+    bool SetKey(const std::uint8_t* bytes, int length) override;
+    bool Rekey(const std::uint8_t* bytes, int length) override;
+    std::optional<std::vector<std::uint8_t>> CopyKey() const override;
+    bool HasKey() const override;
+    bool IsReadable() override;
+    int InstallChangeLog(const std::string& table) override;
+
+    // The engine's reason for the last failed Open, IsReadable or Rekey, so
+    // that a caller can tell a damaged file from a wrong password.
+    const std::string& LastError() const { return LastErrorText; }
+
+    // Counts the changes of this process to the watched tables; shared by every
+    // database object and compared with the file's counter by IsUnchanged.
+    static int ChangeCounter;
+    static void DatabaseUpdateHook(void* data, int operation, const char* database,
+                                   const char* table, sqlite3_int64 rowid);
+    // Waits 1 ms per call while another program holds the file locked, giving
+    // up after 10,001 waits.
+    static int DatabaseBusyHandler(void* data, int count);
+
+    // The page size of files written by the family's engine; new files get it
+    // and enciphered files are read with it.
+    static constexpr int kPageSize = 1024;
+
+private:
+    void ConfigureCodec();
+    void ForgetKey();
+
+    sqlite3* Handle = nullptr;
+    std::string Path;
+    std::optional<std::vector<std::uint8_t>> Key;
+    std::string LastErrorText;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// The table "Persons".
+#include "db/CaKyrDataCtrl.h"
+#include "model/CKyrGroup.h"
+
+#include <memory>
+
+class CPersonKyrDataCtrl : public CaKyrDataCtrl<CKyrPerson> {
+public:
+    explicit CPersonKyrDataCtrl(CaKyrDatabase* database);
+
+    // Gives the person its new ID and Created once the row is stored. The
+    // GroupID written is that of the person's group.
+    bool Insert(CKyrPerson& person) override;
+    bool Delete(CKyrPerson& person) override;
+    // Writes everything but Created; moving to another group is an update.
+    bool Update(CKyrPerson& person) override;
+
+    // Appends the group's persons, ordered by last name, linked to the group.
+    bool LoadPersons(CKyrGroup& group);
+    // The row of that ID with its GroupID, linked to no group; null when none.
+    std::unique_ptr<CKyrPerson> LoadPerson(int id);
+    // The persons of a group, or of the whole file for null.
+    int CountPersons(const CKyrGroup* group);
+    bool CreateTable();
+};

@@ -1,0 +1,191 @@
+#include "db/Sql.h"
+
+#include "platform/Cp1252.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+namespace db {
+
+SqlStatement::SqlStatement(sqlite3* handle, const std::string& sql) : handle_(handle) {
+    if (!handle_) return;
+    if (sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+SqlStatement::~SqlStatement() { sqlite3_finalize(stmt_); }
+
+std::string SqlStatement::ErrorText() const {
+    return handle_ ? sqlite3_errmsg(handle_) : "no database connection";
+}
+
+bool SqlStatement::BindInt(int pos, int value) {
+    return stmt_ && sqlite3_bind_int(stmt_, pos, value) == SQLITE_OK;
+}
+
+bool SqlStatement::BindInt64(int pos, std::int64_t value) {
+    return stmt_ && sqlite3_bind_int64(stmt_, pos, value) == SQLITE_OK;
+}
+
+bool SqlStatement::BindDouble(int pos, double value) {
+    return stmt_ && sqlite3_bind_double(stmt_, pos, value) == SQLITE_OK;
+}
+
+bool SqlStatement::BindText(int pos, const std::string& utf8) {
+    if (!stmt_) return false;
+    const std::string bytes = platform::Utf8ToCp1252(utf8);
+    return sqlite3_bind_text(stmt_, pos, bytes.data(), static_cast<int>(bytes.size()),
+                             SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+int SqlStatement::Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+
+bool SqlStatement::Execute() { return Step() == SQLITE_DONE; }
+
+void SqlStatement::Reset() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int SqlStatement::ColumnInt(int col) const { return sqlite3_column_int(stmt_, col); }
+
+std::int64_t SqlStatement::ColumnInt64(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+double SqlStatement::ColumnDouble(int col) const { return sqlite3_column_double(stmt_, col); }
+
+std::string SqlStatement::ColumnText(int col) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (!text) return {};
+    return platform::Cp1252ToUtf8(
+        std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))));
+}
+
+bool SqlStatement::ColumnIsNull(int col) const {
+    return sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
+
+bool ExecSql(sqlite3* handle, const std::string& sql, std::string* error) {
+    if (!handle) {
+        if (error) *error = "no database connection";
+        return false;
+    }
+    char* message = nullptr;
+    const int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK && error) *error = message ? message : sqlite3_errmsg(handle);
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+}
+
+SqlTransaction::SqlTransaction(sqlite3* handle) : handle_(handle) {
+    if (!handle_) {
+        error_ = "no database connection";
+        return;
+    }
+    if (sqlite3_get_autocommit(handle_)) {
+        active_ = ExecSql(handle_, "BEGIN IMMEDIATE", &error_);
+        return;
+    }
+    static unsigned counter = 0;
+    nested_ = true;
+    savepoint_ = "nimbara_sp" + std::to_string(++counter);
+    active_ = ExecSql(handle_, "SAVEPOINT " + savepoint_, &error_);
+}
+
+SqlTransaction::~SqlTransaction() { Rollback(); }
+
+bool SqlTransaction::Commit() {
+    if (!active_) return false;
+    if (!ExecSql(handle_, nested_ ? "RELEASE " + savepoint_ : "COMMIT", &error_)) {
+        Rollback();
+        return false;
+    }
+    active_ = false;
+    return true;
+}
+
+void SqlTransaction::Rollback() {
+    if (!active_) return;
+    active_ = false;
+    if (nested_) {
+        ExecSql(handle_, "ROLLBACK TO " + savepoint_);
+        ExecSql(handle_, "RELEASE " + savepoint_);
+    } else if (!sqlite3_get_autocommit(handle_)) {
+        ExecSql(handle_, "ROLLBACK");
+    }
+}
+
+std::string QuoteIdentifier(const std::string& name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+void ReportPrepareFailure(const std::string& engineText) { platform::ShowMessage(engineText); }
+
+void ReportWriteFailure(const std::string& engineText) {
+    platform::ShowMessage(platform::FormatStr(platform::LoadStr(9201), {engineText}));
+}
+
+}  // namespace db
+
+namespace db {
+
+bool CheckPrepared(const SqlStatement& st) {
+    if (st.Prepared()) return true;
+    ReportPrepareFailure(st.ErrorText());
+    return false;
+}
+
+bool ExecuteWrite(SqlStatement& st) {
+    if (st.Execute()) return true;
+    ReportWriteFailure(st.ErrorText());
+    return false;
+}
+
+int HasColumn(sqlite3* handle, const std::string& table, const std::string& column) {
+    SqlStatement st(handle, "SELECT name FROM pragma_table_info(?)");
+    if (!st.Prepared() || !st.BindText(1, table)) return -1;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW)
+        if (sqlite3_stricmp(st.ColumnText(0).c_str(), column.c_str()) == 0) return 1;
+    return rc == SQLITE_DONE ? 0 : -1;
+}
+
+namespace {
+
+bool IsIntegerText(const std::string& text) {
+    std::size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+int AddColumnIfMissing(sqlite3* handle, const std::string& table, const std::string& column,
+                       const std::string& type, const std::string& defaultValue) {
+    const int has = HasColumn(handle, table, column);
+    if (has == 1) return 1;
+    if (has < 0) return 0;
+    SqlTransaction tx(handle);
+    if (!tx.Active()) return 0;
+    if (!ExecSql(handle, "ALTER TABLE " + QuoteIdentifier(table) + " ADD " + QuoteIdentifier(column) +
+                             " " + type))
+        return 0;
+    SqlStatement update(handle, "UPDATE " + QuoteIdentifier(table) + " SET " +
+                                    QuoteIdentifier(column) + " = ?");
+    const bool bound = IsIntegerText(defaultValue)
+                           ? update.BindInt64(1, std::stoll(defaultValue))
+                           : update.BindText(1, defaultValue);
+    if (!bound || !update.Execute()) return 0;
+    return tx.Commit() ? 1 : 0;
+}
+
+}  // namespace db

@@ -1,0 +1,107 @@
+#pragma once
+// Small helpers over the SQLite C interface shared by the database object and
+// the table controllers: one prepared statement that is always finalized, a
+// transaction that rolls back unless committed, and the reporting of failed
+// writes. Text crosses this boundary as UTF-8 in memory and Windows-1252 on
+// disk, because other programs of the family read the same file as 8-bit text.
+#include "sqlite3.h"
+
+#include <cstdint>
+#include <string>
+
+namespace db {
+
+class SqlStatement {
+public:
+    SqlStatement(sqlite3* handle, const std::string& sql);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    // False when the statement could not be compiled (no connection, no such
+    // table, unreadable file); ErrorText then says why.
+    bool Prepared() const { return stmt_ != nullptr; }
+    std::string ErrorText() const;
+
+    // Parameters are numbered from 1. Texts are converted to Windows-1252.
+    bool BindInt(int pos, int value);
+    bool BindInt64(int pos, std::int64_t value);
+    bool BindDouble(int pos, double value);
+    bool BindText(int pos, const std::string& utf8);
+
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step();
+    // Steps once; true when the statement ran to completion.
+    bool Execute();
+    // Rewinds for another round with new bindings.
+    void Reset();
+
+    // A NULL column reads as 0 or as empty text.
+    int ColumnInt(int col) const;
+    std::int64_t ColumnInt64(int col) const;
+    double ColumnDouble(int col) const;
+    float ColumnFloat(int col) const { return static_cast<float>(ColumnDouble(col)); }
+    std::string ColumnText(int col) const;  // converted to UTF-8
+    bool ColumnIsNull(int col) const;
+
+private:
+    sqlite3* handle_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Runs a statement without results; true on success. The error text, if
+// asked for, receives the engine's message.
+bool ExecSql(sqlite3* handle, const std::string& sql, std::string* error = nullptr);
+
+// A write transaction that takes the file's write lock at once (so that an ID
+// read inside it cannot be taken by another program before the insert), or a
+// savepoint when a transaction is already open on the connection. Rolled back
+// on destruction unless committed.
+class SqlTransaction {
+public:
+    explicit SqlTransaction(sqlite3* handle);
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction&) = delete;
+    SqlTransaction& operator=(const SqlTransaction&) = delete;
+
+    // False when the transaction could not be started (file locked by another
+    // program past the busy handler's patience, no connection).
+    bool Active() const { return active_; }
+    const std::string& ErrorText() const { return error_; }
+    bool Commit();
+    void Rollback();
+
+private:
+    sqlite3* handle_;
+    bool active_ = false;
+    bool nested_ = false;
+    std::string savepoint_;
+    std::string error_;
+};
+
+// "name" with embedded quotes doubled: a table or column name as an identifier.
+std::string QuoteIdentifier(const std::string& name);
+
+// The user-facing reports of the table controllers: a statement that could not
+// be compiled shows the engine's text as it comes; a write the engine refused
+// says that the change was not stored, with the engine's reason.
+void ReportPrepareFailure(const std::string& engineText);
+void ReportWriteFailure(const std::string& engineText);
+
+// For writes: true when the statement compiled, else the engine's text is shown.
+bool CheckPrepared(const SqlStatement& st);
+// Steps a bound write once; a refusal is shown and reported as false.
+bool ExecuteWrite(SqlStatement& st);
+
+// Whether the table has the column: 1 yes, 0 no (also when there is no such
+// table), -1 the file could not be asked.
+int HasColumn(sqlite3* handle, const std::string& table, const std::string& column);
+
+// Appends a column to an older file's table and gives every existing row the
+// default, in one transaction, so that a column never arrives without its
+// default. The default is an integer text ("-999") or a number text ("-999.0").
+// 1 when the column exists afterwards, 0 on failure.
+int AddColumnIfMissing(sqlite3* handle, const std::string& table, const std::string& column,
+                       const std::string& type, const std::string& defaultValue);
+
+}  // namespace db
