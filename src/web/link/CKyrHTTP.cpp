@@ -1,0 +1,239 @@
+#include "web/link/CKyrHTTP.h"
+
+#include "platform/StringTable.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+using platform::FormatStr;
+using platform::LoadStr;
+
+namespace {
+
+CURL* Handle(void* curl) { return static_cast<CURL*>(curl); }
+
+// libcurl's global set-up is not safe to race with the first handle.
+void InitialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A path is written into the request line as it is (it is not URL-encoded), so
+// blanks and control characters, which could split the request, are refused.
+bool IsSafePath(const std::string& path) {
+    return std::none_of(path.begin(), path.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b <= 0x20 || b == 0x7F;
+    });
+}
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* reply) {
+    static_cast<std::string*>(reply)->append(data, size * count);
+    return size * count;
+}
+
+// Collects the header block of the last response: an authentication challenge
+// answered on the way starts a new block with its own status line.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* headers) {
+    auto* block = static_cast<std::string*>(headers);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) block->clear();
+    block->append(line);
+    return size * count;
+}
+
+// Adds the site's own CA certificates to the trust store curl has already
+// filled from the system's.
+CURLcode OnSslContext(CURL*, void* sslContext, void* caFile) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (!store || X509_STORE_load_file(store, static_cast<std::string*>(caFile)->c_str()) != 1) {
+        ERR_clear_error();
+        return CURLE_SSL_CACERT_BADFILE;
+    }
+    return CURLE_OK;
+}
+
+}  // namespace
+
+CKyrHTTP::CKyrHTTP(std::string agent) : Agent(std::move(agent)) {}
+
+CKyrHTTP::~CKyrHTTP() { Close(); }
+
+void CKyrHTTP::Close() {
+    if (Curl) curl_easy_cleanup(Handle(Curl));
+    Curl = nullptr;
+    if (Headers) curl_slist_free_all(Headers);
+    Headers = nullptr;
+}
+
+bool CKyrHTTP::Open() {
+    InitialiseCurlOnce();
+    Close();
+    OpenError.clear();
+
+    // The host goes into every address through curl's URL interface, which
+    // refuses anything that is not a host name (a scheme, a path, a user part).
+    Url probe(curl_url());
+    if (!probe || Server.empty() ||
+        curl_url_set(probe.get(), CURLUPART_HOST, Server.c_str(), 0) != CURLUE_OK) {
+        OpenError = FormatStr(LoadStr(9500), {Server});
+        return false;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        OpenError = LoadStr(9507);
+        return false;
+    }
+    Curl = curl;
+    Headers = curl_slist_append(Headers, "Content-type: application/json");
+    Headers = curl_slist_append(Headers, "Accept: application/json");
+    Headers = curl_slist_append(Headers, "Expect:");  // no 100-continue round trip
+
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, Agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, Headers);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The account answers the server's challenge; it is not sent unasked.
+    curl_easy_setopt(curl, CURLOPT_USERNAME, User.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+    // Certificate and host name are always checked; there is no way around it.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!CAFile.empty()) {
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &CAFile);
+    }
+    // Connect time-out, and a stall of sending or receiving for as long.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                     std::max(1L, static_cast<long>((Timeout.count() + 999) / 1000)));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &Reply);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &RawHeaders);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, ErrorBuffer);
+    return true;
+}
+
+std::string CKyrHTTP::Get(const std::string& path, std::string& error) {
+    return Request("GET", path, std::string(), error);
+}
+
+std::string CKyrHTTP::Post(const std::string& path, const std::string& body, std::string& error) {
+    return Request("POST", path, body, error);
+}
+
+std::string CKyrHTTP::Put(const std::string& path, const std::string& body, std::string& error) {
+    return Request("PUT", path, body, error);
+}
+
+std::string CKyrHTTP::Request(const std::string& method, const std::string& path,
+                              const std::string& body, std::string& error) {
+    if (!Curl) {
+        error = OpenError.empty() ? LoadStr(9507) : OpenError;
+        return {};
+    }
+    // The path comes with its query ("mach-api/visits/?userid=5&last=1").
+    const auto question = path.find('?');
+    const std::string pathPart = "/" + path.substr(0, question);
+    const std::string query = question == std::string::npos ? "" : path.substr(question + 1);
+    Url url(curl_url());
+    if (!url || !IsSafePath(path) ||
+        curl_url_set(url.get(), CURLUPART_SCHEME, "https", 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_HOST, Server.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_PORT, std::to_string(Port).c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_PATH, pathPart.c_str(), 0) != CURLUE_OK ||
+        (!query.empty() &&
+         curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), 0) != CURLUE_OK)) {
+        error = FormatStr(LoadStr(9508), {path});
+        return {};
+    }
+
+    CURL* curl = Handle(Curl);
+    curl_easy_setopt(curl, CURLOPT_CURLU, url.get());
+    if (method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+    } else {
+        // POST, PUT and the like carry the body as it is, an empty one included.
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
+    }
+    Reply.clear();
+    RawHeaders.clear();
+    ErrorBuffer[0] = '\0';
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_CURLU, static_cast<CURLU*>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
+
+    std::string reply;
+    reply.swap(Reply);
+    if (rc != CURLE_OK) {
+        error = TransportError(rc);
+        return {};
+    }
+    error.clear();
+    if (!CheckStatus(error)) return {};
+    // The reply is text; like the original client's it ends at a zero byte.
+    const auto zero = reply.find('\0');
+    if (zero != std::string::npos) reply.resize(zero);
+    return reply;
+}
+
+// Only 200 and 201 are successes; any other status, 204 included, fails with
+// the response's raw header block (status line first) as the error text.
+bool CKyrHTTP::CheckStatus(std::string& error) {
+    long status = 0;
+    curl_easy_getinfo(Handle(Curl), CURLINFO_RESPONSE_CODE, &status);
+    if (status == 200 || status == 201) return true;
+    error = RawHeaders.empty() ? FormatStr(LoadStr(9512), {Server, FormatErrorCode(status)})
+                               : RawHeaders;
+    return false;
+}
+
+std::string CKyrHTTP::TransportError(int code) const {
+    const std::string detail =
+        ErrorBuffer[0] ? ErrorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return FormatStr(LoadStr(9501), {Server, detail});
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return FormatStr(LoadStr(9502), {Server, detail});
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+        return FormatStr(LoadStr(9503), {Server, detail});
+    case CURLE_SSL_CACERT_BADFILE:
+        return FormatStr(LoadStr(9506), {CAFile});
+    case CURLE_OPERATION_TIMEDOUT:
+        return FormatStr(LoadStr(9504), {Server, detail});
+    default:
+        return FormatStr(LoadStr(9505), {Server, FormatErrorCode(code), detail});
+    }
+}
+
+std::string CKyrHTTP::FormatErrorCode(long number) { return std::to_string(number); }

@@ -1,0 +1,68 @@
+#pragma once
+// The one HTTPS client of the web link: sends one JSON request to the web
+// service's host and returns the reply body as the bytes the server sent.
+//
+// It knows nothing of the service's paths or records. One libcurl handle is
+// kept for the life of the object so the connection is reused. The server's
+// certificate and host name are always verified; a request that fails for any
+// reason comes back with an error text the user can read, never as a success
+// with an empty reply. Not thread-safe: one request at a time (the worker's
+// HTTP lock serialises the worker and the GUI thread).
+#include <chrono>
+#include <string>
+
+class CKyrHTTP {
+public:
+    explicit CKyrHTTP(std::string agent);
+    virtual ~CKyrHTTP();
+    CKyrHTTP(const CKyrHTTP&) = delete;
+    CKyrHTTP& operator=(const CKyrHTTP&) = delete;
+
+    // Set before Open.
+    void SetServer(const std::string& server) { Server = server; }
+    void SetUser(const std::string& user) { User = user; }
+    void SetPassword(const std::string& password) { Password = password; }
+    // A PEM file of further trusted certificates (a site's own CA), besides the
+    // system's; empty for none.
+    void SetCAFile(const std::string& file) { CAFile = file; }
+    void SetPort(int port) { Port = port; }
+    // The connect time-out, and how long sending or receiving may stall.
+    void SetTimeout(std::chrono::milliseconds timeout) { Timeout = timeout; }
+
+    // Makes the handle for the configured host; false when the host name is not
+    // a valid one (a later request then reports why).
+    bool Open();
+
+    // One request. Success: the error text is empty and the reply is the body
+    // (cut at its first zero byte; it may be empty). Failure: the reply is empty
+    // and the error text says why (a refused status gives the raw response
+    // headers, starting with the status line). Virtual so tests can stand in a
+    // client that fails in ways a real service cannot provoke.
+    virtual std::string Request(const std::string& method, const std::string& path,
+                                const std::string& body, std::string& error);
+    std::string Get(const std::string& path, std::string& error);
+    std::string Post(const std::string& path, const std::string& body, std::string& error);
+    std::string Put(const std::string& path, const std::string& body, std::string& error);
+
+    static std::string FormatErrorCode(long number);
+
+private:
+    void Close();
+    bool CheckStatus(std::string& error);
+    std::string TransportError(int code) const;
+
+    std::string Agent;
+    std::string Server;
+    std::string User;
+    std::string Password;
+    std::string CAFile;
+    int Port = 443;
+    std::chrono::milliseconds Timeout{30000};
+
+    void* Curl = nullptr;             // the reused easy handle
+    struct curl_slist* Headers = nullptr;
+    std::string OpenError;            // why Open failed, reported by Request
+    std::string Reply;                // body of the request in progress
+    std::string RawHeaders;           // header block of the last response seen
+    char ErrorBuffer[256] = {};       // libcurl's detail of a transport error
+};

@@ -1,0 +1,259 @@
+// The HTTPS client against the local test service: replies, bodies, the
+// account, the status rule, and every way a request can fail.
+#include "web/link/CKyrHTTP.h"
+
+#include "platform/StringTable.h"
+
+#include "web/link/TestService.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using platform::FormatStr;
+using platform::LoadStr;
+
+namespace {
+
+class CKyrHTTPTest : public testing::Test {
+protected:
+    std::unique_ptr<CKyrHTTP> Client(const std::string& listener = "good") {
+        auto http = std::make_unique<CKyrHTTP>("Nimbara Quorvex Software");
+        http->SetServer(service.Host());
+        http->SetUser(service.User());
+        http->SetPassword(service.Password());
+        http->SetCAFile(service.CAFile());
+        http->SetPort(service.Port(listener));
+        return http;
+    }
+    std::unique_ptr<CKyrHTTP> OpenClient(const std::string& listener = "good") {
+        auto http = Client(listener);
+        EXPECT_TRUE(http->Open());
+        return http;
+    }
+    // The path with this test's tag in its query.
+    std::string Tagged(const std::string& path) const {
+        return path + (path.find('?') == std::string::npos ? "?" : "&") + "tag=" + tag;
+    }
+    // The beginning of a message whose last argument is the detail.
+    static std::string Prefix(int id, const std::string& host) {
+        return FormatStr(LoadStr(id), {host, ""});
+    }
+
+    const TestService& service = TestService::Get();
+    const std::string tag = TestTag();
+};
+
+TEST_F(CKyrHTTPTest, GetReturnsTheReplyAndGivesTheAccountOnlyWhenChallenged) {
+    auto http = OpenClient();
+    std::string error;
+    const std::string reply = http->Get(Tagged("mach-api/version/"), error);
+
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(nlohmann::json::parse(reply)["version"], "2.4.1");
+    const auto requests = service.Requests(tag);
+    ASSERT_GE(requests.size(), 2u);
+    // First unasked without credentials, then once more answering the challenge.
+    EXPECT_TRUE(requests[0]["user"].is_null());
+    const auto answered = service.Answered(tag);
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0]["user"], service.User());
+    EXPECT_EQ(answered[0]["method"], "GET");
+    EXPECT_EQ(answered[0]["content_type"], "application/json");  // sent with GET too
+    EXPECT_EQ(answered[0]["body"], "");
+    EXPECT_EQ(answered[0]["user_agent"], "Nimbara Quorvex Software");
+}
+
+TEST_F(CKyrHTTPTest, PostAndPutSendTheBodyAsItIsAndReturnLongRepliesWhole) {
+    auto http = OpenClient();
+    nlohmann::json activity = {{"activity", 501}, {"visit", 9001}, {"status", "F"},
+                               {"comments", "M\\u00fcller"},
+                               {"results", {{"segments", std::string(5000, 'x')}}}};
+    const std::string body = activity.dump();
+    std::string error;
+    const std::string reply = http->Post(Tagged("mach-api/visits_activities/"), body, error);
+
+    EXPECT_EQ(error, "");
+    ASSERT_GT(reply.size(), 4096u);  // more than two read blocks of the original client
+    auto created = nlohmann::json::parse(reply);
+    EXPECT_TRUE(created.contains("id"));
+    created.erase("id");
+    EXPECT_EQ(created, activity);
+
+    const std::string visit = R"({"id":9001,"user":1,"comments":"Visit ended"})";
+    EXPECT_EQ(nlohmann::json::parse(http->Put(Tagged("mach-api/visits/9001/"), visit, error)),
+              nlohmann::json::parse(visit));
+    EXPECT_EQ(error, "");
+    http->Post(Tagged("mach-api/visits/"), "", error);  // an empty body is sent as one
+    EXPECT_EQ(error, "");
+
+    const auto answered = service.Answered(tag);
+    ASSERT_EQ(answered.size(), 3u);
+    EXPECT_EQ(answered[0]["method"], "POST");
+    EXPECT_EQ(answered[0]["body"], body);
+    EXPECT_EQ(answered[0]["content_type"], "application/json");
+    EXPECT_EQ(answered[1]["method"], "PUT");
+    EXPECT_EQ(answered[1]["body"], visit);
+    EXPECT_EQ(answered[2]["content_length"], "0");
+}
+
+TEST_F(CKyrHTTPTest, ThePagesOfAMemberListAreFollowedWithTheirQueryUnchanged) {
+    auto http = OpenClient();
+    std::string path = Tagged("mach-api/v1/users/?date_joined__gt=2024-01-11&membership__facility=7");
+    std::vector<int> ids;
+    for (int page = 0; page < 10 && !path.empty(); ++page) {
+        std::string error;
+        const auto reply = nlohmann::json::parse(http->Get(path, error));
+        ASSERT_EQ(error, "");
+        for (const auto& m : reply["results"]) ids.push_back(m["id"]);
+        path.clear();
+        if (!reply["next"].is_null()) {
+            const std::string next = reply["next"];
+            path = next.substr(next.find("mach-api/"));
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<int>{2, 4, 5}));  // joined after the date, in facility 7
+}
+
+struct StatusCase {
+    int status;
+    const char* statusLine;
+};
+
+class CKyrHTTPStatusTest : public CKyrHTTPTest, public testing::WithParamInterface<StatusCase> {};
+
+// Only 200 and 201 succeed; every other answer is a failure whose text is the
+// raw response header, status line first. A redirect is not followed.
+TEST_P(CKyrHTTPStatusTest, AnyOtherStatusIsAFailureWithTheResponseHeader) {
+    auto http = OpenClient();
+    std::string error;
+    const std::string reply =
+        http->Get(Tagged("mach-api/version/?status=" + std::to_string(GetParam().status)), error);
+
+    EXPECT_EQ(reply, "");
+    EXPECT_TRUE(error.starts_with(GetParam().statusLine)) << error;
+    EXPECT_NE(error.find("\r\nServer: QuorvexTest"), std::string::npos) << error;
+    EXPECT_EQ(service.Answered(tag).size(), 1u);  // no redirect followed, nothing retried
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, CKyrHTTPStatusTest,
+                         testing::Values(StatusCase{204, "HTTP/1.1 204 No Content\r\n"},
+                                         StatusCase{301, "HTTP/1.1 301 Moved Permanently\r\n"},
+                                         StatusCase{401, "HTTP/1.1 401 Unauthorized\r\n"},
+                                         StatusCase{404, "HTTP/1.1 404 Not Found\r\n"},
+                                         StatusCase{500, "HTTP/1.1 500 Internal Server Error\r\n"}),
+                         [](const auto& info) { return std::to_string(info.param.status); });
+
+TEST_F(CKyrHTTPTest, AWrongPasswordGivesTheChallengesFailure) {
+    auto http = Client();
+    http->SetPassword("not the password");
+    ASSERT_TRUE(http->Open());
+    std::string error;
+    EXPECT_EQ(http->Get(Tagged("mach-api/version/"), error), "");
+    EXPECT_TRUE(error.starts_with("HTTP/1.1 401 Unauthorized\r\n")) << error;
+    EXPECT_TRUE(service.Answered(tag).empty());
+}
+
+class CKyrHTTPCertificateTest : public CKyrHTTPTest,
+                                public testing::WithParamInterface<const char*> {};
+
+// A certificate that cannot be trusted ends the request before anything is
+// sent: the service never sees a request, let alone the account. It is not
+// tried again with the checks switched off.
+TEST_P(CKyrHTTPCertificateTest, AnUntrustworthyCertificateFailsBeforeAnythingIsSent) {
+    auto http = OpenClient(GetParam());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string error;
+        EXPECT_EQ(http->Post(Tagged("mach-api/visits/"), R"({"user":1})", error), "");
+        EXPECT_TRUE(error.starts_with(Prefix(9502, "localhost"))) << error;
+        EXPECT_GT(error.size(), Prefix(9502, "localhost").size());  // with the reason
+    }
+    EXPECT_TRUE(service.Requests(tag).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, CKyrHTTPCertificateTest,
+                         testing::Values("expired", "wrong_name", "untrusted"));
+
+TEST_F(CKyrHTTPTest, TheTestCAIsTrustedOnlyThroughTheCAFileSetting) {
+    auto http = Client();
+    http->SetCAFile("");
+    ASSERT_TRUE(http->Open());
+    std::string error;
+    EXPECT_EQ(http->Get(Tagged("mach-api/version/"), error), "");
+    EXPECT_TRUE(error.starts_with(Prefix(9502, "localhost"))) << error;
+    EXPECT_TRUE(service.Requests(tag).empty());
+
+    auto missing = Client();
+    missing->SetCAFile("/nonexistent/quorvex-ca.pem");
+    ASSERT_TRUE(missing->Open());
+    missing->Get(Tagged("mach-api/version/"), error);
+    EXPECT_EQ(error, FormatStr(LoadStr(9506), {"/nonexistent/quorvex-ca.pem"}));
+}
+
+TEST_F(CKyrHTTPTest, AServiceDemandingAClientCertificateIsAFailure) {
+    auto http = OpenClient("client_cert");
+    std::string error;
+    EXPECT_EQ(http->Get(Tagged("mach-api/version/"), error), "");
+    EXPECT_NE(error, "");
+    EXPECT_NE(error.find("\"localhost\""), std::string::npos) << error;
+    EXPECT_TRUE(service.Requests(tag).empty());
+}
+
+TEST_F(CKyrHTTPTest, AServiceThatIsDownGivesAnErrorText) {
+    auto http = OpenClient("refused");
+    std::string error;
+    EXPECT_EQ(http->Get(Tagged("mach-api/version/"), error), "");
+    EXPECT_TRUE(error.starts_with(Prefix(9501, "localhost"))) << error;
+}
+
+TEST_F(CKyrHTTPTest, AServiceThatStallsTimesOut) {
+    auto http = Client();
+    http->SetTimeout(std::chrono::seconds(1));
+    ASSERT_TRUE(http->Open());
+    std::string error;
+    EXPECT_EQ(http->Get(Tagged("mach-api/version/?delay=4"), error), "");
+    EXPECT_TRUE(error.starts_with(Prefix(9504, "localhost"))) << error;
+}
+
+// Whether a body is JSON is for the caller to judge; a zero byte ends the text.
+TEST_F(CKyrHTTPTest, BodiesComeBackAsSentUpToAZeroByte) {
+    auto http = OpenClient();
+    std::string error = "left from before";
+    EXPECT_EQ(http->Get(Tagged("mach-api/version/?body=empty"), error), "");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(http->Get(Tagged("mach-api/version/?body=nonjson"), error),
+              "<html>Service unavailable</html>");
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(http->Get(Tagged("mach-api/version/?body=zero"), error), R"({"a": 1})");
+    EXPECT_EQ(error, "");
+}
+
+TEST_F(CKyrHTTPTest, AnAddressThatIsNoHostNameIsRefused) {
+    for (const char* host : {"", "https://quorvex.example", "quorvex.example/api", "a b",
+                             "user@quorvex.example", "quorvex.example:8443"}) {
+        CKyrHTTP http("Nimbara Quorvex");
+        http.SetServer(host);
+        EXPECT_FALSE(http.Open()) << host;
+        std::string error;
+        EXPECT_EQ(http.Get("mach-api/version/", error), "");
+        EXPECT_EQ(error, FormatStr(LoadStr(9500), {host}));
+    }
+    CKyrHTTP unopened("Nimbara Quorvex");
+    std::string error;
+    unopened.Get("mach-api/version/", error);
+    EXPECT_EQ(error, LoadStr(9507));
+}
+
+// A path from a reply ("next" of a page) cannot smuggle lines into the request.
+TEST_F(CKyrHTTPTest, APathWithControlCharactersIsNotSent) {
+    auto http = OpenClient();
+    for (const std::string& bad : {Tagged("mach-api/version/?a=1\r\nX-Injected: 1"),
+                                   Tagged("mach-api/version/?a=1 HTTP/1.0")}) {
+        std::string error;
+        EXPECT_EQ(http->Get(bad, error), "");
+        EXPECT_EQ(error, FormatStr(LoadStr(9508), {bad}));
+    }
+    EXPECT_TRUE(service.Requests(tag).empty());
+}
+
+}  // namespace

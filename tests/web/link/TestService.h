@@ -1,0 +1,85 @@
+#pragma once
+// The local test service that the CTest fixture starts (quorvex_test_service.py):
+// where it listens, its account and CA file, and what it logged.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TestService {
+public:
+    static const TestService& Get() {
+        static const TestService service(NIMBARA_TEST_SERVICE_DIR "/service.json");
+        return service;
+    }
+
+    std::string Host() const { return state_["host"]; }
+    int Port(const std::string& listener) const { return state_["ports"][listener]; }
+    std::string CAFile() const { return state_["ca_file"]; }
+    std::string User() const { return state_["user"]; }
+    std::string Password() const { return state_["password"]; }
+
+    // The log entries ("request" on arrival, "done" once answered) whose query
+    // holds tag=`tag` (each test tags its paths, so tests running side by side
+    // do not see each other's requests).
+    std::vector<nlohmann::json> Requests(const std::string& tag) const {
+        std::vector<nlohmann::json> found;
+        std::ifstream in(state_["log"].get<std::string>());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line.back() != '}') continue;  // a line being written
+            auto entry = nlohmann::json::parse(line);
+            if (HasTag(entry["path"].get<std::string>(), tag)) found.push_back(std::move(entry));
+        }
+        return found;
+    }
+
+    // The authorised requests with `tag`: those the service went on to answer.
+    std::vector<nlohmann::json> Answered(const std::string& tag) const {
+        std::vector<nlohmann::json> found;
+        for (auto& entry : Requests(tag))
+            if (entry["event"] == "request" && entry["authorised"].get<bool>()) found.push_back(entry);
+        return found;
+    }
+
+    // Waits (up to a generous limit) until `count` authorised requests with
+    // `tag` have reached the service.
+    bool WaitForAnswered(const std::string& tag, std::size_t count) const {
+        for (int i = 0; i < 1000; ++i) {
+            if (Answered(tag).size() >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    static bool HasTag(const std::string& path, const std::string& tag) {
+        const std::string key = "tag=" + tag;
+        const auto at = path.find(key);
+        if (at == std::string::npos) return false;
+        const auto end = at + key.size();
+        return end == path.size() || path[end] == '&';
+    }
+
+    explicit TestService(const std::string& file) {
+        std::ifstream in(file);
+        if (!in) throw std::runtime_error("the test service is not running: " + file);
+        state_ = nlohmann::json::parse(in);
+    }
+    nlohmann::json state_;
+};
+
+// A unique tag per test for the paths it requests.
+inline std::string TestTag() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string tag = std::string("t-") + info->test_suite_name() + "-" + info->name();
+    for (char& c : tag)
+        if (c == '/' || c == ' ') c = '_';
+    return tag;
+}

@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""A local stand-in for the gym-management web service, for the web link's tests.
+
+  quorvex_test_service.py start --dir DIR   makes test certificates with the
+      openssl tool, starts the service in the background and writes
+      DIR/service.json (ports, CA file, account, log file) once it listens.
+  quorvex_test_service.py stop --dir DIR    ends it.
+
+Listeners on 127.0.0.1, each on a free port, differ only in their TLS set-up:
+  good         certificate for localhost from the test CA
+  expired      the same names, from the test CA, expired
+  wrong_name   from the test CA, for another host name
+  untrusted    self-signed for localhost
+  client_cert  the good certificate, but it demands a client certificate
+  refused      a port that is bound but not listening (connection refused)
+
+Every request is answered only with Basic authentication of the account in
+service.json (others get the 401 challenge), and is logged as one JSON line
+(method, path, user, whether the password matched, headers, body), and again
+once its answer is written ("done"). The password itself is never logged.
+
+Fault controls, as query parameters of any path:
+  status=N      answer with status N (301/302 redirect to the same path without it)
+  delay=S       wait S seconds before answering
+  body=empty    status 200 with no body;   body=nonjson  status 200, not JSON
+  body=zero     status 200, a body with a zero byte inside
+"""
+import argparse
+import base64
+import json
+import os
+import re
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlencode, urlsplit
+
+USER = "station-7"
+PASSWORD = "s3cret-Pässwort"
+PAGE_SIZE = 2
+
+# --- data served -------------------------------------------------------------
+
+FACILITY = {"id": 7, "slug": "city-gym", "name": "City Gym", "address": "Hauptstr. 1",
+            "web_site": "https://city-gym.invalid", "contact_name": "Anna Berger",
+            "contact_email": "anna@city-gym.invalid", "contact_phone": "+49 30 1234",
+            "activation_date": "2023-01-02T08:00:00.000Z", "time_zone": "Europe/Berlin"}
+MACHINE = {"id": 31, "manufacturer": {"manufacturer_id": 3, "name": "KYR Labs", "description": ""},
+           "machine_id": 310, "name": "VM-850", "product": "Body analyser", "body": "full",
+           "description": "", "parameters": {}, "picture": "", "animation": "",
+           "has_modes": False, "modes": {}}
+EQUIPMENT = {"id": 12, "name": "Analyser counter", "install_date": "2023-02-01T00:00:00.000Z",
+             "picture": "", "animation": "", "description": "", "comments": "",
+             "machine": MACHINE, "facility": FACILITY,
+             "location": {"id": 4, "facility": 7, "name": "Counter", "description": "", "slug": "counter"},
+             "parameters": {"auto_end_visit": True}}
+AVAILABLE_ACTIVITIES = [
+    {"id": 501, "facility": 7, "limit_to_equipment": 12, "active": True, "use_in_training": True,
+     "name": "Body composition", "picture": "", "animation": "", "description": "", "comments": "",
+     "all_activity": {"id": 90, "activity_type": 38, "name": "Measurement", "machine": 31,
+                      "machine_mode": 0, "description": "", "picture": "", "animation": ""}},
+]
+
+
+def member(uid, first, last, joined, updated, facility=7, height=180):
+    return {"id": uid, "username": f"m{uid}", "first_name": first, "last_name": last,
+            "is_staff": False, "is_active": True, "last_login": None, "date_joined": joined,
+            "email": f"m{uid}@example.invalid", "inbox_unread_count": 0,
+            "membership": {"id": uid, "user": uid, "facility": facility, "membership_type": 1,
+                           "start_date": None, "end_date": None, "on_hold": False,
+                           "personal_trainer": None, "start_time": None, "end_time": None,
+                           "visit_count": 3, "visits_left": None, "price": "29.90",
+                           "payment_period": 1, "last_payment_date": None},
+            "profile": {"id": uid, "mugshot": "", "privacy": "registered", "language": "de",
+                        "user": uid, "welcome_name": first, "gender": "F" if uid % 2 else "M",
+                        "date_of_birth": "1990-05-17T00:00:00.000Z"},
+            "physical_attributes": {"id": uid, "user": uid, "updated": updated, "height": height,
+                                    "weight": 72000, "max_hr": 190, "rest_hr": 60, "body_fat": 21.5,
+                                    "waist": 80, "hip": 95, "blood_pressure_dia": 80,
+                                    "blood_pressure_sys": 120},
+            "card": [], "groups": [{"id": 1, "name": "Members"}]}
+
+
+MEMBERS = [
+    member(1, "Jürgen", "Müller", "2024-01-10T09:00:00.000Z", "2024-02-01T10:00:00.000Z"),
+    member(2, "Zoë", "Åberg", "2024-01-12T09:00:00.000Z", "2024-01-12T09:00:00.000Z"),
+    member(3, "Ana", "Lima", "2024-02-03T09:00:00.000Z", "2024-03-05T11:00:00.000Z", facility=8),
+    member(4, "Ben", "Ode", "2024-03-01T09:00:00.000Z", "2024-03-01T09:00:00.000Z"),
+    member(5, "Cem", "Kaya", "2024-03-20T09:00:00.000Z", "2024-04-02T12:00:00.000Z", height=172),
+]
+# The latest visit of a member; member 1 has one still open.
+LAST_VISITS = {1: {"id": 9001, "user": 1, "visit_type": 1, "facility": 7, "training_program": 0,
+                   "login": "2024-05-02T08:30:00.000Z", "logout": None, "comments": "",
+                   "activities": []}}
+TRAININGS = {1: [{"id": 70, "user": 1, "facility": 7, "name": "Kraft", "fast_mode": False,
+                  "description": "", "update_1rm_values": False, "training_category": 1,
+                  "training_picture": 2, "active": True, "current": True, "activities": []}]}
+
+# --- request handling -----------------------------------------------------------
+
+LOG_LOCK = threading.Lock()
+NEXT_ID = [10000]
+
+
+def new_id():
+    with LOG_LOCK:
+        NEXT_ID[0] += 1
+        return NEXT_ID[0]
+
+
+def users_page(query, base):
+    """One page of members, filtered as the service filters; "next" is a full address."""
+    chosen = MEMBERS
+    if "date_joined__gt" in query:
+        chosen = [m for m in chosen if m["date_joined"][:len(query["date_joined__gt"])] > query["date_joined__gt"]]
+    if "physical_attributes__updated__gt" in query:
+        since = query["physical_attributes__updated__gt"]
+        chosen = [m for m in chosen if m["physical_attributes"]["updated"][:len(since)] > since]
+    if "membership__facility" in query:
+        chosen = [m for m in chosen if str(m["membership"]["facility"]) == query["membership__facility"]]
+    page = int(query.get("page", "1"))
+    start = (page - 1) * PAGE_SIZE
+    results = chosen[start:start + PAGE_SIZE]
+
+    def address(n):
+        return f"{base}/mach-api/v1/users/?" + urlencode({**query, "page": str(n)})
+
+    return {"count": len(chosen),
+            "next": address(page + 1) if start + PAGE_SIZE < len(chosen) else None,
+            "previous": address(page - 1) if page > 1 else None,
+            "results": results}
+
+
+def route(method, path, query, body, base):
+    """The answer of the service: (status, JSON value or None)."""
+    def parsed():
+        return json.loads(body.decode("utf-8")) if body else {}
+
+    if method == "GET" and path == "/mach-api/version/":
+        return 200, {"version": "2.4.1"}
+    if method == "GET" and path == "/mach-api/equipments/":
+        return 200, [EQUIPMENT] if query.get("aslogged") == "1" else []
+    if method == "GET" and path == "/mach-api/available_activities/":
+        return 200, AVAILABLE_ACTIVITIES if query.get("machineid") == str(MACHINE["id"]) else []
+    if method == "GET" and path == "/mach-api/v1/users/":
+        return 200, users_page(query, base)
+    if method == "GET" and path == "/mach-api/visits/":
+        visit = LAST_VISITS.get(int(query.get("userid", "0")))
+        return 200, [visit] if visit and query.get("last") == "1" else []
+    if method == "GET" and path == "/mach-api/trainings/":
+        return 200, TRAININGS.get(int(query.get("userid", "0")), [])
+    if method == "POST" and path in ("/mach-api/visits/", "/mach-api/visits_activities/"):
+        record = parsed()
+        record.setdefault("id", new_id())
+        return 201, record
+    if method == "PUT" and re.fullmatch(r"/mach-api/(visits|visits_activities)/\d+/", path):
+        return 200, parsed()
+    return 404, {"detail": "Not found."}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "QuorvexTest/1.0"
+
+    def do_GET(self):
+        self.answer("GET")
+
+    def do_POST(self):
+        self.answer("POST")
+
+    def do_PUT(self):
+        self.answer("PUT")
+
+    def log_message(self, *args):
+        pass
+
+    def account(self):
+        """(user name or None, whether the password matched)."""
+        header = self.headers.get("Authorization", "")
+        if not header.startswith("Basic "):
+            return None, False
+        try:
+            user, _, password = base64.b64decode(header[6:]).decode("utf-8").partition(":")
+        except Exception:
+            return None, False
+        return user, user == USER and password == PASSWORD
+
+    def answer(self, method):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        url = urlsplit(self.path)
+        query = {k: v[0] for k, v in parse_qs(url.query, keep_blank_values=True).items()}
+        user, authorised = self.account()
+        self.server.log({"event": "request", "listener": self.server.name, "method": method,
+                         "path": self.path,
+                         "user": user, "authorised": authorised,
+                         "content_type": self.headers.get("Content-type"),
+                         "content_length": self.headers.get("Content-Length"),
+                         "user_agent": self.headers.get("User-Agent"),
+                         "client_port": self.client_address[1],
+                         "body": body.decode("latin-1")})
+        if not authorised:
+            return self.send(401, b'{"detail": "Authentication credentials were not provided."}',
+                             [("WWW-Authenticate", 'Basic realm="Quorvex"')])
+        if "delay" in query:
+            time.sleep(float(query["delay"]))
+        if "status" in query:
+            status = int(query["status"])
+            moved = re.sub(r"status=\d+", "redirected=1", self.path)
+            extra = [("Location", moved)] if status in (301, 302) else []
+            return self.send(status, b"" if status == 204 else b'{"detail": "fault"}', extra)
+        faults = {"empty": b"", "nonjson": b"<html>Service unavailable</html>", "zero": b'{"a": 1}\x00{"b": 2}'}
+        if query.get("body") in faults:
+            return self.send(200, faults[query["body"]])
+        base = f"https://localhost:{self.server.server_address[1]}"
+        status, value = route(method, url.path, query, body, base)
+        self.send(status, json.dumps(value).encode("utf-8"))
+
+    def send(self, status, payload, headers=()):
+        self.send_response(status)
+        if status != 204:
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(len(payload)))
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        if status != 204:
+            self.wfile.write(payload)
+        self.wfile.flush()
+        self.server.log({"event": "done", "listener": self.server.name, "path": self.path,
+                         "status": status})
+
+
+class Listener(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, name, context, log):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.name = name
+        self.log = log
+        # The handshake runs in the request's thread, so a client that gives
+        # up during it holds nobody else up.
+        self.socket = context.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
+
+    def handle_error(self, request, client_address):
+        pass  # failed handshakes are what some listeners are for
+
+
+# --- certificates ------------------------------------------------------------------
+
+
+def make_certificates(folder, openssl):
+    def run(*args):
+        subprocess.run([openssl, *args], cwd=folder, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def write(name, text):
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+        "-days", "3", "-subj", "/CN=Nimbara Test CA",
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    write("ca.cnf", "[ca]\ndefault_ca = test_ca\n[test_ca]\ndatabase = index.txt\n"
+                    "new_certs_dir = .\ncertificate = ca.pem\nprivate_key = ca.key\n"
+                    "serial = serial\ndefault_md = sha256\npolicy = any\nunique_subject = no\n"
+                    "[any]\ncommonName = supplied\n")
+    write("index.txt", "")
+    write("serial", "01\n")
+
+    def issue(name, host_names, start, end):
+        write(f"{name}.ext", "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"
+                             "subjectAltName=" + ",".join(host_names) + "\n")
+        run("req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", f"{name}.key",
+            "-out", f"{name}.csr", "-subj", "/CN=" + host_names[0].split(":", 1)[1])
+        run("ca", "-batch", "-config", "ca.cnf", "-notext", "-in", f"{name}.csr", "-out", f"{name}.pem",
+            "-extfile", f"{name}.ext", "-startdate", start, "-enddate", end)
+
+    def stamp(seconds):
+        return time.strftime("%Y%m%d%H%M%SZ", time.gmtime(time.time() + seconds))
+
+    issue("good", ["DNS:localhost", "IP:127.0.0.1"], stamp(-3600), stamp(2 * 86400))
+    issue("expired", ["DNS:localhost", "IP:127.0.0.1"], "20200101000000Z", "20200201000000Z")
+    issue("wrong_name", ["DNS:wrong-name.invalid"], stamp(-3600), stamp(2 * 86400))
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "untrusted.key",
+        "-out", "untrusted.pem", "-days", "3", "-subj", "/CN=localhost",
+        "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1")
+
+
+def server_context(folder, name):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(folder, f"{name}.pem"), os.path.join(folder, f"{name}.key"))
+    return context
+
+
+# --- commands ---------------------------------------------------------------------------
+
+
+def serve(folder):
+    log_path = os.path.join(folder, "requests.log")
+    open(log_path, "w").close()
+
+    def log(entry):
+        line = json.dumps(entry) + "\n"
+        with LOG_LOCK, open(log_path, "a") as f:
+            f.write(line)
+
+    listeners = {name: Listener(name, server_context(folder, name), log)
+                 for name in ("good", "expired", "wrong_name", "untrusted")}
+    demanding = server_context(folder, "good")
+    demanding.verify_mode = ssl.CERT_REQUIRED
+    demanding.load_verify_locations(os.path.join(folder, "ca.pem"))
+    listeners["client_cert"] = Listener("client_cert", demanding, log)
+    refused = socket.socket()
+    refused.bind(("127.0.0.1", 0))  # bound, never listening: connections are refused
+
+    for listener in listeners.values():
+        threading.Thread(target=listener.serve_forever, daemon=True).start()
+    ports = {name: listener.server_address[1] for name, listener in listeners.items()}
+    ports["refused"] = refused.getsockname()[1]
+    state = {"pid": os.getpid(), "host": "localhost", "ports": ports,
+             "ca_file": os.path.join(folder, "ca.pem"), "user": USER, "password": PASSWORD,
+             "log": log_path}
+    with open(os.path.join(folder, "service.json.tmp"), "w") as f:
+        json.dump(state, f)
+    os.replace(os.path.join(folder, "service.json.tmp"), os.path.join(folder, "service.json"))
+    signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
+    while True:
+        time.sleep(3600)
+
+
+def running(pid):
+    """Whether the process still runs (an exited one not yet reaped does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def stop(folder):
+    state_path = os.path.join(folder, "service.json")
+    try:
+        with open(state_path) as f:
+            pid = json.load(f)["pid"]
+    except (OSError, ValueError, KeyError):
+        return
+    os.remove(state_path)
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    for _ in range(100):
+        if not running(pid):
+            return
+        time.sleep(0.1)
+    os.kill(pid, signal.SIGKILL)
+
+
+def start(folder, openssl):
+    stop(folder)  # one left over from an interrupted run
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    make_certificates(folder, openssl)
+    errors = open(os.path.join(folder, "service.err"), "w")
+    child = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", "--dir", folder],
+                             stdin=subprocess.DEVNULL, stdout=errors, stderr=errors,
+                             start_new_session=True)
+    for _ in range(300):
+        if os.path.exists(os.path.join(folder, "service.json")):
+            print(f"test service running, pid {child.pid}, in {folder}")
+            return 0
+        if child.poll() is not None:
+            break
+        time.sleep(0.1)
+    child.kill()
+    sys.stderr.write(open(os.path.join(folder, "service.err")).read())
+    sys.stderr.write("test service did not start\n")
+    return 1
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("command", choices=("start", "stop", "serve"))
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--openssl", default="openssl")
+    args = parser.parse_args()
+    folder = os.path.abspath(args.dir)
+    if args.command == "start":
+        return start(folder, args.openssl)
+    if args.command == "stop":
+        stop(folder)
+        return 0
+    serve(folder)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
