@@ -7,3 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "${NIMBARA_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 ctest --output-on-failure --parallel "$(nproc)" "$@"
+# A full run also fuzzes the result-line parsers for a few seconds each (with clang).
+if [ $# -eq 0 ]; then
+  "$root/scripts/fuzz.sh" 5
+fi

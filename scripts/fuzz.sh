@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and UBSan in
+# build-fuzz/ and runs each for a few seconds (first argument, default 5).
+# Does nothing without clang. New inputs go to a temporary folder; a crash
+# leaves its input in build-fuzz/ and fails the script.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-5}"
+if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
+  echo "fuzz: clang not found, skipped"
+  exit 0
+fi
+build="${NIMBARA_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DNIMBARA_FUZZ=ON \
+    -DCMAKE_C_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
+    -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "${launcher[@]}" >/dev/null
+fi
+families=(positional whole_body vm810 vm890)
+targets=()
+for f in "${families[@]}"; do targets+=("fuzz_${f}_records"); done
+cmake --build "$build" --parallel 4 --target "${targets[@]}"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+for f in "${families[@]}"; do
+  mkdir -p "$work/$f"
+  echo "fuzz: fuzz_${f}_records for ${seconds}s"
+  (cd "$build" && "$build/fuzz/devices/fuzz_${f}_records" -max_total_time="$seconds" \
+     -max_len=4096 -print_final_stats=0 "$work/$f" "$root/fuzz/devices/seeds/$f" 2>"$work/$f.log") || {
+    tail -40 "$work/$f.log"
+    echo "fuzz: fuzz_${f}_records failed; the input is in $build"
+    exit 1
+  }
+  tail -1 "$work/$f.log"
+done
