@@ -40,4 +40,8 @@ std::filesystem::path DefaultDatabasePath() {
 
 std::filesystem::path BrandFile() { return ProgramFilesDir() / "KYR Labs" / "general.ini"; }
 
+std::filesystem::path ProgramDataDir() { return ProgramFilesDir(); }
+
+std::filesystem::path LogoDir() { return ProgramDataDir() / "Logos"; }
+
 }  // namespace platform

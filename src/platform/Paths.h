@@ -16,5 +16,11 @@ std::filesystem::path SettingsFile();
 std::filesystem::path DefaultDatabasePath();
 // "<program files>/KYR Labs/general.ini", the brand switch.
 std::filesystem::path BrandFile();
+// Stands for the program's own folder, where the files that a site adds live:
+// the company logos ("Logos/"), the sounds and the manual. The program files
+// folder itself, so that a user can reach it without special rights.
+std::filesystem::path ProgramDataDir();
+// "<program data>/Logos", the company logos for reports (PNG files).
+std::filesystem::path LogoDir();
 
 }  // namespace platform

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Starts the program under a virtual X server on a throw-away data folder and
+# saves a picture of the screen: scripts/screenshot.sh [out.png] [seconds]
+# The folder holds settings, so no first-run dialog comes; the splash screen is
+# gone after its five seconds.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(realpath -m "${1:-$root/build/mainwindow.png}")"
+wait_s="${2:-7}"
+command -v import >/dev/null || { apt-get install -y -qq --no-install-recommends imagemagick >/dev/null; }
+build="${NIMBARA_BUILD_DIR:-$root/build}"
+tmp="$(mktemp -d)"
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT
+export NIMBARA_PROGRAMFILES="$tmp/programs" NIMBARA_CONFIG_DIR="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$NIMBARA_CONFIG_DIR" "$NIMBARA_PROGRAMFILES/Common Files/KyrDB30"
+printf '[Database]\nOptional Path=%s\n' "$NIMBARA_PROGRAMFILES/Common Files/KyrDB30/kyr.s3db" \
+  > "$NIMBARA_CONFIG_DIR/settings.ini"
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  "$1" & pid=$!
+  sleep "$2"
+  import -window root "$3"
+  kill $pid' _ "$build/src/app/nimbara" "$wait_s" "$out" &
+pid=$!
+wait "$pid"
+echo "screenshot: $out"

@@ -1,0 +1,54 @@
+#pragma once
+// The controller of the main window: at construction it finds or creates the
+// database folder and opens the database; afterwards it carries out the main
+// window's commands. It holds no widget: it talks to the window through MainView.
+#include "app/CKyrMainCtrl.h"
+
+#include <memory>
+#include <string>
+
+class MainView;
+class PasswordPrompt;
+class Settings;
+class CaKyrDatabase;
+
+class CKyrBMainCtrl : public CKyrMainCtrl {
+public:
+    // May ask questions; may end the start early (IsTerminated) or throw
+    // std::runtime_error with the text the user is to read.
+    CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt& passwords);
+    ~CKyrBMainCtrl() override;
+
+    // True when the start ended early (folder declined, wrong password): the
+    // program must end without any further dialog.
+    bool IsTerminated() const { return terminated_; }
+    // The open database, or null.
+    CaKyrDatabase* Database() const { return nullptr; }
+
+    void SetAnalysisViewActive(bool active) override;
+    bool EnableExport(bool enable) override;
+    bool EnablePrint(bool enable) override;
+    void SynchronizeDatabases() override;
+    void RefreshStatusBar() override;
+    void ShowWebImportButton() override;
+
+    // The settings dialog.
+    void ShowSettings();
+    // What the status bar shows of the browser's selection; false when nothing
+    // of that kind is current.
+    bool GetSelectedGroupName(std::string& name) const;
+    bool GetSelectedPersonName(std::string& name) const;
+    bool GetSelectedTestName(std::string& name) const;
+    // The time of the last member import, "00:00:00" before the first.
+    std::string GetLastImportTimeText() const;
+
+private:
+    // Returns false when the start must end here.
+    bool PrepareDatabaseFolder(const std::string& path);
+    void Terminate() { terminated_ = true; }
+
+    MainView* Form;
+    Settings& settings_;
+    PasswordPrompt& passwords_;
+    bool terminated_ = false;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// What the main controller needs of the main window. The window implements it;
+// tests implement it with a recorder, so the controller runs without a display.
+#include <string>
+
+class QWidget;
+class CaKyrDatabase;
+
+class MainView {
+public:
+    virtual ~MainView() = default;
+    // The tool button and menu item of the export.
+    virtual void SetExportEnabled(bool enable) = 0;
+    // The two print items and their tool buttons.
+    virtual void SetPrintEnabled(bool enable) = 0;
+    // Asks the status bar to be drawn again.
+    virtual void InvalidateStatusBar() = 0;
+    // Shows the tool button that tells that the web link is active.
+    virtual void ShowWebImportButton() = 0;
+    // Puts `form` into the client area, hiding the one shown so far; null hides it.
+    virtual void ShowClientForm(QWidget* form) = 0;
+    // The modal settings dialog; `database` is the open database or null.
+    virtual void RunSettingsDialog(CaKyrDatabase* database) = 0;
+};

@@ -1,0 +1,63 @@
+#include "app/Startup.h"
+
+#include "app/NimbaraApplication.h"
+#include "app/QtMessageBox.h"
+#include "app/QtPasswordPrompt.h"
+#include "app/TMainForm.h"
+#include "app/TSplashForm.h"
+#include "model/Settings.h"
+#include "platform/MessageBox.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QScreen>
+#include <exception>
+
+std::unique_ptr<platform::SingleInstanceLock> AcquireInstance() {
+    auto lock = std::make_unique<platform::SingleInstanceLock>(kInstanceLockName);
+    if (lock->Acquired()) return lock;
+    platform::MessageBox("Nimbara software is already running. You can only start it once.");
+    return nullptr;
+}
+
+int RunNimbara(int argc, char** argv) {
+    NimbaraApplication app(argc, argv);
+    platform::SetMessageBoxService(std::make_shared<QtMessageBox>());
+    const auto lock = AcquireInstance();
+    if (!lock) return 1;
+    app.setWindowIcon(QIcon(":/icons/IDI_KYR_MAIN.svg"));
+
+    QPointer<TSplashForm> splash = new TSplashForm;
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    Settings& settings = Settings::GetInstance();
+    // A settings file that could not be read is not fatal, but the user must know
+    // that the defaults are in use.
+    if (!settings.LastError().empty())
+        platform::MessageBox(settings.LastError(), "Nimbara", platform::MbButtons::Ok,
+                             platform::MbIcon::Warning);
+
+    QtPasswordPrompt passwords;
+    try {
+        TMainForm mainForm(settings, passwords, splash);
+        if (mainForm.IsTerminated() || app.Terminated()) {
+            if (splash) splash->close();
+            return 0;
+        }
+        // Maximised; the geometry first, for desktops whose window manager
+        // ignores the request (or that have none).
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            mainForm.setGeometry(screen->availableGeometry());
+        mainForm.showMaximized();
+        app.exec();
+    } catch (const std::exception& e) {
+        if (splash) splash->close();
+        NimbaraApplication::ShowException(e.what());
+    } catch (...) {
+        if (splash) splash->close();
+        NimbaraApplication::ShowException("");
+    }
+    return 0;
+}

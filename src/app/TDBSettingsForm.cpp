@@ -1,0 +1,469 @@
+#include "app/TDBSettingsForm.h"
+
+#include "app/DesktopOpener.h"
+#include "app/SerialPortNames.h"
+#include "app/TFKyrSelectDirectoryForm.h"
+#include "model/DBTools.h"
+#include "model/Settings.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/StringTable.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <climits>
+#include <cmath>
+
+using platform::LoadStr;
+
+namespace {
+
+struct PrintItem {
+    const char* caption;
+    bool Settings::*field;
+};
+// The values printed on reports, in the order of the page.
+const PrintItem kPrintItems[] = {
+    {"Gewicht", &Settings::PrintWeight},
+    {"Körperfett", &Settings::PrintBodyFat},
+    {"Fettmasse", &Settings::PrintFatMass},
+    {"Fettfreie Masse", &Settings::PrintFatFreeMass},
+    {"TBW", &Settings::PrintTBW},
+    {"BMI", &Settings::PrintBMI},
+    {"BMR", &Settings::PrintBMR},
+    {"Impedanz", &Settings::PrintImpedance},
+    {"Viszerales Fett", &Settings::PrintVisceralFat},
+    {"Metabolisches Alter", &Settings::PrintMetabolicAge},
+    {"Knochenmasse", &Settings::PrintBoneMass},
+    {"Brust-Hüft Verhältnis", &Settings::PrintWaistHipRatio},
+    {"ECW / ICW", &Settings::PrintECWICW},
+    {"Muskelmasse", &Settings::PrintMuscleMass},
+    {"Rohrer's Index", &Settings::PrintRohrersIndex},
+    {"Segmentale Ergebnisse", &Settings::PrintSegmentals}};
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+QString SelectedText(const QComboBox* box) {
+    return box->currentIndex() >= 0 ? box->currentText() : QString();
+}
+
+QLabel* BoldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* NoteLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setIndent(20);
+    return label;
+}
+
+QString LogoFolder() { return Q((platform::LogoDir() / "").string()); }
+
+}  // namespace
+
+TDBSettingsForm::TDBSettingsForm(Settings& settings, CaKyrDatabase* database,
+                                 PasswordPrompt& passwords, QWidget* owner, PortLister ports)
+    : QDialog(owner), settings_(settings), database_(database), passwords_(passwords),
+      ports_(ports ? std::move(ports) : PortLister(SerialPortNames)) {
+    setWindowTitle("Programm Einstellungen");
+    setWindowIcon(QApplication::windowIcon());
+    QFont tahoma("DejaVu Sans");
+    tahoma.setPointSize(8);
+    setFont(tahoma);
+    resize(680, 347);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->addTab(BuildCompanyPage(), "Firma");
+    PageControl1->addTab(BuildUnitsPage(), "Einheiten");
+    PageControl1->addTab(BuildPersonsPage(), "Personen");
+    PageControl1->addTab(BuildDevicePage(), QString::fromUtf8("Messgerät"));
+    PageControl1->addTab(BuildBackupPage(), "Sicherung");
+    PageControl1->addTab(BuildPrintPage(), "Gedruckte Werte");
+    PageControl1->addTab(BuildPrintoutsPage(), "Ausdrucke");
+    PageControl1->addTab(BuildEncryptionPage(), QString::fromUtf8("Datenbankverschlüsselung"));
+    PageControl1->addTab(BuildQuorvexPage(), "KYR Quorvex");
+    PageControl1->setCurrentIndex(0);
+
+    BitBtn1 = new QPushButton("OK", this);
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton("Abbrechen", this);
+    connect(BitBtn1, &QPushButton::clicked, this, &TDBSettingsForm::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl1, 1);
+    layout->addLayout(buttons);
+
+    FillPages();
+}
+
+QWidget* TDBSettingsForm::BuildCompanyPage() {
+    auto* page = new QWidget;
+    auto* company = new QGroupBox("Firmeninformation", page);
+    auto* form = new QFormLayout(company);
+    auto edit = [&](const char* label) {
+        auto* e = new QLineEdit(company);
+        form->addRow(QString::fromUtf8(label), e);
+        return e;
+    };
+    NameEdit = edit("Name:");
+    AddressEdit = edit("Adresse:");
+    PostalEdit = edit("Postleitzahl:");
+    CityEdit = edit("Stadt:");
+    CountryEdit = edit("Land:");
+    TelephoneEdit = edit("Tel. Nr.:");
+    WebpageEdit = edit("Webseite:");
+    EMailEdit = edit("E-Mail:");
+
+    PrintoutGroup = new QGroupBox(QString::fromUtf8("Logo für Ausdruck"), page);
+    auto* logo = new QGridLayout(PrintoutGroup);
+    logo->addWidget(new QLabel(QString::fromUtf8("Bevorzugte Bildgröße: 48"), PrintoutGroup), 0, 0, 1, 2);
+    logo->addWidget(new QLabel("Bilderformat: PNG", PrintoutGroup), 1, 0, 1, 2);
+    logo->addWidget(new QLabel("Ort: ", PrintoutGroup), 2, 0, Qt::AlignTop);
+    LogoLocationLabel = new QLabel(PrintoutGroup);
+    QFont underlined = LogoLocationLabel->font();
+    underlined.setUnderline(true);
+    LogoLocationLabel->setFont(underlined);
+    LogoLocationLabel->setCursor(Qt::PointingHandCursor);
+    LogoLocationLabel->setWordWrap(true);
+    LogoLocationLabel->installEventFilter(this);
+    logo->addWidget(LogoLocationLabel, 2, 1);
+    LogoImage = new QLabel(PrintoutGroup);
+    LogoImage->setFixedSize(249, 89);
+    LogoImage->setAlignment(Qt::AlignCenter);
+    LogoImage->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    logo->addWidget(LogoImage, 3, 0, 1, 2, Qt::AlignCenter);
+    LogoComboBox = new QComboBox(PrintoutGroup);
+    logo->addWidget(LogoComboBox, 4, 0, 1, 2);
+    connect(LogoComboBox, &QComboBox::currentIndexChanged, this, &TDBSettingsForm::LogoComboBoxChange);
+
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(company, 1);
+    layout->addWidget(PrintoutGroup);
+    return page;
+}
+
+QWidget* TDBSettingsForm::BuildUnitsPage() {
+    auto* page = new QWidget;
+    auto* box = new QGroupBox("Messeinheiten", page);
+    auto* si = new QRadioButton("SI [Kilogramm, Meter]", box);
+    auto* us = new QRadioButton("U.S. [pounds, feet, inches]", box);
+    UnitsRadioGroup = new QButtonGroup(this);
+    UnitsRadioGroup->addButton(si, 0);
+    UnitsRadioGroup->addButton(us, 1);
+    auto* inner = new QVBoxLayout(box);
+    inner->addWidget(si);
+    inner->addWidget(us);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(box);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TDBSettingsForm::BuildPersonsPage() {
+    auto* page = new QWidget;
+    CountryComboBox = new QComboBox(page);
+    // The country names come with the country map, which this edition lacks yet.
+    CountryComboBox->setEnabled(false);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel("Voreingestelltes Land in Personenbearbeitungsfenster", page));
+    layout->addWidget(CountryComboBox);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TDBSettingsForm::BuildDevicePage() {
+    auto* page = new QWidget;
+    ComComboBox = new QComboBox(page);
+    SmartFilterCheckBox = new QCheckBox("Smart Filter", page);
+    SmartFilterCheckBox->setChecked(true);
+    ModelComboBox = new QComboBox(page);
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(new QLabel(QString::fromUtf8("COM-port auswählen:"), page), 0, 0);
+    layout->addWidget(ComComboBox, 0, 1);
+    layout->addWidget(SmartFilterCheckBox, 0, 2);
+    layout->addWidget(new QLabel(QString::fromUtf8("Verfügbare serielle Schnittstellen sind automatisch aufgeführt."), page), 1, 0, 1, 3);
+    layout->addWidget(new QLabel(QString::fromUtf8("Wähle das verwendete Vavovu Modell :"), page), 2, 0);
+    layout->addWidget(ModelComboBox, 2, 1);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(3, 1);
+    return page;
+}
+
+QWidget* TDBSettingsForm::BuildBackupPage() {
+    auto* page = new QWidget;
+    backupDestinationEdit = new QLineEdit(page);
+    dirButton = new QPushButton("...", page);
+    dirButton->setFixedWidth(30);
+    connect(dirButton, &QPushButton::clicked, this, &TDBSettingsForm::dirButtonClick);
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(new QLabel("Sicherungsort:", page), 0, 0, 1, 2);
+    layout->addWidget(backupDestinationEdit, 1, 0);
+    layout->addWidget(dirButton, 1, 1);
+    layout->setRowStretch(2, 1);
+    return page;
+}
+
+QWidget* TDBSettingsForm::BuildPrintPage() {
+    auto* page = new QWidget;
+    auto* layout = new QGridLayout(page);
+    int n = 0;
+    for (const PrintItem& item : kPrintItems) {
+        auto* box = new QCheckBox(QString::fromUtf8(item.caption), page);
+        PrintCheckBoxes.push_back(box);
+        layout->addWidget(box, n % 8, n / 8);
+        ++n;
+    }
+    layout->setRowStretch(8, 1);
+    return page;
+}
+
+QWidget* TDBSettingsForm::BuildPrintoutsPage() {
+    auto* page = new QWidget;
+    VM810ReportCheckBox = new QCheckBox(
+        QString::fromUtf8("Drucke VM-810 Testbericht auf ein Formular anstatt auf ein weißes Blatt Papier"), page);
+    PrintResultsCheckBox =
+        new QCheckBox(QString::fromUtf8("Drucke Ergebnisse auf ein Blatt wenn möglich"), page);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(VM810ReportCheckBox);
+    layout->addWidget(PrintResultsCheckBox);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TDBSettingsForm::BuildEncryptionPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(QString::fromUtf8("Einstellungen zur Datenbankverschlüsselung."), page));
+    NoEncRadioButton = new QRadioButton(QString::fromUtf8("Keine Verschlüsselung (voreingestellt)"), page);
+    StdEncRadioButton = new QRadioButton(QString::fromUtf8("Standardverschlüsselung"), page);
+    CustEncRadioButton = new QRadioButton(QString::fromUtf8("Individuelle Verschlüsselung"), page);
+    NoEncRadioButton->setChecked(true);
+    layout->addWidget(NoEncRadioButton);
+    layout->addWidget(NoteLabel(QString::fromUtf8(
+        "Jeder, der Zugriff auf die Datenbankdatei hat, kann die Daten lesen."), page));
+    layout->addWidget(StdEncRadioButton);
+    layout->addWidget(NoteLabel(QString::fromUtf8(
+        "Die Datenbank wird mit dem Standardschlüssel der Software verschlüsselt. Jeder mit "
+        "dieser Software kann die Datenbank lesen."), page));
+    layout->addWidget(CustEncRadioButton);
+    layout->addWidget(NoteLabel(QString::fromUtf8(
+        "Die Datenbank wird mit Ihrem eigenen Passwort verschlüsselt. Nur wer das Passwort "
+        "kennt, kann die Datenbank öffnen."), page));
+    ApplyEncBtn = new QPushButton(QString::fromUtf8("Verschlüsselung beantragen"), page);
+    // Changing the encryption needs the database object.
+    ApplyEncBtn->setEnabled(false);
+    connect(ApplyEncBtn, &QPushButton::clicked, this, &TDBSettingsForm::ApplyEncBtnClick);
+    layout->addWidget(ApplyEncBtn, 0, Qt::AlignLeft);
+    layout->addWidget(BoldLabel(QString::fromUtf8(
+        "Achtung: Wenn das Passwort verloren geht, kann niemand, auch nicht der Kundendienst "
+        "von KYR Labs, die Datenbank wieder öffnen!"), page));
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TDBSettingsForm::BuildQuorvexPage() {
+    auto* page = new QWidget;
+    QuorvexAddressEdit = new QLineEdit(page);
+    QuorvexUsernameEdit = new QLineEdit(page);
+    QuorvexPasswordEdit = new QLineEdit(page);
+    QuorvexPasswordEdit->setEchoMode(QLineEdit::Password);
+    TestConnectionButton = new QPushButton(QString::fromUtf8("Verbindung prüfen"), page);
+    // The connection test needs the web transport.
+    TestConnectionButton->setEnabled(false);
+    connect(TestConnectionButton, &QPushButton::clicked, this, &TDBSettingsForm::TestConnectionButtonClick);
+    QuorvexImportIntervalEdit = new QLineEdit(page);
+    // Digits, "." and "," only, as the field always accepted.
+    QuorvexImportIntervalEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9.,]*"), QuorvexImportIntervalEdit));
+
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(new QLabel("Adresse:", page), 0, 0);
+    layout->addWidget(QuorvexAddressEdit, 0, 1);
+    layout->addWidget(new QLabel("Benutzername: ", page), 1, 0);
+    layout->addWidget(QuorvexUsernameEdit, 1, 1);
+    layout->addWidget(new QLabel("Passwort: ", page), 2, 0);
+    layout->addWidget(QuorvexPasswordEdit, 2, 1);
+    layout->addWidget(TestConnectionButton, 3, 1, Qt::AlignLeft);
+    layout->addWidget(BoldLabel(QString::fromUtf8(
+        "Beachte: Software muss nach dem Überarbeiten der Informationen oben neu gestartet werden!"), page), 4, 0, 1, 2);
+    layout->addWidget(new QLabel("Import Interwall:", page), 5, 0);
+    layout->addWidget(QuorvexImportIntervalEdit, 5, 1);
+    layout->setRowStretch(6, 1);
+    return page;
+}
+
+void TDBSettingsForm::FillPages() {
+    DBTools::SIPreferredFlag = settings_.GetSIUnits();
+    UnitsRadioGroup->button(settings_.GetSIUnits() ? 0 : 1)->setChecked(true);
+    backupDestinationEdit->setText(Q(settings_.GetBackupPath()));
+    FillModels();
+    FillLogos();
+    NameEdit->setText(Q(settings_.CompanyName));
+    AddressEdit->setText(Q(settings_.CompanyAddress));
+    PostalEdit->setText(Q(settings_.CompanyPostal));
+    CityEdit->setText(Q(settings_.CompanyCity));
+    CountryEdit->setText(Q(settings_.CompanyCountry));
+    TelephoneEdit->setText(Q(settings_.CompanyPhone));
+    WebpageEdit->setText(Q(settings_.CompanyWebpage));
+    EMailEdit->setText(Q(settings_.CompanyEmail));
+    for (std::size_t i = 0; i < PrintCheckBoxes.size(); ++i)
+        PrintCheckBoxes[i]->setChecked(settings_.*kPrintItems[i].field);
+    VM810ReportCheckBox->setChecked(settings_.PrintVM810PreparedReport);
+    PrintResultsCheckBox->setChecked(settings_.PrintOnPaper);
+    SmartFilterCheckBox->setChecked(settings_.SmartFilter);
+    PrintoutGroup->setVisible(!Settings::IsAlternativeBrand());
+    FillComPorts();
+    QuorvexAddressEdit->setText(Q(settings_.QuorvexAddress));
+    QuorvexUsernameEdit->setText(Q(settings_.QuorvexUsername));
+    QuorvexPasswordEdit->setText(Q(settings_.QuorvexPassword));
+    QuorvexImportIntervalEdit->setText(QString::number(settings_.QuorvexImportInterval));
+}
+
+void TDBSettingsForm::FillModels() {
+    ModelComboBox->clear();
+    for (const std::string& model : settings_.Models)
+        if (model != LoadStr(7098)) ModelComboBox->addItem(Q(model));
+    if (ModelComboBox->count() > 0) {
+        ModelComboBox->setCurrentIndex(ModelComboBox->findText(Q(settings_.GetDefaultModel())));
+    } else {
+        ModelComboBox->addItem(Q(LoadStr(6528)));
+        ModelComboBox->setCurrentIndex(-1);
+    }
+}
+
+void TDBSettingsForm::FillLogos() {
+    LogoLocationLabel->setText(LogoFolder());
+    const QStringList files =
+        QDir(LogoFolder()).entryList({"*.png"}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    LogoComboBox->blockSignals(true);
+    LogoComboBox->addItems(files);
+    LogoComboBox->setCurrentIndex(-1);
+    LogoComboBox->blockSignals(false);
+    const int index = LogoComboBox->findText(Q(settings_.CompanyLogo));
+    if (index >= 0) LogoComboBox->setCurrentIndex(index);  // shows the preview
+}
+
+void TDBSettingsForm::FillComPorts() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const std::string& port : ports_(SmartFilterCheckBox->isChecked()))
+        ComComboBox->addItem(Q(port));
+    const int index = ComComboBox->findText(Q(settings_.GetComPort()));
+    ComComboBox->setCurrentIndex(index >= 0 ? index : (ComComboBox->count() > 0 ? 0 : -1));
+    QApplication::restoreOverrideCursor();
+}
+
+bool TDBSettingsForm::ParseImportInterval(const QString& text, int& seconds) {
+    QString t = text.trimmed();
+    t.replace(',', '.');
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) return false;
+    const double rounded = std::round(value);
+    if (rounded < 1 || rounded > INT_MAX) return false;
+    seconds = static_cast<int>(rounded);
+    return true;
+}
+
+void TDBSettingsForm::BitBtn1Click() {
+    // An interval the program cannot use is refused before anything changes.
+    int interval = 0;
+    if (!ParseImportInterval(QuorvexImportIntervalEdit->text(), interval)) {
+        PageControl1->setCurrentIndex(PageControl1->indexOf(QuorvexImportIntervalEdit->parentWidget()));
+        QuorvexImportIntervalEdit->setFocus();
+        platform::MessageBox(LoadStr(9601), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+        return;
+    }
+    settings_.SetComPort(S(SelectedText(ComComboBox)));
+    const bool metric = UnitsRadioGroup->checkedId() == 0;
+    settings_.SetDefaultModel(S(SelectedText(ModelComboBox)));
+    settings_.SetBackupPath(S(backupDestinationEdit->text()));
+    settings_.SetCompanyName(S(NameEdit->text()));
+    settings_.SetCompanyAddress(S(AddressEdit->text()));
+    settings_.SetCompanyPostal(S(PostalEdit->text()));
+    settings_.SetCompanyCity(S(CityEdit->text()));
+    settings_.SetCompanyCountry(S(CountryEdit->text()));
+    settings_.SetCompanyPhone(S(TelephoneEdit->text()));
+    settings_.SetCompanyWebpage(S(WebpageEdit->text()));
+    settings_.SetCompanyEmail(S(EMailEdit->text()));
+    settings_.CompanyLogo = S(SelectedText(LogoComboBox));
+    for (std::size_t i = 0; i < PrintCheckBoxes.size(); ++i)
+        settings_.*kPrintItems[i].field = PrintCheckBoxes[i]->isChecked();
+    settings_.PrintVM810PreparedReport = VM810ReportCheckBox->isChecked();
+    settings_.PrintOnPaper = PrintResultsCheckBox->isChecked();
+    settings_.SmartFilter = SmartFilterCheckBox->isChecked();
+    settings_.QuorvexAddress = S(QuorvexAddressEdit->text());
+    settings_.QuorvexUsername = S(QuorvexUsernameEdit->text());
+    settings_.QuorvexPassword = S(QuorvexPasswordEdit->text());
+    settings_.QuorvexImportInterval = interval;
+    // Units apply on OK only, and are saved with the rest.
+    settings_.SetSIUnits(metric);
+    DBTools::SIPreferredFlag = metric;
+    if (!settings_.Save()) {
+        platform::MessageBox(settings_.LastError(), "Nimbara", platform::MbButtons::Ok,
+                             platform::MbIcon::Error);
+        return;
+    }
+    accept();
+}
+
+void TDBSettingsForm::dirButtonClick() {
+    TFKyrSelectDirectoryForm chooser(this, backupDestinationEdit->text());
+    if (chooser.exec() == QDialog::Accepted) backupDestinationEdit->setText(chooser.GetDirectory());
+}
+
+void TDBSettingsForm::LogoComboBoxChange() {
+    if (Settings::IsAlternativeBrand()) return;
+    LogoImage->clear();
+    if (LogoComboBox->currentIndex() < 0) return;
+    const QString file = LogoFolder() + LogoComboBox->currentText();
+    QImageReader reader(file, "png");
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        platform::MessageBox(platform::FormatStr(LoadStr(9602), {S(file), S(reader.errorString())}),
+                             "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+        return;
+    }
+    // Centred, at its own size; a larger picture is cut to the preview.
+    LogoImage->setPixmap(QPixmap::fromImage(image));
+}
+
+void TDBSettingsForm::LogoLocationLabelClick() { DesktopOpener::OpenLocalPath(LogoLocationLabel->text()); }
+
+void TDBSettingsForm::ApplyEncBtnClick() {}
+
+void TDBSettingsForm::TestConnectionButtonClick() {}
+
+bool TDBSettingsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LogoLocationLabel && event->type() == QEvent::MouseButtonRelease) {
+        LogoLocationLabelClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// "Programm Einstellungen": the modal dialog over the program's settings. It
+// fills its pages from Settings when it is built and writes them back and saves
+// "settings.ini" on OK. "Verschlüsselung beantragen" and "Verbindung prüfen"
+// act at once.
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CaKyrDatabase;
+class PasswordPrompt;
+class Settings;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+class TDBSettingsForm : public QDialog {
+    Q_OBJECT
+public:
+    using PortLister = std::function<std::vector<std::string>(bool smartFilter)>;
+
+    // `database` is the open database whose encryption the dialog may change,
+    // or null. `ports` lists the serial ports (the system's by default).
+    TDBSettingsForm(Settings& settings, CaKyrDatabase* database, PasswordPrompt& passwords,
+                    QWidget* owner = nullptr, PortLister ports = {});
+
+    QTabWidget* PageControl1;
+    QPushButton* BitBtn1;  // OK
+    QPushButton* BitBtn2;  // Abbrechen
+    // Firma
+    QLineEdit *NameEdit, *AddressEdit, *PostalEdit, *CityEdit, *CountryEdit, *TelephoneEdit,
+        *WebpageEdit, *EMailEdit;
+    QGroupBox* PrintoutGroup;
+    QLabel* LogoLocationLabel;
+    QLabel* LogoImage;
+    QComboBox* LogoComboBox;
+    // Einheiten, Personen, Messgerät, Sicherung
+    QButtonGroup* UnitsRadioGroup;
+    QComboBox* CountryComboBox;
+    QComboBox* ComComboBox;
+    QCheckBox* SmartFilterCheckBox;
+    QComboBox* ModelComboBox;
+    QLineEdit* backupDestinationEdit;
+    QPushButton* dirButton;
+    // Gedruckte Werte, Ausdrucke
+    std::vector<QCheckBox*> PrintCheckBoxes;  // in the order of kPrintItems
+    QCheckBox* VM810ReportCheckBox;
+    QCheckBox* PrintResultsCheckBox;
+    // Datenbankverschlüsselung
+    QRadioButton *NoEncRadioButton, *StdEncRadioButton, *CustEncRadioButton;
+    QPushButton* ApplyEncBtn;
+    // KYR Quorvex
+    QLineEdit *QuorvexAddressEdit, *QuorvexUsernameEdit, *QuorvexPasswordEdit;
+    QPushButton* TestConnectionButton;
+    QLineEdit* QuorvexImportIntervalEdit;
+
+    // Reads the import interval as typed: whole seconds (a fraction is rounded),
+    // at least 1; false for anything else.
+    static bool ParseImportInterval(const QString& text, int& seconds);
+
+public slots:
+    void BitBtn1Click();
+    void dirButtonClick();
+    void LogoComboBoxChange();
+    void LogoLocationLabelClick();
+    void ApplyEncBtnClick();
+    void TestConnectionButtonClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* BuildCompanyPage();
+    QWidget* BuildUnitsPage();
+    QWidget* BuildPersonsPage();
+    QWidget* BuildDevicePage();
+    QWidget* BuildBackupPage();
+    QWidget* BuildPrintPage();
+    QWidget* BuildPrintoutsPage();
+    QWidget* BuildEncryptionPage();
+    QWidget* BuildQuorvexPage();
+    void FillPages();
+    void FillModels();
+    void FillLogos();
+    void FillComPorts();
+
+    Settings& settings_;
+    CaKyrDatabase* database_;
+    PasswordPrompt& passwords_;
+    PortLister ports_;
+};

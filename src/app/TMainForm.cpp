@@ -1,0 +1,276 @@
+#include "app/TMainForm.h"
+
+#include "app/AppPrinter.h"
+#include "app/CKyrBMainCtrl.h"
+#include "app/DesktopOpener.h"
+#include "app/NimbaraApplication.h"
+#include "app/TAboutForm.h"
+#include "app/TDBSettingsForm.h"
+#include "app/TMainStatusBar.h"
+#include "app/TSplashForm.h"
+#include "model/DBTools.h"
+#include "model/Settings.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/StringTable.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QFrame>
+#include <QIcon>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+namespace {
+
+QIcon Icon(const QString& name) { return QIcon(QString(":/icons/%1.svg").arg(name)); }
+
+// Shows the hourglass for its lifetime, also when an exception leaves the scope.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+TMainForm::TMainForm(Settings& settings, PasswordPrompt& passwords, TSplashForm* splash)
+    : settings_(settings), passwords_(passwords) {
+    setWindowTitle(QString::fromUtf8("KYR Labs Körperanalyse Software "));
+    setWindowIcon(Icon("IDI_KYR_MAIN"));
+    setMinimumSize(200, 320);
+    BuildMenus();
+    BuildToolBar();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    clientArea_ = new QStackedWidget(central);
+    auto* placeholder = new QFrame(clientArea_);
+    placeholder->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    BrowserPlaceholder = placeholder;
+    clientArea_->addWidget(BrowserPlaceholder);
+    layout->addWidget(clientArea_, 1);
+    MainStatusBar = new TMainStatusBar(central);
+    layout->addWidget(MainStatusBar);
+    setCentralWidget(central);
+
+    if (splash) splash->StartCloseTimer();
+    DBTools::SIPreferredFlag = true;
+
+    bool firstRun = false;
+    {
+        WaitCursor wait;
+        // The settings file the program really uses, wherever it was started from.
+        std::error_code ec;
+        firstRun = !std::filesystem::exists(settings_.File(), ec);
+        mainCtrl_ = std::make_unique<CKyrBMainCtrl>(this, settings_, passwords_);
+    }
+    MainStatusBar->SetProvider([this] {
+        TMainStatusBar::Content c;
+        std::string name;
+        if (mainCtrl_->GetSelectedGroupName(name)) c.group = name;
+        if (mainCtrl_->GetSelectedPersonName(name)) c.person = name;
+        if (mainCtrl_->GetSelectedTestName(name)) c.test = name;
+        c.lastImportTime = mainCtrl_->GetLastImportTimeText();
+        return c;
+    });
+    if (IsTerminated()) return;
+
+    if (auto* app = dynamic_cast<NimbaraApplication*>(QCoreApplication::instance()))
+        app->SetTerminateOnException(true);
+    if (firstRun) mainCtrl_->ShowSettings();
+}
+
+TMainForm::~TMainForm() = default;
+
+bool TMainForm::IsTerminated() const { return !mainCtrl_ || mainCtrl_->IsTerminated(); }
+
+void TMainForm::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);
+
+    FilePopupMenu = bar->addMenu("Ordner");
+    QMenu* base = FilePopupMenu->addMenu("Generelle DB Funktionen");
+    AddGroupItem = base->addAction(QString::fromUtf8("Gruppe hinzufügen"));
+    RemoveGroupItem = base->addAction("Gruppe entfernen");
+    ViewEditGroupItem = base->addAction(QString::fromUtf8("Gruppe sehen/ändern"));
+    base->addSeparator();
+    AddPersonItem = base->addAction(QString::fromUtf8("Person hinzufügen"));
+    RemovePersonItem = base->addAction("Person entfernen");
+    ViewEditPersonItem = base->addAction(QString::fromUtf8("Person sehen/ändern"));
+    Settings1 = FilePopupMenu->addAction("&Einstellungen");
+    Backup1 = FilePopupMenu->addAction("&Sichern");
+    FilePopupMenu->addSeparator();
+    ExportDataItem = FilePopupMenu->addAction(Icon("export"), "Daten exportieren");
+    ExportDataItem->setToolTip("Daten Exportieren");
+    Printersetup1 = FilePopupMenu->addAction("Druckereinstellungen");
+    PrintPreviewItem = FilePopupMenu->addAction(Icon("preview"), "Druck Vor&schau");
+    PrintPreviewItem->setToolTip("Drucke Vorschau");
+    PrintItem = FilePopupMenu->addAction(Icon("print"), "&Drucken");
+    PrintItem->setToolTip("Drucken");
+    FilePopupMenu->addSeparator();
+    Exit1 = FilePopupMenu->addAction("&Bearbeiten");
+
+    TestPopupMenu = bar->addMenu("Test");
+    AddTestManuallyItem = TestPopupMenu->addAction(QString::fromUtf8("Test manuell hinzufügen"));
+    PerformTestItem = TestPopupMenu->addAction(Icon("performtest"), QString::fromUtf8("Test durchführen"));
+
+    AnalysisPopupMenu = bar->addMenu("Auswertung");
+    ContainerAnalysis = AnalysisPopupMenu->addAction("Sammeltopf");
+    AnalysisPopupMenu->addSeparator();
+    TestAnalysis1 = AnalysisPopupMenu->addAction("Testanalyse");
+    Compare1 = AnalysisPopupMenu->addAction(Icon("compare"), "Vergleiche");
+    Compare1->setToolTip("Tests Vergleichen");
+
+    HelpPopupMenu = bar->addMenu("Hilfe");
+    MenuItem1 = HelpPopupMenu->addAction("Hilfe &Inhalte");
+    MenuItem2 = HelpPopupMenu->addAction(QString::fromUtf8("Über"));
+
+    // The database commands come with the browser, the backup and the
+    // measurement with their own parts; until then they cannot be chosen.
+    for (QAction* a : {AddGroupItem, RemoveGroupItem, ViewEditGroupItem, AddPersonItem,
+                       RemovePersonItem, ViewEditPersonItem, Backup1, ExportDataItem,
+                       PrintPreviewItem, PrintItem, AddTestManuallyItem, PerformTestItem,
+                       ContainerAnalysis, TestAnalysis1, Compare1})
+        a->setEnabled(false);
+
+    connect(Settings1, &QAction::triggered, this, &TMainForm::Settings1Click);
+    connect(Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
+    connect(Printersetup1, &QAction::triggered, this, &TMainForm::Printersetup1Click);
+    connect(MenuItem1, &QAction::triggered, this, &TMainForm::MenuItem1Click);
+    connect(MenuItem2, &QAction::triggered, this, &TMainForm::MenuItem2Click);
+}
+
+QToolButton* TMainForm::AddButton(const QString& icon, const QString& caption, const QString& hint,
+                                  bool showCaption) {
+    auto* button = new QToolButton(ButtonsToolBar);
+    button->setIcon(Icon(icon));
+    button->setText(caption);
+    button->setToolTip(hint.isEmpty() ? caption : hint);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(showCaption ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    button->setEnabled(false);
+    ButtonsToolBar->addWidget(button);
+    return button;
+}
+
+void TMainForm::BuildToolBar() {
+    ButtonsToolBar = addToolBar("ButtonsToolBar");
+    ButtonsToolBar->setMovable(false);
+    ButtonsToolBar->setFloatable(false);
+    ButtonsToolBar->setIconSize(QSize(24, 24));
+    ButtonsToolBar->setFixedHeight(35);
+    ButtonsToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    BackPopupMenu = new QMenu(this);
+    ForwardPopupMenu = new QMenu(this);
+    BackToolButton = AddButton("back", QString::fromUtf8("Zurück"), "", false);
+    BackToolButton->setMenu(BackPopupMenu);
+    BackToolButton->setPopupMode(QToolButton::MenuButtonPopup);
+    ForwardToolButton = AddButton("forward", QString::fromUtf8("Vorwärts"), "", false);
+    ForwardToolButton->setMenu(ForwardPopupMenu);
+    ForwardToolButton->setPopupMode(QToolButton::MenuButtonPopup);
+    UpToolButton = AddButton("up", "Auf", "", false);
+    ButtonsToolBar->addSeparator();
+
+    DatabaseToolButton = AddButton("database", " Datenbank ", "Ansicht Datenbankpfad", true);
+    SearchToolButton = AddButton("search", "Suche", "Suchen die Database durch", true);
+    ContainerToolButton = AddButton("container", "Sammeltopf", "Datenbank Verknüpfungen' Sammeltopf", true);
+    // One view at a time, and all may be up.
+    viewGroup_ = new QActionGroup(this);
+    viewGroup_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QToolButton* b : {DatabaseToolButton, SearchToolButton, ContainerToolButton}) {
+        auto* action = new QAction(b->icon(), b->text(), viewGroup_);
+        action->setIconText(b->text());  // keeps the blanks around " Datenbank "
+        action->setToolTip(b->toolTip());
+        action->setCheckable(true);
+        action->setEnabled(false);
+        b->setDefaultAction(action);
+    }
+    TrainerToolButton = AddButton("compare", "Vergleiche", "Tests Vergleichen", true);
+    TrainerToolButton->setDefaultAction(Compare1);
+    ButtonsToolBar->addSeparator();
+
+    ExportDataToolButton = AddButton("export", "", "", false);
+    ExportDataToolButton->setDefaultAction(ExportDataItem);
+    PrintToolButton = AddButton("print", "", "", false);
+    PrintToolButton->setDefaultAction(PrintItem);
+    PrintPreviewToolButton = AddButton("preview", "", "", false);
+    PrintPreviewToolButton->setDefaultAction(PrintPreviewItem);
+    ButtonsToolBar->addSeparator();
+
+    DeleteToolButton = AddButton("delete", "", QString::fromUtf8("Lösche ausgewähltes Element"), false);
+    ButtonsToolBar->addSeparator();
+    PerformTestToolButton = AddButton("performtest", "", "", true);
+    PerformTestToolButton->setDefaultAction(PerformTestItem);
+    ButtonsToolBar->addSeparator();
+    ListViewsToolButton = AddButton("listviews", "Ansichten", "", false);
+    ListViewsToolButton->setIconSize(QSize(31, 24));
+
+    ImportKyrQuorvexToolButton = new QToolButton(ButtonsToolBar);
+    ImportKyrQuorvexToolButton->setIcon(Icon("quorvex"));
+    ImportKyrQuorvexToolButton->setText("KYR Quorvex");
+    ImportKyrQuorvexToolButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ImportKyrQuorvexToolButton->setAutoRaise(true);
+    ImportKyrQuorvexAction = ButtonsToolBar->addWidget(ImportKyrQuorvexToolButton);
+    ImportKyrQuorvexAction->setVisible(false);
+}
+
+void TMainForm::SetExportEnabled(bool enable) { ExportDataItem->setEnabled(enable); }
+
+void TMainForm::SetPrintEnabled(bool enable) {
+    PrintItem->setEnabled(enable);
+    PrintPreviewItem->setEnabled(enable);
+}
+
+void TMainForm::InvalidateStatusBar() { MainStatusBar->update(); }
+
+void TMainForm::ShowWebImportButton() { ImportKyrQuorvexAction->setVisible(true); }
+
+void TMainForm::ShowClientForm(QWidget* form) {
+    QWidget* shown = clientArea_->currentWidget();
+    if (shown && shown != form && shown != BrowserPlaceholder) shown->hide();
+    if (!form) return;
+    if (clientArea_->indexOf(form) < 0) clientArea_->addWidget(form);
+    clientArea_->setCurrentWidget(form);
+    form->show();
+}
+
+void TMainForm::RunSettingsDialog(CaKyrDatabase* database) {
+    TDBSettingsForm dialog(settings_, database, passwords_, this);
+    dialog.exec();
+}
+
+void TMainForm::Settings1Click() { mainCtrl_->ShowSettings(); }
+
+void TMainForm::Exit1Click() { close(); }
+
+void TMainForm::Printersetup1Click() {
+    QPrintDialog dialog(&AppPrinter(), this);
+    dialog.setWindowTitle("Druckereinstellungen");
+    dialog.exec();
+}
+
+// The manual lies in the program's data folder, not in whatever folder the
+// program was started from.
+void TMainForm::MenuItem1Click() {
+    const auto manual = platform::ProgramDataDir() / "KYR Labs Nimbara Software Manual.pdf";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(manual, ec)) {
+        platform::ShowMessage(platform::LoadStr(6314));
+        return;
+    }
+    DesktopOpener::OpenLocalPath(QString::fromStdString(manual.string()));
+}
+
+void TMainForm::MenuItem2Click() {
+    TAboutForm about;
+    about.exec();
+}

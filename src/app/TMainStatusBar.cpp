@@ -1,0 +1,102 @@
+#include "app/TMainStatusBar.h"
+
+#include "platform/StringTable.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QStyleOption>
+
+namespace {
+
+// The icons of the selection, by the indexes the panels use.
+QPixmap SelectionImage(int index) {
+    static const char* const names[] = {"status_db0", "status_db1", "status_group", "status_person",
+                                        "status_test"};
+    return QIcon(QString(":/icons/%1.svg").arg(names[index])).pixmap(16, 16);
+}
+
+// Draws `text` from rect.left() on one line, vertically centred, cut with an
+// ellipsis at `right`; returns where the uncut text would end (the measure).
+int MeasureText(const QFontMetrics& fm, const QString& text, int left) {
+    return left + fm.horizontalAdvance(text);
+}
+
+void DrawText(QPainter& painter, const QRect& rect, const QString& text) {
+    if (rect.width() <= 0) return;
+    const QFontMetrics fm = painter.fontMetrics();
+    const QString shown = fm.horizontalAdvance(text) <= rect.width()
+                              ? text
+                              : fm.elidedText(text, Qt::ElideRight, rect.width());
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+}  // namespace
+
+TMainStatusBar::TMainStatusBar(QWidget* parent) : QWidget(parent) { setFixedHeight(20); }
+
+void TMainStatusBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    const QRect panel0(0, 0, kPanel0Width, height());
+    const QRect panel1(kPanel0Width + 2, 0, width() - kPanel0Width - 2, height());
+    DrawPanel0(painter, panel0);
+    DrawPanel1(painter, panel1);
+    // Panel 1 has the lowered bevel of a status panel; panel 0 has none.
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = panel1;
+    frame.lineWidth = 1;
+    frame.state |= QStyle::State_Sunken;
+    style()->drawPrimitive(QStyle::PE_FrameStatusBarItem, &frame, &painter, this);
+}
+
+void TMainStatusBar::DrawPanel0(QPainter& painter, const QRect& panel) {
+    painter.fillRect(panel, palette().window());
+    const QRect text = panel.adjusted(1, 1, 0, 0);
+    const QString caption = "DB Selection";
+    const int right = std::min(panel.right(), MeasureText(painter.fontMetrics(), caption, text.left()));
+    DrawText(painter, QRect(text.left(), text.top(), right - text.left(), text.height()), caption);
+    painter.drawPixmap(right + 2, panel.top() + 2, SelectionImage(1));
+    painter.drawPixmap(right + 20, panel.top() + 2, SelectionImage(0));
+}
+
+void TMainStatusBar::DrawPanel1(QPainter& painter, const QRect& panel) {
+    painter.fillRect(panel, palette().window());
+    const Content content = provider_ ? provider_() : Content();
+    const QFontMetrics fm = painter.fontMetrics();
+
+    // Until the first import the time reads "00:00:00" and nothing is shown.
+    if (content.lastImportTime != "00:00:00") {
+        const QString text =
+            QString::fromStdString(platform::LoadStr(7242) + content.lastImportTime);
+        const int w = fm.horizontalAdvance(text);
+        DrawText(painter, QRect(width() - w - 10, panel.top() + 1, w, panel.height() - 1), text);
+    }
+
+    if (!content.group) return;
+    const int iconTop = panel.top() + 2;
+    int left = panel.left();
+    painter.drawPixmap(left + 2, iconTop, SelectionImage(2));
+    left += 18;
+    QString text = QString::fromStdString(*content.group);
+    int right = std::min(left + 200, MeasureText(fm, text, left));
+    DrawText(painter, QRect(left, panel.top(), right - left, panel.height()), text);
+
+    if (!content.person) return;
+    painter.drawPixmap(right, iconTop, SelectionImage(3));
+    left = right + 16;
+    right = panel.right();
+    if (right < left) return;
+    text = QString::fromStdString(*content.person);
+    right = std::min(left + 250, MeasureText(fm, text, left));
+    DrawText(painter, QRect(left, panel.top(), right - left, panel.height()), text);
+
+    if (!content.test) return;
+    painter.drawPixmap(right, iconTop, SelectionImage(4));
+    left = right + 16;
+    right = panel.right();
+    if (right < left) return;
+    text = QString::fromStdString(*content.test);
+    right = std::min(panel.right(), MeasureText(fm, text, left));
+    DrawText(painter, QRect(left, panel.top(), right - left, panel.height()), text);
+}

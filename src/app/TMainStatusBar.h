@@ -1,0 +1,34 @@
+#pragma once
+// The main window's status bar: panel 0 says "DB Selection", panel 1 shows the
+// current group, person and test and, right-aligned, the time of the last
+// member import from the web service.
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class TMainStatusBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Content {
+        std::optional<std::string> group, person, test;
+        std::string lastImportTime = "00:00:00";  // "hh:nn:ss"
+    };
+    using Provider = std::function<Content()>;
+
+    explicit TMainStatusBar(QWidget* parent = nullptr);
+    void SetProvider(Provider provider) { provider_ = std::move(provider); }
+
+    static constexpr int kPanel0Width = 115;
+    static constexpr int kPanel1Width = 400;  // reaches to the right edge
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void DrawPanel0(QPainter& painter, const QRect& panel);
+    void DrawPanel1(QPainter& painter, const QRect& panel);
+
+    Provider provider_;
+};

@@ -1,0 +1,199 @@
+// The small windows offscreen: splash, about box, password dialogs, message
+// boxes from other threads and the application-wide exception handler.
+#include "AppTestSupport.h"
+#include "app/AppInfo.h"
+#include "app/DesktopOpener.h"
+#include "app/QtMessageBox.h"
+#include "app/TAboutForm.h"
+#include "app/TEnterPassword.h"
+#include "app/TNewPasswordForm.h"
+#include "app/TSplashForm.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <thread>
+#include <utime.h>
+
+#include "platform/DateTime.h"
+
+TEST(Splash, ClosesOnTheFifthTickOrAtAClick) {
+    App();
+    QPointer<TSplashForm> splash = new TSplashForm;
+    splash->show();
+    EXPECT_EQ(splash->size(), QSize(443, 194));
+    EXPECT_EQ(splash->Label2->text(), QString::fromUtf8("Körperzusammensetzungsanalyse"));
+    EXPECT_EQ(splash->Label2->palette().color(QPalette::WindowText), QColor(0, 154, 205));
+    EXPECT_EQ(splash->VersionLabel->text().toStdString(), AppInfo::Version());
+    splash->StartCloseTimer();
+    for (int i = 0; i < 4; ++i) splash->Timer1Timer();
+    EXPECT_TRUE(splash->isVisible());
+    splash->Timer1Timer();
+    EXPECT_FALSE(splash->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splash.isNull());
+
+    QPointer<TSplashForm> clicked = new TSplashForm;
+    clicked->show();
+    QTest::mouseClick(clicked->SplashImage, Qt::LeftButton);
+    EXPECT_FALSE(clicked->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clicked.isNull());
+}
+
+TEST(Splash, AlternativeBrandIsOrange) {
+    TempDir dir;
+    App();
+    TempDir::Write(dir / "programs" / "KYR Labs" / "general.ini",
+                   "[Body Composition Software]\nVersion=MORVENTALIS\n");
+    TSplashForm splash;
+    EXPECT_EQ(splash.Label3->palette().color(QPalette::WindowText), QColor(211, 116, 36));
+    EXPECT_FALSE(splash.SplashImage->pixmap().isNull());
+}
+
+TEST(About, ShowsVersionBuildDateAndAddress) {
+    App();
+    TAboutForm about;
+    EXPECT_EQ(about.windowTitle(), QString::fromUtf8("Über"));
+    EXPECT_EQ(about.VersionLabel->text().toStdString(), AppInfo::Version());
+    EXPECT_NE(about.BuildLabel->text(), "01012006");  // the test program's own date
+    EXPECT_TRUE(about.LinkLabel->font().underline());
+    EXPECT_TRUE(DesktopOpener::IsWebAddress(about.LinkLabel->text()));
+    WhenModal([](QWidget* w) { static_cast<TAboutForm*>(w)->CloseButton->click(); });
+    EXPECT_EQ(about.exec(), QDialog::Accepted);
+}
+
+TEST(About, BuildDateIsTheFileTimeWithoutMidnight) {
+    TempDir dir;
+    TempDir::Write(dir / "file", "x");
+    const auto set = [&](double dt) {
+        const std::time_t t = platform::ToUnixTime(dt);
+        utimbuf times{t, t};
+        utime((dir / "file").c_str(), &times);
+    };
+    set(platform::EncodeDateTime(2024, 3, 5, 0, 0, 0));
+    EXPECT_EQ(AppInfo::FileDate((dir / "file").c_str(), "01012006"), "05.03.2024");
+    set(platform::EncodeDateTime(2024, 3, 5, 14, 7, 9));
+    EXPECT_EQ(AppInfo::FileDate((dir / "file").c_str(), "01012006"), "05.03.2024 14:07:09");
+    EXPECT_EQ(AppInfo::FileDate((dir / "none").c_str(), "01012006"), "01012006");
+}
+
+TEST(DesktopOpener, OnlyWebAddressesAreOpened) {
+    for (const char* ok : {"www.kyrlabs.example", "https://example.org/x", "http://example.org"})
+        EXPECT_TRUE(DesktopOpener::IsWebAddress(ok)) << ok;
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "",
+                            "ftp://example.org", "https://"})
+        EXPECT_FALSE(DesktopOpener::IsWebAddress(bad)) << bad;
+}
+
+TEST(PasswordDialogs, EnterConfirmsThePasswordDialog) {
+    App();
+    TEnterPassword dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Passwort eingeben");
+    EXPECT_EQ(dialog.PassEdit->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    WhenModal([&](QWidget*) {
+        QTest::keyClicks(dialog.PassEdit, "Gr");
+        dialog.PassEdit->insert(QString::fromUtf8("üße€"));
+        QTest::keyClick(dialog.PassEdit, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    // The key is the Windows-1252 bytes of the text.
+    EXPECT_EQ(PasswordKey(dialog.PassEdit->text().toStdString()), "Gr\xfc\xdf" "e\x80");
+    EXPECT_EQ(PasswordKey(""), "");
+}
+
+TEST(PasswordDialogs, NewPasswordFormGivesBothTextsOrCancel) {
+    App();
+    TNewPasswordForm dialog;
+    EXPECT_EQ(dialog.PassEdit1->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.PassEdit2->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(dialog.OKBtn->isDefault());
+    WhenModal([&](QWidget*) {
+        QTest::keyClicks(dialog.PassEdit1, "abc");
+        QTest::keyClicks(dialog.PassEdit2, "abd");
+        dialog.OKBtn->click();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(dialog.PassEdit1->text(), "abc");
+    EXPECT_EQ(dialog.PassEdit2->text(), "abd");
+    WhenModal([&](QWidget*) { dialog.CancelBtn->click(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+TEST(QtMessageBox, QuestionFromAWorkerThreadIsAnsweredOnTheGuiThread) {
+    App();
+    QtMessageBox service;
+    QThread* boxThread = nullptr;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        boxThread = box->thread();
+        defaultButton = box->standardButton(box->defaultButton());
+        box->button(QMessageBox::Yes)->click();
+    });
+    platform::MbResult answer = platform::MbResult::Cancel;
+    bool done = false;
+    std::thread worker([&] {
+        answer = service.Show("Frage?", "Nimbara", platform::MbButtons::YesNo, platform::MbIcon::Question);
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(answer, platform::MbResult::Yes);
+    EXPECT_EQ(boxThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(defaultButton, QMessageBox::No);  // questions default to No
+}
+
+namespace {
+
+class Thrower : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("Etwas ging schief");
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+TEST(AppException, IsShownAndEndsTheProgramOnceInstalled) {
+    NimbaraApplication& app = App();
+    Thrower thrower;
+    QString shown;
+    // Before the main window is built: shown, and the program goes on.
+    app.SetTerminateOnException(false);
+    WhenModal([&](QWidget* w) {
+        shown = static_cast<QMessageBox*>(w)->text();
+        static_cast<QMessageBox*>(w)->accept();
+    });
+    QEvent before(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &before);
+    EXPECT_EQ(shown, "Etwas ging schief");
+    EXPECT_FALSE(app.Terminated());
+
+    // Afterwards: shown, then the message loop ends.
+    app.SetTerminateOnException(true);
+    shown.clear();
+    WhenModal([&](QWidget* w) {
+        shown = static_cast<QMessageBox*>(w)->text();
+        static_cast<QMessageBox*>(w)->accept();
+    });
+    QTimer::singleShot(0, [&] { QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User)); });
+    QTimer guard;  // ends the loop should the handler fail to
+    guard.setSingleShot(true);
+    bool guardFired = false;
+    QObject::connect(&guard, &QTimer::timeout, [&] { guardFired = true; app.exit(1); });
+    guard.start(20000);
+    EXPECT_EQ(app.exec(), 0);
+    EXPECT_FALSE(guardFired);
+    EXPECT_EQ(shown, "Etwas ging schief");
+    EXPECT_TRUE(app.Terminated());
+    app.SetTerminateOnException(false);
+}

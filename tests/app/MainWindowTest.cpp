@@ -1,0 +1,136 @@
+// The main window offscreen: captions, what can be chosen, the first-run
+// settings dialog and the status bar.
+#include "AppTestSupport.h"
+#include "app/CKyrBMainCtrl.h"
+#include "app/TDBSettingsForm.h"
+#include "app/TMainForm.h"
+#include "app/TMainStatusBar.h"
+#include "support/RecordingMessageBox.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        std::filesystem::create_directories(dir / "db");
+    }
+    void WriteSettings() {
+        TempDir::Write(dir / "config" / "settings.ini",
+                       "[Database]\nOptional Path=" + (dir / "db" / "kyr.s3db").string() + "\n");
+    }
+    TempDir dir;
+    ScopedMessageBox box;
+    ScriptedPasswords passwords;
+};
+
+TEST_F(MainWindowTest, MenusAndToolBarCarryTheGermanCaptions) {
+    WriteSettings();
+    auto settings = MakeSettings(dir);
+    TMainForm form(*settings, passwords);
+    EXPECT_FALSE(form.IsTerminated());
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("KYR Labs Körperanalyse Software "));
+    QStringList menus;
+    for (QAction* a : form.menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"Ordner", "Test", "Auswertung", "Hilfe"}));
+    QStringList file;
+    for (QAction* a : form.FilePopupMenu->actions()) file << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(file, (QStringList{"Generelle DB Funktionen", "&Einstellungen", "&Sichern", "-",
+                                 "Daten exportieren", "Druckereinstellungen", "Druck Vor&schau",
+                                 "&Drucken", "-", "&Bearbeiten"}));
+    EXPECT_EQ(form.DatabaseToolButton->text(), " Datenbank ");
+    EXPECT_EQ(form.ContainerToolButton->toolTip(), "Datenbank Verknüpfungen' Sammeltopf");
+    EXPECT_EQ(form.PerformTestToolButton->text(), QString::fromUtf8("Test durchführen"));
+    EXPECT_EQ(form.TrainerToolButton->text(), "Vergleiche");
+    EXPECT_FALSE(form.ImportKyrQuorvexAction->isVisible());
+    EXPECT_EQ(form.MainStatusBar->height(), 20);
+}
+
+TEST_F(MainWindowTest, OnlyCommandsThatWorkCanBeChosen) {
+    WriteSettings();
+    auto settings = MakeSettings(dir);
+    TMainForm form(*settings, passwords);
+    for (QAction* a : {form.Settings1, form.Exit1, form.Printersetup1, form.MenuItem1, form.MenuItem2})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : {form.AddGroupItem, form.RemovePersonItem, form.Backup1, form.ExportDataItem,
+                       form.PrintItem, form.PrintPreviewItem, form.PerformTestItem,
+                       form.AddTestManuallyItem, form.Compare1, form.TestAnalysis1})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QToolButton* b : {form.BackToolButton, form.DatabaseToolButton, form.SearchToolButton,
+                           form.DeleteToolButton, form.PerformTestToolButton, form.ExportDataToolButton})
+        EXPECT_FALSE(b->isEnabled()) << b->toolTip().toStdString();
+    // The export and print buttons follow their menu items.
+    form.MainCtrl()->EnableExport(true);
+    form.MainCtrl()->EnablePrint(true);
+    EXPECT_TRUE(form.ExportDataToolButton->isEnabled());
+    EXPECT_TRUE(form.PrintToolButton->isEnabled());
+    EXPECT_TRUE(form.PrintPreviewToolButton->isEnabled());
+    form.MainCtrl()->ShowWebImportButton();
+    EXPECT_TRUE(form.ImportKyrQuorvexAction->isVisible());
+}
+
+TEST_F(MainWindowTest, FirstStartOpensTheSettingsDialogUntilTheSettingsAreSaved) {
+    auto settings = MakeSettings(dir);
+    settings->SetDatabasePath((dir / "db" / "kyr.s3db").string());
+    bool shown = false;
+    WhenModal([&](QWidget* w) {
+        shown = qobject_cast<TDBSettingsForm*>(w) != nullptr;
+        static_cast<TDBSettingsForm*>(w)->BitBtn1->click();
+    });
+    {
+        TMainForm form(*settings, passwords);
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "config" / "settings.ini"));
+    // Now the file exists: no dialog on the next start.
+    shown = false;
+    TMainForm again(*settings, passwords);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+    QWidget* modal = QApplication::activeModalWidget();
+    EXPECT_EQ(modal, nullptr);
+}
+
+TEST_F(MainWindowTest, DeclinedFolderEndsTheStartWithoutAnyFurtherDialog) {
+    TempDir::Write(dir / "config" / "settings.ini",
+                   "[Database]\nOptional Path=" + (dir / "missing" / "kyr.s3db").string() + "\n");
+    auto settings = MakeSettings(dir);
+    box.recorder->answers = {platform::MbResult::No};
+    TMainForm form(*settings, passwords);
+    EXPECT_TRUE(form.IsTerminated());
+    EXPECT_EQ(box.recorder->texts.size(), 1u);
+}
+
+TEST_F(MainWindowTest, ManualThatIsMissingIsReported) {
+    WriteSettings();
+    auto settings = MakeSettings(dir);
+    TMainForm form(*settings, passwords);
+    form.MenuItem1->trigger();
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(box.recorder->texts[0], "KYR Labs Körperanalyse Software Anleitung.pdf nicht gefunden!");
+}
+
+TEST(MainStatusBar, ShowsImportTimeOnlyAfterAnImport) {
+    App();
+    TMainStatusBar bar;
+    bar.resize(800, 20);
+    TMainStatusBar::Content content;
+    bar.SetProvider([&] { return content; });
+    const QImage before = bar.grab().toImage();
+    content.lastImportTime = "12:34:56";
+    const QImage after = bar.grab().toImage();
+    // The text ends 10 pixels from the right edge: something is drawn there now.
+    const QRect right(600, 0, 190, 20);
+    EXPECT_NE(before.copy(right), after.copy(right));
+    // A long group name is cut at 200 pixels: nothing is drawn beyond them.
+    content = {};
+    content.group = std::string(200, 'W');
+    const QImage cut = bar.grab().toImage();
+    const int panel1 = TMainStatusBar::kPanel0Width + 2;
+    EXPECT_EQ(cut.copy(panel1 + 18 + 201, 0, 300, 20), before.copy(panel1 + 18 + 201, 0, 300, 20));
+    EXPECT_NE(cut.copy(panel1 + 18, 0, 200, 20), before.copy(panel1 + 18, 0, 200, 20));
+}

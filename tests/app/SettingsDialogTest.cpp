@@ -1,0 +1,249 @@
+// The settings dialog offscreen: every page round-trips through "settings.ini";
+// Cancel changes nothing; bad input is refused.
+#include "AppTestSupport.h"
+#include "app/TDBSettingsForm.h"
+#include "app/TFKyrSelectDirectoryForm.h"
+#include "model/DBTools.h"
+#include "support/RecordingMessageBox.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> FakePorts(bool smart) {
+    return smart ? std::vector<std::string>{"/dev/ttyUSB0"}
+                 : std::vector<std::string>{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"};
+}
+
+}  // namespace
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        settings = MakeSettings(dir);
+    }
+    std::unique_ptr<TDBSettingsForm> Open() {
+        return std::make_unique<TDBSettingsForm>(*settings, nullptr, passwords, nullptr, FakePorts);
+    }
+    void WriteLogo(const std::string& name) {
+        std::filesystem::create_directories(dir / "programs" / "Logos");
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(QString::fromStdString((dir / "programs" / "Logos" / name).string()), "PNG"));
+    }
+    TempDir dir;
+    ScopedMessageBox box;
+    ScriptedPasswords passwords;
+    std::unique_ptr<Settings> settings;
+};
+
+TEST_F(SettingsDialogTest, PagesComeInTheirOrderWithTheStoredValues) {
+    settings->CompanyName = "Studio Nord";
+    settings->SIUnits = false;
+    settings->PrintBMR = false;
+    settings->QuorvexImportInterval = 240;
+    settings->QuorvexPassword = "geheim";
+    auto dialog = Open();
+    QStringList tabs;
+    for (int i = 0; i < dialog->PageControl1->count(); ++i) tabs << dialog->PageControl1->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Firma", "Einheiten", "Personen", QString::fromUtf8("Messgerät"),
+                                 "Sicherung", "Gedruckte Werte", "Ausdrucke",
+                                 QString::fromUtf8("Datenbankverschlüsselung"), "KYR Quorvex"}));
+    EXPECT_EQ(dialog->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(dialog->NameEdit->text(), "Studio Nord");
+    EXPECT_EQ(dialog->UnitsRadioGroup->checkedId(), 1);
+    EXPECT_FALSE(dialog->PrintCheckBoxes[6]->isChecked());  // BMR
+    EXPECT_EQ(dialog->PrintCheckBoxes[6]->text(), "BMR");
+    EXPECT_EQ(dialog->QuorvexImportIntervalEdit->text(), "240");
+    EXPECT_EQ(dialog->QuorvexPasswordEdit->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog->QuorvexPasswordEdit->text(), "geheim");
+    EXPECT_TRUE(dialog->NoEncRadioButton->isChecked());
+}
+
+TEST_F(SettingsDialogTest, EveryPageRoundTripsThroughTheFile) {
+    WriteLogo("b.png");
+    WriteLogo("a.png");
+    auto dialog = Open();
+    EXPECT_EQ(dialog->LogoComboBox->count(), 2);
+    EXPECT_EQ(dialog->LogoComboBox->itemText(0), "a.png");
+    dialog->NameEdit->setText("Fit & Froh GmbH");
+    dialog->AddressEdit->setText("Hauptstraße 1");
+    dialog->PostalEdit->setText("12345");
+    dialog->CityEdit->setText("Köln");
+    dialog->CountryEdit->setText("Deutschland");
+    dialog->TelephoneEdit->setText("0221 123");
+    dialog->WebpageEdit->setText("www.fit.example");
+    dialog->EMailEdit->setText("info@fit.example");
+    dialog->LogoComboBox->setCurrentIndex(1);
+    EXPECT_FALSE(dialog->LogoImage->pixmap().isNull());
+    dialog->UnitsRadioGroup->button(1)->setChecked(true);
+    dialog->ComComboBox->setCurrentIndex(2);
+    dialog->SmartFilterCheckBox->setChecked(true);
+    dialog->ModelComboBox->setCurrentIndex(dialog->ModelComboBox->findText("VS-440"));
+    dialog->backupDestinationEdit->setText(QString::fromStdString((dir / "backup").string()));
+    for (std::size_t i = 0; i < dialog->PrintCheckBoxes.size(); ++i)
+        dialog->PrintCheckBoxes[i]->setChecked(i % 2 == 0);
+    dialog->VM810ReportCheckBox->setChecked(true);
+    dialog->PrintResultsCheckBox->setChecked(false);
+    dialog->QuorvexAddressEdit->setText("quorvex.example");
+    dialog->QuorvexUsernameEdit->setText("trainer");
+    dialog->QuorvexPasswordEdit->setText("pw 1");
+    dialog->QuorvexImportIntervalEdit->setText("90,4");
+    dialog->BitBtn1->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(box.recorder->texts.empty());
+
+    auto reread = MakeSettings(dir);
+    EXPECT_EQ(reread->CompanyName, "Fit & Froh GmbH");
+    EXPECT_EQ(reread->CompanyAddress, "Hauptstraße 1");
+    EXPECT_EQ(reread->CompanyPostal, "12345");
+    EXPECT_EQ(reread->CompanyCity, "Köln");
+    EXPECT_EQ(reread->CompanyCountry, "Deutschland");
+    EXPECT_EQ(reread->CompanyPhone, "0221 123");
+    EXPECT_EQ(reread->CompanyWebpage, "www.fit.example");
+    EXPECT_EQ(reread->CompanyEmail, "info@fit.example");
+    EXPECT_EQ(reread->CompanyLogo, "b.png");
+    EXPECT_FALSE(reread->SIUnits);
+    EXPECT_FALSE(DBTools::SIPreferredFlag);
+    EXPECT_EQ(reread->ComPort, "/dev/ttyUSB1");
+    EXPECT_TRUE(reread->SmartFilter);
+    EXPECT_EQ(reread->DefaultModel, "VS-440");
+    EXPECT_EQ(reread->BackupPath, (dir / "backup").string());
+    const bool Settings::*print[] = {
+        &Settings::PrintWeight, &Settings::PrintBodyFat, &Settings::PrintFatMass,
+        &Settings::PrintFatFreeMass, &Settings::PrintTBW, &Settings::PrintBMI, &Settings::PrintBMR,
+        &Settings::PrintImpedance, &Settings::PrintVisceralFat, &Settings::PrintMetabolicAge,
+        &Settings::PrintBoneMass, &Settings::PrintWaistHipRatio, &Settings::PrintECWICW,
+        &Settings::PrintMuscleMass, &Settings::PrintRohrersIndex, &Settings::PrintSegmentals};
+    for (std::size_t i = 0; i < std::size(print); ++i) EXPECT_EQ((*reread).*print[i], i % 2 == 0) << i;
+    EXPECT_TRUE(reread->PrintVM810PreparedReport);
+    EXPECT_FALSE(reread->PrintOnPaper);
+    EXPECT_EQ(reread->QuorvexAddress, "quorvex.example");
+    EXPECT_EQ(reread->QuorvexUsername, "trainer");
+    EXPECT_EQ(reread->QuorvexPassword, "pw 1");
+    EXPECT_EQ(reread->QuorvexImportInterval, 90);
+    // The password is kept out of the settings file.
+    EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini").find("pw 1"), std::string::npos);
+    DBTools::SIPreferredFlag = true;
+}
+
+TEST_F(SettingsDialogTest, CancelChangesNothingNotEvenTheUnits) {
+    DBTools::SIPreferredFlag = true;
+    auto dialog = Open();
+    dialog->UnitsRadioGroup->button(1)->setChecked(true);
+    dialog->NameEdit->setText("anders");
+    dialog->BitBtn2->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_TRUE(settings->SIUnits);
+    EXPECT_TRUE(DBTools::SIPreferredFlag);
+    EXPECT_EQ(settings->CompanyName, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "config" / "settings.ini"));
+}
+
+TEST_F(SettingsDialogTest, ImportIntervalIsWholeSecondsAndBadInputIsRefused) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int seconds;
+    } cases[] = {{"180", true, 180}, {"2,5", true, 3}, {"59.4", true, 59}, {"1", true, 1},
+                 {"", false, 0},     {"0", false, 0},  {"0,4", false, 0},  {"1.2.3", false, 0},
+                 {",", false, 0},    {"99999999999", false, 0}};
+    for (const Case& c : cases) {
+        int seconds = 0;
+        EXPECT_EQ(TDBSettingsForm::ParseImportInterval(c.text, seconds), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(seconds, c.seconds) << c.text;
+        }
+    }
+    auto dialog = Open();
+    // Letters cannot be typed at all.
+    dialog->QuorvexImportIntervalEdit->clear();
+    QTest::keyClicks(dialog->QuorvexImportIntervalEdit, "1a2,b");
+    EXPECT_EQ(dialog->QuorvexImportIntervalEdit->text(), "12,");
+    dialog->QuorvexImportIntervalEdit->setText("0");
+    dialog->BitBtn1->click();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(box.recorder->texts[0], "Das Import-Intervall muss eine Zahl von Sekunden größer als 0 sein.");
+    EXPECT_EQ(dialog->PageControl1->currentIndex(), 8);
+    EXPECT_FALSE(std::filesystem::exists(dir / "config" / "settings.ini"));
+}
+
+TEST_F(SettingsDialogTest, PortsModelsAndLogosEdgeCases) {
+    settings->ComPort = "/dev/ttyUSB7";  // not present: the first port is chosen
+    settings->SmartFilter = false;
+    settings->Models = {"VM-870", "Leer", "VX-210"};
+    settings->DefaultModel = "VX-210";
+    settings->CompanyLogo = "broken.png";
+    std::filesystem::create_directories(dir / "programs" / "Logos");
+    TempDir::Write(dir / "programs" / "Logos" / "broken.png", "no picture");
+    auto dialog = Open();
+    EXPECT_EQ(dialog->ComComboBox->count(), 3);
+    EXPECT_EQ(dialog->ComComboBox->currentIndex(), 0);
+    QStringList models;
+    for (int i = 0; i < dialog->ModelComboBox->count(); ++i) models << dialog->ModelComboBox->itemText(i);
+    EXPECT_EQ(models, (QStringList{"VM-870", "VX-210"}));
+    EXPECT_EQ(dialog->ModelComboBox->currentText(), "VX-210");
+    // An unreadable logo: a message and an empty preview, the dialog goes on.
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_NE(box.recorder->texts[0].find("broken.png"), std::string::npos);
+    EXPECT_TRUE(dialog->LogoImage->pixmap().isNull());
+
+    settings->Models.clear();
+    auto empty = std::make_unique<TDBSettingsForm>(*settings, nullptr, passwords, nullptr,
+                                                   [](bool) { return std::vector<std::string>{}; });
+    EXPECT_EQ(empty->ModelComboBox->count(), 1);
+    EXPECT_EQ(empty->ModelComboBox->itemText(0), "Fehler beim Lesen der Ini-Datei!");
+    EXPECT_EQ(empty->ModelComboBox->currentIndex(), -1);
+    EXPECT_EQ(empty->ComComboBox->currentIndex(), -1);
+    empty->QuorvexImportIntervalEdit->setText("180");
+    empty->BitBtn1->click();
+    EXPECT_EQ(settings->ComPort, "");
+    EXPECT_EQ(settings->DefaultModel, "");
+}
+
+TEST_F(SettingsDialogTest, AlternativeBrandHidesTheLogo) {
+    TempDir::Write(dir / "programs" / "KYR Labs" / "general.ini",
+                   "[Body Composition Software]\nVersion=MORVENTALIS\n");
+    auto dialog = Open();
+    EXPECT_FALSE(dialog->PrintoutGroup->isVisibleTo(dialog.get()));
+}
+
+TEST_F(SettingsDialogTest, FolderChooserCreatesATypedFolderOnRequest) {
+    TFKyrSelectDirectoryForm chooser(nullptr, QString::fromStdString(dir.path().string()));
+    EXPECT_EQ(chooser.GetDirectory().toStdString(), dir.path().string());
+    // Exists: accepted at once.
+    chooser.OkButton->click();
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    // Missing, Yes: created and accepted.
+    chooser.setResult(0);
+    chooser.DirectoryEdit->setText(QString::fromStdString((dir / "neu").string()));
+    box.recorder->answers = {platform::MbResult::Yes};
+    chooser.OkButton->click();
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "neu"));
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    // Missing parent: the folder cannot be made; the chooser stays.
+    chooser.setResult(0);
+    chooser.DirectoryEdit->setText(QString::fromStdString((dir / "a" / "b").string()));
+    box.recorder->answers = {platform::MbResult::Yes};
+    chooser.OkButton->click();
+    EXPECT_EQ(chooser.result(), 0);
+    EXPECT_EQ(box.recorder->texts.back(), "Fehler beim Erstellen des Ordners");
+    // No: nothing happens.
+    box.recorder->answers = {platform::MbResult::No};
+    chooser.OkButton->click();
+    EXPECT_FALSE(std::filesystem::exists(dir / "a"));
+    EXPECT_EQ(box.recorder->texts[0], "Ordner existiert nicht");
+}
