@@ -4,10 +4,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-cd "${NIMBARA_BUILD_DIR:-$root/build}"
-export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure --parallel "$(nproc)" "$@"
-# A full run also fuzzes the result-line parsers for a few seconds each (with clang).
+# A full run also fuzzes the result-line parsers for a few seconds each (with
+# clang); it comes first so that the test summary closes the output.
 if [ $# -eq 0 ]; then
   "$root/scripts/fuzz.sh" 5
 fi
+cd "${NIMBARA_BUILD_DIR:-$root/build}"
+export QT_QPA_PLATFORM=offscreen
+ctest --output-on-failure --parallel "$(nproc)" "$@"
