@@ -1,0 +1,76 @@
+#include "browser/CKyrBrowserTreeModel.h"
+
+#include "browser/ContentListSort.h"
+
+namespace {
+
+class CKyrTreeNode : public QStandardItem {
+public:
+    CKyrTreeNode(const std::string& text, int kind, int id) : QStandardItem(QString::fromStdString(text)) {
+        setData(kind, CKyrBrowserTreeModel::KindRole);
+        setData(id, CKyrBrowserTreeModel::IdRole);
+        setEditable(false);
+        setDropEnabled(kind == 1);  // persons are dropped on groups
+        setDragEnabled(kind == 2);  // only persons move
+    }
+    bool operator<(const QStandardItem& other) const override {
+        return CompareText(CKyrBrowserTreeModel::Text(this), CKyrBrowserTreeModel::Text(&other)) < 0;
+    }
+};
+
+QStandardItem* FindBelow(QStandardItem* parent, int kind, int id) {
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        QStandardItem* node = parent->child(row);
+        if (CKyrBrowserTreeModel::Kind(node) == kind && CKyrBrowserTreeModel::Id(node) == id) return node;
+        if (CKyrBrowserTreeModel::Kind(node) < kind)
+            if (QStandardItem* found = FindBelow(node, kind, id)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CKyrBrowserTreeModel::CKyrBrowserTreeModel(QObject* parent) : QStandardItemModel(parent) {}
+
+QStandardItem* CKyrBrowserTreeModel::CreateRootNode(const std::string& name) {
+    clear();
+    auto* root = new CKyrTreeNode("[" + name + "]", 0, -1);
+    appendRow(root);
+    return root;
+}
+
+QStandardItem* CKyrBrowserTreeModel::RootNode() const { return rowCount() > 0 ? item(0) : nullptr; }
+
+QStandardItem* CKyrBrowserTreeModel::AddTreeNode(QStandardItem* parent, const std::string& text, int id) {
+    auto* node = new CKyrTreeNode(text, Kind(parent) + 1, id);
+    parent->appendRow(node);
+    return node;
+}
+
+QStandardItem* CKyrBrowserTreeModel::FindTreeNode(int kind, int id) const {
+    QStandardItem* root = RootNode();
+    if (!root) return nullptr;
+    if (kind == 0) return root;
+    return FindBelow(root, kind, id);
+}
+
+void CKyrBrowserTreeModel::SortTree() { sort(0, Qt::AscendingOrder); }
+
+QVariant CKyrBrowserTreeModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::DecorationRole && Icons_) return Icons_(index.data(KindRole).toInt());
+    return QStandardItemModel::data(index, role);
+}
+
+int CKyrBrowserTreeModel::Kind(const QStandardItem* node) { return node ? node->data(KindRole).toInt() : -1; }
+
+int CKyrBrowserTreeModel::Id(const QStandardItem* node) { return node ? node->data(IdRole).toInt() : -1; }
+
+std::string CKyrBrowserTreeModel::Text(const QStandardItem* node) {
+    return node ? node->text().toStdString() : std::string();
+}
+
+void CKyrBrowserTreeModel::SetText(QStandardItem* node, const std::string& text) {
+    node->setText(QString::fromStdString(text));
+}
+
+void CKyrBrowserTreeModel::SetIconProvider(std::function<QVariant(int)> provider) { Icons_ = std::move(provider); }

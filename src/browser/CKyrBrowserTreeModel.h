@@ -1,0 +1,39 @@
+#pragma once
+// The browser's tree: the database root, its groups and their persons. A node's
+// kind is its level (0 root, 1 group, 2 person) and it names its group or person
+// by ID, so a node never outlives the object it stands for unnoticed.
+#include <QStandardItemModel>
+
+#include <functional>
+#include <string>
+
+class CKyrBrowserTreeModel : public QStandardItemModel {
+    Q_OBJECT
+public:
+    enum Role { KindRole = Qt::UserRole + 1, IdRole };
+
+    explicit CKyrBrowserTreeModel(QObject* parent = nullptr);
+
+    // Clears the tree and adds the root "[" + name + "]".
+    QStandardItem* CreateRootNode(const std::string& name);
+    QStandardItem* RootNode() const;
+    // A child of `parent`; its kind is its level.
+    QStandardItem* AddTreeNode(QStandardItem* parent, const std::string& text, int id);
+    // The first node in tree order that names the object, or null.
+    QStandardItem* FindTreeNode(int kind, int id) const;
+    // Text order (letters folded) on every level; equal texts keep their order.
+    void SortTree();
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    static int Kind(const QStandardItem* node);
+    static int Id(const QStandardItem* node);
+    static std::string Text(const QStandardItem* node);
+    static void SetText(QStandardItem* node, const std::string& text);
+
+    // Icons by kind (0 database, 1 group, 2 person); set by the form.
+    void SetIconProvider(std::function<QVariant(int kind)> provider);
+
+private:
+    std::function<QVariant(int)> Icons_;
+};

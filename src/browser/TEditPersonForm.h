@@ -1,0 +1,54 @@
+#pragma once
+// The dialog "Personeninformation": a person's address, contact data, sex, birth
+// date, height and weight, in metric or imperial units after the unit flag.
+#include <QDialog>
+
+class CKyrEditPersonCtrl;
+class CKyrPerson;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+
+class TEditPersonForm : public QDialog {
+    Q_OBJECT
+public:
+    TEditPersonForm(QWidget* owner, CKyrEditPersonCtrl* ctrl);
+
+    void SetPersonData(const CKyrPerson& person);
+    bool GetPersonData(CKyrPerson& person) const;
+    void ShowSIUnits();
+    void ShowUSUnits();
+    bool ShowsSIUnits() const { return SIUnits; }
+
+    QLineEdit* FirstNameEdit;
+    QLineEdit* LastNameEdit;
+    QLineEdit* AddressEdit;
+    QLineEdit* PostCodeEdit;
+    QLineEdit* TownEdit;
+    QComboBox* CountryComboBox;
+    QLineEdit* PhoneEdit;
+    QLineEdit* EmailEdit;
+    QPushButton* MailBitBtn;
+    QPlainTextEdit* AddInfoMemo;
+    QLabel* HeightLabel;
+    QSpinBox* HeightUpDown;  // centimetres, or feet
+    QSpinBox* InchUpDown;    // inches, imperial only
+    QLabel* WeightLabel;
+    QSpinBox* WeightUpDown;  // kilograms, or pounds
+    QRadioButton* MaleRadioButton;
+    QRadioButton* FemaleRadioButton;
+    QDateEdit* DateTimePicker;
+    QPushButton* OKBitBtn;
+    QPushButton* CancelBitBtn;
+
+private:
+    void OKBitBtnClick();
+
+    CKyrEditPersonCtrl* Ctrl;
+    bool SIUnits = true;
+};

@@ -1,0 +1,226 @@
+#include "browser/CKyrEditGroupCtrl.h"
+#include "browser/CKyrEditPersonCtrl.h"
+#include "browser/TEditGroupForm.h"
+#include "browser/TEditPersonForm.h"
+#include "model/CKyrGroup.h"
+#include "model/DBTools.h"
+#include "support/RecordingMessageBox.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sets the unit flag for one test.
+class UnitFlag {
+public:
+    explicit UnitFlag(bool metric) : old_(DBTools::SIPreferredFlag) { DBTools::SIPreferredFlag = metric; }
+    ~UnitFlag() { DBTools::SIPreferredFlag = old_; }
+
+private:
+    bool old_;
+};
+
+// Clicks a button of the dialog that `exec` is about to show.
+void ClickWhenShown(QPushButton* button) {
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+}
+
+CKyrPerson Stored(int heightCm, int weightGrams) {
+    CKyrPerson p;
+    p.SetFirstName("Anna");
+    p.SetLastName("Berg");
+    p.SetHeight(heightCm);
+    p.SetWeight(weightGrams);
+    p.SetCountry("Germany");
+    return p;
+}
+
+}  // namespace
+
+TEST(GroupEditor, ShowsAndTakesEveryField) {
+    CKyrGroup g;
+    g.SetName("Rücken fit");
+    g.SetContactFirstName("Eva");
+    g.SetContactLastName("Weber");
+    g.SetContactPhone("0221 123");
+    g.SetContactEmail("eva@example.org");
+    g.SetAdditionalInfo("Montags\nund donnerstags");
+    TEditGroupForm form;
+    form.SetGroupData(g);
+    EXPECT_EQ(form.NameEdit->text(), QString::fromUtf8("Rücken fit"));
+    EXPECT_EQ(form.LNameEdit->text(), QStringLiteral("Weber"));
+    form.PhoneEdit->setText(QStringLiteral("0221 999"));
+    CKyrGroup out;
+    EXPECT_TRUE(form.GetGroupData(out));
+    EXPECT_EQ(out.Name, "Rücken fit");
+    EXPECT_EQ(out.ContactFirstName, "Eva");
+    EXPECT_EQ(out.ContactPhone, "0221 999");
+    EXPECT_EQ(out.ContactEmail, "eva@example.org");
+    EXPECT_EQ(out.AdditionalInfo, "Montags\nund donnerstags");
+}
+
+TEST(GroupEditor, NameIsRequiredAndCancelChangesNothing) {
+    ScopedMessageBox box;
+    CKyrGroup g;
+    g.SetName("Alt");
+    {
+        CKyrEditGroupCtrl editor;
+        TEditGroupForm* form = editor.GetForm();
+        // Empty name: the message, the dialog stays; then a name and OK.
+        QTimer::singleShot(0, form, [form] {
+            form->NameEdit->clear();
+            QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
+            EXPECT_TRUE(form->isVisible());
+            form->NameEdit->setText(QStringLiteral("Neu"));
+            QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
+        });
+        EXPECT_TRUE(editor.Edit(&g));
+    }
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(box.recorder->texts[0], "Bitte geben Sie der Gruppe einen Namen!");
+    EXPECT_EQ(g.Name, "Neu");
+
+    CKyrEditGroupCtrl editor;
+    QTimer::singleShot(0, editor.GetForm(), [&] {
+        editor.GetForm()->NameEdit->setText(QStringLiteral("Verworfen"));
+        QTest::mouseClick(editor.GetForm()->CancelBitBtn, Qt::LeftButton);
+    });
+    EXPECT_FALSE(editor.Edit(&g));
+    EXPECT_EQ(g.Name, "Neu");
+}
+
+TEST(PersonEditor, NewPersonDefaultsInMetricUnits) {
+    UnitFlag metric(true);
+    DBTools::PreferredCountryCache = "Austria";
+    CKyrEditPersonCtrl editor;
+    TEditPersonForm* form = editor.GetForm();
+    EXPECT_TRUE(form->InchUpDown->isHidden());
+    EXPECT_EQ(form->HeightLabel->text(), QString::fromUtf8("Größe [cm]"));
+    EXPECT_EQ(form->WeightLabel->text(), QStringLiteral("Gewicht [kg]"));
+    CKyrPerson p;
+    ClickWhenShown(form->CancelBitBtn);
+    EXPECT_FALSE(editor.Edit(&p, true));
+    // Cancelled, but the defaults stay in the person.
+    EXPECT_EQ(p.Height, 175);
+    EXPECT_EQ(p.Weight, 70000);
+    EXPECT_EQ(platform::DateToStr(p.DateOfBirth), "01.01.1970");
+    EXPECT_EQ(form->HeightUpDown->value(), 175);
+    EXPECT_EQ(form->WeightUpDown->value(), 70);
+    EXPECT_TRUE(form->MaleRadioButton->isChecked());
+    EXPECT_EQ(form->DateTimePicker->date(), QDate(1970, 1, 1));
+    EXPECT_EQ(form->CountryComboBox->currentText(), QStringLiteral("Austria"));
+}
+
+TEST(PersonEditor, NewPersonInImperialUnitsStoresTheMetricDefaults) {
+    UnitFlag imperial(false);
+    ScopedMessageBox box;
+    CKyrEditPersonCtrl editor;
+    TEditPersonForm* form = editor.GetForm();
+    EXPECT_EQ(form->HeightLabel->text(), QString::fromUtf8("Größe [ft, in]"));
+    EXPECT_EQ(form->WeightLabel->text(), QStringLiteral("Gewicht [lb]"));
+    CKyrPerson p;
+    QTimer::singleShot(0, form, [form] {
+        EXPECT_EQ(form->HeightUpDown->value(), 5);
+        EXPECT_EQ(form->InchUpDown->value(), 9);
+        EXPECT_EQ(form->WeightUpDown->value(), 154);
+        QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);  // no names yet: refused
+        EXPECT_TRUE(form->isVisible());
+        form->FirstNameEdit->setText(QStringLiteral("Tom"));
+        form->LastNameEdit->setText(QStringLiteral("Adler"));
+        QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
+    });
+    EXPECT_TRUE(editor.Edit(&p, true));
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Bitte Vor- und Nachname eingeben."});
+    EXPECT_EQ(p.Height, 175);
+    EXPECT_EQ(p.Weight, 70000);
+    EXPECT_EQ(p.Sex, "M");
+    EXPECT_EQ(p.FirstName, "Tom");
+}
+
+// What the dialog shows for a stored height and weight, and what it stores back
+// when confirmed unchanged.
+TEST(PersonEditor, UnitRoundTrips) {
+    struct Case {
+        bool metric;
+        int heightCm, weightGrams;
+        int shownHeight, shownInches, shownWeight;
+        int storedCm, storedGrams;
+    };
+    const Case cases[] = {
+        {false, 182, 80000, 6, 0, 176, 183, 80000},   // 6 ft 0 in comes back as 183 cm
+        {false, 180, 75300, 5, 11, 165, 180, 75000},  // 165 lb to the nearest half kilogram
+        {false, 175, 70000, 5, 9, 154, 175, 70000},
+        {true, 182, 75300, 182, 0, 75, 182, 75000},   // whole kilograms
+        {true, 175, 70999, 175, 0, 70, 175, 70000},
+    };
+    for (const Case& c : cases) {
+        UnitFlag unit(c.metric);
+        CKyrEditPersonCtrl editor;
+        TEditPersonForm* form = editor.GetForm();
+        CKyrPerson p = Stored(c.heightCm, c.weightGrams);
+        form->SetPersonData(p);
+        EXPECT_EQ(form->HeightUpDown->value(), c.shownHeight) << c.heightCm;
+        if (!c.metric) {
+            EXPECT_EQ(form->InchUpDown->value(), c.shownInches) << c.heightCm;
+        }
+        EXPECT_EQ(form->WeightUpDown->value(), c.shownWeight) << c.weightGrams;
+        form->GetPersonData(p);
+        EXPECT_EQ(p.Height, c.storedCm) << c.heightCm;
+        EXPECT_EQ(p.Weight, c.storedGrams) << c.weightGrams;
+    }
+    // 16 ft 8 in: the product passes through single precision, 509 cm.
+    UnitFlag imperial(false);
+    CKyrEditPersonCtrl editor;
+    CKyrPerson p = Stored(175, 70000);
+    editor.GetForm()->HeightUpDown->setValue(16);
+    editor.GetForm()->InchUpDown->setValue(8);
+    editor.GetForm()->GetPersonData(p);
+    EXPECT_EQ(p.Height, 509);
+}
+
+TEST(PersonEditor, TextsSexBirthDateAndCountry) {
+    UnitFlag metric(true);
+    CKyrEditPersonCtrl editor;
+    TEditPersonForm* form = editor.GetForm();
+    CKyrPerson p = Stored(170, 60000);
+    p.SetSex("F");
+    p.SetStreetAddress("Hauptstraße 1");
+    p.SetPostCode("50667");
+    p.SetTown("Köln");
+    p.SetPhone("0221");
+    p.SetEMail("anna@example.org");
+    p.SetAdditionalInfo("Knie");
+    p.SetDateOfBirth(platform::EncodeDate(1985, 7, 31));
+    form->SetPersonData(p);
+    EXPECT_TRUE(form->FemaleRadioButton->isChecked());
+    EXPECT_EQ(form->CountryComboBox->currentText(), QStringLiteral("Germany"));
+    CKyrPerson out;
+    form->GetPersonData(out);
+    EXPECT_EQ(out.Sex, "F");
+    EXPECT_EQ(out.StreetAddress, "Hauptstraße 1");
+    EXPECT_EQ(out.Town, "Köln");
+    EXPECT_EQ(out.EMail, "anna@example.org");
+    EXPECT_EQ(out.AdditionalInfo, "Knie");
+    EXPECT_EQ(out.Country, "Germany");
+    EXPECT_EQ(platform::DateToStr(out.DateOfBirth), "31.07.1985");
+
+    // A country that is not in the list: no selection, and an empty country back.
+    p.SetCountry("Atlantis");
+    p.SetSex("");
+    form->SetPersonData(p);
+    EXPECT_EQ(form->CountryComboBox->currentIndex(), -1);
+    EXPECT_TRUE(form->MaleRadioButton->isChecked());
+    form->GetPersonData(out);
+    EXPECT_EQ(out.Country, "");
+    EXPECT_EQ(out.Sex, "M");
+}
