@@ -1,11 +1,14 @@
 #include "app/CKyrBMainCtrl.h"
 
 #include "app/MainView.h"
+#include "app/PasswordPrompt.h"
+#include "db/CKyrDatabase_BDE.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -14,6 +17,7 @@ using platform::LoadStr;
 
 CKyrBMainCtrl::CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt& passwords)
     : Form(form), settings_(settings), passwords_(passwords) {
+    auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
     std::string path = settings_.GetDatabasePath();
     // The settings supply the default path when the file names none; an empty
     // value written into the file falls back to it here and is saved at once.
@@ -23,6 +27,11 @@ CKyrBMainCtrl::CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt&
         settings_.Save();
     }
     if (!PrepareDatabaseFolder(path)) return;
+    database_ = std::move(database);
+    if (!OpenDatabase(path)) {
+        database_.reset();
+        return;
+    }
 }
 
 CKyrBMainCtrl::~CKyrBMainCtrl() = default;
@@ -47,6 +56,69 @@ bool CKyrBMainCtrl::PrepareDatabaseFolder(const std::string& path) {
     if (ec || !std::filesystem::is_directory(folder))
         throw std::runtime_error(LoadStr(6516) + " " + shown + " " + LoadStr(6517));
     return true;
+}
+
+// Without key, with the standard key, then with one typed password. A file that
+// none of them reads ends the start with "Falsches Passwort!"; the file itself
+// is left as it was.
+bool CKyrBMainCtrl::OpenDatabase(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec) return CreateDatabase(path);
+    // A file that cannot be opened at all, or that the engine finds damaged, is
+    // no matter of keys: say so instead of asking for a password.
+    if (!database_->Open(path)) {
+        CannotOpen(path);
+        return false;
+    }
+    if (database_->IsReadable()) return true;
+    if (auto* bde = dynamic_cast<CKyrDatabase_BDE*>(database_.get());
+        bde && bde->LastError() != sqlite3_errstr(SQLITE_NOTADB)) {
+        CannotOpen(path);
+        return false;
+    }
+
+    std::vector<std::uint8_t> key;
+    settings_.GetDatabaseKey(key);
+    database_->SetKey(key.data(), static_cast<int>(key.size()));
+    if (database_->Open(path) && database_->IsReadable()) return true;
+
+    database_->ClearKey();
+    if (const auto typed = passwords_.AskPassword()) {
+        const std::string bytes = PasswordKey(*typed);
+        database_->SetKey(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                          static_cast<int>(bytes.size()));
+    }
+    if (database_->Open(path) && database_->IsReadable()) return true;
+
+    database_->Close();
+    platform::MessageBox(LoadStr(7217), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+    Terminate();
+    return false;
+}
+
+// A new file holds members' health data, so it starts enciphered with the
+// standard key; the settings dialog can still remove or change the key. Page 1
+// is written at once, so that the file is enciphered before anything else
+// touches it.
+bool CKyrBMainCtrl::CreateDatabase(const std::string& path) {
+    std::vector<std::uint8_t> key;
+    settings_.GetDatabaseKey(key);
+    database_->SetKey(key.data(), static_cast<int>(key.size()));
+    if (database_->Open(path) && database_->GetHandle() &&
+        sqlite3_exec(database_->GetHandle(), "PRAGMA user_version=0;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+        database_->IsReadable())
+        return true;
+    CannotOpen(path);
+    return false;
+}
+
+void CKyrBMainCtrl::CannotOpen(const std::string& path) {
+    std::string reason;
+    if (auto* bde = dynamic_cast<CKyrDatabase_BDE*>(database_.get())) reason = bde->LastError();
+    database_->Close();
+    platform::MessageBox(platform::FormatStr(LoadStr(9603), {path, reason}), "Nimbara",
+                         platform::MbButtons::Ok, platform::MbIcon::Error);
+    Terminate();
 }
 
 void CKyrBMainCtrl::SetAnalysisViewActive(bool) {}

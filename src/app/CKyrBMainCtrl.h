@@ -23,7 +23,7 @@ public:
     // program must end without any further dialog.
     bool IsTerminated() const { return terminated_; }
     // The open database, or null.
-    CaKyrDatabase* Database() const { return nullptr; }
+    CaKyrDatabase* Database() const { return database_.get(); }
 
     void SetAnalysisViewActive(bool active) override;
     bool EnableExport(bool enable) override;
@@ -45,10 +45,16 @@ public:
 private:
     // Returns false when the start must end here.
     bool PrepareDatabaseFolder(const std::string& path);
+    bool OpenDatabase(const std::string& path);
+    bool CreateDatabase(const std::string& path);
+    // Ends the start after telling the user why the file cannot be used.
+    void CannotOpen(const std::string& path);
     void Terminate() { terminated_ = true; }
 
     MainView* Form;
     Settings& settings_;
     PasswordPrompt& passwords_;
+    // The open database; handed to the data manager once that exists.
+    std::unique_ptr<CaKyrDatabase> database_;
     bool terminated_ = false;
 };

@@ -1,13 +1,17 @@
 #include "app/TDBSettingsForm.h"
 
 #include "app/DesktopOpener.h"
-#include "app/SerialPortNames.h"
+#include "app/PasswordPrompt.h"
 #include "app/TFKyrSelectDirectoryForm.h"
+#include "db/CKyrDatabase_BDE.h"
+#include "model/DBLMapper.h"
 #include "model/DBTools.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/SerialPort.h"
 #include "platform/StringTable.h"
+#include "web/link/CKyrHTTP.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -87,7 +91,7 @@ QString LogoFolder() { return Q((platform::LogoDir() / "").string()); }
 TDBSettingsForm::TDBSettingsForm(Settings& settings, CaKyrDatabase* database,
                                  PasswordPrompt& passwords, QWidget* owner, PortLister ports)
     : QDialog(owner), settings_(settings), database_(database), passwords_(passwords),
-      ports_(ports ? std::move(ports) : PortLister(SerialPortNames)) {
+      ports_(ports ? std::move(ports) : PortLister(SystemPorts)) {
     setWindowTitle("Programm Einstellungen");
     setWindowIcon(QApplication::windowIcon());
     QFont tahoma("DejaVu Sans");
@@ -189,8 +193,6 @@ QWidget* TDBSettingsForm::BuildUnitsPage() {
 QWidget* TDBSettingsForm::BuildPersonsPage() {
     auto* page = new QWidget;
     CountryComboBox = new QComboBox(page);
-    // The country names come with the country map, which this edition lacks yet.
-    CountryComboBox->setEnabled(false);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel("Voreingestelltes Land in Personenbearbeitungsfenster", page));
     layout->addWidget(CountryComboBox);
@@ -277,8 +279,7 @@ QWidget* TDBSettingsForm::BuildEncryptionPage() {
         "Die Datenbank wird mit Ihrem eigenen Passwort verschlüsselt. Nur wer das Passwort "
         "kennt, kann die Datenbank öffnen."), page));
     ApplyEncBtn = new QPushButton(QString::fromUtf8("Verschlüsselung beantragen"), page);
-    // Changing the encryption needs the database object.
-    ApplyEncBtn->setEnabled(false);
+    ApplyEncBtn->setEnabled(database_ != nullptr);  // there is no database to change
     connect(ApplyEncBtn, &QPushButton::clicked, this, &TDBSettingsForm::ApplyEncBtnClick);
     layout->addWidget(ApplyEncBtn, 0, Qt::AlignLeft);
     layout->addWidget(BoldLabel(QString::fromUtf8(
@@ -295,8 +296,6 @@ QWidget* TDBSettingsForm::BuildQuorvexPage() {
     QuorvexPasswordEdit = new QLineEdit(page);
     QuorvexPasswordEdit->setEchoMode(QLineEdit::Password);
     TestConnectionButton = new QPushButton(QString::fromUtf8("Verbindung prüfen"), page);
-    // The connection test needs the web transport.
-    TestConnectionButton->setEnabled(false);
     connect(TestConnectionButton, &QPushButton::clicked, this, &TDBSettingsForm::TestConnectionButtonClick);
     QuorvexImportIntervalEdit = new QLineEdit(page);
     // Digits, "." and "," only, as the field always accepted.
@@ -320,6 +319,7 @@ QWidget* TDBSettingsForm::BuildQuorvexPage() {
 }
 
 void TDBSettingsForm::FillPages() {
+    FillCountries();
     DBTools::SIPreferredFlag = settings_.GetSIUnits();
     UnitsRadioGroup->button(settings_.GetSIUnits() ? 0 : 1)->setChecked(true);
     backupDestinationEdit->setText(Q(settings_.GetBackupPath()));
@@ -344,6 +344,15 @@ void TDBSettingsForm::FillPages() {
     QuorvexUsernameEdit->setText(Q(settings_.QuorvexUsername));
     QuorvexPasswordEdit->setText(Q(settings_.QuorvexPassword));
     QuorvexImportIntervalEdit->setText(QString::number(settings_.QuorvexImportInterval));
+}
+
+void TDBSettingsForm::FillCountries() {
+    const DBLMapper& map = DBLMapper::GetInstance();
+    QStringList names;
+    for (const std::string& name : map.DisplayNames()) names << Q(name);
+    names.sort(Qt::CaseInsensitive);
+    CountryComboBox->addItems(names);
+    CountryComboBox->setCurrentIndex(CountryComboBox->findText(Q(map.ToDisplayName(settings_.GetCountry()))));
 }
 
 void TDBSettingsForm::FillModels() {
@@ -422,7 +431,10 @@ void TDBSettingsForm::BitBtn1Click() {
     settings_.QuorvexUsername = S(QuorvexUsernameEdit->text());
     settings_.QuorvexPassword = S(QuorvexPasswordEdit->text());
     settings_.QuorvexImportInterval = interval;
-    // Units apply on OK only, and are saved with the rest.
+    // Country and units apply on OK only, and are saved with the rest.
+    const std::string country = DBLMapper::GetInstance().ToStoredName(S(SelectedText(CountryComboBox)));
+    settings_.SetCountry(country);
+    DBTools::PreferredCountryCache = country;
     settings_.SetSIUnits(metric);
     DBTools::SIPreferredFlag = metric;
     if (!settings_.Save()) {
@@ -456,9 +468,74 @@ void TDBSettingsForm::LogoComboBoxChange() {
 
 void TDBSettingsForm::LogoLocationLabelClick() { DesktopOpener::OpenLocalPath(LogoLocationLabel->text()); }
 
-void TDBSettingsForm::ApplyEncBtnClick() {}
+std::vector<std::string> TDBSettingsForm::SystemPorts(bool smartFilter) {
+    std::vector<std::string> ports = platform::SerialPort::ListPorts();
+    // The smart filter keeps the adapters that name themselves, as the
+    // analysers' USB cables do.
+    if (smartFilter)
+        std::erase_if(ports, [](const std::string& p) { return p.find("/serial/by-id/") == std::string::npos; });
+    return ports;
+}
 
-void TDBSettingsForm::TestConnectionButtonClick() {}
+// Changes the encryption of the open file at once, whether the dialog is then
+// confirmed or not. A refusal is reported; success needs no message.
+void TDBSettingsForm::ApplyEncBtnClick() {
+    if (!database_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        if (NoEncRadioButton->isChecked()) {
+            Rekey(nullptr, 0);
+        } else if (StdEncRadioButton->isChecked()) {
+            std::vector<std::uint8_t> key;
+            settings_.GetDatabaseKey(key);
+            Rekey(key.data(), static_cast<int>(key.size()));
+        } else if (CustEncRadioButton->isChecked()) {
+            QApplication::restoreOverrideCursor();
+            const auto typed = passwords_.AskNewPassword();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (typed && typed->first == typed->second) {
+                const std::string key = PasswordKey(typed->first);
+                Rekey(reinterpret_cast<const std::uint8_t*>(key.data()), static_cast<int>(key.size()));
+            } else if (typed) {
+                platform::MessageBox(LoadStr(7218), "Nimbara", platform::MbButtons::Ok,
+                                     platform::MbIcon::Error);
+            }
+        }
+    } catch (const std::exception&) {
+        platform::ShowMessage("Error in encrypting database");
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TDBSettingsForm::Rekey(const std::uint8_t* bytes, int length) {
+    if (database_->Rekey(bytes, length)) return;
+    std::string reason;
+    if (auto* bde = dynamic_cast<CKyrDatabase_BDE*>(database_)) reason = bde->LastError();
+    platform::MessageBox(platform::FormatStr(LoadStr(9604), {reason}), "Nimbara",
+                         platform::MbButtons::Ok, platform::MbIcon::Error);
+}
+
+// Tries the account as typed on the page, not the saved one.
+void TDBSettingsForm::TestConnectionButtonClick() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CKyrHTTP http("Nimbara Quorvex");
+    http.SetServer(S(QuorvexAddressEdit->text()));
+    http.SetUser(S(QuorvexUsernameEdit->text()));
+    http.SetPassword(S(QuorvexPasswordEdit->text()));
+    std::string message;
+    if (!http.Open()) {
+        message = "Kann keine Verbindung zu KYR Quorvex herstellen";
+    } else {
+        std::string error;
+        http.Get("mach-api/equipments/?aslogged=1", error);
+        // A refused request always carries its reason; an answer without one,
+        // even an empty body, means the service took the account.
+        message = error.empty() ? "Verbindung zu KYR Quorvex scheint zu funktionieren"
+                                : "Verbindung zu Quorvex fehlgeschlagen.\n\n" + error;
+    }
+    QApplication::restoreOverrideCursor();
+    platform::ShowMessage(message);
+}
 
 bool TDBSettingsForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == LogoLocationLabel && event->type() == QEvent::MouseButtonRelease) {

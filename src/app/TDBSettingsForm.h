@@ -5,6 +5,7 @@
 // act at once.
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     // or null. `ports` lists the serial ports (the system's by default).
     TDBSettingsForm(Settings& settings, CaKyrDatabase* database, PasswordPrompt& passwords,
                     QWidget* owner = nullptr, PortLister ports = {});
+    // The serial devices of this machine; with the smart filter only the
+    // adapters listed under /dev/serial/by-id.
+    static std::vector<std::string> SystemPorts(bool smartFilter);
 
     QTabWidget* PageControl1;
     QPushButton* BitBtn1;  // OK
@@ -91,6 +95,8 @@ private:
     void FillModels();
     void FillLogos();
     void FillComPorts();
+    void FillCountries();
+    void Rekey(const std::uint8_t* bytes, int length);
 
     Settings& settings_;
     CaKyrDatabase* database_;

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/MainView.h"
+#include "db/CKyrDatabase_BDE.h"
 #include "platform/Paths.h"
 #include "support/RecordingMessageBox.h"
 
@@ -110,4 +111,118 @@ TEST_F(MainCtrlTest, WindowServicesReachTheView) {
     EXPECT_EQ(view.statusBarRedraws, 1);
     EXPECT_EQ(view.settingsDialogs, 1);
     EXPECT_EQ(ctrl.GetLastImportTimeText(), "00:00:00");
+}
+
+// Opening the database: plain, standard key and own password.
+namespace {
+
+enum class Cipher { None, Standard, Password };
+
+// A small database file enciphered as asked.
+void MakeDatabase(const std::filesystem::path& file, Cipher cipher, const Settings& settings,
+                  const std::string& password = "Geheimnis ß") {
+    CKyrDatabase_BDE db("fixture");
+    ASSERT_TRUE(db.Open(file.string()));
+    ASSERT_EQ(sqlite3_exec(db.GetHandle(), "create table Groups(ID integer); insert into Groups values(7);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    if (cipher == Cipher::Standard) {
+        std::vector<std::uint8_t> key;
+        settings.GetDatabaseKey(key);
+        ASSERT_TRUE(db.Rekey(key.data(), static_cast<int>(key.size())));
+    } else if (cipher == Cipher::Password) {
+        const std::string key = PasswordKey(password);
+        ASSERT_TRUE(db.Rekey(reinterpret_cast<const std::uint8_t*>(key.data()), static_cast<int>(key.size())));
+    }
+}
+
+}  // namespace
+
+class DatabaseOpeningTest : public MainCtrlTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir / "db");
+        UseDatabasePath(file);
+    }
+    const std::filesystem::path file = dir / "db" / "kyr.s3db";
+};
+
+TEST_F(DatabaseOpeningTest, EachFixtureOpensWithTheFewestQuestions) {
+    struct Case {
+        Cipher cipher;
+        int prompts;
+    } cases[] = {{Cipher::None, 0}, {Cipher::Standard, 0}, {Cipher::Password, 1}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(file);
+        MakeDatabase(file, c.cipher, *settings);
+        passwords.asked = 0;
+        passwords.passwords = {std::string("Geheimnis ß")};
+        CKyrBMainCtrl ctrl(&view, *settings, passwords);
+        EXPECT_FALSE(ctrl.IsTerminated());
+        EXPECT_EQ(passwords.asked, c.prompts);
+        ASSERT_NE(ctrl.Database(), nullptr);
+        EXPECT_TRUE(ctrl.Database()->IsReadable());
+        EXPECT_TRUE(box.recorder->texts.empty());
+    }
+}
+
+TEST_F(DatabaseOpeningTest, WrongOrCancelledPasswordEndsTheStartAndLeavesTheFileAlone) {
+    MakeDatabase(file, Cipher::Password, *settings);
+    const std::string before = TempDir::Read(file);
+    for (std::optional<std::string> answer : {std::optional<std::string>("falsch"), std::optional<std::string>()}) {
+        box.recorder->texts.clear();
+        passwords.asked = 0;
+        passwords.passwords = {answer};
+        CKyrBMainCtrl ctrl(&view, *settings, passwords);
+        EXPECT_TRUE(ctrl.IsTerminated());
+        EXPECT_EQ(passwords.asked, 1);  // one attempt only
+        EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Falsches Passwort!"});
+        EXPECT_EQ(ctrl.Database(), nullptr);
+    }
+    EXPECT_EQ(TempDir::Read(file), before);
+}
+
+TEST_F(DatabaseOpeningTest, MissingFileIsCreatedEncipheredWithTheStandardKey) {
+    {
+        CKyrBMainCtrl ctrl(&view, *settings, passwords);
+        EXPECT_FALSE(ctrl.IsTerminated());
+        ASSERT_NE(ctrl.Database(), nullptr);
+        EXPECT_TRUE(ctrl.Database()->IsReadable());
+    }
+    EXPECT_TRUE(box.recorder->texts.empty());
+    EXPECT_EQ(passwords.asked, 0);
+    const std::string bytes = TempDir::Read(file);
+    ASSERT_GE(bytes.size(), 1024u);
+    EXPECT_NE(bytes.substr(0, 15), "SQLite format 3");
+    CKyrDatabase_BDE plain("probe");
+    plain.Open(file.string());
+    EXPECT_FALSE(plain.IsReadable());
+    // The next start opens it with the standard key, without a question.
+    CKyrBMainCtrl again(&view, *settings, passwords);
+    EXPECT_FALSE(again.IsTerminated());
+    EXPECT_EQ(passwords.asked, 0);
+}
+
+TEST_F(DatabaseOpeningTest, FileThatCannotBeOpenedIsReportedAsSuchNotAsAPassword) {
+    std::filesystem::create_directories(file);  // a folder where the file should be
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    EXPECT_TRUE(ctrl.IsTerminated());
+    EXPECT_EQ(passwords.asked, 0);
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(box.recorder->texts[0].rfind("Die Datenbank \"" + file.string() + "\" kann nicht geöffnet werden: ", 0), 0u)
+        << box.recorder->texts[0];
+}
+
+TEST_F(DatabaseOpeningTest, DamagedFileIsReportedWithTheEngineReason) {
+    MakeDatabase(file, Cipher::None, *settings);
+    std::string bytes = TempDir::Read(file);
+    for (std::size_t i = 100; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
+    TempDir::Write(file, bytes);
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    EXPECT_TRUE(ctrl.IsTerminated());
+    EXPECT_EQ(passwords.asked, 0);
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_NE(box.recorder->texts[0].find("kann nicht geöffnet werden: "), std::string::npos)
+        << box.recorder->texts[0];
+    EXPECT_EQ(TempDir::Read(file), bytes);
 }

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "app/TDBSettingsForm.h"
 #include "app/TFKyrSelectDirectoryForm.h"
+#include "db/CKyrDatabase_BDE.h"
 #include "model/DBTools.h"
 #include "support/RecordingMessageBox.h"
 
@@ -89,6 +90,8 @@ TEST_F(SettingsDialogTest, EveryPageRoundTripsThroughTheFile) {
     dialog->LogoComboBox->setCurrentIndex(1);
     EXPECT_FALSE(dialog->LogoImage->pixmap().isNull());
     dialog->UnitsRadioGroup->button(1)->setChecked(true);
+    EXPECT_EQ(dialog->CountryComboBox->currentText(), "Finland");  // the default
+    dialog->CountryComboBox->setCurrentIndex(dialog->CountryComboBox->findText("Germany"));
     dialog->ComComboBox->setCurrentIndex(2);
     dialog->SmartFilterCheckBox->setChecked(true);
     dialog->ModelComboBox->setCurrentIndex(dialog->ModelComboBox->findText("VS-440"));
@@ -117,6 +120,7 @@ TEST_F(SettingsDialogTest, EveryPageRoundTripsThroughTheFile) {
     EXPECT_EQ(reread->CompanyLogo, "b.png");
     EXPECT_FALSE(reread->SIUnits);
     EXPECT_FALSE(DBTools::SIPreferredFlag);
+    EXPECT_EQ(reread->Country, "Germany");
     EXPECT_EQ(reread->ComPort, "/dev/ttyUSB1");
     EXPECT_TRUE(reread->SmartFilter);
     EXPECT_EQ(reread->DefaultModel, "VS-440");
@@ -143,12 +147,14 @@ TEST_F(SettingsDialogTest, CancelChangesNothingNotEvenTheUnits) {
     DBTools::SIPreferredFlag = true;
     auto dialog = Open();
     dialog->UnitsRadioGroup->button(1)->setChecked(true);
+    dialog->CountryComboBox->setCurrentIndex(dialog->CountryComboBox->findText("Germany"));
     dialog->NameEdit->setText("anders");
     dialog->BitBtn2->click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_TRUE(settings->SIUnits);
     EXPECT_TRUE(DBTools::SIPreferredFlag);
     EXPECT_EQ(settings->CompanyName, "");
+    EXPECT_EQ(settings->Country, "Finland");
     EXPECT_FALSE(std::filesystem::exists(dir / "config" / "settings.ini"));
 }
 
@@ -246,4 +252,85 @@ TEST_F(SettingsDialogTest, FolderChooserCreatesATypedFolderOnRequest) {
     chooser.OkButton->click();
     EXPECT_FALSE(std::filesystem::exists(dir / "a"));
     EXPECT_EQ(box.recorder->texts[0], "Ordner existiert nicht");
+}
+
+// "Verschlüsselung beantragen" on a real file: each choice, then the file is
+// opened afresh to see which key reads it.
+class EncryptionPageTest : public SettingsDialogTest {
+protected:
+    void SetUp() override {
+        SettingsDialogTest::SetUp();
+        ASSERT_TRUE(db.Open(file.string()));
+        ASSERT_EQ(sqlite3_exec(db.GetHandle(), "create table t(x); insert into t values(1);", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        dialog = std::make_unique<TDBSettingsForm>(*settings, &db, passwords, nullptr, FakePorts);
+    }
+    // Which of no key, the standard key and `password` reads the file now.
+    std::string ReadableWith(const std::string& password) {
+        CKyrDatabase_BDE probe("probe");
+        probe.Open(file.string());
+        if (probe.IsReadable()) return "none";
+        std::vector<std::uint8_t> key;
+        settings->GetDatabaseKey(key);
+        probe.SetKey(key.data(), static_cast<int>(key.size()));
+        if (probe.Open(file.string()) && probe.IsReadable()) return "standard";
+        const std::string typed = PasswordKey(password);
+        probe.SetKey(reinterpret_cast<const std::uint8_t*>(typed.data()), static_cast<int>(typed.size()));
+        if (probe.Open(file.string()) && probe.IsReadable()) return "password";
+        return "unreadable";
+    }
+    const std::filesystem::path file = dir / "kyr.s3db";
+    CKyrDatabase_BDE db{"Kyr Database v.2.0"};
+    std::unique_ptr<TDBSettingsForm> dialog;
+};
+
+TEST_F(EncryptionPageTest, EachChoiceRekeysTheOpenFile) {
+    EXPECT_TRUE(dialog->ApplyEncBtn->isEnabled());
+    dialog->StdEncRadioButton->setChecked(true);
+    dialog->ApplyEncBtn->click();
+    EXPECT_EQ(ReadableWith(""), "standard");
+
+    dialog->CustEncRadioButton->setChecked(true);
+    passwords.newPasswords = {PasswordPrompt::NewPassword{"Pass wört", "Pass wört"}};
+    dialog->ApplyEncBtn->click();
+    EXPECT_EQ(ReadableWith("Pass wört"), "password");
+
+    dialog->NoEncRadioButton->setChecked(true);
+    dialog->ApplyEncBtn->click();
+    EXPECT_EQ(ReadableWith(""), "none");
+    EXPECT_TRUE(box.recorder->texts.empty());
+    // The open connection goes on working.
+    EXPECT_TRUE(db.IsReadable());
+}
+
+TEST_F(EncryptionPageTest, DifferentTextsOrCancelChangeNothing) {
+    dialog->CustEncRadioButton->setChecked(true);
+    passwords.newPasswords = {PasswordPrompt::NewPassword{"eins", "zwei"}, std::nullopt};
+    dialog->ApplyEncBtn->click();
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Passwort passt nicht!"});
+    dialog->ApplyEncBtn->click();
+    EXPECT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(passwords.asked, 2);
+    EXPECT_EQ(ReadableWith(""), "none");
+}
+
+TEST_F(EncryptionPageTest, RefusedRekeyIsReported) {
+    db.Close();  // nothing open to rekey
+    dialog->StdEncRadioButton->setChecked(true);
+    dialog->ApplyEncBtn->click();
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(box.recorder->texts[0].rfind("Die Verschlüsselung der Datenbank konnte nicht geändert werden: ", 0), 0u);
+}
+
+TEST_F(SettingsDialogTest, WithoutDatabaseTheEncryptionCannotBeApplied) {
+    auto dialog = Open();
+    EXPECT_FALSE(dialog->ApplyEncBtn->isEnabled());
+}
+
+TEST_F(SettingsDialogTest, ConnectionTestWithAnInvalidAddressSaysItCannotConnect) {
+    auto dialog = Open();
+    dialog->QuorvexAddressEdit->setText("kein host!");
+    dialog->TestConnectionButton->click();
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Kann keine Verbindung zu KYR Quorvex herstellen"});
 }
