@@ -165,6 +165,7 @@ bool Settings::Load() {
     QuorvexJoinedCheckDate = ini.ReadString("Quorvex", "JoinedCheckDate", "");
     QuorvexUpdatedCheckDate = ini.ReadString("Quorvex", "UpdatedCheckDate", "");
     QuorvexImportInterval = ini.ReadInteger("Quorvex", "ImportInterval", 180);
+    QuorvexCAFile = ini.ReadString("Quorvex", "CAFile", "");
     StandardKeyHex = ini.ReadString("Database", "Standard Key", "");
     ReadModels(ini);
     return error_.empty();
@@ -235,6 +236,8 @@ bool Settings::Save() {
     ini.WriteString("Quorvex", "JoinedCheckDate", QuorvexJoinedCheckDate);
     ini.WriteString("Quorvex", "UpdatedCheckDate", QuorvexUpdatedCheckDate);
     ini.WriteInteger("Quorvex", "ImportInterval", QuorvexImportInterval);
+    if (QuorvexCAFile.empty()) ini.DeleteKey("Quorvex", "CAFile");
+    else ini.WriteString("Quorvex", "CAFile", QuorvexCAFile);
     if (StandardKeyHex.empty()) ini.DeleteKey("Database", "Standard Key");
     else ini.WriteString("Database", "Standard Key", StandardKeyHex);
     for (std::size_t i = 0; i < Models.size(); ++i)

@@ -87,6 +87,9 @@ public:
     std::string QuorvexJoinedCheckDate;
     std::string QuorvexUpdatedCheckDate;
     int QuorvexImportInterval = 180;
+    // A PEM file of further CA certificates that the web service's certificate
+    // may chain to (a site's own CA); empty for the system's alone.
+    std::string QuorvexCAFile;
     bool ReportHeight = false, ReportWeight = false, ReportFat = false, ReportFMFFM = false,
          ReportImpedance = false, ReportFM = false, ReportFFM = false, ReportBodyWater = false,
          ReportBMI = false, ReportBMR = false, ReportHydration = false, ReportVisceral = false,

@@ -32,6 +32,7 @@ TEST_F(SettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(s.DatabaseAlias, "KyrDB30");
     EXPECT_EQ(s.DatabasePath, (dir / "programs" / "Common Files" / "KyrDB30" / "kyr.s3db").string());
     EXPECT_EQ(s.QuorvexImportInterval, 180);
+    EXPECT_EQ(s.QuorvexCAFile, "");
     EXPECT_FALSE(s.PrintVM810PreparedReport);
     EXPECT_TRUE(s.PrintOnPaper);
     EXPECT_FALSE(s.SmartFilter);
@@ -85,6 +86,7 @@ TEST_F(SettingsTest, EveryKeySurvivesARoundTripThroughTheFile) {
     s.QuorvexJoinedCheckDate = "2024-01-01T00:00:00";
     s.QuorvexUpdatedCheckDate = "2024-01-02T00:00:00";
     s.QuorvexImportInterval = 600;
+    s.QuorvexCAFile = "/etc/nimbara/gym-ca.pem";
     s.Models = {"VM-850", "X"};
     ASSERT_TRUE(s.Save()) << s.LastError();
 
@@ -113,6 +115,7 @@ TEST_F(SettingsTest, EveryKeySurvivesARoundTripThroughTheFile) {
     EXPECT_EQ(r.QuorvexJoinedCheckDate, "2024-01-01T00:00:00");
     EXPECT_EQ(r.QuorvexUpdatedCheckDate, "2024-01-02T00:00:00");
     EXPECT_EQ(r.QuorvexImportInterval, 600);
+    EXPECT_EQ(r.QuorvexCAFile, "/etc/nimbara/gym-ca.pem");
     EXPECT_EQ(r.Models[0], "VM-850");
     EXPECT_EQ(r.Models[1], "X");
 

@@ -101,6 +101,10 @@ void CKyrWebCommunicationThread::Process(CKyrWebCommunicationMessage& message) {
 std::string CKyrWebCommunicationThread::SendRequest(const CKyrWebCommunicationMessage& message,
                                                     std::string& error) {
     const std::string& method = message.GetMethod();
+    if (!Http) {
+        error = LoadStr(9507);
+        return {};
+    }
     if (method == "GET") return Http->Get(message.GetPath(), error);
     if (method == "POST") return Http->Post(message.GetPath(), message.GetBody(), error);
     if (method == "PUT") return Http->Put(message.GetPath(), message.GetBody(), error);

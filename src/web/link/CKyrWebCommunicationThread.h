@@ -26,7 +26,8 @@ public:
     // owner's and outlive the thread.
     CKyrWebCommunicationThread(bool createSuspended, CKyrWebMailbox& window, CKyrHTTP* http);
     // Stops the worker (see Terminate and WaitFor), then hands every request
-    // still queued back to the owner as a failure. Runs on the owner's thread.
+    // still queued back to the owner as a failure. Runs on the owner's thread,
+    // outside the handling of a report (the worker waits for that to end).
     ~CKyrWebCommunicationThread();
     CKyrWebCommunicationThread(const CKyrWebCommunicationThread&) = delete;
     CKyrWebCommunicationThread& operator=(const CKyrWebCommunicationThread&) = delete;
