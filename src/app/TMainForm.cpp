@@ -20,6 +20,7 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -245,6 +246,10 @@ void TMainForm::ShowClientForm(QWidget* form) {
 
 void TMainForm::RunSettingsDialog(CaKyrDatabase* database) {
     TDBSettingsForm dialog(settings_, database, passwords_, this);
+    // On a first start the window is not shown yet: centre on the screen.
+    if (!isVisible())
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     dialog.exec();
 }
 
