@@ -522,6 +522,7 @@ void TDBSettingsForm::TestConnectionButtonClick() {
     http.SetServer(S(QuorvexAddressEdit->text()));
     http.SetUser(S(QuorvexUsernameEdit->text()));
     http.SetPassword(S(QuorvexPasswordEdit->text()));
+    http.SetCAFile(settings_.QuorvexCAFile);  // a site's own CA, as the web link uses it
     std::string message;
     if (!http.Open()) {
         message = "Kann keine Verbindung zu KYR Quorvex herstellen";
