@@ -2,7 +2,7 @@
 // do: idle after a failed set-up, and waiting for a result that does not come.
 // Prints processor time as a share of the wall time (0 % is the aim), and how
 // long stopping the waiting thread takes.
-#include "devices/CKyrBaseProtocol.h"
+#include "devices/AnalyserModels.h"
 #include "model/Settings.h"
 
 #include <chrono>
@@ -21,35 +21,6 @@ public:
     void ShowMessage(const std::string&, const std::string&, platform::MbIcon) override {}
 };
 
-// A model that needs no set-up; only the thread's own waiting is measured.
-class IdleModel : public CKyrBaseProtocol {
-public:
-    IdleModel(CKyrCompleteVavovuTest* test, int mode) : CKyrBaseProtocol(test, mode) {
-        static const int kLines[2] = {1400, 1400};
-        SetSerialParameters({9600, 8, 0, 1400, kLines});
-        SetNotifier(std::make_shared<QuietNotifier>());
-    }
-    ~IdleModel() override { StopThread(); }
-
-protected:
-    bool ResetAfterResult() override { return true; }
-    bool ResetDisplay() override { return true; }
-    bool PrepareDisplays() override { return true; }
-    bool SendUnit() override { return true; }
-    bool StartMeasurement() override { return true; }
-    bool SendEthnicity(bool) override { return true; }
-    bool SendClothesWeight(float) override { return true; }
-    bool SendGender(const std::string&) override { return true; }
-    bool SendBodyType(int) override { return true; }
-    bool SendHeight(const std::string&) override { return true; }
-    bool SendAge(const std::string&) override { return true; }
-    bool SendPersonId() override { return true; }
-    bool ConfirmSettings() override { return true; }
-    bool ParseResultSI() override { return true; }
-    bool ParseResultImperial() override { return true; }
-    bool FilterLine(std::string&) override { return true; }
-};
-
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -61,8 +32,10 @@ void Measure(const char* what, const std::string& port, const std::string& model
     Settings::GetInstance().SetComPort(port);
     Settings::GetInstance().SetDefaultModel(model);
     CKyrCompleteVavovuTest test;
-    IdleModel protocol(&test, ProtocolControlMode::Manual);
-    protocol.Start();
+    // Listening only: no set-up, so only the thread's own waiting is measured.
+    auto protocol = CreateProtocolForModel(model, &test, ProtocolControlMode::Manual);
+    protocol->SetNotifier(std::make_shared<QuietNotifier>());
+    protocol->Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the opening
     const double cpu0 = CpuSeconds();
     const auto wall0 = std::chrono::steady_clock::now();
@@ -70,8 +43,8 @@ void Measure(const char* what, const std::string& port, const std::string& model
     const double cpu = CpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     const auto stop0 = std::chrono::steady_clock::now();
-    protocol.Terminate();
-    protocol.WaitFor();
+    protocol->Terminate();
+    protocol->WaitFor();
     const double stop = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop0).count();
     std::printf("%-44s cpu/wall %.4f %%   stopping took %.1f ms\n", what, 100.0 * cpu / wall,
                 stop * 1000.0);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kAppTitle = "Nimbara";
 constexpr int kReplyArea = 36;
 
 int ReadsFor(ReplyWait wait) {

@@ -102,6 +102,9 @@ public:
     const int ControlMode;
 
 protected:
+    // The caption of the thread's messages, as of the program's own message boxes.
+    static constexpr const char* kAppTitle = "Nimbara";
+
     // The model's operations, called on the measurement thread.
     virtual void ReservedHook1() {}
     virtual bool ResetAfterResult() = 0;

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <clocale>
 #include <gtest/gtest.h>
-#include <locale>
 
 using platform::LoadStr;
 
@@ -392,8 +391,10 @@ TEST(MeasurementThread, StagePromptsOfTheVM890FamilyArriveInOrder) {
         ASSERT_TRUE(r.Configured());
         for (const auto& [line, stage] : c.prompts) {
             r.sim.Send(line);
-            ASSERT_TRUE(WaitUntil([&] { return r.protocol.StageCode == stage; })) << line;
-            EXPECT_TRUE(r.protocol.StageSignal.exchange(false));  // the dialog's beep
+            // The code is set before the signal; the dialog beeps once per signal.
+            ASSERT_TRUE(WaitUntil([&] {
+                return r.protocol.StageCode == stage && r.protocol.StageSignal.exchange(false);
+            })) << line;
         }
         ASSERT_TRUE(r.sim.WaitForCommands(2));
         EXPECT_EQ(r.sim.Commands(), (std::vector<std::string>{"ZI\n", "C\n"}));
@@ -418,19 +419,15 @@ TEST(MeasurementThread, VM890PlusPromptSixOnlyClearsTheSignal) {
     EXPECT_TRUE(r.protocol.StageSignal);
 }
 
-// The process locale (a German one here) never reaches the bytes sent.
+// The whole suite runs under a German process locale (GermanLocale.cpp), whose
+// decimal separator is ","; it must never reach the bytes sent.
 TEST(MeasurementThread, NumbersGoOutWithoutTheProcessLocale) {
-    const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (!german) GTEST_SKIP() << "no German locale installed";
-    std::locale::global(std::locale("de_DE.UTF-8"));
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
     Cycle r;
     r.m.test.SetHeight(175.5);
     r.sim.Run();
     ASSERT_TRUE(r.protocol.Start());
-    const bool configured = r.Configured();
-    std::locale::global(std::locale::classic());
-    std::setlocale(LC_ALL, "C");
-    ASSERT_TRUE(configured);
+    ASSERT_TRUE(r.Configured());
     const auto commands = r.sim.Commands();
     ASSERT_GE(commands.size(), 7u);
     EXPECT_EQ(commands[3], "D0001.5\r\n");
