@@ -23,21 +23,30 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "${launcher[@]}" >/dev/null
 fi
-families=(positional whole_body vm810 vm890)
+# Each entry: target (path under fuzz/ in the build), seed folder, dictionary.
+fuzzers=()
+for f in positional whole_body vm810 vm890; do
+  fuzzers+=("devices/fuzz_${f}_records:fuzz/devices/seeds/$f:")
+done
+fuzzers+=("web/model/fuzz_web_records:tests/web/model/fixtures:fuzz/web/model/web_records.dict")
 targets=()
-for f in "${families[@]}"; do targets+=("fuzz_${f}_records"); done
+for entry in "${fuzzers[@]}"; do targets+=("$(basename "${entry%%:*}")"); done
 cmake --build "$build" --parallel 4 --target "${targets[@]}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for f in "${families[@]}"; do
-  mkdir -p "$work/$f"
-  echo "fuzz: fuzz_${f}_records for ${seconds}s"
-  (cd "$build" && "$build/fuzz/devices/fuzz_${f}_records" -max_total_time="$seconds" \
-     -max_len=4096 -print_final_stats=0 "$work/$f" "$root/fuzz/devices/seeds/$f" 2>"$work/$f.log") || {
-    tail -40 "$work/$f.log"
-    echo "fuzz: fuzz_${f}_records failed; the input is in $build"
+for entry in "${fuzzers[@]}"; do
+  IFS=: read -r target seeds dict <<<"$entry"
+  name="$(basename "$target")"
+  options=(-max_total_time="$seconds" -max_len=4096 -print_final_stats=0)
+  [ -n "$dict" ] && options+=(-dict="$root/$dict")
+  mkdir -p "$work/$name"
+  echo "fuzz: $name for ${seconds}s"
+  (cd "$build" && "$build/fuzz/$target" "${options[@]}" "$work/$name" "$root/$seeds" \
+     2>"$work/$name.log") || {
+    tail -40 "$work/$name.log"
+    echo "fuzz: $name failed; the input is in $build"
     exit 1
   }
-  tail -1 "$work/$f.log"
+  tail -1 "$work/$name.log"
 done

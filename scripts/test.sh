@@ -4,8 +4,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-# A full run also fuzzes the result-line parsers for a few seconds each (with
-# clang); it comes first so that the test summary closes the output.
+# A full run also fuzzes the result-line parsers and the web reply readers for
+# a few seconds each (with clang); it comes first so that the test summary
+# closes the output.
 if [ $# -eq 0 ]; then
   "$root/scripts/fuzz.sh" 5
 fi

@@ -6,6 +6,7 @@
 #include "web/model/WebRecordRules.h"
 
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -303,4 +304,14 @@ TEST(WebRules, BrokenTextInARepliesBecomesReplacementCharacters) {
         SCOPED_TRACE(c.reply);
         EXPECT_EQ(Json(c.reply).Find("v")->AsText(), c.text);
     }
+}
+
+TEST(WebRules, NumbersIgnoreTheUsersLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+    const JSONNode object = Json(R"({"a":12.50,"b":"3.5kg"})");
+    EXPECT_DOUBLE_EQ(object.Find("a")->AsDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(object.Find("b")->AsDouble(), 3.5);
+    EXPECT_EQ(JSONNode::Number("", 0.25).Write(), "0.25");
+    std::setlocale(LC_ALL, saved.c_str());
 }

@@ -1,6 +1,9 @@
 // The station's equipment record and the activities offered on its machine.
 #include "WebModelTestSupport.h"
+#include "web/model/WebActivity.h"
 #include "web/model/WebEquipment.h"
+#include "web/model/WebMemberDetails.h"
+#include "web/model/WebTrainingProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +148,25 @@ TEST(WebAvailableActivity, AnOfferWithoutItsCatalogueEntryFails) {
     }
     ASSERT_EQ(offers.size(), 1u);  // the offer before the faulty one stays
     EXPECT_EQ(offers[0].GetId(), 31);
+}
+
+TEST(WebRecords, IdentifiersThatNoReplySetStartAtMinusOne) {
+    EXPECT_EQ(WebAllActivity().GetId(), -1);
+    EXPECT_EQ(WebAllActivity().GetActivityType(), -1);
+    EXPECT_EQ(WebAllActivity().GetMachine(), -1);
+    EXPECT_EQ(WebAvailableActivity().GetId(), -1);
+    EXPECT_EQ(WebCard().GetId(), -1);
+    EXPECT_EQ(WebCard().GetCardType(), -1);
+    EXPECT_EQ(WebGroup().GetId(), -1);
+    EXPECT_EQ(WebActivity().GetActivity(), -1);
+    EXPECT_EQ(WebActivity().GetVisit(), -1);
+    EXPECT_EQ(WebTrainingProgram().GetId(), -1);
+    EXPECT_FALSE(WebTrainingProgram().GetCurrent());
+    const WebEquipment e;
+    EXPECT_EQ(e.GetId(), -1);
+    EXPECT_EQ(e.GetMachine().GetId(), -1);
+    EXPECT_EQ(e.GetMachine().GetManufacturer().GetManufacturerId(), -1);
+    EXPECT_EQ(e.GetLocation().GetFacility(), -1);
+    EXPECT_EQ(e.GetFacility().GetId(), 0);  // a facility never read is 0
+    EXPECT_TRUE(e.GetParameters().IsObject());
 }

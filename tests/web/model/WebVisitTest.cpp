@@ -121,6 +121,17 @@ TEST(WebVisit, VisitToStartAndToEndAreWrittenInUtc) {
               R"("comments":"M\u00FCller"})");
 }
 
+TEST(WebVisit, OnlyIdMinusOneAndProgrammeZeroAreLeftOut) {
+    WebVisit visit;
+    visit.FromJson(Json(R"({"id":0,"user":null,"visit_type":"2","facility":3,"training_program":null,)"
+                        R"("login":"2021-01-15T08:00:00Z","logout":"2021-01-15T09:30:00Z","comments":null})"));
+    EXPECT_EQ(visit.GetUser(), 0);
+    EXPECT_EQ(visit.GetComments(), "null");
+    EXPECT_EQ(visit.ToJson().Write(),
+              R"({"id":0,"user":0,"visit_type":2,"facility":3,"login":"2021-01-15T08:00:00.000Z",)"
+              R"("logout":"2021-01-15T09:30:00.000Z","comments":"null"})");
+}
+
 TEST(WebVisit, ReadsAnOpenVisitWithItsActivities) {
     WebVisit visit;
     visit.FromJson(ParseFixture("visit_open.json"));
