@@ -17,7 +17,9 @@ Listeners on 127.0.0.1, each on a free port, differ only in their TLS set-up:
 Every request is answered only with Basic authentication of the account in
 service.json (others get the 401 challenge), and is logged as one JSON line
 (method, path, user, whether the password matched, headers, body), and again
-once its answer is written ("done"). The password itself is never logged.
+just before the last bytes of its answer go out ("done"), so that "done" is in
+the log before the client can send its next request. The password itself is
+never logged.
 
 Fault controls, as query parameters of any path:
   status=N      answer with status N (301/302 redirect to the same path without it)
@@ -228,12 +230,12 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(payload)))
         for name, value in headers:
             self.send_header(name, value)
+        self.server.log({"event": "done", "listener": self.server.name, "path": self.path,
+                         "status": status})
         self.end_headers()
         if status != 204:
             self.wfile.write(payload)
         self.wfile.flush()
-        self.server.log({"event": "done", "listener": self.server.name, "path": self.path,
-                         "status": status})
 
 
 class Listener(ThreadingHTTPServer):
