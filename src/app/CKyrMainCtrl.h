@@ -1,5 +1,9 @@
 #pragma once
 // What the browser controller and the web link see of the main controller.
+class CKyrGroup;
+class CKyrPerson;
+class QWidget;
+
 class CKyrMainCtrl {
 public:
     virtual ~CKyrMainCtrl() = default;
@@ -9,4 +13,14 @@ public:
     virtual void SynchronizeDatabases() = 0;
     virtual void RefreshStatusBar() = 0;
     virtual void ShowWebImportButton() = 0;
+
+    // Called by the browser; they do nothing until the main controller takes them on.
+    // Puts the browser form into the main window's client area.
+    virtual void ShowClientForm(QWidget* /*form*/) {}
+    // The commands' enabled states after the browser's selection changed.
+    virtual void UpdateMenus() {}
+    // The single-test view of the test selected in the browser's list.
+    virtual void AnalyseSelectedTest() {}
+    virtual void ShowTestHistory(CKyrPerson* /*person*/) {}
+    virtual void ShowGroupHistory(CKyrGroup* /*group*/) {}
 };
