@@ -191,28 +191,16 @@ DateTimeHelper& DateTimeHelper::GetInstance() {
 }
 
 TDateTime DateTimeHelper::UtcToLocal(TDateTime utc) const {
-    const long long ms = ToLinearMs(utc);
-    const long long unixMs = ms - kUnixEpochDay * kMsPerDay;
-    const std::time_t t = static_cast<std::time_t>(FloorDiv(unixMs, 1000));
-    std::tm tm {};
-    if (!localtime_r(&t, &tm)) return utc;
-    return FromTm(tm, int(unixMs - FloorDiv(unixMs, 1000) * 1000));
+    const long long unixMs = ToLinearMs(utc) - kUnixEpochDay * kMsPerDay;
+    const long long seconds = FloorDiv(unixMs, 1000);
+    return platform::FromUnixTime(static_cast<std::time_t>(seconds), int(unixMs - seconds * 1000));
 }
 
 TDateTime DateTimeHelper::LocalToUtc(TDateTime local) const {
-    const platform::DateParts p = platform::Decode(local);
-    std::tm tm {};
-    tm.tm_year = p.year - 1900;
-    tm.tm_mon = p.month - 1;
-    tm.tm_mday = p.day;
-    tm.tm_hour = p.hour;
-    tm.tm_min = p.minute;
-    tm.tm_sec = p.second;
-    tm.tm_isdst = -1;  // the zone's rule for that date decides
-    const std::time_t t = std::mktime(&tm);
+    const std::time_t t = platform::ToUnixTime(local);  // the zone's rule for that date
     std::tm utc {};
     if (!gmtime_r(&t, &utc)) return local;
-    return FromTm(utc, p.msec);
+    return FromTm(utc, platform::Decode(local).msec);
 }
 
 TDateTime DateTimeHelper::ParseIsoDateTime(const std::string& text) const {
