@@ -3,7 +3,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <csignal>
+#include <sys/resource.h>
 
 using platform::IniFile;
 
@@ -72,17 +73,31 @@ TEST(IniFile, DeleteKeyEraseSectionAndReadSection) {
     EXPECT_EQ(ini.ReadInteger("A", "k2", 0), 2);
 }
 
+// A write that fails half-way (here: the file-size limit, as a full disk would)
+// leaves the old file as it was.
 TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;
-    TempDir::Write(dir / "ro" / "a.ini", "[A]\nk=old\n");
-    chmod((dir / "ro").c_str(), 0555);
-    IniFile ini(dir / "ro" / "a.ini");
+    TempDir::Write(dir / "a.ini", "[A]\nk=old\n");
+    IniFile ini(dir / "a.ini");
     ASSERT_TRUE(ini.Load());
-    ini.WriteString("A", "k", "new");
-    EXPECT_FALSE(ini.Save());
-    EXPECT_NE(ini.LastError().find("Permission denied"), std::string::npos) << ini.LastError();
-    EXPECT_EQ(TempDir::Read(dir / "ro" / "a.ini"), "[A]\nk=old\n");
+    ini.WriteString("A", "k", std::string(64 * 1024, 'x'));
+
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved_ok = ini.Save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved_ok);
+    EXPECT_NE(ini.LastError().find("a.ini"), std::string::npos) << ini.LastError();
+    EXPECT_EQ(TempDir::Read(dir / "a.ini"), "[A]\nk=old\n");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"a.ini"});  // no temporary file left behind
 }
 
 TEST(IniFile, SaveIntoAMissingFolderFailsWithTheReason) {
