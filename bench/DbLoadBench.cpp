@@ -104,7 +104,7 @@ std::size_t LoadThroughTables(CaKyrDatabase& db) {
     std::list<CKyrGroup> groups;
     groupTable.LoadGroups(groups);
     std::size_t rows = groups.size();
-    TestCache cache;
+    PersonTestCache cache;
     for (auto& g : groups) {
         personTable.LoadPersons(g);
         rows += g.Persons.size();

@@ -151,9 +151,9 @@ bool CKyrBTestDataCtrl::Delete(CKyrCompleteVavovuTest& test) {
     return st.BindInt(1, test.ID) && db::ExecuteWrite(st);
 }
 
-bool CKyrBTestDataCtrl::LoadPersonTests(CKyrPerson* person, TestCache& cache) {
+bool CKyrBTestDataCtrl::LoadPersonTests(CKyrPerson* person, PersonTestCache& cache) {
     if (!person) return false;
-    SqlStatement st(Handle(), "SELECT * FROM VavovuTests WHERE PersonID = ?");
+    SqlStatement st(Handle(), "SELECT * FROM VavovuTests WHERE PersonID = ?", SqlStatement::Reuse::Yes);
     if (!st.Prepared() || !st.BindInt(1, person->ID)) return false;
     CKyrCompleteVavovuTest working(person);
     TestList loaded;
@@ -165,6 +165,14 @@ bool CKyrBTestDataCtrl::LoadPersonTests(CKyrPerson* person, TestCache& cache) {
     if (rc != SQLITE_DONE) return false;
     if (!loaded.empty()) cache[person->ID] = std::move(loaded);
     return true;
+}
+
+bool CKyrBTestDataCtrl::LoadPersonTestIds(int personId, std::vector<int>& ids) {
+    SqlStatement st(Handle(), "SELECT ID FROM VavovuTests WHERE PersonID = ?");
+    if (!st.Prepared() || !st.BindInt(1, personId)) return false;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) ids.push_back(st.ColumnInt(0));
+    return rc == SQLITE_DONE;
 }
 
 std::unique_ptr<CKyrCompleteVavovuTest> CKyrBTestDataCtrl::LoadTest(int id) {

@@ -6,6 +6,7 @@
 #include "model/CKyrGroup.h"
 
 #include <memory>
+#include <vector>
 
 class CKyrBTestDataCtrl : public CaKyrDataCtrl<CKyrCompleteVavovuTest> {
 public:
@@ -19,7 +20,9 @@ public:
     // Replaces the person's cache entry with the person's rows; a person
     // without rows leaves the cache as it was. False when the table could not
     // be read (the cache is then untouched).
-    bool LoadPersonTests(CKyrPerson* person, TestCache& cache);
+    bool LoadPersonTests(CKyrPerson* person, PersonTestCache& cache);
+    // The IDs of every row of the person; false when the table cannot be read.
+    bool LoadPersonTestIds(int personId, std::vector<int>& ids);
     // The row of that ID, not linked to a person; null when there is none.
     std::unique_ptr<CKyrCompleteVavovuTest> LoadTest(int id);
     // The tests of a person, or of the whole file for null.

@@ -70,6 +70,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
 
 void CKyrDatabase_BDE::Close() {
     if (!Handle) return;
+    db::FinalizeKeptStatements(Handle);
     sqlite3_close(Handle);
     Handle = nullptr;
 }
@@ -236,5 +237,8 @@ int CKyrDatabase_BDE::InstallChangeLog(const std::string& table) {
     };
     for (const auto& sql : statements)
         if (!ExecSql(Handle, sql)) return 1;
+    // Every logged change runs the clean-up; the index spares it a scan of the
+    // whole log each time. Readers of the log do not see it.
+    ExecSql(Handle, "CREATE INDEX IF NOT EXISTS Change_Log_TimeStamp ON Change_Log(TimeStamp)");
     return 0;
 }

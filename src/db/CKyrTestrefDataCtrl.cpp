@@ -124,10 +124,14 @@ bool CKyrVersionDataCtrl::Update(const std::string& software, const std::string&
            st.BindText(3, software) && db::ExecuteWrite(st);
 }
 
-bool CKyrVersionDataCtrl::GetVersion(const std::string& software, std::string& version) {
+bool CKyrVersionDataCtrl::GetVersion(const std::string& software, std::string& version, bool* found) {
+    if (found) *found = false;
     SqlStatement st(Database->GetHandle(), "SELECT * FROM SoftwareVersion WHERE Software = ?");
     if (!st.Prepared() || !st.BindText(1, software)) return false;
     int rc;
-    while ((rc = st.Step()) == SQLITE_ROW) version = st.ColumnText(1);
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        version = st.ColumnText(1);
+        if (found) *found = true;
+    }
     return rc == SQLITE_DONE;
 }

@@ -36,8 +36,9 @@ public:
 
     bool Insert(const std::string& software, const std::string& version);
     bool Update(const std::string& software, const std::string& version);
-    // Sets `version` from the software's row; leaves it as it was without one.
-    bool GetVersion(const std::string& software, std::string& version);
+    // Sets `version` from the software's row (the last one when there are
+    // several); leaves it as it was without one. `found` tells which.
+    bool GetVersion(const std::string& software, std::string& version, bool* found = nullptr);
     bool CreateTable();
 
 private:

@@ -101,7 +101,8 @@ bool CPersonKyrDataCtrl::Delete(CKyrPerson& person) {
 }
 
 bool CPersonKyrDataCtrl::LoadPersons(CKyrGroup& group) {
-    SqlStatement st(Handle(), "SELECT * FROM PERSONS WHERE (GroupID = ?) ORDER BY LastName ASC");
+    SqlStatement st(Handle(), "SELECT * FROM PERSONS WHERE (GroupID = ?) ORDER BY LastName ASC",
+                    SqlStatement::Reuse::Yes);
     if (!db::CheckPrepared(st)) return false;
     if (!st.BindInt(1, group.ID)) return false;
     int rc;

@@ -4,10 +4,42 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 
+#include <map>
+#include <mutex>
+
 namespace db {
 
-SqlStatement::SqlStatement(sqlite3* handle, const std::string& sql) : handle_(handle) {
+namespace {
+
+// Compiled statements kept per connection and text; one user at a time.
+struct KeptStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+};
+std::mutex keptMutex;
+std::map<std::pair<sqlite3*, std::string>, KeptStatement> kept;
+
+}  // namespace
+
+SqlStatement::SqlStatement(sqlite3* handle, const std::string& sql, Reuse reuse) : handle_(handle) {
     if (!handle_) return;
+    if (reuse == Reuse::Yes) {
+        std::lock_guard lock(keptMutex);
+        const auto key = std::make_pair(handle_, sql);
+        KeptStatement& entry = kept[key];
+        if (!entry.inUse) {  // else another user has it: compile one of our own below
+            if (!entry.stmt && sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size()),
+                                                  &entry.stmt, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(entry.stmt);
+                kept.erase(key);
+                return;
+            }
+            entry.inUse = true;
+            stmt_ = entry.stmt;
+            kept_ = true;
+            return;
+        }
+    }
     if (sqlite3_prepare_v2(handle_, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
         SQLITE_OK) {
         sqlite3_finalize(stmt_);
@@ -15,7 +47,29 @@ SqlStatement::SqlStatement(sqlite3* handle, const std::string& sql) : handle_(ha
     }
 }
 
-SqlStatement::~SqlStatement() { sqlite3_finalize(stmt_); }
+SqlStatement::~SqlStatement() {
+    if (!kept_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    std::lock_guard lock(keptMutex);
+    for (auto& [key, entry] : kept)
+        if (entry.stmt == stmt_) entry.inUse = false;
+}
+
+void FinalizeKeptStatements(sqlite3* handle) {
+    std::lock_guard lock(keptMutex);
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->first.first != handle) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->second.stmt);
+        it = kept.erase(it);
+    }
+}
 
 std::string SqlStatement::ErrorText() const {
     return handle_ ? sqlite3_errmsg(handle_) : "no database connection";
@@ -40,6 +94,11 @@ bool SqlStatement::BindText(int pos, const std::string& utf8) {
                              SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
+bool SqlStatement::BindRawText(int pos, const std::string& bytes) {
+    return stmt_ && sqlite3_bind_text(stmt_, pos, bytes.data(), static_cast<int>(bytes.size()),
+                                      SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
 int SqlStatement::Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
 
 bool SqlStatement::Execute() { return Step() == SQLITE_DONE; }
@@ -56,11 +115,12 @@ std::int64_t SqlStatement::ColumnInt64(int col) const { return sqlite3_column_in
 
 double SqlStatement::ColumnDouble(int col) const { return sqlite3_column_double(stmt_, col); }
 
-std::string SqlStatement::ColumnText(int col) const {
+std::string SqlStatement::ColumnText(int col) const { return platform::Cp1252ToUtf8(ColumnRawText(col)); }
+
+std::string SqlStatement::ColumnRawText(int col) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
     if (!text) return {};
-    return platform::Cp1252ToUtf8(
-        std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))));
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
 }
 
 bool SqlStatement::ColumnIsNull(int col) const {

@@ -13,7 +13,11 @@ namespace db {
 
 class SqlStatement {
 public:
-    SqlStatement(sqlite3* handle, const std::string& sql);
+    enum class Reuse { No, Yes };
+    // With Reuse::Yes the compiled statement is kept for the next use of the
+    // same text on the same connection (for reads that run once per person or
+    // per group) and only reset here; FinalizeKeptStatements releases them.
+    SqlStatement(sqlite3* handle, const std::string& sql, Reuse reuse = Reuse::No);
     ~SqlStatement();
     SqlStatement(const SqlStatement&) = delete;
     SqlStatement& operator=(const SqlStatement&) = delete;
@@ -28,6 +32,8 @@ public:
     bool BindInt64(int pos, std::int64_t value);
     bool BindDouble(int pos, double value);
     bool BindText(int pos, const std::string& utf8);
+    // Stores the bytes unchanged (JSON kept exactly as the web service sent it).
+    bool BindRawText(int pos, const std::string& bytes);
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
@@ -42,12 +48,17 @@ public:
     double ColumnDouble(int col) const;
     float ColumnFloat(int col) const { return static_cast<float>(ColumnDouble(col)); }
     std::string ColumnText(int col) const;  // converted to UTF-8
+    std::string ColumnRawText(int col) const;
     bool ColumnIsNull(int col) const;
 
 private:
     sqlite3* handle_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
 };
+
+// Finalizes the statements kept for a connection; called before it closes.
+void FinalizeKeptStatements(sqlite3* handle);
 
 // Runs a statement without results; true on success. The error text, if
 // asked for, receives the engine's message.

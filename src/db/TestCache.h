@@ -8,4 +8,4 @@
 #include <map>
 
 using TestList = std::list<CKyrCompleteVavovuTest>;
-using TestCache = std::map<int, TestList>;
+using PersonTestCache = std::map<int, TestList>;

@@ -325,7 +325,7 @@ TEST_F(TablesTest, TestsRoundTripEveryColumn) {
     EXPECT_EQ(loaded->PersonID, person.ID);
     ExpectSameTest(test, *loaded);
 
-    TestCache cache;
+    PersonTestCache cache;
     ASSERT_TRUE(tests.LoadPersonTests(&person, cache));
     ASSERT_EQ(cache.size(), 1u);
     ASSERT_EQ(cache[person.ID].size(), 1u);
@@ -356,7 +356,7 @@ TEST_F(TablesTest, TestValuesAsStored) {
     // it to the flag, a single load gives it as stored.
     OtherProgram peer = Peer();
     ASSERT_TRUE(peer.Exec("UPDATE VavovuTests SET Hydration = 37.5"));
-    TestCache cache;
+    PersonTestCache cache;
     ASSERT_TRUE(tests.LoadPersonTests(&person, cache));
     EXPECT_DOUBLE_EQ(cache[3].front().Hydration, 1.0);
     EXPECT_DOUBLE_EQ(tests.LoadTest(unset.ID)->Hydration, 37.5);

@@ -1,0 +1,253 @@
+#include "db/CBaseKyrDataManager.h"
+
+void BaseKyrEventListener::HandleEvent(const DatabaseChange& change) {
+    const int id = change.TableID;
+    if (change.Table == DB_TABLE_PERSONS) {
+        if (change.Operation == DB_EVENT_INSERT) Manager->OnPersonInserted(id);
+        else if (change.Operation == DB_EVENT_UPDATE) Manager->OnPersonUpdated(id);
+        else if (change.Operation == DB_EVENT_DELETE) Manager->OnPersonDeleted(id);
+    } else if (change.Table == DB_TABLE_GROUPS) {
+        if (change.Operation == DB_EVENT_INSERT) Manager->OnGroupInserted(id);
+        else if (change.Operation == DB_EVENT_UPDATE) Manager->OnGroupUpdated(id);
+        else if (change.Operation == DB_EVENT_DELETE) Manager->OnGroupDeleted(id);
+    }
+}
+
+CBaseKyrDataManager::Change::Change(CBaseKyrDataManager& manager)
+    : manager_(manager),
+      tx_(manager.Database->GetHandle()),
+      mark_(manager.PendingChanges.size()),
+      outermost_(manager.ChangeDepth == 0) {
+    ++manager_.ChangeDepth;
+    if (!tx_.Active()) db::ReportWriteFailure(tx_.ErrorText());
+}
+
+CBaseKyrDataManager::Change::~Change() {
+    if (!committed_)
+        manager_.PendingChanges.erase(manager_.PendingChanges.begin() + static_cast<std::ptrdiff_t>(mark_),
+                                      manager_.PendingChanges.end());
+    --manager_.ChangeDepth;
+}
+
+void CBaseKyrDataManager::Change::AfterCommit(std::function<void()> apply) {
+    manager_.PendingChanges.push_back(std::move(apply));
+}
+
+bool CBaseKyrDataManager::Change::Commit() {
+    if (!tx_.Active()) return false;
+    if (!tx_.Commit()) {
+        db::ReportWriteFailure(tx_.ErrorText());
+        return false;
+    }
+    committed_ = true;
+    if (outermost_) {
+        auto apply = std::move(manager_.PendingChanges);
+        manager_.PendingChanges.clear();
+        for (auto& change : apply) change();
+    }
+    return true;
+}
+
+CBaseKyrDataManager::CBaseKyrDataManager(CaKyrBrowserEvents* browser,
+                                         std::unique_ptr<CaKyrDatabase> database)
+    : Database(std::move(database)), Browser(browser) {
+    GroupTable = std::make_unique<CGroupKyrDataCtrl>(Database.get());
+    PersonTable = std::make_unique<CPersonKyrDataCtrl>(Database.get());
+    Load();
+}
+
+CBaseKyrDataManager::~CBaseKyrDataManager() {
+    GroupTable.reset();
+    PersonTable.reset();
+    if (EventListener) DatabaseEvents::GetInstance().RemoveListener(EventListener.get());
+    // The hub must never poll a database that is gone.
+    DatabaseEvents::GetInstance().Detach(Database.get());
+}
+
+bool CBaseKyrDataManager::Load() {
+    GroupTable->LoadGroups(GroupList);
+    for (auto& group : GroupList) PersonTable->LoadPersons(group);
+    GroupCursor = GroupList.end();
+    auto& hub = DatabaseEvents::GetInstance();
+    if (EventListener) hub.RemoveListener(EventListener.get());
+    EventListener = std::make_unique<BaseKyrEventListener>(this);
+    for (const EventType type : {0x0101, 0x0103, 0x0102, 0x0201, 0x0203, 0x0202})
+        hub.AddListener(type, EventListener.get());
+    return true;
+}
+
+bool CBaseKyrDataManager::Reload() {
+    GroupTable = std::make_unique<CGroupKyrDataCtrl>(Database.get());
+    PersonTable = std::make_unique<CPersonKyrDataCtrl>(Database.get());
+    GroupList.clear();
+    GroupCursor = GroupList.end();
+    return Load();
+}
+
+CKyrGroup* CBaseKyrDataManager::FirstGroup() {
+    if (GroupList.empty()) return nullptr;
+    GroupCursor = std::next(GroupList.begin());
+    return &GroupList.front();
+}
+
+CKyrGroup* CBaseKyrDataManager::NextGroup() {
+    if (GroupCursor == GroupList.end()) return nullptr;
+    return &*GroupCursor++;
+}
+
+CKyrGroup* CBaseKyrDataManager::AddGroup(CKyrGroup& group) {
+    if (!GroupTable->Insert(group)) return nullptr;
+    CKyrGroup& stored = GroupList.emplace_back(group);
+    for (auto& member : stored.Persons) member.SetGroup(&stored);
+    return &stored;
+}
+
+bool CBaseKyrDataManager::UpdateGroup(CKyrGroup& group) { return GroupTable->Update(group); }
+
+void CBaseKyrDataManager::RemoveGroupFromModel(int id) {
+    for (auto it = GroupList.begin(); it != GroupList.end();) {
+        if (it->ID != id) {
+            ++it;
+            continue;
+        }
+        for (const auto& member : it->Persons) ForgetPerson(member.ID);
+        if (it == GroupCursor) ++GroupCursor;
+        it = GroupList.erase(it);
+    }
+}
+
+bool CBaseKyrDataManager::DeleteGroup(CKyrGroup* group) {
+    if (!group) return false;
+    std::vector<int> members;
+    for (const auto& member : group->Persons) members.push_back(member.ID);
+    for (const int id : members) {
+        CKyrPerson* member = FindPerson(id);
+        if (member && member->Group == group && !DeletePerson(member)) return false;
+    }
+    Change change(*this);
+    if (!change.Active() || !GroupTable->Delete(*group)) return false;
+    const int id = group->ID;
+    change.AfterCommit([this, id] { RemoveGroupFromModel(id); });
+    return change.Commit();
+}
+
+CKyrGroup* CBaseKyrDataManager::FindGroup(int id) {
+    for (auto& group : GroupList)
+        if (group.ID == id) return &group;
+    return nullptr;
+}
+
+bool CBaseKyrDataManager::FindMatchingGroup(CKyrGroup& group) {
+    for (CKyrGroup* g = FirstGroup(); g; g = NextGroup()) {
+        if (g->Name == group.Name && g->ContactLastName == group.ContactLastName &&
+            g->ContactFirstName == group.ContactFirstName) {
+            group.SetID(g->ID);
+            return true;
+        }
+    }
+    return false;
+}
+
+CKyrPerson* CBaseKyrDataManager::AddPerson(CKyrPerson& person) {
+    if (!person.Group || !PersonTable->Insert(person)) return nullptr;
+    return person.Group->AddPerson(person);
+}
+
+bool CBaseKyrDataManager::UpdatePerson(CKyrPerson& person) { return PersonTable->Update(person); }
+
+void CBaseKyrDataManager::RemovePersonFromModel(int id) {
+    ForgetPerson(id);
+    while (CKyrPerson* person = FindPerson(id)) person->Group->RemovePerson(*person);
+}
+
+bool CBaseKyrDataManager::DeletePerson(CKyrPerson* person) {
+    if (!person) return false;
+    Change change(*this);
+    if (!change.Active()) return false;
+    if (!DeletePersonTests(*person) || !PersonTable->Delete(*person) || !DeletePersonLink(*person))
+        return false;
+    const int id = person->ID;
+    change.AfterCommit([this, id] { RemovePersonFromModel(id); });
+    return change.Commit();
+}
+
+CKyrPerson* CBaseKyrDataManager::FindPerson(int id) {
+    for (auto& group : GroupList)
+        for (auto& member : group.Persons)
+            if (member.ID == id) return &member;
+    return nullptr;
+}
+
+bool CBaseKyrDataManager::FindMatchingPerson(CKyrPerson& person) {
+    const int groupId = person.Group ? person.Group->ID : person.GroupID;
+    bool found = false;
+    for (CKyrGroup* g = FirstGroup(); g && !found; g = NextGroup()) {
+        if (g->ID != groupId) continue;
+        for (CKyrPerson* m = g->GetFirstPerson(); m; m = g->GetNextPerson()) {
+            if (m->LastName == person.LastName && m->FirstName == person.FirstName &&
+                m->Sex == person.Sex && m->DateOfBirth == person.DateOfBirth) {
+                person.SetID(m->ID);
+                found = true;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+int CBaseKyrDataManager::CountPersons(const CKyrGroup* group) { return PersonTable->CountPersons(group); }
+
+void CBaseKyrDataManager::OnPersonInserted(int id) {
+    if (FindPerson(id)) return;  // already in the model, as after our own insert
+    const auto loaded = PersonTable->LoadPerson(id);
+    if (!loaded) return;
+    CKyrGroup* group = FindGroup(loaded->GroupID);
+    if (!group) return;
+    loaded->SetGroup(group);
+    ForgetPerson(id);
+    CKyrPerson* stored = group->AddPerson(*loaded);
+    if (Browser) Browser->OnPersonInserted(*stored);
+}
+
+void CBaseKyrDataManager::OnPersonDeleted(int id) {
+    CKyrPerson* person = FindPerson(id);
+    if (!person) return;
+    if (Browser) Browser->OnPersonDeleted(*person);
+    RemovePersonFromModel(id);
+}
+
+void CBaseKyrDataManager::OnPersonUpdated(int id) {
+    CKyrPerson* person = FindPerson(id);
+    if (!person) return;
+    const auto loaded = PersonTable->LoadPerson(id);
+    if (!loaded) return;
+    CKyrGroup* group = FindGroup(loaded->GroupID);
+    if (!group) return;
+    person->CopyValues(*loaded);
+    if (person->GroupID != loaded->GroupID) person->Group->MovePerson(group, person);
+    if (Browser) Browser->OnPersonUpdated(*person);
+}
+
+void CBaseKyrDataManager::OnGroupInserted(int id) {
+    if (FindGroup(id)) return;
+    const auto loaded = GroupTable->LoadGroup(id);
+    if (!loaded) return;
+    CKyrGroup& stored = GroupList.emplace_back(*loaded);
+    if (Browser) Browser->OnGroupInserted(stored);
+}
+
+void CBaseKyrDataManager::OnGroupDeleted(int id) {
+    CKyrGroup* group = FindGroup(id);
+    if (!group) return;
+    if (Browser) Browser->OnGroupDeleted(*group);
+    RemoveGroupFromModel(id);
+}
+
+void CBaseKyrDataManager::OnGroupUpdated(int id) {
+    CKyrGroup* group = FindGroup(id);
+    if (!group) return;
+    const auto loaded = GroupTable->LoadGroup(id);
+    if (!loaded) return;
+    group->CopyValues(*loaded);
+    if (Browser) Browser->OnGroupUpdated(*group);
+}

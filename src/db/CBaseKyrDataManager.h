@@ -1,0 +1,126 @@
+#pragma once
+// The register of groups and persons: every group of the file with its
+// persons, loaded in memory (the model), changed only through the group and
+// person tables, and kept in step with what other programs write into the same
+// file through the change events. Tests and web links are the business of the
+// derived CKyrBDataManager.
+#include "db/CGroupKyrDataCtrl.h"
+#include "db/CPersonKyrDataCtrl.h"
+#include "db/CaKyrBrowserEvents.h"
+#include "db/DatabaseEvents.h"
+#include "db/Sql.h"
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+class CBaseKyrDataManager;
+
+class BaseKyrEventListener : public DatabaseEventListener {
+public:
+    explicit BaseKyrEventListener(CBaseKyrDataManager* manager) : Manager(manager) {}
+    void HandleEvent(const DatabaseChange& change) override;
+    CBaseKyrDataManager* Manager;  // not owned
+};
+
+class CBaseKyrDataManager {
+public:
+    // Takes over the open, readable database. `browser` may be null (a manager
+    // that feeds no browser, as the copying between files makes).
+    CBaseKyrDataManager(CaKyrBrowserEvents* browser, std::unique_ptr<CaKyrDatabase> database);
+    virtual ~CBaseKyrDataManager();
+    CBaseKyrDataManager(const CBaseKyrDataManager&) = delete;
+    CBaseKyrDataManager& operator=(const CBaseKyrDataManager&) = delete;
+
+    // Deletes every test of the person before the person goes; false refuses.
+    virtual bool DeletePersonTests(CKyrPerson& person) = 0;
+    // Deletes the person's web links.
+    virtual bool DeletePersonLink(CKyrPerson& person) = 0;
+    // Recreates the test-side tables and reloads every test, link and cache;
+    // always called right after Reload.
+    virtual bool ReloadAll() = 0;
+    virtual int CountTests(const CKyrGroup* group, const CKyrPerson* person) = 0;
+
+    bool Load();
+    // A new model from the file: every pointer into the old one is invalid.
+    bool Reload();
+
+    CKyrGroup* FirstGroup();
+    CKyrGroup* NextGroup();
+    // Stores the group and appends a copy to the model; null (model unchanged)
+    // when the row was not stored.
+    CKyrGroup* AddGroup(CKyrGroup& group);
+    bool UpdateGroup(CKyrGroup& group);
+    // Deletes every member, then the group; the first member that cannot be
+    // deleted stops it (members deleted so far stay deleted).
+    bool DeleteGroup(CKyrGroup* group);
+    CKyrGroup* FindGroup(int id);
+    bool FindMatchingGroup(CKyrGroup& group);
+
+    // Stores the person (its Group names a model group) and adds a copy to
+    // that group; null (model unchanged) when the row was not stored.
+    CKyrPerson* AddPerson(CKyrPerson& person);
+    bool UpdatePerson(CKyrPerson& person);
+    // Deletes the person's tests, row and web links in one transaction, then
+    // removes the person from the model; nothing changes when any part fails.
+    bool DeletePerson(CKyrPerson* person);
+    CKyrPerson* FindPerson(int id);
+    bool FindMatchingPerson(CKyrPerson& person);
+    int CountPersons(const CKyrGroup* group);
+
+    // Change-event handlers, called by the listener with the changed row's ID.
+    void OnPersonInserted(int id);
+    void OnPersonUpdated(int id);
+    void OnPersonDeleted(int id);
+    void OnGroupInserted(int id);
+    void OnGroupUpdated(int id);
+    void OnGroupDeleted(int id);
+
+    CaKyrDatabase* GetDatabase() const { return Database.get(); }
+    // The browser may be set once it exists, before the first poll.
+    void SetBrowser(CaKyrBrowserEvents* browser) { Browser = browser; }
+    const std::list<CKyrGroup>& Groups() const { return GroupList; }
+
+protected:
+    // One change of the manager: its rows are written in one transaction
+    // (a savepoint inside an enclosing change), and the model and caches are
+    // changed only once the outermost transaction has committed. Failures are
+    // shown to the user.
+    class Change {
+    public:
+        explicit Change(CBaseKyrDataManager& manager);
+        ~Change();
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+        bool Active() const { return tx_.Active(); }
+        void AfterCommit(std::function<void()> apply);
+        bool Commit();
+
+    private:
+        CBaseKyrDataManager& manager_;
+        db::SqlTransaction tx_;
+        std::size_t mark_;
+        bool outermost_;
+        bool committed_ = false;
+    };
+
+    // A person leaves the model: caches keyed by its ID must forget it, since
+    // the ID may be given to another person later.
+    virtual void ForgetPerson(int) {}
+    void RemoveGroupFromModel(int id);
+
+    std::unique_ptr<CaKyrDatabase> Database;  // destroyed last
+    std::list<CKyrGroup> GroupList;
+    std::list<CKyrGroup>::iterator GroupCursor = GroupList.end();
+    std::unique_ptr<CGroupKyrDataCtrl> GroupTable;
+    std::unique_ptr<CPersonKyrDataCtrl> PersonTable;
+    std::unique_ptr<BaseKyrEventListener> EventListener;
+    CaKyrBrowserEvents* Browser;  // not owned; may be null
+
+private:
+    void RemovePersonFromModel(int id);
+
+    std::vector<std::function<void()>> PendingChanges;
+    int ChangeDepth = 0;
+};

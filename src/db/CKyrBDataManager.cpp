@@ -1,0 +1,325 @@
+#include "db/CKyrBDataManager.h"
+
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+#include <algorithm>
+
+#ifndef NIMBARA_FILE_VERSION
+#define NIMBARA_FILE_VERSION ""
+#endif
+
+void KyrDBEventListener::HandleEvent(const DatabaseChange& change) {
+    if (change.Table == DB_TABLE_VAVOVUTESTS) {
+        if (change.Operation == DB_EVENT_INSERT) Manager->OnTestInserted(change.TableID);
+        else if (change.Operation == DB_EVENT_DELETE) Manager->OnTestDeleted(change.TableID);
+    } else if (change.Table == DB_TABLE_KYRQUORVEXLINKS) {
+        if (change.Operation == DB_EVENT_INSERT) Manager->OnQuorvexLinkInserted(change.TableID);
+        else if (change.Operation == DB_EVENT_DELETE) Manager->OnQuorvexLinkDeleted(change.TableID);
+    }
+}
+
+CKyrBDataManager::CKyrBDataManager(CaKyrBrowserEvents* browser, std::unique_ptr<CaKyrDatabase> database)
+    : CBaseKyrDataManager(browser, std::move(database)) {
+    VersionTable = std::make_unique<CKyrVersionDataCtrl>(Database.get());
+    StampVersion();
+    TestrefTable = std::make_unique<CKyrTestrefDataCtrl>(Database.get());
+    EnsureTestReference();
+    TestTable = std::make_unique<CKyrBTestDataCtrl>(Database.get());
+    SegmentTable = std::make_unique<CKyrTestSegmentDataCtrl>(Database.get());
+    ResistanceTable = std::make_unique<CKyrResistanceDataCtrl>(Database.get());
+    PhaseTable = std::make_unique<CKyrPhaseDataCtrl>(Database.get());
+    LinkTable = std::make_unique<CKyrQuorvexLinkDataCtrl>(Database.get());
+    NetworkCacheTable = std::make_unique<CKyrNetworkCacheDataCtrl>("NetworkCache", Database.get());
+    NetworkSendCacheTable = std::make_unique<CKyrNetworkCacheDataCtrl>("NetworkSendCache", Database.get());
+    UpgradeSchema();
+    auto& hub = DatabaseEvents::GetInstance();
+    hub.Attach(Database.get());
+    DBEventListener = std::make_unique<KyrDBEventListener>(this);
+    for (const EventType type : {0x0301, 0x0303, 0x0401, 0x0403}) hub.AddListener(type, DBEventListener.get());
+    LoadQuorvexLinks();
+    LoadNetworkCache();
+    LoadNetworkSendCache();
+}
+
+CKyrBDataManager::~CKyrBDataManager() {
+    DeleteTables();
+    DatabaseEvents::GetInstance().RemoveListener(DBEventListener.get());
+    ClearCaches();
+}
+
+void CKyrBDataManager::DeleteTables() {
+    TestrefTable.reset();
+    TestTable.reset();
+    SegmentTable.reset();
+    VersionTable.reset();
+    ResistanceTable.reset();
+    PhaseTable.reset();
+    LinkTable.reset();
+    NetworkCacheTable.reset();
+    NetworkSendCacheTable.reset();
+}
+
+void CKyrBDataManager::ClearCaches() {
+    TestCache.clear();
+    CursorValid = false;
+    QuorvexLinks.clear();
+    NetworkCache.clear();
+    NetworkSendCache.clear();
+}
+
+// Without a version resource on this platform, the version is the one the
+// program is built as.
+std::string CKyrBDataManager::GetFileVersionString(const std::string& name) {
+    return name == "FileVersion" ? NIMBARA_FILE_VERSION : "";
+}
+
+// The row of this program is written once; a file whose row could not be read
+// is left alone rather than given a second row.
+void CKyrBDataManager::StampVersion() {
+    std::string stored;
+    bool found = false;
+    if (!VersionTable->GetVersion(kSoftware, stored, &found)) return;
+    const std::string version = GetFileVersionString("FileVersion");
+    if (!found) {
+        VersionTable->Insert(kSoftware, version);
+        return;
+    }
+    if (stored != version) VersionTable->Update(kSoftware, version);
+}
+
+void CKyrBDataManager::EnsureTestReference() {
+    std::vector<CKyrTestref> refs;
+    if (!TestrefTable->LoadAll(refs)) return;
+    if (std::any_of(refs.begin(), refs.end(), [](const CKyrTestref& r) { return r.TableName == "VavovuTests"; }))
+        return;
+    CKyrTestref own;
+    own.SetSoftware(kSoftware);
+    own.SetTableName("VavovuTests");
+    TestrefTable->Insert(own);
+}
+
+void CKyrBDataManager::UpgradeSchema() {
+    static const struct {
+        const char* column;
+        const char* type;
+        const char* def;
+    } tests[] = {{"TBWPercent", "float", "-999.0"},         {"ECWPercent", "float", "-999.0"},
+                 {"StandardBodyWeight", "float", "-999.0"},   {"LegMuscleScore", "integer", "-999"},
+                 {"MuscleMassBalanceA", "integer", "-999"},   {"MuscleMassBalanceL", "integer", "-999"},
+                 {"StandardFatPercent", "float", "-999"},     {"StandardMuscleMass", "float", "-999"},
+                 {"TargetBodyFatPercent", "integer", "-999"}, {"PredictedWeight", "float", "-999"},
+                 {"PredictedFatMass", "float", "-999"},       {"FatLoseGain", "float", "-999"}};
+    for (const auto& c : tests) TestTable->AddColumnIfMissing(c.column, c.type, c.def);
+    for (const char* column : {"r1KHz", "r1000KHz", "x1KHz", "x1000KHz"})
+        ResistanceTable->UpgradeSchema(column, "double", "-999");
+}
+
+bool CKyrBDataManager::ReloadAll() {
+    DeleteTables();
+    ClearCaches();
+    VersionTable = std::make_unique<CKyrVersionDataCtrl>(Database.get());
+    StampVersion();
+    TestrefTable = std::make_unique<CKyrTestrefDataCtrl>(Database.get());
+    EnsureTestReference();
+    TestTable = std::make_unique<CKyrBTestDataCtrl>(Database.get());
+    SegmentTable = std::make_unique<CKyrTestSegmentDataCtrl>(Database.get());
+    ResistanceTable = std::make_unique<CKyrResistanceDataCtrl>(Database.get());
+    PhaseTable = std::make_unique<CKyrPhaseDataCtrl>(Database.get());
+    LinkTable = std::make_unique<CKyrQuorvexLinkDataCtrl>(Database.get());
+    NetworkCacheTable = std::make_unique<CKyrNetworkCacheDataCtrl>("NetworkCache", Database.get());
+    NetworkSendCacheTable = std::make_unique<CKyrNetworkCacheDataCtrl>("NetworkSendCache", Database.get());
+    return LoadAllTests() == 1 && LoadQuorvexLinks() == 1 && LoadNetworkCache() == 1 &&
+           LoadNetworkSendCache() == 1;
+}
+
+int CKyrBDataManager::CountTests(const CKyrGroup* group, const CKyrPerson* person) {
+    if (person) return TestTable->CountPersonTests(person);
+    if (group) return TestTable->CountGroupTests(*group);
+    return TestTable->CountPersonTests(nullptr);
+}
+
+int CKyrBDataManager::LoadPersonTests(CKyrPerson* person) {
+    return TestTable->LoadPersonTests(person, TestCache) ? 1 : -1;
+}
+
+int CKyrBDataManager::LoadAllTests() {
+    for (auto& group : GroupList)
+        for (auto& member : group.Persons)
+            if (LoadPersonTests(&member) != 1) return -1;
+    return 1;
+}
+
+CKyrCompleteVavovuTest* CKyrBDataManager::FirstTest(CKyrPerson* person) {
+    CursorValid = false;
+    if (!person) return nullptr;
+    auto entry = TestCache.find(person->ID);
+    if (entry == TestCache.end()) {
+        if (LoadPersonTests(person) != 1) return nullptr;
+        entry = TestCache.find(person->ID);
+        if (entry == TestCache.end()) return nullptr;
+    }
+    CursorPerson = person->ID;
+    CursorPos = std::next(entry->second.begin());
+    CursorValid = true;
+    return &entry->second.front();
+}
+
+CKyrCompleteVavovuTest* CKyrBDataManager::NextTest() {
+    if (!CursorValid) return nullptr;
+    const auto entry = TestCache.find(CursorPerson);
+    if (entry == TestCache.end() || CursorPos == entry->second.end()) return nullptr;
+    return &*CursorPos++;
+}
+
+bool CKyrBDataManager::LoadTestDetails(CKyrCompleteVavovuTest& test) {
+    SegmentTable->LoadSegments(test);
+    ResistanceTable->LoadResistances(test);
+    PhaseTable->LoadPhases(test);
+    return true;
+}
+
+CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) {
+    CKyrPerson* person = test.Person;
+    const int personId = person ? person->ID : test.PersonID;
+    // The person's older tests come first, so that the cache never holds a
+    // part of a person's tests. A failed read does not stop the measurement
+    // from being stored.
+    if (person && !TestCache.contains(personId)) LoadPersonTests(person);
+    const int oldId = test.ID;
+    const platform::TDateTime oldCreated = test.Created;
+    {
+        Change change(*this);
+        bool ok = change.Active() && TestTable->Insert(test);
+        for (const int type : {4, 2, 3, 0, 1, 5}) {
+            const SegmentPtr& segment = test.SegmentOfType(type);
+            if (!ok || !segment) continue;
+            ok = SegmentTable->Insert(test.ID, *segment) &&
+                 (!segment->Resistance || ResistanceTable->Insert(test.ID, segment->Type, *segment->Resistance)) &&
+                 (!segment->Phase || PhaseTable->Insert(test.ID, segment->Type, *segment->Phase));
+        }
+        if (!ok || !change.Commit()) {
+            test.ID = oldId;
+            test.Created = oldCreated;
+            return nullptr;
+        }
+    }
+    TestList& list = TestCache[personId];
+    list.push_back(test);
+    return &list.back();
+}
+
+bool CKyrBDataManager::DeleteTestRows(int id) {
+    CKyrCompleteVavovuTest row;
+    row.ID = id;
+    return TestTable->Delete(row) && SegmentTable->DeleteTestRows(id) &&
+           ResistanceTable->DeleteTestRows(id) && PhaseTable->DeleteTestRows(id);
+}
+
+void CKyrBDataManager::RemoveCachedTest(int id) {
+    for (auto entry = TestCache.begin(); entry != TestCache.end();) {
+        entry->second.remove_if([id](const CKyrCompleteVavovuTest& t) { return t.ID == id; });
+        entry = entry->second.empty() ? TestCache.erase(entry) : std::next(entry);
+    }
+}
+
+bool CKyrBDataManager::DeleteTest(CKyrCompleteVavovuTest& test) {
+    const int id = test.ID;  // `test` may be the cached record removed below
+    Change change(*this);
+    if (!change.Active() || !DeleteTestRows(id)) return false;
+    change.AfterCommit([this, id] { RemoveCachedTest(id); });
+    return change.Commit();
+}
+
+bool CKyrBDataManager::DeletePersonTests(CKyrPerson& person) {
+    const auto refuse = [&](const std::string& text) {
+        platform::ShowMessage(text);
+        return false;
+    };
+    std::vector<CKyrTestref> refs;
+    if (!TestrefTable->LoadAll(refs))
+        return refuse(platform::FormatStr(platform::LoadStr(9204), {person.FirstName, person.LastName}));
+    for (const auto& ref : refs) {
+        if (ref.Software == kSoftware) continue;
+        const std::optional<bool> has = TestrefTable->PersonHasTests(ref, person);
+        if (!has)
+            return refuse(platform::FormatStr(platform::LoadStr(9203),
+                                              {person.FirstName, person.LastName, ref.Software}));
+        if (*has)
+            return refuse(platform::FormatStr(platform::LoadStr(9202),
+                                              {person.FirstName, person.LastName, ref.Software}));
+    }
+    TestrefTable->PruneReferences(refs);
+    // Every test row of the person in the file, cached or not: a row left
+    // behind would belong to the next person given this ID.
+    std::vector<int> ids;
+    if (!TestTable->LoadPersonTestIds(person.ID, ids))
+        return refuse(platform::FormatStr(platform::LoadStr(9204), {person.FirstName, person.LastName}));
+    Change change(*this);
+    if (!change.Active()) return false;
+    for (const int id : ids)
+        if (!DeleteTestRows(id)) return false;
+    const int personId = person.ID;
+    change.AfterCommit([this, personId, ids] {
+        for (const int id : ids) RemoveCachedTest(id);
+        TestCache.erase(personId);
+    });
+    return change.Commit();
+}
+
+void CKyrBDataManager::ForgetPerson(int id) {
+    TestCache.erase(id);
+    if (CursorValid && CursorPerson == id) CursorValid = false;
+}
+
+bool CKyrBDataManager::TestNameExists(const CKyrPerson* person, const std::string& name) const {
+    if (!person) return false;
+    const auto entry = TestCache.find(person->ID);
+    if (entry == TestCache.end()) return false;
+    return std::any_of(entry->second.begin(), entry->second.end(),
+                       [&](const CKyrCompleteVavovuTest& t) { return t.Name == name; });
+}
+
+bool CKyrBDataManager::FindMatchingTest(CKyrCompleteVavovuTest& test, CKyrPerson* person) {
+    for (CKyrCompleteVavovuTest* t = FirstTest(person); t; t = NextTest()) {
+        if (t->Name == test.Name && t->Created == test.Created && t->Model == test.Model) {
+            test.SetID(t->ID);
+            return true;
+        }
+    }
+    return false;
+}
+
+CKyrCompleteVavovuTest* CKyrBDataManager::FindTestById(int id) {
+    for (auto& [personId, list] : TestCache)
+        for (auto& test : list)
+            if (test.ID == id) return &test;
+    return nullptr;
+}
+
+void CKyrBDataManager::OnTestInserted(int id) {
+    if (FindTestById(id)) return;  // our own AddTest, or already loaded
+    const auto loaded = TestTable->LoadTest(id);
+    if (!loaded) return;
+    CKyrPerson* person = FindPerson(loaded->PersonID);
+    if (!person) return;
+    CKyrCompleteVavovuTest* stored = nullptr;
+    if (!TestCache.contains(person->ID)) {
+        // The person's tests were never loaded: load them all, the new one with them.
+        if (LoadPersonTests(person) != 1) return;
+        stored = FindTestById(id);
+    }
+    if (!stored) {
+        loaded->SetPerson(person);
+        TestList& list = TestCache[person->ID];
+        list.push_back(*loaded);
+        stored = &list.back();
+    }
+    if (Browser) Browser->OnTestInserted(*stored);
+}
+
+void CKyrBDataManager::OnTestDeleted(int id) {
+    if (!FindTestById(id)) return;  // our own DeleteTest
+    RemoveCachedTest(id);
+    if (Browser) Browser->OnTestDeleted();
+}

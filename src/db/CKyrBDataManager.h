@@ -1,0 +1,120 @@
+#pragma once
+// The application's data manager: the register of groups and persons (base
+// class) plus the tests with their per-person cache, the bookkeeping of a file
+// that several programs of the family share, the schema upgrade of older
+// files, and the web link's tables and maps.
+#include "db/CBaseKyrDataManager.h"
+#include "db/CKyrBTestDataCtrl.h"
+#include "db/CKyrPhaseDataCtrl.h"
+#include "db/CKyrQuorvexLinkDataCtrl.h"
+#include "db/CKyrResistanceDataCtrl.h"
+#include "db/CKyrTestSegmentDataCtrl.h"
+#include "db/CKyrTestrefDataCtrl.h"
+#include "db/TestCache.h"
+
+#include <map>
+#include <string>
+
+class CKyrBDataManager;
+
+class KyrDBEventListener : public DatabaseEventListener {
+public:
+    explicit KyrDBEventListener(CKyrBDataManager* manager) : Manager(manager) {}
+    void HandleEvent(const DatabaseChange& change) override;
+    CKyrBDataManager* Manager;  // not owned
+};
+
+class CKyrBDataManager : public CBaseKyrDataManager {
+public:
+    // Stamps the program's version into the file, makes sure this program's
+    // test reference exists, creates missing tables, adds missing columns,
+    // attaches the change-event hub to this file and loads links and caches.
+    CKyrBDataManager(CaKyrBrowserEvents* browser, std::unique_ptr<CaKyrDatabase> database);
+    ~CKyrBDataManager() override;
+
+    // Refused (false, with a message) while another program's table still
+    // holds tests of the person, or when that cannot be checked.
+    bool DeletePersonTests(CKyrPerson& person) override;
+    bool DeletePersonLink(CKyrPerson& person) override;
+    bool ReloadAll() override;
+    int CountTests(const CKyrGroup* group, const CKyrPerson* person) override;
+
+    // One walk over a person's cached tests; the first call loads them.
+    CKyrCompleteVavovuTest* FirstTest(CKyrPerson* person);
+    CKyrCompleteVavovuTest* NextTest();
+    int LoadPersonTests(CKyrPerson* person);  // 1 loaded, -1 failed
+    int LoadAllTests();
+    // Reads the test's segments, then their resistances and phase angles.
+    bool LoadTestDetails(CKyrCompleteVavovuTest& test);
+    // Stores the test with its segment, resistance and phase rows in one
+    // transaction and caches a copy (the person's older tests are loaded
+    // first). Returns the cached copy, or null when nothing was stored.
+    CKyrCompleteVavovuTest* AddTest(CKyrCompleteVavovuTest& test);
+    // Deletes the test's row and all its detail rows in one transaction, then
+    // drops it from the cache. `test` may be the cached record itself.
+    bool DeleteTest(CKyrCompleteVavovuTest& test);
+    bool TestNameExists(const CKyrPerson* person, const std::string& name) const;
+    bool FindMatchingTest(CKyrCompleteVavovuTest& test, CKyrPerson* person);
+    CKyrCompleteVavovuTest* FindTestById(int id);
+
+    // The program's version (empty for any other name).
+    static std::string GetFileVersionString(const std::string& name);
+    void EnsureTestReference();
+    void UpgradeSchema();
+
+    void OnTestInserted(int id);
+    void OnTestDeleted(int id);
+
+    // The web link's side.
+    int LoadQuorvexLinks();
+    // Stores the link; the link and the map entry of its member carry the
+    // row's ID at once.
+    bool AddQuorvexLink(CKyrQuorvexLink& link);
+    bool DeleteQuorvexLink(const CKyrQuorvexLink& link);
+    CKyrQuorvexLink* FindQuorvexLink(int memberId);
+    bool FindQuorvexLinkByLocalId(int personId, CKyrQuorvexLink& link) const;
+    CKyrQuorvexLink* FindQuorvexLinkById(int rowId);
+    int LoadNetworkCache();
+    int LoadNetworkSendCache();
+    bool PutNetworkCacheItem(NetworkCacheItem& item);
+    bool GetNetworkCacheItem(const std::string& key, NetworkCacheItem& item) const;
+    // An insert-only item under a key already stored is refused (false); the
+    // item stored first stays in the table and the map.
+    bool PutNetworkSendItem(NetworkCacheItem& item);
+    bool RemoveNetworkSendItem(const NetworkCacheItem& item);
+    void OnQuorvexLinkInserted(int rowId);
+    void OnQuorvexLinkDeleted(int rowId);
+
+    static constexpr const char* kSoftware = "Nimbara Software";
+
+    PersonTestCache TestCache;  // by person ID
+    std::map<int, CKyrQuorvexLink> QuorvexLinks;  // by member ID
+    std::map<std::string, NetworkCacheItem> NetworkCache;
+    std::map<std::string, NetworkCacheItem> NetworkSendCache;
+
+protected:
+    void ForgetPerson(int id) override;
+
+private:
+    void CreateTables();
+    void DeleteTables();
+    void StampVersion();
+    void RemoveCachedTest(int id);
+    bool DeleteTestRows(int id);
+    void ClearCaches();
+
+    std::unique_ptr<CKyrBTestDataCtrl> TestTable;
+    std::unique_ptr<CKyrTestSegmentDataCtrl> SegmentTable;
+    std::unique_ptr<CKyrVersionDataCtrl> VersionTable;
+    std::unique_ptr<CKyrTestrefDataCtrl> TestrefTable;
+    std::unique_ptr<CKyrResistanceDataCtrl> ResistanceTable;
+    std::unique_ptr<CKyrPhaseDataCtrl> PhaseTable;
+    std::unique_ptr<CKyrQuorvexLinkDataCtrl> LinkTable;
+    std::unique_ptr<CKyrNetworkCacheDataCtrl> NetworkCacheTable;
+    std::unique_ptr<CKyrNetworkCacheDataCtrl> NetworkSendCacheTable;
+    std::unique_ptr<KyrDBEventListener> DBEventListener;
+
+    int CursorPerson = 0;
+    TestList::iterator CursorPos;
+    bool CursorValid = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// The table "VavovuTestSegments": the per-segment results of a test, keyed by
+// the test's ID and the segment's Type.
+#include "db/CaKyrDataCtrl.h"
+#include "model/CKyrVavovuTest.h"
+
+class CKyrTestSegmentDataCtrl : public CaKyrDataCtrl<CKyrSegmentVavovuTest> {
+public:
+    explicit CKyrTestSegmentDataCtrl(CaKyrDatabase* database);
+
+    // The segment's test link names the test whose ID keys the row.
+    bool Insert(CKyrSegmentVavovuTest& segment) override;
+    // Deletes every segment row of the segment's test.
+    bool Delete(CKyrSegmentVavovuTest& segment) override;
+    bool Update(CKyrSegmentVavovuTest&) override { return true; }
+
+    // The same with the test's ID given, for segments shared by copies whose
+    // original test object may be gone.
+    bool Insert(int testId, const CKyrSegmentVavovuTest& segment);
+    bool DeleteTestRows(int testId);
+
+    // Attaches a new segment per row to the test by its Type; rows of an
+    // unknown Type are dropped. False when the table cannot be read.
+    bool LoadSegments(CKyrCompleteVavovuTest& test);
+    bool CreateTable();
+};

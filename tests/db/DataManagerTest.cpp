@@ -1,0 +1,540 @@
+// The data manager on a real file shared with "another program" (a second
+// connection): change events keep the model, the test cache and a recording
+// browser in step; tests are written and deleted with all their detail rows;
+// nothing in memory changes unless the file did.
+#include "DbTestSupport.h"
+
+#include "db/CKyrBDataManager.h"
+#include "db/Sql.h"
+#include "platform/Cp1252.h"
+
+#include <memory>
+
+namespace {
+
+class RecordingBrowser : public CaKyrBrowserEvents {
+public:
+    void OnGroupInserted(CKyrGroup& g) override { calls.push_back("GroupInserted " + g.Name); }
+    void OnGroupDeleted(CKyrGroup& g) override { calls.push_back("GroupDeleted " + g.Name); }
+    void OnGroupUpdated(CKyrGroup& g) override { calls.push_back("GroupUpdated " + g.Name); }
+    void OnPersonInserted(CKyrPerson& p) override {
+        calls.push_back("PersonInserted " + p.LastName + " in " + p.Group->Name);
+    }
+    void OnPersonDeleted(CKyrPerson& p) override { calls.push_back("PersonDeleted " + p.LastName); }
+    void OnPersonUpdated(CKyrPerson& p) override {
+        calls.push_back("PersonUpdated " + p.LastName + " in " + p.Group->Name);
+    }
+    void OnTestInserted(CKyrCompleteVavovuTest& t) override { calls.push_back("TestInserted " + t.Name); }
+    void OnTestDeleted() override { calls.push_back("TestDeleted"); }
+    std::vector<std::string> calls;
+};
+
+class DataManagerTest : public DbTest {
+protected:
+    // Opens the manager on the file (enciphered with the standard key unless
+    // the test asks for a plain file, which Debian's sqlite3 shell can read).
+    std::unique_ptr<CKyrBDataManager> OpenManager(bool plain = false) {
+        auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
+        if (!plain) database->SetKey(key.data(), static_cast<int>(key.size()));
+        EXPECT_TRUE(database->Open(File()));
+        EXPECT_TRUE(database->IsReadable());
+        return std::make_unique<CKyrBDataManager>(&browser, std::move(database));
+    }
+    OtherProgram Peer(bool plain = false) { return OtherProgram(File(), plain ? nullptr : &key); }
+    void Poll() { DatabaseEvents::GetInstance().Poll(); }
+
+    CKyrGroup* AddGroup(CKyrBDataManager& m, const std::string& name) {
+        CKyrGroup g;
+        g.SetName(name);
+        return m.AddGroup(g);
+    }
+    CKyrPerson* AddPerson(CKyrBDataManager& m, CKyrGroup* g, const std::string& last) {
+        CKyrPerson p(g);
+        p.SetLastName(last);
+        p.SetFirstName("Anna");
+        p.SetSex("F");
+        return m.AddPerson(p);
+    }
+    // A test of a segmental multi-frequency analyser: six segments, each with
+    // resistances and a phase angle.
+    static CKyrCompleteVavovuTest SegmentalTest(CKyrPerson* person, const std::string& name) {
+        CKyrCompleteVavovuTest t(person);
+        t.SetName(name);
+        t.SetModel("VM-890");
+        for (int type = 0; type < 6; ++type) {
+            auto s = std::make_shared<CKyrSegmentVavovuTest>(&t);
+            s->SetType(type);
+            s->SetFatPercent(10.5f + type);
+            s->SetImpedance(300 + type);
+            s->SetResistance(std::make_shared<CKyrResistance>(s.get(), 1.f + type, 5, 50, 250, 500, 1000,
+                                                              -1, -5, -50, -250, -500, -1000.f - type));
+            s->SetPhase(std::make_shared<CKyrPhase>(s.get(), 6.5f + type));
+            t.SetSegmentOfType(type, s);
+        }
+        return t;
+    }
+    std::string ShellCounts() {
+        return RunShell(File(),
+                        "SELECT (SELECT COUNT(*) FROM VavovuTests) || ' ' || (SELECT COUNT(*) FROM "
+                        "VavovuTestSegments) || ' ' || (SELECT COUNT(*) FROM VavovuTestResistances) "
+                        "|| ' ' || (SELECT COUNT(*) FROM VavovuTestPhaseAngles);")
+            .output;
+    }
+    std::vector<std::string> CachedNames(CKyrBDataManager& m, CKyrPerson* p) {
+        std::vector<std::string> names;
+        for (auto* t = m.FirstTest(p); t; t = m.NextTest()) names.push_back(t->Name);
+        return names;
+    }
+
+    std::vector<std::uint8_t> key = StandardKey();
+    RecordingBrowser browser;
+};
+
+}  // namespace
+
+TEST_F(DataManagerTest, SharedFileBookkeepingIsWrittenOnce) {
+    OpenManager().reset();
+    OpenManager().reset();
+    OtherProgram peer = Peer();
+    EXPECT_EQ(peer.Count("TestReferences"), 1);
+    EXPECT_EQ(peer.Query("SELECT Software || '/' || TableName FROM TestReferences"),
+              "Nimbara Software/VavovuTests");
+    EXPECT_EQ(peer.Count("SoftwareVersion"), 1);
+    const std::string version = CKyrBDataManager::GetFileVersionString("FileVersion");
+    EXPECT_FALSE(version.empty());
+    EXPECT_EQ(peer.Query("SELECT Version FROM SoftwareVersion WHERE Software = 'Nimbara Software'"), version);
+    for (const char* table : {"KyrQuorvexLinks", "NetworkCache", "NetworkSendCache", "VavovuTestSegments",
+                              "VavovuTestResistances", "VavovuTestPhaseAngles", "Change_Log"})
+        EXPECT_EQ(peer.Query(std::string("SELECT COUNT(*) FROM sqlite_master WHERE name = '") + table + "'"), "1")
+            << table;
+    // An older version in the file is brought up to date, in its one row.
+    ASSERT_TRUE(peer.Exec("UPDATE SoftwareVersion SET Version = '2.1'"));
+    OpenManager().reset();
+    EXPECT_EQ(peer.Count("SoftwareVersion"), 1);
+    EXPECT_EQ(peer.Query("SELECT Version FROM SoftwareVersion"), version);
+}
+
+TEST_F(DataManagerTest, AnotherProgramsPersonAndTestAppearAfterOnePoll) {
+    auto m = OpenManager();
+    CKyrGroup* group = AddGroup(*m, "Frühsport");
+    ASSERT_TRUE(group);
+    Poll();
+    EXPECT_TRUE(browser.calls.empty());  // our own insert is already in the model
+    OtherProgram peer = Peer();
+    // The other program writes its texts as Windows-1252, as the family does.
+    ASSERT_TRUE(peer.Exec(platform::Utf8ToCp1252(
+        "INSERT INTO Persons (ID, LastName, FirstName, GroupID, Sex) VALUES (1, 'Weiß', 'Eva', " +
+        std::to_string(group->ID) + ", 'F');"
+        "INSERT INTO VavovuTests (ID, PersonID, Name, Weight) VALUES (1, 1, 'Fremd', 61.5);")));
+    Poll();
+    EXPECT_EQ(browser.calls, (std::vector<std::string>{"PersonInserted Weiß in Frühsport", "TestInserted Fremd"}));
+    CKyrPerson* person = m->FindPerson(1);
+    ASSERT_TRUE(person);
+    ASSERT_EQ(m->TestCache.count(1), 1u);
+    CKyrCompleteVavovuTest* test = m->FindTestById(1);
+    ASSERT_TRUE(test);
+    EXPECT_EQ(test->Person, person);
+    EXPECT_DOUBLE_EQ(test->Weight, 61.5);
+    EXPECT_EQ(CachedNames(*m, person), std::vector<std::string>{"Fremd"});
+
+    // The other program deletes the test, then the person.
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE ID = 1; DELETE FROM Persons WHERE ID = 1;"));
+    Poll();
+    EXPECT_EQ(browser.calls.back(), "PersonDeleted Weiß");
+    EXPECT_EQ(browser.calls[2], "TestDeleted");
+    EXPECT_EQ(m->FindPerson(1), nullptr);
+    EXPECT_EQ(m->TestCache.count(1), 0u);
+}
+
+TEST_F(DataManagerTest, PersonMovedByAnotherProgram) {
+    auto m = OpenManager();
+    CKyrGroup* a = AddGroup(*m, "A");
+    CKyrGroup* b = AddGroup(*m, "B");
+    AddPerson(*m, b, "Erster");
+    CKyrPerson* person = AddPerson(*m, a, "Wanderer");
+    ASSERT_TRUE(person);
+    CKyrCompleteVavovuTest t(person);
+    t.SetName("vorher");
+    ASSERT_TRUE(m->AddTest(t));
+    Poll();
+    browser.calls.clear();
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec(platform::Utf8ToCp1252("UPDATE Persons SET GroupID = " + std::to_string(b->ID) +
+                                                 ", Town = 'Köln' WHERE ID = " + std::to_string(person->ID))));
+    Poll();
+    EXPECT_EQ(browser.calls, std::vector<std::string>{"PersonUpdated Wanderer in B"});
+    EXPECT_TRUE(a->Persons.empty());
+    ASSERT_EQ(b->Persons.size(), 2u);
+    EXPECT_EQ(&b->Persons.front(), person);  // the same record, now first in B
+    EXPECT_EQ(person->Group, b);
+    EXPECT_EQ(person->GroupID, b->ID);
+    EXPECT_EQ(person->Town, "Köln");
+    EXPECT_EQ(CachedNames(*m, person), std::vector<std::string>{"vorher"});
+}
+
+TEST_F(DataManagerTest, OwnWritesComeBackWithoutChangingAnything) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "P");
+    CKyrCompleteVavovuTest t = SegmentalTest(p, "T1");
+    CKyrCompleteVavovuTest* stored = m->AddTest(t);
+    ASSERT_TRUE(stored);
+    Poll();
+    EXPECT_TRUE(browser.calls.empty());
+    EXPECT_EQ(m->TestCache[p->ID].size(), 1u);
+    ASSERT_TRUE(m->DeleteTest(*stored));
+    EXPECT_EQ(m->TestCache.count(p->ID), 0u);
+    Poll();
+    EXPECT_TRUE(browser.calls.empty());
+}
+
+TEST_F(DataManagerTest, TestIsWrittenAndDeletedWithAllItsDetailRows) {
+    auto m = OpenManager(/*plain=*/true);
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "P");
+    CKyrCompleteVavovuTest earlier(p);
+    earlier.SetName("früher");
+    ASSERT_TRUE(m->AddTest(earlier));
+    CKyrCompleteVavovuTest t = SegmentalTest(p, "sechs Segmente");
+    CKyrCompleteVavovuTest* stored = m->AddTest(t);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(t.ID, 2);
+    EXPECT_EQ(stored->ID, 2);
+    EXPECT_EQ(&m->TestCache[p->ID].back(), stored);
+    EXPECT_EQ(ShellCounts(), "2 6 6 6\n");
+
+    // The details read back into a copy, as the analysis views do.
+    CKyrCompleteVavovuTest copy = *m->FindTestById(2);
+    for (int type = 0; type < 6; ++type) copy.SetSegmentOfType(type, nullptr);
+    ASSERT_TRUE(m->LoadTestDetails(copy));
+    for (int type = 0; type < 6; ++type) {
+        const SegmentPtr& s = copy.SegmentOfType(type);
+        ASSERT_TRUE(s) << type;
+        EXPECT_EQ(s->Type, type);
+        EXPECT_FLOAT_EQ(s->FatPercent, 10.5f + type);
+        EXPECT_EQ(s->Impedance, 300 + type);
+        ASSERT_TRUE(s->Resistance && s->Phase);
+        float r1, r5, r50, r250, r500, r1000, x1, x5, x50, x250, x500, x1000;
+        s->Resistance->GetResistances(r1, r5, r50, r250, r500, r1000);
+        s->Resistance->GetReactances(x1, x5, x50, x250, x500, x1000);
+        EXPECT_FLOAT_EQ(r1, 1.f + type);
+        EXPECT_FLOAT_EQ(r500, 500);
+        EXPECT_FLOAT_EQ(x50, -50);
+        EXPECT_FLOAT_EQ(x1000, -1000.f - type);
+        EXPECT_FLOAT_EQ(s->Phase->Phase, 6.5f + type);
+        EXPECT_EQ(s->Resistance->Segment, s.get());
+    }
+
+    // Deleting the cached test itself, whose details were never loaded.
+    ASSERT_TRUE(m->DeleteTest(*m->FindTestById(2)));
+    EXPECT_EQ(ShellCounts(), "1 0 0 0\n");
+    EXPECT_EQ(CachedNames(*m, p), std::vector<std::string>{"früher"});
+    // The freed ID goes to the next test, which finds no stale rows.
+    CKyrCompleteVavovuTest plainTest(p);
+    ASSERT_TRUE(m->AddTest(plainTest));
+    EXPECT_EQ(plainTest.ID, 2);
+    CKyrCompleteVavovuTest check = plainTest;
+    ASSERT_TRUE(m->LoadTestDetails(check));
+    EXPECT_FALSE(check.TrunkSegment);
+    ASSERT_TRUE(m->DeleteTest(plainTest));
+    ASSERT_TRUE(m->DeleteTest(*m->FirstTest(p)));
+    EXPECT_EQ(ShellCounts(), "0 0 0 0\n");
+    EXPECT_EQ(m->FirstTest(p), nullptr);
+}
+
+// A refused detail row takes the whole test back: no rows, no cache entry.
+TEST_F(DataManagerTest, FailedWriteLeavesFileModelAndCacheAsTheyWere) {
+    auto m = OpenManager(/*plain=*/true);
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "P");
+    CKyrCompleteVavovuTest first(p);
+    first.SetName("erster");
+    ASSERT_TRUE(m->AddTest(first));
+    {
+        OtherProgram peer = Peer(true);
+        ASSERT_TRUE(peer.Exec("CREATE TRIGGER no_phase BEFORE INSERT ON VavovuTestPhaseAngles "
+                              "BEGIN SELECT RAISE(ABORT, 'Winkel abgelehnt'); END;"));
+    }
+    CKyrCompleteVavovuTest t = SegmentalTest(p, "abgelehnt");
+    EXPECT_EQ(m->AddTest(t), nullptr);
+    EXPECT_EQ(t.ID, 0);
+    EXPECT_EQ(ShellCounts(), "1 0 0 0\n");
+    EXPECT_EQ(CachedNames(*m, p), std::vector<std::string>{"erster"});
+    ASSERT_FALSE(messages.recorder->texts.empty());
+    EXPECT_NE(messages.recorder->texts.back().find("Winkel abgelehnt"), std::string::npos);
+
+    // A person whose row cannot be deleted keeps its tests, in file and cache.
+    {
+        OtherProgram peer = Peer(true);
+        ASSERT_TRUE(peer.Exec("CREATE TRIGGER keep BEFORE DELETE ON Persons BEGIN SELECT RAISE(ABORT, 'nein'); END;"));
+    }
+    EXPECT_FALSE(m->DeletePerson(p));
+    EXPECT_EQ(ShellCounts(), "1 0 0 0\n");
+    ASSERT_EQ(m->FindPerson(p->ID), p);
+    EXPECT_EQ(CachedNames(*m, p), std::vector<std::string>{"erster"});
+
+    // A group that cannot be stored never enters the model.
+    {
+        OtherProgram peer = Peer(true);
+        ASSERT_TRUE(peer.Exec("CREATE TRIGGER no_group BEFORE INSERT ON Groups BEGIN SELECT RAISE(ABORT, 'nein'); END;"));
+    }
+    EXPECT_EQ(AddGroup(*m, "H"), nullptr);
+    EXPECT_EQ(m->Groups().size(), 1u);
+}
+
+TEST_F(DataManagerTest, PersonWithAnotherProgramsTestsIsNotDeleted) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* keep = AddPerson(*m, g, "Behalten");
+    CKyrPerson* free = AddPerson(*m, g, "Frei");
+    for (CKyrPerson* p : {keep, free}) {
+        CKyrCompleteVavovuTest t = SegmentalTest(p, "eigener");
+        ASSERT_TRUE(m->AddTest(t));
+    }
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("CREATE TABLE OtherTests (ID integer primary key, PersonID integer);"
+                          "INSERT INTO OtherTests VALUES (1, " + std::to_string(keep->ID) + ");"
+                          "INSERT INTO TestReferences VALUES (2, 0, 'Andere Software', 'OtherTests');"
+                          "INSERT INTO TestReferences VALUES (3, 0, 'Alte Software', 'GoneTests');"));
+    EXPECT_FALSE(m->DeletePerson(keep));
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_EQ(messages.recorder->texts[0],
+              "Person 'Anna Behalten'\nhas test(s) in the 'Andere Software'.\n\nPlease first remove "
+              "test(s) from the other software.");
+    EXPECT_EQ(peer.Count("Persons"), 2);
+    EXPECT_EQ(peer.Count("VavovuTests"), 2);
+    EXPECT_EQ(peer.Count("VavovuTestSegments"), 12);
+    EXPECT_EQ(m->FindPerson(keep->ID), keep);
+    EXPECT_EQ(CachedNames(*m, keep).size(), 1u);
+
+    // The other person goes with every row of its tests, cached or not.
+    const int freeId = free->ID;
+    ASSERT_TRUE(peer.Exec("INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (9, " + std::to_string(freeId) +
+                          ", 'fremd eingetragen')"));
+    ASSERT_TRUE(m->DeletePerson(free));
+    EXPECT_EQ(m->FindPerson(freeId), nullptr);
+    EXPECT_EQ(peer.Query("SELECT COUNT(*) FROM VavovuTests WHERE PersonID = " + std::to_string(freeId)), "0");
+    EXPECT_EQ(peer.Count("VavovuTestSegments"), 6);
+    EXPECT_EQ(peer.Count("TestReferences"), 2);  // the reference to a vanished table is gone
+    EXPECT_EQ(m->TestCache.count(freeId), 0u);
+}
+
+TEST_F(DataManagerTest, DeleteGroupStopsAtTheFirstRefusedPerson) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    AddPerson(*m, g, "A");
+    CKyrPerson* b = AddPerson(*m, g, "B");
+    AddPerson(*m, g, "C");
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("CREATE TABLE OtherTests (ID integer, PersonID integer);"
+                          "INSERT INTO OtherTests VALUES (1, " + std::to_string(b->ID) + ");"
+                          "INSERT INTO TestReferences VALUES (2, 0, 'Andere Software', 'OtherTests');"));
+    EXPECT_FALSE(m->DeleteGroup(g));
+    ASSERT_EQ(m->Groups().size(), 1u);
+    std::vector<std::string> left;
+    for (const auto& p : g->Persons) left.push_back(p.LastName);
+    EXPECT_EQ(left, (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(peer.Count("Persons"), 2);
+    EXPECT_EQ(peer.Count("Groups"), 1);
+    ASSERT_TRUE(peer.Exec("DELETE FROM OtherTests"));
+    EXPECT_TRUE(m->DeleteGroup(g));
+    EXPECT_TRUE(m->Groups().empty());
+    EXPECT_EQ(peer.Count("Persons"), 0);
+}
+
+// A person whose tests were never listed: adding a test loads the older ones
+// first, so the cache never shows a part of the person's tests.
+TEST_F(DataManagerTest, AddingATestLoadsThePersonsOlderTestsFirst) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "P");
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (1, " + std::to_string(p->ID) +
+                          ", 'alt')"));
+    CKyrCompleteVavovuTest t(p);
+    t.SetName("neu");
+    ASSERT_TRUE(m->AddTest(t));
+    EXPECT_EQ(CachedNames(*m, p), (std::vector<std::string>{"alt", "neu"}));
+    EXPECT_TRUE(m->TestNameExists(p, "alt"));
+    EXPECT_FALSE(m->TestNameExists(p, "ALT"));
+    CKyrCompleteVavovuTest probe;
+    probe.SetName("neu");
+    probe.SetCreated(t.Created);
+    EXPECT_TRUE(m->FindMatchingTest(probe, p));
+    EXPECT_EQ(probe.ID, t.ID);
+    probe.SetCreated(t.Created + 0.5);
+    EXPECT_FALSE(m->FindMatchingTest(probe, p));
+    Poll();
+    EXPECT_EQ(m->TestCache[p->ID].size(), 2u);  // the events add nothing twice
+    EXPECT_EQ(m->CountTests(nullptr, p), 2);
+    EXPECT_EQ(m->CountTests(g, nullptr), 2);
+    EXPECT_EQ(m->CountTests(nullptr, nullptr), 2);
+}
+
+// A person removed by another program takes its cache entry along, so a new
+// person given the same ID later does not inherit its tests.
+TEST_F(DataManagerTest, ReusedPersonIdDoesNotInheritCachedTests) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "Alt");
+    const int id = p->ID;
+    CKyrCompleteVavovuTest t(p);
+    ASSERT_TRUE(m->AddTest(t));
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests; DELETE FROM Persons;"));
+    Poll();
+    ASSERT_EQ(m->FindPerson(id), nullptr);
+    CKyrPerson* fresh = AddPerson(*m, g, "Neu");
+    ASSERT_EQ(fresh->ID, id);
+    EXPECT_EQ(m->FirstTest(fresh), nullptr);
+}
+
+TEST_F(DataManagerTest, WebLinksAndCaches) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "Mitglied");
+    CKyrQuorvexLink link;
+    link.SetLocalId(p->ID);
+    link.SetQuorvexId(4711);
+    ASSERT_TRUE(m->AddQuorvexLink(link));
+    EXPECT_GT(link.GetId(), 0);  // the ID at once, from the insert
+    ASSERT_TRUE(m->FindQuorvexLink(4711));
+    EXPECT_EQ(m->FindQuorvexLink(4711)->GetId(), link.GetId());
+    CKyrQuorvexLink second;
+    second.SetLocalId(p->ID);
+    second.SetQuorvexId(815);
+    ASSERT_TRUE(m->AddQuorvexLink(second));
+    CKyrQuorvexLink found;
+    ASSERT_TRUE(m->FindQuorvexLinkByLocalId(p->ID, found));
+    EXPECT_EQ(found.GetQuorvexId(), 815);  // map order: the smaller member ID
+    Poll();
+    EXPECT_EQ(m->QuorvexLinks.size(), 2u);
+
+    // Another program links a member; the event brings it in with its row ID.
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("INSERT INTO KyrQuorvexLinks (LocalID, QuorvexID) VALUES (99, 5)"));
+    Poll();
+    ASSERT_TRUE(m->FindQuorvexLink(5));
+    EXPECT_EQ(m->FindQuorvexLink(5)->GetId(), 3);
+    ASSERT_TRUE(peer.Exec("DELETE FROM KyrQuorvexLinks WHERE ID = 3"));
+    Poll();
+    EXPECT_FALSE(m->FindQuorvexLink(5));
+
+    // Deleting the person deletes both of its links.
+    ASSERT_TRUE(m->DeletePerson(p));
+    EXPECT_TRUE(m->QuorvexLinks.empty());
+    EXPECT_EQ(peer.Count("KyrQuorvexLinks"), 0);
+
+    NetworkCacheItem reply = NetworkCacheItem::Make("equipment", R"({"name":"Waage Łódź"})");
+    ASSERT_TRUE(m->PutNetworkCacheItem(reply));
+    NetworkCacheItem newer = NetworkCacheItem::Make("equipment", R"({"name":"zwei"})");
+    newer.SetTimestamp(reply.Timestamp + 1);
+    ASSERT_TRUE(m->PutNetworkCacheItem(newer));
+    EXPECT_EQ(peer.Count("NetworkCache"), 1);
+    NetworkCacheItem out;
+    ASSERT_TRUE(m->GetNetworkCacheItem("equipment", out));
+    EXPECT_EQ(out.GetValue(), R"({"name":"zwei"})");
+    EXPECT_FALSE(m->GetNetworkCacheItem("other", out));
+
+    NetworkCacheItem pending = NetworkCacheItem::Make("end_visit:12", R"({"a":"Łódź"})");
+    pending.SetInsertOnly(true);
+    ASSERT_TRUE(m->PutNetworkSendItem(pending));
+    NetworkCacheItem duplicate = NetworkCacheItem::Make("end_visit:12", "{}");
+    duplicate.SetInsertOnly(true);
+    EXPECT_FALSE(m->PutNetworkSendItem(duplicate));  // refused: the first item stays
+    EXPECT_EQ(m->NetworkSendCache.at("end_visit:12").GetValue(), R"({"a":"Łódź"})");
+    EXPECT_EQ(peer.Query("SELECT Value FROM NetworkSendCache"), R"({"a":"Łódź"})");
+    EXPECT_TRUE(messages.recorder->texts.empty());
+
+    // A second manager on the file reads the stores back as they were written.
+    m.reset();
+    auto again = OpenManager();
+    EXPECT_EQ(again->NetworkSendCache.at("end_visit:12").GetValue(), R"({"a":"Łódź"})");
+    ASSERT_TRUE(again->GetNetworkCacheItem("equipment", out));
+    EXPECT_EQ(out.GetValue(), R"({"name":"zwei"})");
+    EXPECT_DOUBLE_EQ(out.GetTimestamp(), reply.Timestamp);  // an update keeps the first time stamp
+    ASSERT_TRUE(again->RemoveNetworkSendItem(pending));
+    EXPECT_FALSE(again->RemoveNetworkSendItem(pending));
+    EXPECT_EQ(peer.Count("NetworkSendCache"), 0);
+}
+
+// An older file: the resistance table lacks its four newer columns. The
+// manager appends them in order and fills the old rows with the no-value mark.
+TEST_F(DataManagerTest, OlderFileGetsAllNewerColumns) {
+    {
+        CKyrDatabase_BDE db("Kyr Database v.2.0");
+        ASSERT_TRUE(OpenWithKey(db, File(), key));
+        ASSERT_TRUE(db::ExecSql(db.GetHandle(),
+                                "CREATE TABLE VavovuTestResistances ( TestID integer, Type integer, r5KHz "
+                                "double, r50KHz double, r250KHz double, r500KHz double, x5KHz double, x50KHz "
+                                "double, x250KHz double, x500KHz double);"
+                                "INSERT INTO VavovuTestResistances VALUES (1, 4, 5, 50, 250, 500, -5, -50, -250, -500);"
+                                "CREATE TABLE VavovuTestSegments ( TestID integer, Type integer, FatPercent double, "
+                                "FatMass double, FFM double, MuscleMass double, FatPercentScore integer, "
+                                "MuscleMassScore integer, Impedance integer);"
+                                "INSERT INTO VavovuTestSegments (TestID, Type) VALUES (1, 4), (1, 7);"
+                                "INSERT INTO VavovuTestResistances (TestID, Type) VALUES (1, 5);"));
+    }
+    auto m = OpenManager();
+    OtherProgram peer = Peer();
+    std::string columns;
+    for (int cid = 10; cid < 14; ++cid)
+        columns += peer.Query("SELECT name FROM pragma_table_info('VavovuTestResistances') WHERE cid = " +
+                              std::to_string(cid)) + " ";
+    EXPECT_EQ(columns, "r1KHz r1000KHz x1KHz x1000KHz ");
+    EXPECT_EQ(peer.Query("SELECT name FROM pragma_table_info('VavovuTests') WHERE cid = 44"), "FatLoseGain");
+
+    CKyrCompleteVavovuTest old;
+    old.SetID(1);
+    ASSERT_TRUE(m->LoadTestDetails(old));
+    ASSERT_TRUE(old.TrunkSegment);
+    EXPECT_FALSE(old.BothLegsSegment);  // its resistance row has no segment to go with
+    ASSERT_TRUE(old.TrunkSegment->Resistance);
+    const CKyrResistance& r = *old.TrunkSegment->Resistance;
+    EXPECT_FLOAT_EQ(r.r5KHz, 5);
+    EXPECT_FLOAT_EQ(r.x500KHz, -500);
+    EXPECT_FLOAT_EQ(r.r1KHz, -999);
+    EXPECT_FLOAT_EQ(r.x1000KHz, -999);
+    EXPECT_FALSE(old.TrunkSegment->Phase);
+}
+
+TEST_F(DataManagerTest, ReloadGivesANewModelAndCache) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "P");
+    CKyrCompleteVavovuTest t(p);
+    ASSERT_TRUE(m->AddTest(t));
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("INSERT INTO Groups (ID, Name) VALUES (50, 'Außen');"
+                          "INSERT INTO Persons (ID, LastName, GroupID) VALUES (50, 'X', 50);"
+                          "INSERT INTO VavovuTests (ID, PersonID) VALUES (50, 50);"));
+    ASSERT_TRUE(m->Reload());
+    ASSERT_TRUE(m->ReloadAll());
+    EXPECT_EQ(m->Groups().size(), 2u);
+    EXPECT_EQ(m->TestCache.size(), 2u);
+    CKyrPerson* x = m->FindPerson(50);
+    ASSERT_TRUE(x);
+    EXPECT_EQ(m->FirstTest(x)->Person, x);
+    EXPECT_EQ(peer.Count("TestReferences"), 1);
+    EXPECT_EQ(peer.Count("SoftwareVersion"), 1);
+}
+
+// The other program's table cannot be read here (its module is unknown to this
+// engine): not knowing is no licence to delete.
+TEST_F(DataManagerTest, PersonIsNotDeletedWhenTheOtherTableCannotBeChecked) {
+    auto m = OpenManager(/*plain=*/true);
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "Vorsicht");
+    CKyrCompleteVavovuTest t(p);
+    ASSERT_TRUE(m->AddTest(t));
+    const ShellResult made = RunShell(File(), "CREATE VIRTUAL TABLE OtherTests USING fts4(PersonID);"
+                                              "INSERT INTO TestReferences VALUES (2, 0, 'Andere Software', 'OtherTests');");
+    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_FALSE(m->DeletePerson(p));
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_EQ(messages.recorder->texts[0],
+              "Die Person 'Anna Vorsicht' wurde nicht gelöscht: Es konnte nicht geprüft werden, ob die "
+              "Software 'Andere Software' noch Tests dieser Person enthält.");
+    EXPECT_EQ(ShellCounts(), "1 0 0 0\n");
+    EXPECT_EQ(m->FindPerson(p->ID), p);
+}
