@@ -47,6 +47,10 @@ QStandardItem* CKyrBrowserTreeModel::AddTreeNode(QStandardItem* parent, const st
     return node;
 }
 
+QStandardItem* CKyrBrowserTreeModel::NewNode(const std::string& text, int kind, int id) {
+    return new CKyrTreeNode(text, kind, id);
+}
+
 QStandardItem* CKyrBrowserTreeModel::FindTreeNode(int kind, int id) const {
     QStandardItem* root = RootNode();
     if (!root) return nullptr;

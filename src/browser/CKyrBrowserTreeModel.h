@@ -19,6 +19,8 @@ public:
     QStandardItem* RootNode() const;
     // A child of `parent`; its kind is its level.
     QStandardItem* AddTreeNode(QStandardItem* parent, const std::string& text, int id);
+    // A node not yet in the tree, to be appended with its children in one go.
+    static QStandardItem* NewNode(const std::string& text, int kind, int id);
     // The first node in tree order that names the object, or null.
     QStandardItem* FindTreeNode(int kind, int id) const;
     // Text order (letters folded) on every level; equal texts keep their order.

@@ -2,6 +2,7 @@
 // The content list's column header: flat push buttons in Tahoma 8 and, on the
 // sort column, a small marker for the direction to the right of the caption.
 #include <QHeaderView>
+#include <QPointer>
 
 class CKyrContentListModel;
 
@@ -22,6 +23,6 @@ protected:
 private:
     QRect MarkerRectIn(const QRect& section, int logicalIndex, bool pressed) const;
 
-    CKyrContentListModel* List_;
+    QPointer<CKyrContentListModel> List_;  // may go before the header
     int Pressed_ = -1;
 };

@@ -1,0 +1,100 @@
+// Building the browser tree for 1,000 groups and 10,000 persons, against loading
+// the same groups and persons from the database in the same run. Prints both
+// times and their ratio, without and with the form's tree view attached.
+#include "app/CKyrMainCtrl.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "browser/TBaseDBBrowserForm.h"
+#include "db/CGroupKyrDataCtrl.h"
+#include "db/CKyrBDataManager.h"
+#include "db/CKyrDatabase_BDE.h"
+#include "db/CPersonKyrDataCtrl.h"
+#include "db/Sql.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kGroups = 1000;
+constexpr int kPersons = 10000;
+constexpr int kRounds = 5;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void Fill(CaKyrDatabase& db) {
+    CGroupKyrDataCtrl groups(&db);
+    CPersonKyrDataCtrl persons(&db);
+    db::SqlTransaction tx(db.GetHandle());
+    std::vector<CKyrGroup> made(kGroups);
+    for (int g = 0; g < kGroups; ++g) {
+        made[g].SetName("Gruppe " + std::to_string(g));
+        groups.Insert(made[g]);
+    }
+    for (int p = 0; p < kPersons; ++p) {
+        CKyrPerson person(&made[p % kGroups]);
+        person.SetLastName("Müller " + std::to_string(p));
+        person.SetFirstName("Zoë");
+        person.SetSex(p % 2 ? "M" : "F");
+        persons.Insert(person);
+    }
+    tx.Commit();
+}
+
+class NoMainCtrl : public CKyrMainCtrl {
+public:
+    void SetAnalysisViewActive(bool) override {}
+    bool EnableExport(bool) override { return true; }
+    bool EnablePrint(bool) override { return true; }
+    void SynchronizeDatabases() override {}
+    void RefreshStatusBar() override {}
+    void ShowWebImportButton() override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto dir = std::filesystem::temp_directory_path() / "nimbara-browser-bench";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "kyr.s3db").string();
+    auto database = std::make_unique<CKyrDatabase_BDE>("bench");
+    if (!database->Open(file)) return 1;
+    CKyrBDataManager data(nullptr, std::move(database));  // creates the tables
+    Fill(*data.GetDatabase());
+
+    auto start = std::chrono::steady_clock::now();
+    for (int r = 0; r < kRounds; ++r) data.Reload();
+    const double load = Seconds(start) / kRounds;
+
+    NoMainCtrl main;
+    CKyrBDBBrowserCtrl ctrl(&data, &main);
+    ctrl.EnableTriggerTimer(false);
+    start = std::chrono::steady_clock::now();
+    for (int r = 0; r < kRounds; ++r) ctrl.BuildTree(-1);
+    const double build = Seconds(start) / kRounds;
+
+    TBaseDBBrowserForm form(&ctrl);
+    form.show();
+    start = std::chrono::steady_clock::now();
+    for (int r = 0; r < kRounds; ++r) {
+        ctrl.BuildTree(-1);
+        QApplication::processEvents();
+    }
+    const double shown = Seconds(start) / kRounds;
+
+    std::printf("%d groups, %d persons (mean of %d rounds)\n", kGroups, kPersons, kRounds);
+    std::printf("  load from the database:   %8.1f ms\n", load * 1000);
+    std::printf("  build the tree:           %8.1f ms  (%.2f x load)\n", build * 1000, build / load);
+    std::printf("  build with the tree view: %8.1f ms  (%.2f x load)\n", shown * 1000, shown / load);
+    std::filesystem::remove_all(dir);
+    return 0;
+}

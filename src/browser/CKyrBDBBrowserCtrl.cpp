@@ -1,0 +1,389 @@
+#include "browser/CKyrBDBBrowserCtrl.h"
+
+#include "app/CKyrMainCtrl.h"
+#include "browser/BrowserText.h"
+#include "db/CKyrBDataManager.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+using platform::LoadStr;
+
+namespace {
+
+bool AskYesNo(const std::string& question) {
+    return platform::MessageBox(question, "Nimbara", platform::MbButtons::YesNo, platform::MbIcon::Question) ==
+           platform::MbResult::Yes;
+}
+
+int KindOf(const QModelIndex& node) { return node.isValid() ? node.data(CKyrBrowserTreeModel::KindRole).toInt() : -1; }
+
+int IdOf(const QModelIndex& node) { return node.isValid() ? node.data(CKyrBrowserTreeModel::IdRole).toInt() : -1; }
+
+}  // namespace
+
+CKyrBDBBrowserCtrl::CKyrBDBBrowserCtrl(CKyrBDataManager* dataManager, CKyrMainCtrl* mainCtrl,
+                                       std::unique_ptr<CKyrBrowserWebLink> webLink)
+    : DataManager(dataManager),
+      MainCtrl(mainCtrl),
+      Link(webLink ? std::move(webLink) : std::make_unique<CKyrBrowserWebLink>()) {
+    DataManager->SetBrowser(this);
+    ConnectWebLink();
+}
+
+CKyrBDBBrowserCtrl::~CKyrBDBBrowserCtrl() {
+    EnableTriggerTimer(false);
+    Link->Disconnect();
+    Container.clear();
+    // The data manager may be gone already (the main controller deletes it
+    // first), so it is not told; nothing polls once the browser is gone.
+}
+
+CBaseKyrDataManager* CKyrBDBBrowserCtrl::GetDataManager() { return DataManager; }
+
+void CKyrBDBBrowserCtrl::ShowInMainWindow() {
+    if (MainCtrl) MainCtrl->ShowClientForm(View_ ? View_->Widget() : nullptr);
+}
+
+// --- Selection --------------------------------------------------------------
+
+void CKyrBDBBrowserCtrl::SelectionChanged() {
+    UpdateCountLabels();
+    const QModelIndex node = SelectedNode();
+    const int row = SelectedRow();
+    const CDataReference nodeRef{KindOf(node), IdOf(node)};
+    CDataReference selection;  // the database, no object
+    if (ListFocus && row >= 0) {
+        selection = {List.Item(row).Kind, List.Item(row).ID};
+    } else if (ListFocus) {
+        if (Mode_ == ModeDatabase && node.isValid()) selection = nodeRef;
+    } else if (TreeFocus) {
+        if (node.isValid()) selection = nodeRef;
+    } else if (Mode_ == ModeDatabase && node.isValid()) {
+        selection = nodeRef;
+    }
+    Selection = selection;
+    if (MainCtrl) MainCtrl->UpdateMenus();
+}
+
+CKyrGroup* CKyrBDBBrowserCtrl::CurrentGroup() {
+    if (Selection.Kind == 1) return DataManager->FindGroup(Selection.ID);
+    CKyrPerson* person = CurrentPerson();
+    return person ? person->Group : nullptr;
+}
+
+CKyrPerson* CKyrBDBBrowserCtrl::CurrentPerson() {
+    if (Selection.Kind == 2) return DataManager->FindPerson(Selection.ID);
+    CKyrCompleteVavovuTest* test = CurrentTest();
+    return test ? DataManager->FindPerson(test->PersonID) : nullptr;
+}
+
+CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::CurrentTest() {
+    return Selection.Kind == 3 ? DataManager->FindTestById(Selection.ID) : nullptr;
+}
+
+// --- Lists ------------------------------------------------------------------
+
+void CKyrBDBBrowserCtrl::ShowPersonTests(const QModelIndex& personNode) {
+    CKyrPerson* person = PersonOf(personNode);
+    const std::string owner = personNode.data().toString().toStdString();
+    List.BeginUpdate();
+    List.Clear();
+    for (CKyrCompleteVavovuTest* test = person ? DataManager->FirstTest(person) : nullptr; test;
+         test = DataManager->NextTest()) {
+        CKyrListItem item;
+        item.Kind = 3;
+        item.ID = test->ID;
+        item.Caption = test->Name;
+        item.Owner = owner;
+        item.Type = test->Model + " Testi";
+        item.Created = test->Created;
+        List.AddItem(item);
+    }
+    List.EndUpdate();
+}
+
+// The search comes with the history and the search panel's logic.
+bool CKyrBDBBrowserCtrl::SearchPersonTests(const QModelIndex&, const std::string&, bool, bool) { return false; }
+
+void CKyrBDBBrowserCtrl::AnalyseTestItem(int) {
+    if (MainCtrl) MainCtrl->AnalyseSelectedTest();
+}
+
+int CKyrBDBBrowserCtrl::AddTestItem(const CKyrCompleteVavovuTest& test) {
+    CKyrListItem item;
+    item.Kind = 3;
+    item.ID = test.ID;
+    item.Caption = test.Name;
+    const CKyrPerson* person = DataManager->FindPerson(test.PersonID);
+    item.Owner = person ? PersonTreeText(*person) : "";
+    item.Type = test.Model + " " + LoadStr(7080);
+    item.Created = test.Created;
+    return List.AddItem(item);
+}
+
+void CKyrBDBBrowserCtrl::AddTestToList(const CKyrCompleteVavovuTest& test) {
+    const int row = AddTestItem(test);
+    ListSelect.setCurrentIndex(List.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Info.TestCount = std::to_string(DataManager->CountTests(CurrentGroup(), CurrentPerson()));
+    PublishInfo();
+}
+
+CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::GetSelectedTest() {
+    const int row = SelectedRow();
+    if (row < 0 || List.Item(row).Kind <= 2) return nullptr;
+    return DataManager->FindTestById(List.Item(row).ID);
+}
+
+void CKyrBDBBrowserCtrl::OpenSelectedListItem() { OpenListItem(SelectedRow()); }
+
+bool CKyrBDBBrowserCtrl::SelectCurrentPerson() {
+    switch (GetSelectionKind()) {
+    case 1:
+        return false;
+    case 2:
+        OpenSelectedListItem();
+        return true;
+    case 3: {
+        CKyrPerson* person = CurrentPerson();
+        if (QStandardItem* node = person ? Tree.FindTreeNode(2, person->ID) : nullptr) {
+            SelectTreeNode(node->index());
+            ShowDatabaseView();
+        }
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+void CKyrBDBBrowserCtrl::DeleteSelectedTest() {
+    CKyrCompleteVavovuTest* test = GetSelectedTest();
+    if (test && DataManager->DeleteTest(*test)) RemoveSelectedItem();
+}
+
+// --- Delete, edit, add --------------------------------------------------------
+
+void CKyrBDBBrowserCtrl::DeleteSelected() {
+    const int kind = GetSelectionKind();
+    CKyrGroup* group = CurrentGroup();
+    CKyrPerson* person = CurrentPerson();
+    CKyrCompleteVavovuTest* test = CurrentTest();
+    std::string question = LoadStr(7081) + "\n";
+    if (kind == 1 && group) {
+        question += LoadStr(7083) + ": " + group->Name + "\n and all related persons?";
+    } else if (kind == 2 && person) {
+        question += LoadStr(7082) + ": " + PersonTreeText(*person) + "\n and related tests?";
+    } else if (kind == 3 && test) {
+        question += LoadStr(7080) + ": \"" + test->Name + "\" " + LoadStr(7086) + " " +
+                    (person ? PersonTreeText(*person) : std::string()) + "?";
+    } else {
+        return;
+    }
+    if (!AskYesNo(question)) return;
+
+    const CDataReference deleted = Selection;
+    RemoveFromContainerRefs(deleted);
+    bool done = false;
+    if (kind == 1)
+        done = DataManager->DeleteGroup(group);
+    else if (kind == 2)
+        done = DataManager->DeletePerson(person);
+    else
+        done = DataManager->DeleteTest(*test);
+    if (done) RemoveDeletedFromView();
+
+    if (Mode_ == ModeContainer) ShowContainer();
+    SelectionChanged();
+    Info.GroupCount = std::to_string(DataManager->Groups().size());
+    Info.PersonCount = std::to_string(DataManager->CountPersons(CurrentGroup()));
+    Info.TestCount = std::to_string(DataManager->CountTests(CurrentGroup(), CurrentPerson()));
+    PublishInfo();
+}
+
+// The deleted object's list items go first: removing its tree node moves the
+// tree's selection, which may list other contents.
+void CKyrBDBBrowserCtrl::RemoveDeletedFromView() {
+    const CDataReference deleted = Selection;
+    List.RemoveItems(deleted.Kind, deleted.ID);
+    if (deleted.Kind == 1 || deleted.Kind == 2) {
+        if (QStandardItem* node = Tree.FindTreeNode(deleted.Kind, deleted.ID))
+            Tree.removeRow(node->row(), node->parent() ? node->parent()->index() : QModelIndex());
+    }
+}
+
+void CKyrBDBBrowserCtrl::EditSelected() {
+    const int kind = GetSelectionKind();
+    if (kind == 1) {
+        CKyrGroup* group = CurrentGroup();
+        if (!group) return;
+        // The dialog edits a copy; the model takes it once the row is written.
+        CKyrGroup edited;
+        edited.CopyValues(*group);
+        if (!EditGroup(&edited) || !DataManager->UpdateGroup(edited)) return;
+        group->CopyValues(edited);
+        RenameSelectedNode();
+    } else if (kind == 2) {
+        CKyrPerson* person = CurrentPerson();
+        if (!person) return;
+        CKyrPerson edited = *person;
+        if (!EditPerson(&edited) || !DataManager->UpdatePerson(edited)) return;
+        person->CopyValues(edited);
+        RenameSelectedNode();
+    }
+}
+
+void CKyrBDBBrowserCtrl::RenameSelectedNode() {
+    std::string text;
+    if (Selection.Kind == 1) {
+        if (CKyrGroup* group = CurrentGroup()) text = group->Name;
+    } else if (Selection.Kind == 2) {
+        if (CKyrPerson* person = CurrentPerson()) text = PersonTreeText(*person);
+    }
+    QStandardItem* node = Tree.FindTreeNode(Selection.Kind, Selection.ID);
+    if (node) CKyrBrowserTreeModel::SetText(node, text);
+    ShowSelectionDetails();
+    const int row = SelectedRow();
+    if (ListFocus && row >= 0 && node) List.SetCaption(row, text);
+}
+
+void CKyrBDBBrowserCtrl::AddPerson() {
+    CKyrGroup* group = CurrentGroup();
+    QStandardItem* groupNode = group ? Tree.FindTreeNode(1, group->ID) : nullptr;
+    if (!groupNode) return;
+    CKyrPerson person(group);
+    if (!NewPerson(&person)) return;
+    CKyrPerson* stored = DataManager->AddPerson(person);
+    if (!stored) return;  // the data manager has said why
+    Tree.AddTreeNode(groupNode, PersonTreeText(*stored), stored->ID);
+    ShowSelectionDetails();
+    UpdateCountLabels();
+}
+
+void CKyrBDBBrowserCtrl::ShowTestHistory() {
+    if (CKyrPerson* person = CurrentPerson(); person && MainCtrl) MainCtrl->ShowTestHistory(person);
+}
+
+void CKyrBDBBrowserCtrl::ShowGroupHistory() {
+    if (CKyrGroup* group = CurrentGroup(); group && MainCtrl) MainCtrl->ShowGroupHistory(group);
+}
+
+// --- Tree updates from change events ------------------------------------------
+
+void CKyrBDBBrowserCtrl::OnGroupInserted(CKyrGroup& group) {
+    QStandardItem* root = Tree.RootNode();
+    if (root && !Tree.FindTreeNode(1, group.ID)) {
+        Tree.AddTreeNode(root, group.Name, group.ID);
+        Tree.SortTree();
+    }
+    ShowSelectionDetails();
+}
+
+void CKyrBDBBrowserCtrl::OnGroupDeleted(CKyrGroup& group) {
+    if (QStandardItem* node = Tree.FindTreeNode(1, group.ID)) Tree.removeRow(node->row(), node->parent()->index());
+    List.RemoveItems(1, group.ID);
+    ShowSelectionDetails();
+}
+
+void CKyrBDBBrowserCtrl::OnGroupUpdated(CKyrGroup& group) {
+    if (QStandardItem* node = Tree.FindTreeNode(1, group.ID)) CKyrBrowserTreeModel::SetText(node, group.Name);
+    ShowSelectionDetails();
+}
+
+void CKyrBDBBrowserCtrl::OnPersonInserted(CKyrPerson& person) {
+    if (!Tree.FindTreeNode(2, person.ID)) {
+        QStandardItem* groupNode = person.Group ? Tree.FindTreeNode(1, person.Group->ID) : nullptr;
+        if (!groupNode) return;
+        Tree.AddTreeNode(groupNode, PersonTreeText(person), person.ID);
+        Tree.SortTree();
+    }
+    ShowSelectionDetails();
+}
+
+void CKyrBDBBrowserCtrl::OnPersonDeleted(CKyrPerson& person) {
+    if (QStandardItem* node = Tree.FindTreeNode(2, person.ID)) Tree.removeRow(node->row(), node->parent()->index());
+    List.RemoveItems(2, person.ID);
+    ShowSelectionDetails();
+}
+
+void CKyrBDBBrowserCtrl::OnPersonUpdated(CKyrPerson& person) {
+    QStandardItem* node = Tree.FindTreeNode(2, person.ID);
+    if (!node) return;
+    CKyrBrowserTreeModel::SetText(node, PersonTreeText(person));
+    const int groupId = person.Group ? person.Group->ID : person.GroupID;
+    if (groupId != CKyrBrowserTreeModel::Id(node->parent())) {
+        QStandardItem* groupNode = Tree.FindTreeNode(1, groupId);
+        if (!groupNode) return;
+        const bool wasSelected = SelectedNode() == node->index();
+        QList<QStandardItem*> row = node->parent()->takeRow(node->row());
+        groupNode->appendRow(row);
+        Tree.SortTree();
+        if (wasSelected) SelectTreeNode(row.first()->index());
+    }
+    ShowSelectionDetails();
+}
+
+void CKyrBDBBrowserCtrl::OnTestInserted(CKyrCompleteVavovuTest&) { ShowSelectionDetails(); }
+
+void CKyrBDBBrowserCtrl::OnTestDeleted() { ShowSelectionDetails(); }
+
+// --- The basket: its lists and filters come with the basket panel ---------------
+
+void CKyrBDBBrowserCtrl::AddToContainer(int row) {
+    if (row >= 0 && row < List.rowCount()) Container.push_back({List.Item(row).Kind, List.Item(row).ID});
+}
+
+void CKyrBDBBrowserCtrl::AddTestsToContainer(int) {}
+
+void CKyrBDBBrowserCtrl::RemoveFromContainer(int row) {
+    if (row >= 0 && row < List.rowCount()) RemoveFromContainerRefs({List.Item(row).Kind, List.Item(row).ID});
+}
+
+int CKyrBDBBrowserCtrl::AddAllToContainer() {
+    for (int row = 0; row < List.rowCount(); ++row) AddToContainer(row);
+    return List.rowCount();
+}
+
+void CKyrBDBBrowserCtrl::ShowContainer() {
+    Info.ObjectsInContainer = LoadStr(7077) + ": " + std::to_string(GetContainerCount());
+    PublishInfo();
+}
+
+void CKyrBDBBrowserCtrl::ClearContainer() {
+    Container.clear();
+    ShowContainer();
+}
+
+void CKyrBDBBrowserCtrl::SetContainerFilter(int filter) { ContainerFilter = filter; }
+
+void CKyrBDBBrowserCtrl::RemoveDuplicatesFromContainer() {}
+
+int CKyrBDBBrowserCtrl::GetContainerCount() { return static_cast<int>(Container.size()); }
+
+void CKyrBDBBrowserCtrl::RemoveFromContainerRefs(const CDataReference& ref) { Container.remove(ref); }
+
+// --- Export and the web link ----------------------------------------------------
+
+// The export of a group's or person's tests comes with the export files.
+void CKyrBDBBrowserCtrl::ExportSelectedTests() {}
+
+void CKyrBDBBrowserCtrl::SetWebLink(std::unique_ptr<CKyrBrowserWebLink> link) {
+    Link->Disconnect();
+    Link = link ? std::move(link) : std::make_unique<CKyrBrowserWebLink>();
+    WebLinkActive = false;
+}
+
+bool CKyrBDBBrowserCtrl::ConnectWebLink() {
+    if (!WebLinkActive && Link->ConnectWebLink()) {
+        WebLinkActive = true;
+        if (MainCtrl) MainCtrl->ShowWebImportButton();
+    }
+    return WebLinkActive;
+}
+
+void CKyrBDBBrowserCtrl::ImportMembers() { Link->ImportMembers(); }
+
+void CKyrBDBBrowserCtrl::SendTestToWebService() { Link->SendTestToWebService(GetSelectedTest()); }
+
+bool CKyrBDBBrowserCtrl::IsLinkedToWebService(CKyrPerson* person) { return Link->IsLinkedToWebService(person); }
+
+void CKyrBDBBrowserCtrl::OnTriggerTimer() { Link->OnTriggerTimer(); }

@@ -1,0 +1,99 @@
+#pragma once
+// The browser controller: turns the focus and the selection of the form's tree
+// and list into the current selection, lists a person's tests, deletes, edits
+// and adds groups and persons, moves a person to another group, and keeps the
+// tree in step with the changes that reach the data manager from the change log.
+// The current group, person and test are looked up from the selection's IDs
+// each time they are used, so that none of them can outlive its object.
+#include "browser/CKyrBrowserWebLink.h"
+#include "browser/CaKyrDBBrowserCtrl.h"
+#include "db/CaKyrBrowserEvents.h"
+
+#include <list>
+#include <memory>
+
+class CKyrBDataManager;
+
+class CKyrBDBBrowserCtrl : public CaKyrDBBrowserCtrl, public CaKyrBrowserEvents {
+public:
+    // Registers with the data manager for its change events and connects the
+    // web link when it can.
+    CKyrBDBBrowserCtrl(CKyrBDataManager* dataManager, CKyrMainCtrl* mainCtrl,
+                       std::unique_ptr<CKyrBrowserWebLink> webLink = nullptr);
+    ~CKyrBDBBrowserCtrl() override;
+
+    void ShowInMainWindow() override;
+    void SelectionChanged() override;
+    CBaseKyrDataManager* GetDataManager() override;
+    CKyrMainCtrl* GetMainCtrl() override { return MainCtrl; }
+    void DeleteSelected() override;
+    void EditSelected() override;
+    void AddPerson() override;
+    void SelectTestItem(int) override {}
+    void OpenItem(int row) override { AnalyseTestItem(row); }
+    void ShowPersonTests(const QModelIndex& personNode) override;
+    bool SearchPersonTests(const QModelIndex& personNode, const std::string& text, bool startsWith,
+                           bool caseSensitive) override;
+    void AnalyseTestItem(int row) override;
+    void EmptyTestOperation() override {}
+    void DeleteSelectedTest() override;
+    void AddToContainer(int row) override;
+    void AddTestsToContainer(int row) override;
+    void RemoveFromContainer(int row) override;
+    int AddAllToContainer() override;
+    void ShowContainer() override;
+    void ClearContainer() override;
+    void SetContainerFilter(int filter) override;
+    void RemoveDuplicatesFromContainer() override;
+    int GetContainerCount() override;
+    int GetSelectionKind() override { return Selection.Kind; }
+    void ExportSelectedTests() override;
+    void ImportMembers() override;
+    void SendTestToWebService() override;
+    bool IsLinkedToWebService(CKyrPerson* person) override;
+    void ShowTestHistory() override;
+    void ShowGroupHistory() override;
+    void OnTriggerTimer() override;
+
+    // The tree updates for changes written to the database by any program.
+    void OnGroupInserted(CKyrGroup& group) override;
+    void OnGroupDeleted(CKyrGroup& group) override;
+    void OnGroupUpdated(CKyrGroup& group) override;
+    void OnPersonInserted(CKyrPerson& person) override;
+    void OnPersonDeleted(CKyrPerson& person) override;
+    void OnPersonUpdated(CKyrPerson& person) override;
+    void OnTestInserted(CKyrCompleteVavovuTest& test) override;
+    void OnTestDeleted() override;
+
+    const CDataReference& GetSelection() const { return Selection; }
+    CKyrGroup* CurrentGroup();
+    CKyrPerson* CurrentPerson();
+    CKyrCompleteVavovuTest* CurrentTest();
+    // The test of the list's selected item, or null.
+    CKyrCompleteVavovuTest* GetSelectedTest();
+    int AddTestItem(const CKyrCompleteVavovuTest& test);
+    // A test saved by a measurement or typed in: listed and selected.
+    void AddTestToList(const CKyrCompleteVavovuTest& test);
+    void OpenSelectedListItem();
+    // Makes the tree show the person whose test is about to be added.
+    bool SelectCurrentPerson();
+
+    // The web link; the base link does nothing.
+    void SetWebLink(std::unique_ptr<CKyrBrowserWebLink> link);
+    bool ConnectWebLink();
+    bool IsWebLinkActive() const { return WebLinkActive; }
+    std::string GetLastImportTimeText() const { return Link->GetLastImportTimeText(); }
+
+private:
+    void RenameSelectedNode();
+    void RemoveDeletedFromView();
+    void RemoveFromContainerRefs(const CDataReference& ref);
+
+    CKyrBDataManager* DataManager;  // not owned
+    CKyrMainCtrl* MainCtrl;         // not owned
+    bool WebLinkActive = false;
+    CDataReference Selection;
+    std::unique_ptr<CKyrBrowserWebLink> Link;
+    std::list<CDataReference> Container;
+    int ContainerFilter = 0;
+};

@@ -1,0 +1,445 @@
+#include "browser/CaKyrDBBrowserCtrl.h"
+
+#include "app/CKyrMainCtrl.h"
+#include "browser/BrowserText.h"
+#include "db/CBaseKyrDataManager.h"
+#include "db/DatabaseEvents.h"
+#include "model/DBTools.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+namespace {
+
+constexpr const char* kRootName = "KyrDB30";
+
+}  // namespace
+
+CaKyrDBBrowserCtrl::CaKyrDBBrowserCtrl() {
+    QObject::connect(&TreeSelect, &QItemSelectionModel::currentChanged, &Tree,
+                     [this](const QModelIndex& current) { TreeViewChange(current); });
+    QObject::connect(&ListSelect, &QItemSelectionModel::currentChanged, &List, [this](const QModelIndex& current) {
+        const int row = current.isValid() ? current.row() : -1;
+        SelectTestItem(row >= 0 && List.Item(row).Kind == 3 ? row : -1);
+        SelectionChanged();
+    });
+    TriggerTimer.setInterval(1000);
+    QObject::connect(&TriggerTimer, &QTimer::timeout, &TriggerTimer, [this] { TriggerTimerTimer(); });
+    TriggerTimer.start();
+}
+
+CaKyrDBBrowserCtrl::~CaKyrDBBrowserCtrl() {
+    TriggerTimer.stop();
+    DockedCtrl.reset();
+    if (View_) View_->DetachController();
+}
+
+void CaKyrDBBrowserCtrl::SetView(CKyrBrowserView* view) {
+    View_ = view;
+    PublishInfo();
+}
+
+// --- Modes and tool buttons -------------------------------------------------
+
+void CaKyrDBBrowserCtrl::OnModeButtonClick(int mode, bool down) {
+    if (!down) {  // the pressed button clicked again
+        if (View_) View_->ShowBrowserPanel(false);
+        return;
+    }
+    if (View_) {
+        View_->SetModeButtons(mode);
+        View_->ShowBrowserPanel(true);
+    }
+    ShowInMainWindow();
+    switch (mode) {
+    case ModeSearch:
+        Mode_ = ModeSearch;
+        if (View_) View_->ShowModePanel(ModeSearch);
+        break;
+    case ModeDatabase:
+        Mode_ = ModeDatabase;
+        if (View_) View_->ShowModePanel(ModeDatabase);
+        ShowSelectionDetails();
+        SelectionChanged();
+        break;
+    case ModeContainer:
+        Mode_ = ModeContainer;
+        if (View_) View_->ShowModePanel(ModeContainer);
+        ShowInfoPanel(-2);
+        ShowContainer();
+        SelectionChanged();
+        break;
+    }
+}
+
+void CaKyrDBBrowserCtrl::OnUpButtonClick() { SelectParentNode(); }
+
+// The back and forward history comes with the search.
+void CaKyrDBBrowserCtrl::OnBackButtonClick() {}
+void CaKyrDBBrowserCtrl::OnForwardButtonClick() {}
+
+void CaKyrDBBrowserCtrl::CloseBrowserPanel() {
+    if (!View_) return;
+    View_->SetModeButtons(-1);
+    View_->ShowBrowserPanel(false);
+}
+
+void CaKyrDBBrowserCtrl::ShowDatabaseView() { OnModeButtonClick(ModeDatabase, true); }
+
+void CaKyrDBBrowserCtrl::EnableUpButton(bool rootSelected) {
+    if (View_) View_->SetUpButtonEnabled(!rootSelected);
+}
+
+void CaKyrDBBrowserCtrl::RecordHistory(const QModelIndex& node) {
+    if (!node.isValid()) return;
+    HistoryNode = {node.data(CKyrBrowserTreeModel::KindRole).toInt(), node.data(CKyrBrowserTreeModel::IdRole).toInt()};
+}
+
+// --- Tree -------------------------------------------------------------------
+
+void CaKyrDBBrowserCtrl::TreeViewChange(const QModelIndex& node) {
+    SelectionChanged();
+    EnableUpButton(node.isValid() && node.data(CKyrBrowserTreeModel::KindRole).toInt() == 0);
+    RecordHistory(node);
+    if (Mode_ == ModeDatabase) ShowSelectionDetails();
+}
+
+void CaKyrDBBrowserCtrl::BuildTree(int id) {
+    const QModelIndex noted = SelectedNode();
+    const int notedLevel = noted.isValid() ? noted.data(CKyrBrowserTreeModel::KindRole).toInt() : 0;
+    const bool rootWasSelected = noted.isValid() && notedLevel == 0;
+
+    DBTools::SIPreferred();
+    DBTools::ReadPreferredCountry();
+    HistoryNode = {};
+
+    CBaseKyrDataManager* data = GetDataManager();
+    const std::string path = data->GetDatabase() ? data->GetDatabase()->GetPath() : std::string();
+    Info.DBLocation = path.empty() ? "--- " + platform::LoadStr(7087) + " ---" : path;
+
+    // Each group's persons go in with one insertion, so that the views are not
+    // told of every node alone.
+    QStandardItem* root = Tree.CreateRootNode(kRootName);
+    QStandardItem* reselect = nullptr;
+    for (const CKyrGroup& group : data->Groups()) {
+        QStandardItem* groupNode = Tree.AddTreeNode(root, group.Name, group.ID);
+        if (notedLevel == 1 && group.ID == id) reselect = groupNode;
+        QList<QStandardItem*> personNodes;
+        for (const CKyrPerson& person : group.Persons) {
+            auto* personNode = CKyrBrowserTreeModel::NewNode(PersonTreeText(person), 2, person.ID);
+            if (notedLevel == 2 && person.ID == id) reselect = personNode;
+            personNodes.append(personNode);
+        }
+        if (!personNodes.isEmpty()) groupNode->appendRows(personNodes);
+    }
+    if (View_) View_->ExpandNode(root->index());
+    if (rootWasSelected) reselect = root;
+
+    if (reselect && id >= 0) {
+        SelectTreeNode(reselect->index());
+        ShowSelectionDetails();
+        SelectionChanged();
+        if (notedLevel == 2 && View_) View_->ExpandNode(reselect->parent()->index());
+    }
+    UpdateCountLabels();
+}
+
+void CaKyrDBBrowserCtrl::UpdateCountLabels() {
+    CBaseKyrDataManager* data = GetDataManager();
+    const QModelIndex node = SelectedNode();
+    const int level = node.isValid() ? node.data(CKyrBrowserTreeModel::KindRole).toInt() : 0;
+    if (level == 0) {
+        Info.GroupCount = std::to_string(data->Groups().size());
+        Info.PersonCount = std::to_string(data->CountPersons(nullptr));
+        Info.TestCount = std::to_string(data->CountTests(nullptr, nullptr));
+    } else if (level == 1) {
+        CKyrGroup* group = GroupOf(node);
+        Info.GroupsPersonCount = std::to_string(group ? data->CountPersons(group) : 0);
+        Info.GroupsTestCount = std::to_string(group ? data->CountTests(group, nullptr) : 0);
+    } else if (level == 2) {
+        CKyrPerson* person = PersonOf(node);
+        Info.PersonsTestCount = std::to_string(person ? data->CountTests(nullptr, person) : 0);
+    }
+    PublishInfo();
+}
+
+void CaKyrDBBrowserCtrl::ShowSelectionDetails() {
+    const QModelIndex node = SelectedNode();
+    if (Mode_ != ModeDatabase || !node.isValid()) return;
+    const int level = node.data(CKyrBrowserTreeModel::KindRole).toInt();
+    Info.InfoPanelKind = level;
+    ShowNodeContents(node);
+    if (level == 1) {
+        if (CKyrGroup* group = GroupOf(node)) {
+            Info.GroupName = group->Name;
+            Info.GroupContactPerson = group->ContactLastName + " " + group->ContactFirstName;
+        }
+    } else if (level == 2) {
+        if (CKyrPerson* person = PersonOf(node)) {
+            Info.PersonFullName = person->FirstName + " " + person->LastName;
+            Info.PersonPhone = person->Phone;
+            Info.PersonEmail = person->EMail;
+        }
+        List.SortNewestFirst();
+    } else {
+        CaKyrDatabase* db = GetDataManager()->GetDatabase();
+        const char* version = db ? db->GetEngineVersion() : nullptr;
+        Info.DatabaseVersion = version ? version : "";
+    }
+    PublishInfo();
+}
+
+// The list shows the children of the node, or a person's tests; an item that
+// was selected before stays selected when it is listed again.
+void CaKyrDBBrowserCtrl::ShowNodeContents(const QModelIndex& node) {
+    const int selectedRow = SelectedRow();
+    const CDataReference selected =
+        selectedRow >= 0 ? CDataReference{List.Item(selectedRow).Kind, List.Item(selectedRow).ID} : CDataReference{};
+    List.BeginUpdate();
+    if (node.data(CKyrBrowserTreeModel::KindRole).toInt() == 2) {
+        ShowPersonTests(node);
+    } else {
+        List.Clear();
+        for (int row = 0; row < Tree.rowCount(node); ++row) AddNodeItem(Tree.index(row, 0, node));
+    }
+    List.EndUpdate();
+    if (selectedRow >= 0) {
+        const int row = List.FindItem(selected.Kind, selected.ID);
+        if (row >= 0)
+            ListSelect.setCurrentIndex(List.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
+int CaKyrDBBrowserCtrl::AddNodeItem(const QModelIndex& node) {
+    CKyrListItem item;
+    item.Kind = node.data(CKyrBrowserTreeModel::KindRole).toInt();
+    item.ID = node.data(CKyrBrowserTreeModel::IdRole).toInt();
+    item.Caption = node.data().toString().toStdString();
+    if (item.Kind == 1) {
+        CKyrGroup* group = GroupOf(node);
+        item.Owner = "[Database]";
+        item.Type = "Group";
+        item.Created = group ? group->Created : 0;
+    } else if (item.Kind == 2) {
+        CKyrPerson* person = PersonOf(node);
+        item.Owner = person && person->Group ? person->Group->Name : "";
+        item.Type = "Person";
+        item.Created = person ? person->Created : 0;
+    } else {
+        return -1;
+    }
+    return List.AddItem(item);
+}
+
+int CaKyrDBBrowserCtrl::AddListItem(const CKyrListItem& item) { return List.AddItem(item); }
+
+void CaKyrDBBrowserCtrl::ShowInfoPanel(int kind) {
+    Info.InfoPanelKind = kind;
+    PublishInfo();
+}
+
+void CaKyrDBBrowserCtrl::OpenListItem(int row) {
+    if (row < 0 || row >= List.rowCount()) return;
+    const CKyrListItem& item = List.Item(row);
+    if (item.Kind > 2) {
+        AnalyseTestItem(row);
+        return;
+    }
+    QStandardItem* node = Tree.FindTreeNode(item.Kind, item.ID);
+    if (!node) return;
+    SelectTreeNode(node->index());
+    ShowDatabaseView();
+    if (View_) View_->FocusTree();
+}
+
+void CaKyrDBBrowserCtrl::SelectParentNode() {
+    const QModelIndex node = SelectedNode();
+    if (node.isValid() && node.parent().isValid()) SelectTreeNode(node.parent());
+}
+
+void CaKyrDBBrowserCtrl::SelectTreeNode(const QModelIndex& node) {
+    TreeSelect.setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+}
+
+QModelIndex CaKyrDBBrowserCtrl::SelectedNode() const {
+    const QModelIndex current = TreeSelect.currentIndex();
+    return current.isValid() && TreeSelect.isSelected(current) ? current : QModelIndex();
+}
+
+int CaKyrDBBrowserCtrl::SelectedRow() const {
+    const QModelIndex current = ListSelect.currentIndex();
+    return current.isValid() && ListSelect.isRowSelected(current.row()) ? current.row() : -1;
+}
+
+void CaKyrDBBrowserCtrl::RemoveSelectedItem() {
+    if (ListFocus) {
+        List.RemoveItemAt(SelectedRow());
+        return;
+    }
+    const QModelIndex node = SelectedNode();
+    if (!node.isValid()) return;
+    Tree.removeRow(node.row(), node.parent());
+    SelectParentNode();
+}
+
+void CaKyrDBBrowserCtrl::SetTreeFocus(bool focused) {
+    TreeFocus = focused;
+    if (focused) {
+        ListFocus = false;
+        SelectionChanged();
+    }
+}
+
+void CaKyrDBBrowserCtrl::SetListFocus(bool focused) {
+    ListFocus = focused;
+    if (focused) {
+        TreeFocus = false;
+        SelectionChanged();
+        return;
+    }
+    // Leaving the list drops its selection, so the tree's selection counts again.
+    if (SelectedRow() >= 0) ListSelect.clear();
+    SelectionChanged();
+}
+
+// --- Groups and persons -----------------------------------------------------
+
+bool CaKyrDBBrowserCtrl::AddGroup() {
+    CKyrGroup group;
+    if (!EditGroup(&group)) return false;
+    CKyrGroup* stored = GetDataManager()->AddGroup(group);
+    if (!stored) return false;  // the data manager has said why
+    if (QStandardItem* root = Tree.RootNode()) Tree.AddTreeNode(root, stored->Name, stored->ID);
+    ShowSelectionDetails();
+    Info.GroupCount = std::to_string(GetDataManager()->Groups().size());
+    PublishInfo();
+    return true;
+}
+
+bool CaKyrDBBrowserCtrl::EditGroup(CKyrGroup* group) { return View_ && group && View_->EditGroup(*group); }
+
+bool CaKyrDBBrowserCtrl::EditPerson(CKyrPerson* person) { return View_ && person && View_->EditPerson(*person, false); }
+
+bool CaKyrDBBrowserCtrl::NewPerson(CKyrPerson* person) { return View_ && person && View_->EditPerson(*person, true); }
+
+CKyrPerson* CaKyrDBBrowserCtrl::GetSelectedTreePerson() {
+    const QModelIndex node = SelectedNode();
+    return node.isValid() && node.data(CKyrBrowserTreeModel::KindRole).toInt() == 2 ? PersonOf(node) : nullptr;
+}
+
+CKyrGroup* CaKyrDBBrowserCtrl::GetSelectedTreeGroup() {
+    const QModelIndex node = SelectedNode();
+    return node.isValid() && node.data(CKyrBrowserTreeModel::KindRole).toInt() == 1 ? GroupOf(node) : nullptr;
+}
+
+CKyrGroup* CaKyrDBBrowserCtrl::GroupOf(const QModelIndex& node) {
+    return GetDataManager()->FindGroup(node.data(CKyrBrowserTreeModel::IdRole).toInt());
+}
+
+CKyrPerson* CaKyrDBBrowserCtrl::PersonOf(const QModelIndex& node) {
+    return GetDataManager()->FindPerson(node.data(CKyrBrowserTreeModel::IdRole).toInt());
+}
+
+// --- Moving a person by drag and drop ----------------------------------------
+
+bool CaKyrDBBrowserCtrl::CanDropPerson(const QModelIndex& dragged, const QModelIndex& target) const {
+    return dragged.isValid() && target.isValid() && dragged.data(CKyrBrowserTreeModel::KindRole).toInt() == 2 &&
+           target.data(CKyrBrowserTreeModel::KindRole).toInt() == 1;
+}
+
+// The person is written with its new group first; the model and the tree follow
+// only when the write succeeded, so a refused write changes nothing.
+void CaKyrDBBrowserCtrl::DropPerson(const QModelIndex& dragged, const QModelIndex& target) {
+    if (!CanDropPerson(dragged, target)) return;
+    CKyrPerson* person = PersonOf(dragged);
+    CKyrGroup* newGroup = GroupOf(target);
+    if (!person || !newGroup || !person->Group || person->Group == newGroup) return;
+    CKyrGroup* oldGroup = person->Group;
+    const std::string nodeText = dragged.data().toString().toStdString();
+    const std::string question = platform::LoadStr(6305) + nodeText + platform::LoadStr(6306) + oldGroup->Name +
+                                 platform::LoadStr(6307) + newGroup->Name + "'";
+    if (platform::MessageBox(question, "Nimbara", platform::MbButtons::YesNo, platform::MbIcon::Question) !=
+        platform::MbResult::Yes)
+        return;
+
+    CKyrPerson moved = *person;
+    moved.SetGroup(newGroup);
+    if (!GetDataManager()->UpdatePerson(moved)) return;  // the data manager has said why
+    const int id = person->ID;
+    oldGroup->MovePerson(newGroup, person);
+
+    const QPersistentModelIndex draggedNode(dragged);
+    const bool wasSelected = SelectedNode() == dragged;
+    QStandardItem* node = Tree.AddTreeNode(Tree.itemFromIndex(target), nodeText, id);
+    Tree.removeRow(draggedNode.row(), draggedNode.parent());
+    if (wasSelected) SelectTreeNode(node->index());
+}
+
+// --- Search: the list is filled by the search, which comes with the history.
+
+void CaKyrDBBrowserCtrl::SearchDatabase(const std::string&, int, bool, bool) {}
+void CaKyrDBBrowserCtrl::SearchShownItems(const std::string&, int, bool, bool) {}
+
+// --- The docked analysis view ------------------------------------------------
+
+int CaKyrDBBrowserCtrl::LowerPanelHeight(int formClientHeight, int viewPanelHeight) {
+    return formClientHeight + 10 < viewPanelHeight ? formClientHeight + 5 : viewPanelHeight / 2;
+}
+
+void CaKyrDBBrowserCtrl::DockController(std::unique_ptr<CKyrDockableCtrl> ctrl) {
+    DockedCtrl.reset();  // its form goes with it
+    DockedCtrl = std::move(ctrl);
+    if (View_) View_->DockForm(DockedCtrl ? DockedCtrl->GetForm() : nullptr);
+}
+
+void CaKyrDBBrowserCtrl::SetLowerViewActive(bool active) {
+    CKyrMainCtrl* main = GetMainCtrl();
+    if (main) {
+        main->SetAnalysisViewActive(active);
+        main->EnableExport(active && DockedCtrl && DockedCtrl->CanExport());
+        main->EnablePrint(active && DockedCtrl && DockedCtrl->CanPrint());
+    }
+    QWidget* header = DockedCtrl ? DockedCtrl->GetHeaderPanel() : nullptr;
+    if (header && View_) View_->HighlightLowerView(header, active);
+}
+
+void CaKyrDBBrowserCtrl::HideLowerView() {
+    if (View_) View_->HideLowerView();
+}
+
+void CaKyrDBBrowserCtrl::PrintAnalysis() {
+    if (DockedCtrl) DockedCtrl->Print(false);
+}
+
+void CaKyrDBBrowserCtrl::PreviewAnalysis() {
+    if (DockedCtrl) DockedCtrl->Print(true);
+}
+
+void CaKyrDBBrowserCtrl::ExportAnalysis() {
+    if (DockedCtrl) DockedCtrl->Export();
+}
+
+// --- Trigger timer ----------------------------------------------------------
+
+void CaKyrDBBrowserCtrl::EnableTriggerTimer(bool enabled) {
+    if (enabled)
+        TriggerTimer.start();
+    else
+        TriggerTimer.stop();
+}
+
+// A message shown while the changes are handled runs an event loop in which the
+// timer ticks again; that tick is skipped rather than handling a change twice.
+void CaKyrDBBrowserCtrl::TriggerTimerTimer() {
+    if (InTimer) return;
+    InTimer = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{InTimer};
+    OnTriggerTimer();
+    DatabaseEvents::GetInstance().Poll();
+}
+
+void CaKyrDBBrowserCtrl::PublishInfo() {
+    if (View_) View_->ShowInfo(Info);
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The controller of the database browser: the tree of groups and persons, the
+// content list, the three modes (database tree, search, basket), the info panel
+// texts, the docked analysis view and the editors of groups and persons. It
+// holds no widget: it owns the item models and talks to the form through
+// CKyrBrowserView. The main controller, the form, the analysis controllers and
+// the web link reach the browser through its virtual operations.
+#include "browser/CDataReference.h"
+#include "browser/CKyrBrowserTreeModel.h"
+#include "browser/CKyrBrowserView.h"
+#include "browser/CKyrContentListModel.h"
+#include "browser/CKyrDockableCtrl.h"
+
+#include <QItemSelectionModel>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+class CBaseKyrDataManager;
+class CKyrMainCtrl;
+class CKyrCompleteVavovuTest;
+class CKyrGroup;
+class CKyrPerson;
+
+class CaKyrDBBrowserCtrl {
+public:
+    enum BrowserMode { ModeDatabase = 0, ModeSearch = 1, ModeContainer = 2 };
+
+    CaKyrDBBrowserCtrl();
+    CaKyrDBBrowserCtrl(const CaKyrDBBrowserCtrl&) = delete;
+    CaKyrDBBrowserCtrl& operator=(const CaKyrDBBrowserCtrl&) = delete;
+
+    // --- Virtual operations --------------------------------------------------
+    // Puts the browser form into the main window's client area.
+    virtual void ShowInMainWindow() = 0;
+    // Recomputes the selection from the focus and the selected node or item.
+    virtual void SelectionChanged() {}
+    // Deletes the docked controller. The form belongs to the main window; it is
+    // told that the controller is gone.
+    virtual ~CaKyrDBBrowserCtrl();
+    virtual CBaseKyrDataManager* GetDataManager() = 0;
+    virtual CKyrMainCtrl* GetMainCtrl() = 0;
+    virtual void DeleteSelected() = 0;
+    virtual void EditSelected() = 0;
+    virtual void AddPerson() = 0;
+    // A test item of the list became selected (row) or unselected (-1).
+    virtual void SelectTestItem(int row) = 0;
+    virtual void OpenItem(int row) = 0;
+    virtual void ShowPersonTests(const QModelIndex& personNode) = 0;
+    virtual bool SearchPersonTests(const QModelIndex& personNode, const std::string& text, bool startsWith,
+                                   bool caseSensitive) = 0;
+    virtual void AnalyseTestItem(int row) = 0;
+    virtual void EmptyTestOperation() = 0;
+    virtual void DeleteSelectedTest() = 0;
+    virtual void AddToContainer(int row) = 0;
+    virtual void AddTestsToContainer(int row) = 0;
+    virtual void RemoveFromContainer(int row) = 0;
+    virtual int AddAllToContainer() = 0;
+    virtual void ShowContainer() = 0;
+    virtual void ClearContainer() = 0;
+    virtual void SetContainerFilter(int filter) = 0;
+    virtual void RemoveDuplicatesFromContainer() = 0;
+    virtual int GetContainerCount() = 0;
+    // 0 database, 1 group, 2 person, 3 test.
+    virtual int GetSelectionKind() = 0;
+    virtual void ExportSelectedTests() = 0;
+    virtual void ImportMembers() = 0;
+    virtual void SendTestToWebService() = 0;
+    virtual bool IsLinkedToWebService(CKyrPerson* person) = 0;
+    virtual void ShowTestHistory() = 0;
+    virtual void ShowGroupHistory() = 0;
+    // Every tick of the trigger timer, before the change log is polled.
+    virtual void OnTriggerTimer() = 0;
+
+    // --- The form and the main window ---------------------------------------
+    // The form registers itself (null when it goes).
+    void SetView(CKyrBrowserView* view);
+    CKyrBrowserView* View() const { return View_; }
+    // Mode buttons: `down` tells whether the clicked button is now pressed.
+    void OnModeButtonClick(int mode, bool down);
+    void OnUpButtonClick();
+    void OnBackButtonClick();
+    void OnForwardButtonClick();
+    void CloseBrowserPanel();
+    void ShowDatabaseView();
+    void EnableUpButton(bool rootSelected);
+    void RecordHistory(const QModelIndex& node);
+
+    // --- Tree and list ------------------------------------------------------
+    // Rebuilds the tree from the data manager and selects the group or person
+    // with the ID again when it was selected (-1: nothing is selected).
+    void BuildTree(int id);
+    void UpdateCountLabels();
+    // Shows the info panel and the list for the selected node (database mode).
+    void ShowSelectionDetails();
+    void ShowNodeContents(const QModelIndex& node);
+    int AddNodeItem(const QModelIndex& node);
+    int AddListItem(const CKyrListItem& item);
+    void ShowInfoPanel(int kind);
+    int InfoPanelKind() const { return Info.InfoPanelKind; }
+    const CKyrBrowserInfo& GetInfo() const { return Info; }
+    // Opens a list item: a test is analysed, a group or person is selected in the tree.
+    void OpenListItem(int row);
+    void SelectParentNode();
+    void SelectTreeNode(const QModelIndex& node);
+    QModelIndex SelectedNode() const;
+    int SelectedRow() const;
+    void RemoveSelectedItem();
+
+    CKyrBrowserTreeModel& TreeModel() { return Tree; }
+    QItemSelectionModel& TreeSelection() { return TreeSelect; }
+    CKyrContentListModel& ListModel() { return List; }
+    QItemSelectionModel& ListSelection() { return ListSelect; }
+    // The form reports which of its two views has the keyboard focus.
+    void SetTreeFocus(bool focused);
+    void SetListFocus(bool focused);
+    bool TreeHasFocus() const { return TreeFocus; }
+    bool ListHasFocus() const { return ListFocus; }
+    BrowserMode Mode() const { return Mode_; }
+
+    // --- Groups and persons -------------------------------------------------
+    bool AddGroup();
+    bool EditGroup(CKyrGroup* group);
+    bool EditPerson(CKyrPerson* person);
+    bool NewPerson(CKyrPerson* person);
+    // Dragging a person node onto a group node moves the person to that group.
+    bool CanDropPerson(const QModelIndex& dragged, const QModelIndex& target) const;
+    void DropPerson(const QModelIndex& dragged, const QModelIndex& target);
+    CKyrPerson* GetSelectedTreePerson();
+    CKyrGroup* GetSelectedTreeGroup();
+
+    // --- Search (the search panel fills the list) ----------------------------
+    void SearchDatabase(const std::string& text, int type, bool startsWith, bool caseSensitive);
+    void SearchShownItems(const std::string& text, int type, bool startsWith, bool caseSensitive);
+
+    // --- The docked analysis view --------------------------------------------
+    // Takes the controller over, deleting the one docked so far.
+    void DockController(std::unique_ptr<CKyrDockableCtrl> ctrl);
+    CKyrDockableCtrl* DockedController() const { return DockedCtrl.get(); }
+    void SetLowerViewActive(bool active);
+    void HideLowerView();
+    void PrintAnalysis();
+    void PreviewAnalysis();
+    void ExportAnalysis();
+    // The lower panel's height for a docked form in a view panel of the given height.
+    static int LowerPanelHeight(int formClientHeight, int viewPanelHeight);
+
+    // --- The trigger timer: every second the web link's check, then the change log.
+    void EnableTriggerTimer(bool enabled);
+    bool TriggerTimerEnabled() const { return TriggerTimer.isActive(); }
+    void TriggerTimerTimer();
+
+protected:
+    // The node selected in the tree changed (also when the program selects one).
+    void TreeViewChange(const QModelIndex& node);
+    void PublishInfo();
+    CKyrGroup* GroupOf(const QModelIndex& node);
+    CKyrPerson* PersonOf(const QModelIndex& node);
+
+    CDataReference HistoryNode;  // the node selected most recently
+    bool NavigatingHistory = false;
+    CKyrBrowserView* View_ = nullptr;  // not owned
+    std::unique_ptr<CKyrDockableCtrl> DockedCtrl;
+    BrowserMode Mode_ = ModeDatabase;
+    CKyrBrowserInfo Info;
+    bool TreeFocus = false;
+    bool ListFocus = false;
+
+    CKyrBrowserTreeModel Tree;
+    QItemSelectionModel TreeSelect{&Tree};
+    CKyrContentListModel List;
+    QItemSelectionModel ListSelect{&List};
+    QTimer TriggerTimer;
+    bool InTimer = false;
+};

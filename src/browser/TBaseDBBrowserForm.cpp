@@ -1,0 +1,851 @@
+#include "browser/TBaseDBBrowserForm.h"
+
+#include "browser/BrowserIcons.h"
+#include "browser/CKyrBrowserTreeView.h"
+#include "browser/CKyrEditGroupCtrl.h"
+#include "browser/CKyrEditPersonCtrl.h"
+#include "browser/CKyrSortHeaderView.h"
+#include "browser/CaKyrDBBrowserCtrl.h"
+#include "browser/QtText.h"
+#include "app/CKyrMainCtrl.h"
+#include "platform/StringTable.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragMoveEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLineEdit* ReadOnlyEdit(const char* name) {
+    auto* edit = Named(new QLineEdit, name);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+QLabel* CountLabel(const char* name) {
+    auto* label = Named(new QLabel(QStringLiteral("0")), name);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* Picture(const QPixmap& pixmap) {
+    auto* label = new QLabel;
+    label->setPixmap(pixmap);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QWidget* InfoPanel(const char* name, QVBoxLayout*& layout, const QPixmap& picture) {
+    auto* panel = Named(new QWidget, name);
+    layout = new QVBoxLayout(panel);
+    layout->addWidget(Picture(picture));
+    return panel;
+}
+
+QToolButton* CloseButton(QWidget* parent, const char* name) {
+    auto* b = Named(new QToolButton(parent), name);
+    b->setAutoRaise(true);
+    b->setIcon(parent->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    b->setIconSize(QSize(10, 10));
+    return b;
+}
+
+bool IsInside(const QWidget* widget, const QWidget* container) {
+    for (; widget; widget = widget->parentWidget())
+        if (widget == container) return true;
+    return false;
+}
+
+}  // namespace
+
+TBaseDBBrowserForm::TBaseDBBrowserForm(CaKyrDBBrowserCtrl* controller, QWidget* owner)
+    : QWidget(owner), Controller(controller) {
+    setObjectName(QStringLiteral("BaseDBBrowserForm"));
+    setWindowTitle(QStringLiteral("Datenbankinhalte"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPointSize(8);
+    setFont(f);
+
+    BuildMenus();
+    BuildBrowserPanel();
+    BuildViewPanel();
+
+    ViewVerticalSplitter = Named(new QSplitter(Qt::Horizontal), "ViewVerticalSplitter");
+    ViewVerticalSplitter->setHandleWidth(4);
+    ViewVerticalSplitter->addWidget(BrowserPanel);
+    ViewVerticalSplitter->addWidget(ViewPanel);
+    ViewVerticalSplitter->setStretchFactor(1, 1);
+    ViewVerticalSplitter->setSizes({209, 729});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ViewVerticalSplitter);
+    resize(938, 723);
+
+    TreeView->Controller = controller;
+    TreeView->setModel(&controller->TreeModel());
+    TreeView->setSelectionModel(&controller->TreeSelection());
+    controller->TreeModel().SetIconProvider([](int kind) { return QVariant(BrowserIcons::Icon(kind)); });
+    SetListIcons(false);
+    BuildListViews();
+    for (QWidget* w : {static_cast<QWidget*>(TreeView), static_cast<QWidget*>(ContentsDetailsView),
+                       static_cast<QWidget*>(ContentsIconView)})
+        w->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &TBaseDBBrowserForm::LowerViewFocusChanged);
+
+    if (QStandardItem* root = controller->TreeModel().RootNode()) TreeView->expand(root->index());
+    ShowInfo(controller->GetInfo());
+    controller->SetView(this);
+}
+
+TBaseDBBrowserForm::~TBaseDBBrowserForm() {
+    if (Controller) Controller->SetView(nullptr);
+}
+
+void TBaseDBBrowserForm::DetachController() {
+    Controller = nullptr;
+    TreeView->Controller = nullptr;
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
+// --- Layout -------------------------------------------------------------------
+
+void TBaseDBBrowserForm::BuildBrowserPanel() {
+    BrowserPanel = Named(new QFrame, "BrowserPanel");
+    BrowserPanel->setFrameShape(QFrame::StyledPanel);
+    BrowserPanel->setMinimumWidth(150);
+
+    auto* header = Named(new QWidget, "ModeHeaderPanel");
+    header->setFixedHeight(23);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(4, 0, 2, 0);
+    QFont bold = font();
+    bold.setBold(true);
+    BrowserLabel = Named(new QLabel(QStringLiteral("Datenbank")), "BrowserLabel");
+    BrowserLabel->setFont(bold);
+    MoreSpeedButton = Named(new QToolButton, "MoreSpeedButton");
+    MoreSpeedButton->setText(QStringLiteral("Datenbank"));
+    QFont link = bold;
+    link.setUnderline(true);
+    MoreSpeedButton->setFont(link);
+    MoreSpeedButton->setAutoRaise(true);
+    connect(MoreSpeedButton, &QToolButton::clicked, this, [this] {
+        DBOptionsPopupMenu->popup(MoreSpeedButton->mapToGlobal(QPoint(0, MoreSpeedButton->height())));
+    });
+    SpeedButton1 = CloseButton(header, "SpeedButton1");
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] {
+        if (Controller) Controller->CloseBrowserPanel();
+    });
+    headerLayout->addWidget(BrowserLabel);
+    headerLayout->addWidget(MoreSpeedButton);
+    headerLayout->addStretch();
+    headerLayout->addWidget(SpeedButton1);
+    BrowserLabel->hide();
+
+    TreeView = new CKyrBrowserTreeView(BrowserPanel);
+
+    // The search panel.
+    SearchPanel = Named(new QWidget, "SearchPanel");
+    SearchPanel->setAutoFillBackground(true);
+    SearchPanel->setBackgroundRole(QPalette::Base);
+    auto* search = new QVBoxLayout(SearchPanel);
+    auto* title = new QLabel(QStringLiteral("Nach Gruppen,Personen suchen"));
+    auto* title2 = new QLabel(QStringLiteral("und Tests"));
+    title2->setFont(bold);
+    search->addWidget(title);
+    search->addWidget(title2);
+    search->addWidget(new QLabel(QStringLiteral("Suche nach:")));
+    SearchNameEdit = Named(new QLineEdit, "SearchNameEdit");
+    search->addWidget(SearchNameEdit);
+    CaseSensitiveCheckBox = Named(new QCheckBox(QStringLiteral("Groß u. Kleinschreibung beachten")), "CaseSensitiveCheckBox");
+    search->addWidget(CaseSensitiveCheckBox);
+    auto* how = new QGroupBox;
+    auto* howLayout = new QVBoxLayout(how);
+    SerchStringOptionsRadioGroup = new QButtonGroup(this);
+    SerchStringOptionsRadioGroup->setObjectName(QStringLiteral("SerchStringOptionsRadioGroup"));
+    int id = 0;
+    for (const char* text : {"Mit dem Obigen beginnen", "Enthält das Obige"}) {
+        auto* radio = new QRadioButton(QString::fromUtf8(text));
+        SerchStringOptionsRadioGroup->addButton(radio, id++);
+        howLayout->addWidget(radio);
+    }
+    SerchStringOptionsRadioGroup->button(0)->setChecked(true);
+    search->addWidget(how);
+    search->addWidget(new QLabel(QStringLiteral("Typ:")));
+    SearchTypeComboBox = Named(new QComboBox, "SearchTypeComboBox");
+    SearchTypeComboBox->addItems({QStringLiteral("alle"), QStringLiteral("Gruppe"), QStringLiteral("Person"), QStringLiteral("Test")});
+    SearchTypeComboBox->setCurrentIndex(0);
+    search->addWidget(SearchTypeComboBox);
+    auto* where = new QGroupBox(QStringLiteral("Suchbedingungen"));
+    auto* whereLayout = new QVBoxLayout(where);
+    SearchOptionsRadioGroup = new QButtonGroup(this);
+    SearchOptionsRadioGroup->setObjectName(QStringLiteral("SearchOptionsRadioGroup"));
+    id = 0;
+    for (const char* text : {"Gesamte Datenbank", "Nur Durchsuchen"}) {
+        auto* radio = new QRadioButton(QString::fromUtf8(text));
+        SearchOptionsRadioGroup->addButton(radio, id++);
+        whereLayout->addWidget(radio);
+    }
+    SearchOptionsRadioGroup->button(0)->setChecked(true);
+    search->addWidget(where);
+    SearchNowButton = Named(new QPushButton(QStringLiteral("Suche jetzt")), "SearchNowButton");
+    StopSearchButton = Named(new QPushButton(QStringLiteral("Suche stoppen")), "StopSearchButton");
+    StopSearchButton->setEnabled(false);
+    search->addWidget(SearchNowButton);
+    search->addWidget(StopSearchButton);
+    search->addStretch();
+    connect(SearchNowButton, &QPushButton::clicked, this, &TBaseDBBrowserForm::SearchNowButtonClick);
+    connect(SearchNameEdit, &QLineEdit::returnPressed, SearchNowButton, &QPushButton::click);
+    SearchPanel->hide();
+
+    // The basket panel.
+    ContainerPanel = Named(new QWidget, "ContainerPanel");
+    ContainerPanel->setAutoFillBackground(true);
+    ContainerPanel->setBackgroundRole(QPalette::Base);
+    auto* container = new QVBoxLayout(ContainerPanel);
+    container->addWidget(new QLabel(QString::fromUtf8("Verknüpfungen zur Datenbank")));
+    auto* links = new QLabel(QString::fromUtf8("Verknüpfungen"));
+    links->setFont(bold);
+    container->addWidget(links);
+    auto* filter = new QGroupBox(QString::fromUtf8("Verknüpfungsfilter"));
+    auto* filterLayout = new QVBoxLayout(filter);
+    ContainerNodesRadioGroup = new QButtonGroup(this);
+    ContainerNodesRadioGroup->setObjectName(QStringLiteral("ContainerNodesRadioGroup"));
+    id = 0;
+    for (const char* text : {"Alle", "Gruppen", "Personen", "Tests"}) {
+        auto* radio = new QRadioButton(QString::fromUtf8(text));
+        ContainerNodesRadioGroup->addButton(radio, id++);
+        filterLayout->addWidget(radio);
+    }
+    ContainerNodesRadioGroup->button(0)->setChecked(true);
+    connect(ContainerNodesRadioGroup, &QButtonGroup::idClicked, this, [this](int index) {
+        if (Controller) Controller->SetContainerFilter(index);
+    });
+    container->addWidget(filter);
+    container->addStretch();
+    ContainerPanel->hide();
+
+    auto* layout = new QVBoxLayout(BrowserPanel);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+    layout->addWidget(TreeView, 1);
+    layout->addWidget(SearchPanel, 1);
+    layout->addWidget(ContainerPanel, 1);
+}
+
+void TBaseDBBrowserForm::BuildInfoPanels() {
+    auto button = [this](const char* name, const char* text, auto action) {
+        auto* b = Named(new QPushButton(QString::fromUtf8(text)), name);
+        connect(b, &QPushButton::clicked, this, [this, action] {
+            if (Controller) action(*Controller);
+        });
+        return b;
+    };
+    QVBoxLayout* layout = nullptr;
+
+    DatabaseViewPanel = InfoPanel("DatabaseViewPanel", layout, BrowserIcons::Picture(0, 48));
+    auto* dbForm = new QFormLayout;
+    DatabaseVersionEdit = ReadOnlyEdit("DatabaseVersionEdit");
+    DBLocationEdit = ReadOnlyEdit("DBLocationEdit");
+    GroupCountLabel = CountLabel("GroupCountLabel");
+    PersonCountLabel = CountLabel("PersonCountLabel");
+    TestCountLabel = CountLabel("TestCountLabel");
+    layout->addWidget(new QLabel(QStringLiteral("Datenbank Version:")));
+    layout->addWidget(DatabaseVersionEdit);
+    layout->addWidget(new QLabel(QStringLiteral("Physischer Standort:")));
+    layout->addWidget(DBLocationEdit);
+    dbForm->addRow(QStringLiteral("Gruppen:"), GroupCountLabel);
+    dbForm->addRow(QStringLiteral("Personen:"), PersonCountLabel);
+    dbForm->addRow(QStringLiteral("Tests:"), TestCountLabel);
+    layout->addLayout(dbForm);
+    AddNewGroupButton = button("AddNewGroupButton", "Neue Gruppe hinzufügen", [](CaKyrDBBrowserCtrl& c) { c.AddGroup(); });
+    layout->addWidget(AddNewGroupButton);
+    layout->addStretch();
+
+    GroupViewPanel = InfoPanel("GroupViewPanel", layout, BrowserIcons::Picture(1, 48));
+    GroupNameEdit = ReadOnlyEdit("GroupNameEdit");
+    GroupContactPersonEdit = ReadOnlyEdit("GroupContactPersonEdit");
+    GroupsPersonCountLabel = CountLabel("GroupsPersonCountLabel");
+    GroupsTestCountLabel = CountLabel("GroupsTestCountLabel");
+    layout->addWidget(new QLabel(QStringLiteral("Gruppenname:")));
+    layout->addWidget(GroupNameEdit);
+    layout->addWidget(new QLabel(QStringLiteral("Kontaktperson:")));
+    layout->addWidget(GroupContactPersonEdit);
+    auto* groupForm = new QFormLayout;
+    groupForm->addRow(QStringLiteral("Personen:"), GroupsPersonCountLabel);
+    groupForm->addRow(QStringLiteral("Tests:"), GroupsTestCountLabel);
+    layout->addLayout(groupForm);
+    EditGroupButton = button("EditGroupButton", "Gruppe bearbeiten", [](CaKyrDBBrowserCtrl& c) { c.EditSelected(); });
+    RemoveGroupButton = button("RemoveGroupButton", "Gruppe entfernen", [](CaKyrDBBrowserCtrl& c) { c.DeleteSelected(); });
+    AddPersonButton = button("AddPersonButton", "Person hinzufügen", [](CaKyrDBBrowserCtrl& c) { c.AddPerson(); });
+    GroupHistoryButton = button("GroupHistoryButton", "Gruppenhistorie", [](CaKyrDBBrowserCtrl& c) { c.ShowGroupHistory(); });
+    for (QPushButton* b : {EditGroupButton, RemoveGroupButton, AddPersonButton, GroupHistoryButton}) layout->addWidget(b);
+    layout->addStretch();
+
+    PersonViewPanel = InfoPanel("PersonViewPanel", layout, BrowserIcons::Picture(2, 48));
+    PersonFullNameEdit = ReadOnlyEdit("PersonFullNameEdit");
+    PersonPhoneEdit = ReadOnlyEdit("PersonPhoneEdit");
+    PersonEmailLabel = Named(new QLabel, "PersonEmailLabel");
+    PersonEmailLabel->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    PersonsTestCountLabel = CountLabel("PersonsTestCountLabel");
+    layout->addWidget(new QLabel(QStringLiteral("Name:")));
+    layout->addWidget(PersonFullNameEdit);
+    layout->addWidget(new QLabel(QStringLiteral("Tel. Nr.:")));
+    layout->addWidget(PersonPhoneEdit);
+    layout->addWidget(new QLabel(QStringLiteral("E-mail:")));
+    layout->addWidget(PersonEmailLabel);
+    auto* personForm = new QFormLayout;
+    personForm->addRow(QStringLiteral("Tests:"), PersonsTestCountLabel);
+    layout->addLayout(personForm);
+    EditPersonButton = button("EditPersonButton", "Person bearbeiten", [](CaKyrDBBrowserCtrl& c) { c.EditSelected(); });
+    RemovePersonButton = button("RemovePersonButton", "Person entfernen", [](CaKyrDBBrowserCtrl& c) { c.DeleteSelected(); });
+    ViewAllButton = button("ViewAllButton", "Testhistorie", [](CaKyrDBBrowserCtrl& c) { c.ShowTestHistory(); });
+    for (QPushButton* b : {EditPersonButton, RemovePersonButton, ViewAllButton}) layout->addWidget(b);
+    layout->addStretch();
+
+    ContainerViewPanel = InfoPanel("ContainerViewPanel", layout, BrowserIcons::Picture(-2, 48));
+    ObjectsInContainerLabel = Named(new QLabel(QStringLiteral("Objekte im Sammeltopf:")), "ObjectsInContainerLabel");
+    layout->addWidget(ObjectsInContainerLabel);
+    ClearContainerButton = button("ClearContainerButton", "Liste löschen", [](CaKyrDBBrowserCtrl& c) { c.ClearContainer(); });
+    RemoveDuplicatesButton = button("RemoveDuplicatesButton", "Duplikate entfernen",
+                                    [](CaKyrDBBrowserCtrl& c) { c.RemoveDuplicatesFromContainer(); });
+    layout->addWidget(ClearContainerButton);
+    layout->addWidget(RemoveDuplicatesButton);
+    layout->addStretch();
+
+    InfoViewScrollBox = Named(new QWidget, "InfoViewScrollBox");
+    InfoViewScrollBox->setFixedWidth(177);
+    auto* info = new QVBoxLayout(InfoViewScrollBox);
+    info->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* panel : {DatabaseViewPanel, GroupViewPanel, PersonViewPanel, ContainerViewPanel}) info->addWidget(panel);
+
+    SearchResultScrollBox = Named(new QWidget, "SearchResultScrollBox");
+    SearchResultScrollBox->setFixedWidth(177);
+    auto* results = new QVBoxLayout(SearchResultScrollBox);
+    results->addWidget(Picture(BrowserIcons::SearchPicture(48)));
+    Button1 = button("Button1", "Neue Gruppe hinzufügen", [](CaKyrDBBrowserCtrl& c) { c.AddGroup(); });
+    results->addWidget(Button1);
+    results->addStretch();
+    SearchResultScrollBox->hide();
+}
+
+void TBaseDBBrowserForm::BuildViewPanel() {
+    BuildInfoPanels();
+    ContentsListView = Named(new QStackedWidget, "ContentsListView");
+    ContentsDetailsView = Named(new QTreeView, "ContentsDetailsView");
+    ContentsIconView = Named(new QListView, "ContentsIconView");
+    ContentsListView->addWidget(ContentsIconView);
+    ContentsListView->addWidget(ContentsDetailsView);
+
+    auto* upper = Named(new QFrame, "UpperViewPanel");
+    upper->setFrameShape(QFrame::Box);
+    upper->setAutoFillBackground(true);
+    upper->setBackgroundRole(QPalette::Base);
+    auto* upperLayout = new QHBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    upperLayout->addWidget(SearchResultScrollBox);
+    upperLayout->addWidget(InfoViewScrollBox);
+    upperLayout->addWidget(ContentsListView, 1);
+
+    LowerViewPanel = Named(new QFrame, "LowerViewPanel");
+    LowerViewPanel->setFrameShape(QFrame::Box);
+    LowerViewPanel->setAutoFillBackground(true);
+    auto* lower = new QVBoxLayout(LowerViewPanel);
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->setSpacing(0);
+    ClosePanel = Named(new QWidget, "ClosePanel");
+    auto* close = new QHBoxLayout(ClosePanel);
+    close->setContentsMargins(0, 0, 0, 0);
+    close->addStretch();
+    CloseLowerSpeedButton = CloseButton(ClosePanel, "CloseLowerSpeedButton");
+    close->addWidget(CloseLowerSpeedButton);
+    connect(CloseLowerSpeedButton, &QToolButton::clicked, this, [this] {
+        if (Controller) Controller->HideLowerView();
+    });
+    lower->addWidget(ClosePanel);
+    LowerViewPanel->hide();
+
+    HorizontalViewSplitter = Named(new QSplitter(Qt::Vertical), "HorizontalViewSplitter");
+    HorizontalViewSplitter->setHandleWidth(4);
+    HorizontalViewSplitter->addWidget(upper);
+    HorizontalViewSplitter->addWidget(LowerViewPanel);
+    HorizontalViewSplitter->setStretchFactor(0, 1);
+    ViewPanel = Named(new QWidget, "ViewPanel");
+    auto* view = new QVBoxLayout(ViewPanel);
+    view->setContentsMargins(0, 0, 0, 0);
+    view->addWidget(HorizontalViewSplitter);
+}
+
+void TBaseDBBrowserForm::BuildListViews() {
+    CKyrContentListModel& list = Controller->ListModel();
+    ContentsDetailsView->setHeader(new CKyrSortHeaderView(&list, ContentsDetailsView));
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(ContentsDetailsView),
+                                 static_cast<QAbstractItemView*>(ContentsIconView)}) {
+        v->setModel(&list);
+        v->setSelectionModel(&Controller->ListSelection());
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setSelectionMode(QAbstractItemView::SingleSelection);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setFrameShape(QFrame::NoFrame);
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this, &TBaseDBBrowserForm::ContentsListViewContextMenu);
+        connect(v, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (Controller && index.isValid()) Controller->OpenListItem(index.row());
+        });
+    }
+    ContentsDetailsView->setRootIsDecorated(false);
+    ContentsDetailsView->setUniformRowHeights(true);
+    ContentsDetailsView->setAllColumnsShowFocus(true);
+    const int widths[] = {170, 100, 150, 150};
+    for (int c = 0; c < 4; ++c) ContentsDetailsView->header()->resizeSection(c, widths[c]);
+    connect(ContentsDetailsView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (Controller) Controller->ListModel().ColumnClick(column);
+    });
+    SetViewStyle(3);
+}
+
+QMenu* TBaseDBBrowserForm::BuildViewMenu(QMenu* menu, bool tick) {
+    static const char* const kStyles[] = {"Große Symbole", "Kleine Symbole", "Liste", "Details"};
+    auto* group = new QActionGroup(menu);
+    for (int style = 0; style < 4; ++style) {
+        QAction* a = menu->addAction(QString::fromUtf8(kStyles[style]), this, [this, style] { SetViewStyle(style); });
+        if (tick) {
+            a->setCheckable(true);
+            a->setActionGroup(group);
+            a->setData(style);
+            ViewStyleItems_.append(a);
+        }
+    }
+    return menu;
+}
+
+QMenu* TBaseDBBrowserForm::BuildArrangeMenu(QMenu* menu, const char* byName) {
+    const std::pair<const char*, int> items[] = {{byName, 0}, {"Nach Typ", 2}, {"Nach Besitzer", 1}, {"Nach Datum", 3}};
+    for (const auto& [text, column] : items) {
+        menu->addAction(QString::fromUtf8(text), this, [this, column = column] {
+            if (Controller) Controller->ListModel().ArrangeBy(column);
+        });
+    }
+    return menu;
+}
+
+void TBaseDBBrowserForm::BuildMenus() {
+    auto forward = [this](QMenu* menu, const char* text, auto action) {
+        return menu->addAction(QString::fromUtf8(text), this, [this, action] {
+            if (Controller) action(*Controller, SelectedRow());
+        });
+    };
+    using C = CaKyrDBBrowserCtrl;
+    auto open = [](C& c, int row) { c.OpenListItem(row); };
+    auto edit = [](C& c, int) { c.EditSelected(); };
+    auto remove = [](C& c, int) { c.DeleteSelected(); };
+    auto addPerson = [](C& c, int) { c.AddPerson(); };
+    auto toContainer = [](C& c, int row) {
+        if (row >= 0) c.AddToContainer(row);
+    };
+    auto allToContainer = [](C& c, int) {
+        if (c.ListModel().rowCount() > 0) c.AddAllToContainer();
+    };
+    auto testsToContainer = [](C& c, int row) {
+        if (row >= 0) c.AddTestsToContainer(row);
+    };
+
+    ViewListViewPopupMenu = BuildViewMenu(Named(new QMenu(this), "ViewListViewPopupMenu"), true);
+
+    ContentsListViewPopupMenu = Named(new QMenu(this), "ContentsListViewPopupMenu");
+    BuildViewMenu(ContentsListViewPopupMenu->addMenu(QStringLiteral("Ansicht")), true);
+    ContentsListViewPopupMenu->addSeparator();
+    BuildArrangeMenu(ContentsListViewPopupMenu->addMenu(QStringLiteral("Symbole sortieren")), "Nach Name");
+    ContentsListViewPopupMenu->addSeparator();
+    forward(ContentsListViewPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
+
+    GroupPopupMenu = Named(new QMenu(this), "GroupPopupMenu");
+    forward(GroupPopupMenu, "Öffnen", open);
+    forward(GroupPopupMenu, "Gruppe bearbeiten", edit);
+    forward(GroupPopupMenu, "Entfernen", remove);
+    GroupPopupMenu->addSeparator();
+    forward(GroupPopupMenu, "Person hinzufügen", addPerson);
+    GroupPopupMenu->addSeparator();
+    forward(GroupPopupMenu, "In den Sammeltopf legen", toContainer);
+    forward(GroupPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
+    forward(GroupPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer);
+    GroupPopupMenu->addSeparator();
+    forward(GroupPopupMenu, "Tests der Gruppe exportieren", [](C& c, int) {
+        if (c.GetSelectionKind() == 1) c.ExportSelectedTests();
+    });
+
+    PersonPopupMenu = Named(new QMenu(this), "PersonPopupMenu");
+    forward(PersonPopupMenu, "Öffnen", open);
+    forward(PersonPopupMenu, "Person bearbeiten", edit);
+    forward(PersonPopupMenu, "Entfernen", remove);
+    PersonPopupMenu->addSeparator();
+    forward(PersonPopupMenu, "In den Sammeltopf legen", toContainer);
+    forward(PersonPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
+    forward(PersonPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer);
+    PersonPopupMenu->addSeparator();
+    forward(PersonPopupMenu, "Personentests exportieren", [](C& c, int) {
+        if (c.GetSelectionKind() == 2) c.ExportSelectedTests();
+    });
+
+    TestPopupMenu = Named(new QMenu(this), "TestPopupMenu");
+    forward(TestPopupMenu, "Auswerten", open);
+    TestPopupMenu->addAction(QStringLiteral("Ergebnisse vergleichen"));  // a command of the main window
+    forward(TestPopupMenu, "Entfernen", remove);
+    TestPopupMenu->addSeparator();
+    forward(TestPopupMenu, "In den Sammeltopf legen", toContainer);
+    forward(TestPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
+    TestPopupMenu->addSeparator();
+    SendToKyrQuorvexMenuItem = forward(TestPopupMenu, "Send to KYR Quorvex", [](C& c, int) { c.SendTestToWebService(); });
+    connect(TestPopupMenu, &QMenu::aboutToShow, this, &TBaseDBBrowserForm::TestPopupMenuPopup);
+
+    auto removeFromContainer = [this](QMenu* menu) {
+        menu->addAction(QStringLiteral("&Aus dem Sammeltopf entfernen"), this, &TBaseDBBrowserForm::RemovefromContainerItemClick);
+        menu->addSeparator();
+    };
+    GroupInContainerPopupMenu = Named(new QMenu(this), "GroupInContainerPopupMenu");
+    removeFromContainer(GroupInContainerPopupMenu);
+    forward(GroupInContainerPopupMenu, "Öffnen", open);
+    forward(GroupInContainerPopupMenu, "Gruppe bearbeiten", edit);
+    forward(GroupInContainerPopupMenu, "Entfernen", remove);
+    GroupInContainerPopupMenu->addSeparator();
+    forward(GroupInContainerPopupMenu, "Person hinzufügen", addPerson);
+
+    PersonInContainerPopupMenu = Named(new QMenu(this), "PersonInContainerPopupMenu");
+    removeFromContainer(PersonInContainerPopupMenu);
+    forward(PersonInContainerPopupMenu, "Öffnen", open);
+    forward(PersonInContainerPopupMenu, "Person bearbeiten", edit);
+    forward(PersonInContainerPopupMenu, "Entfernen", remove);
+
+    TestInContainerPopupMenu = Named(new QMenu(this), "TestInContainerPopupMenu");
+    removeFromContainer(TestInContainerPopupMenu);
+    forward(TestInContainerPopupMenu, "Auswerten", open);
+    TestInContainerPopupMenu->addAction(QStringLiteral("Ergebnisse vergleichen"));
+    forward(TestInContainerPopupMenu, "Entfernen", remove);
+
+    ContentsListViewInContainerPopupMenu = Named(new QMenu(this), "ContentsListViewInContainerPopupMenu");
+    BuildViewMenu(ContentsListViewInContainerPopupMenu->addMenu(QStringLiteral("Ansicht")), false);
+    ContentsListViewInContainerPopupMenu->addSeparator();
+    BuildArrangeMenu(ContentsListViewInContainerPopupMenu->addMenu(QStringLiteral("Symbole sortieren")), "Nach Namen");
+
+    // The database actions of this menu (another file, refresh, import, the
+    // folder) belong to the database tools; synchronising is the main window's.
+    DBOptionsPopupMenu = Named(new QMenu(this), "DBOptionsPopupMenu");
+    for (const char* text : {"Wechsle Datenbank", "Erneuere", "Importiere Datenbank"})
+        DBOptionsPopupMenu->addAction(QString::fromUtf8(text))->setEnabled(false);
+    DBOptionsPopupMenu->addAction(QStringLiteral("Datenbank syncronisieren"), this, [this] {
+        if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->SynchronizeDatabases();
+    });
+    QAction* import = forward(DBOptionsPopupMenu, "Import from KYR Quorvex", [](C& c, int) { c.ImportMembers(); });
+    import->setVisible(false);
+}
+
+// --- Tool buttons ---------------------------------------------------------------
+
+void TBaseDBBrowserForm::SetToolButtons(QToolButton* database, QToolButton* search, QToolButton* up,
+                                        QToolButton* back, QToolButton* forward, QToolButton* views,
+                                        QToolButton* container) {
+    ModeButtons_[0] = database;
+    ModeButtons_[1] = search;
+    ModeButtons_[2] = container;
+    for (int mode = 0; mode < 3; ++mode) {
+        QToolButton* b = ModeButtons_[mode];
+        if (!b) continue;
+        auto click = [this, mode](bool down) {
+            if (Controller) Controller->OnModeButtonClick(mode, down);
+        };
+        if (QAction* a = b->defaultAction()) {
+            a->setEnabled(true);
+            a->setCheckable(true);
+            connect(a, &QAction::triggered, this, click);
+        } else {
+            b->setCheckable(true);
+            connect(b, &QToolButton::clicked, this, click);
+        }
+    }
+    UpButton_ = up;
+    BackButton_ = back;
+    ForwardButton_ = forward;
+    if (up) connect(up, &QToolButton::clicked, this, [this] {
+            if (Controller) Controller->OnUpButtonClick();
+        });
+    if (back) {
+        connect(back, &QToolButton::clicked, this, [this] {
+            if (Controller) Controller->OnBackButtonClick();
+        });
+        back->setEnabled(false);
+    }
+    if (forward) {
+        connect(forward, &QToolButton::clicked, this, [this] {
+            if (Controller) Controller->OnForwardButtonClick();
+        });
+        forward->setEnabled(false);
+    }
+    if (views) {
+        views->setMenu(ViewListViewPopupMenu);
+        views->setPopupMode(QToolButton::InstantPopup);
+        views->setEnabled(true);
+    }
+}
+
+void TBaseDBBrowserForm::SetModeButtons(int mode) {
+    for (int m = 0; m < 3; ++m) {
+        QToolButton* b = ModeButtons_[m];
+        if (!b) continue;
+        if (QAction* a = b->defaultAction())
+            a->setChecked(m == mode);
+        else
+            b->setChecked(m == mode);
+    }
+}
+
+void TBaseDBBrowserForm::SetUpButtonEnabled(bool enabled) {
+    if (UpButton_) UpButton_->setEnabled(enabled);
+}
+
+void TBaseDBBrowserForm::SetHistoryButtons(bool backEnabled, bool forwardEnabled) {
+    if (BackButton_) BackButton_->setEnabled(backEnabled);
+    if (ForwardButton_) ForwardButton_->setEnabled(forwardEnabled);
+}
+
+// --- Panels -----------------------------------------------------------------------
+
+void TBaseDBBrowserForm::ShowInfo(const CKyrBrowserInfo& info) {
+    const int kind = info.InfoPanelKind;
+    if (kind == -1) {
+        InfoViewScrollBox->hide();
+        SearchResultScrollBox->show();
+    } else {
+        DatabaseViewPanel->setVisible(kind == 0);
+        GroupViewPanel->setVisible(kind == 1);
+        PersonViewPanel->setVisible(kind == 2);
+        ContainerViewPanel->setVisible(kind == -2);
+        InfoViewScrollBox->show();
+        SearchResultScrollBox->hide();
+    }
+    DatabaseVersionEdit->setText(Q(info.DatabaseVersion));
+    DBLocationEdit->setText(Q(info.DBLocation));
+    DBLocationEdit->setCursorPosition(0);
+    GroupCountLabel->setText(Q(info.GroupCount));
+    PersonCountLabel->setText(Q(info.PersonCount));
+    TestCountLabel->setText(Q(info.TestCount));
+    GroupNameEdit->setText(Q(info.GroupName));
+    GroupContactPersonEdit->setText(Q(info.GroupContactPerson));
+    GroupsPersonCountLabel->setText(Q(info.GroupsPersonCount));
+    GroupsTestCountLabel->setText(Q(info.GroupsTestCount));
+    PersonFullNameEdit->setText(Q(info.PersonFullName));
+    PersonPhoneEdit->setText(Q(info.PersonPhone));
+    PersonEmailLabel->setText(Q(info.PersonEmail));
+    PersonsTestCountLabel->setText(Q(info.PersonsTestCount));
+    if (!info.ObjectsInContainer.empty()) ObjectsInContainerLabel->setText(Q(info.ObjectsInContainer));
+}
+
+void TBaseDBBrowserForm::ShowBrowserPanel(bool visible) { BrowserPanel->setVisible(visible); }
+
+void TBaseDBBrowserForm::ShowModePanel(int mode) {
+    BrowserLabel->setVisible(mode != 0);
+    MoreSpeedButton->setVisible(mode == 0);
+    TreeView->setVisible(mode == 0);
+    SearchPanel->setVisible(mode == 1);
+    ContainerPanel->setVisible(mode == 2);
+    if (mode == 1) {
+        BrowserLabel->setText(QStringLiteral("Search"));
+        SetViewStyle(ViewStyle_);
+        SearchPanel->setFocus();
+    } else if (mode == 2) {
+        BrowserLabel->setText(QStringLiteral("Container"));
+        SetListIcons(true);
+        ContainerPanel->setFocus();
+    } else {
+        SetListIcons(false);
+    }
+}
+
+void TBaseDBBrowserForm::SetListIcons(bool container) {
+    Controller->ListModel().SetIconProvider(
+        [container](int kind) { return QVariant(BrowserIcons::Icon(kind, container)); });
+}
+
+void TBaseDBBrowserForm::SetViewStyle(int style) {
+    ViewStyle_ = style;
+    if (style == 3) {
+        ContentsListView->setCurrentWidget(ContentsDetailsView);
+    } else {
+        const bool large = style == 0;
+        ContentsIconView->setViewMode(large ? QListView::IconMode : QListView::ListMode);
+        ContentsIconView->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+        ContentsIconView->setFlow(style == 2 ? QListView::TopToBottom : QListView::LeftToRight);
+        ContentsIconView->setWrapping(true);
+        ContentsIconView->setResizeMode(QListView::Adjust);
+        ContentsIconView->setMovement(QListView::Static);
+        ContentsIconView->setGridSize(large ? QSize(100, 64) : QSize());
+        ContentsListView->setCurrentWidget(ContentsIconView);
+    }
+    for (QAction* a : ViewStyleItems_) a->setChecked(a->data().toInt() == style);
+}
+
+QAbstractItemView* TBaseDBBrowserForm::CurrentListView() const {
+    return ViewStyle_ == 3 ? static_cast<QAbstractItemView*>(ContentsDetailsView) : ContentsIconView;
+}
+
+void TBaseDBBrowserForm::ExpandNode(const QModelIndex& node) { TreeView->expand(node); }
+
+void TBaseDBBrowserForm::FocusTree() { TreeView->setFocus(); }
+
+void TBaseDBBrowserForm::DockForm(QWidget* form) {
+    LowerViewPanel->show();
+    if (!form) return;
+    const int height = CaKyrDBBrowserCtrl::LowerPanelHeight(form->height(), ViewPanel->height());
+    form->setWindowFlags(Qt::Widget);
+    LowerViewPanel->layout()->addWidget(form);
+    HorizontalViewSplitter->setSizes({std::max(0, ViewPanel->height() - height), height});
+    setFocus();
+    form->show();
+    ClosePanel->raise();
+    form->setFocus();
+}
+
+void TBaseDBBrowserForm::HideLowerView() { LowerViewPanel->hide(); }
+
+void TBaseDBBrowserForm::HighlightLowerView(QWidget* headerPanel, bool active) {
+    const QColor back = active ? palette().color(QPalette::Highlight) : palette().color(QPalette::Button);
+    const QColor text = active ? palette().color(QPalette::HighlightedText) : QColor(Qt::black);
+    for (QWidget* w : {headerPanel, static_cast<QWidget*>(LowerViewPanel)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, back);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    }
+    for (QObject* child : headerPanel->children()) {
+        if (auto* label = qobject_cast<QLabel*>(child)) {
+            QPalette p = label->palette();
+            p.setColor(QPalette::WindowText, text);
+            label->setPalette(p);
+        }
+    }
+}
+
+void TBaseDBBrowserForm::LowerViewFocusChanged(QWidget* old, QWidget* now) {
+    if (!Controller) return;
+    const bool wasInside = IsInside(old, LowerViewPanel);
+    const bool isInside = IsInside(now, LowerViewPanel);
+    if (isInside != wasInside) Controller->SetLowerViewActive(isInside);
+}
+
+bool TBaseDBBrowserForm::EditGroup(CKyrGroup& group) {
+    CKyrEditGroupCtrl editor;
+    return editor.Edit(&group);
+}
+
+bool TBaseDBBrowserForm::EditPerson(CKyrPerson& person, bool isNew) {
+    CKyrEditPersonCtrl editor;
+    return editor.Edit(&person, isNew);
+}
+
+// --- Events ------------------------------------------------------------------------
+
+// The controller hears which view has the focus. Popup menus and other windows
+// take the focus only for a moment and change nothing.
+bool TBaseDBBrowserForm::eventFilter(QObject* watched, QEvent* event) {
+    if (!Controller) return QWidget::eventFilter(watched, event);
+    const bool tree = watched == TreeView;
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            const bool in = event->type() == QEvent::FocusIn;
+            if (tree)
+                Controller->SetTreeFocus(in);
+            else
+                Controller->SetListFocus(in);
+        }
+    } else if (!tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && SelectedRow() >= 0)
+            Controller->OpenListItem(SelectedRow());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int TBaseDBBrowserForm::SelectedRow() const { return Controller ? Controller->SelectedRow() : -1; }
+
+QMenu* TBaseDBBrowserForm::ListMenuFor(int infoPanelKind, int itemKind) const {
+    const bool container = infoPanelKind == -2;
+    switch (itemKind) {
+    case 1: return container ? GroupInContainerPopupMenu : GroupPopupMenu;
+    case 2: return container ? PersonInContainerPopupMenu : PersonPopupMenu;
+    case 3: return container ? TestInContainerPopupMenu : TestPopupMenu;
+    default: return container ? ContentsListViewInContainerPopupMenu : ContentsListViewPopupMenu;
+    }
+}
+
+void TBaseDBBrowserForm::ContentsListViewContextMenu(const QPoint& pos) {
+    if (!Controller) return;
+    const int row = SelectedRow();
+    const int kind = row >= 0 ? Controller->ListModel().Item(row).Kind : -1;
+    ListMenuFor(Controller->InfoPanelKind(), kind)->popup(CurrentListView()->viewport()->mapToGlobal(pos));
+}
+
+void TBaseDBBrowserForm::TestPopupMenuPopup() {
+    if (!Controller) return;
+    if (CKyrPerson* person = Controller->GetSelectedTreePerson())
+        SendToKyrQuorvexMenuItem->setVisible(Controller->IsLinkedToWebService(person));
+}
+
+void TBaseDBBrowserForm::RemovefromContainerItemClick() {
+    const int row = SelectedRow();
+    if (!Controller || row < 0) return;
+    Controller->RemoveFromContainer(row);
+    Controller->ListModel().RemoveItemAt(row);
+    ObjectsInContainerLabel->setText(
+        Q(platform::LoadStr(7077) + ": " + std::to_string(Controller->GetContainerCount())));
+}
+
+void TBaseDBBrowserForm::SearchNowButtonClick() {
+    if (!Controller) return;
+    Controller->ShowInfoPanel(-1);
+    SetListIcons(false);
+    SetViewStyle(3);
+    StopSearchButton->setEnabled(true);
+    SearchNowButton->setEnabled(false);
+    const std::string text = S(SearchNameEdit->text());
+    const int type = SearchTypeComboBox->currentIndex();
+    const bool startsWith = SerchStringOptionsRadioGroup->checkedId() == 0;
+    const bool caseSensitive = CaseSensitiveCheckBox->isChecked();
+    if (SearchOptionsRadioGroup->checkedId() == 0)
+        Controller->SearchDatabase(text, type, startsWith, caseSensitive);
+    else
+        Controller->SearchShownItems(text, type, startsWith, caseSensitive);
+    StopSearchButton->setEnabled(false);
+    SearchNowButton->setEnabled(true);
+    Controller->SelectionChanged();
+}

@@ -1,0 +1,139 @@
+#pragma once
+// The browser form: on the left the tree, the search panel or the basket panel;
+// on the right the info panel about the selection beside the content list; at
+// the bottom the panel into which an analysis view is docked. It only presents:
+// every event goes to the browser controller, which drives it through
+// CKyrBrowserView.
+#include "browser/CKyrBrowserView.h"
+
+#include <QWidget>
+
+class CaKyrDBBrowserCtrl;
+class QAbstractItemView;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+class CKyrBrowserTreeView;
+
+class TBaseDBBrowserForm : public QWidget, public CKyrBrowserView {
+    Q_OBJECT
+public:
+    explicit TBaseDBBrowserForm(CaKyrDBBrowserCtrl* controller, QWidget* owner = nullptr);
+    ~TBaseDBBrowserForm() override;
+
+    // The main window's buttons that drive the browser: the three mode buttons,
+    // Up, Back, Forward and the list-view style button.
+    void SetToolButtons(QToolButton* database, QToolButton* search, QToolButton* up, QToolButton* back,
+                        QToolButton* forward, QToolButton* views, QToolButton* container);
+    QMenu* GetViewsMenu() const { return ViewListViewPopupMenu; }
+    // 0 large icons, 1 small icons, 2 list, 3 details.
+    void SetViewStyle(int style);
+    int ViewStyle() const { return ViewStyle_; }
+    // The list's popup menu for the panel kind and the selected item's kind (-1 none).
+    QMenu* ListMenuFor(int infoPanelKind, int itemKind) const;
+    QAbstractItemView* CurrentListView() const;
+
+    // CKyrBrowserView
+    QWidget* Widget() override { return this; }
+    void DetachController() override;
+    void ShowInfo(const CKyrBrowserInfo& info) override;
+    void ShowBrowserPanel(bool visible) override;
+    void ShowModePanel(int mode) override;
+    void SetModeButtons(int mode) override;
+    void SetUpButtonEnabled(bool enabled) override;
+    void SetHistoryButtons(bool backEnabled, bool forwardEnabled) override;
+    void ExpandNode(const QModelIndex& node) override;
+    void FocusTree() override;
+    void DockForm(QWidget* form) override;
+    void HideLowerView() override;
+    void HighlightLowerView(QWidget* headerPanel, bool active) override;
+    bool EditGroup(CKyrGroup& group) override;
+    bool EditPerson(CKyrPerson& person, bool isNew) override;
+
+    // Components, by the names the program has always used.
+    QFrame* BrowserPanel;
+    QLabel* BrowserLabel;
+    QToolButton* MoreSpeedButton;
+    QToolButton* SpeedButton1;  // closes the browser panel
+    CKyrBrowserTreeView* TreeView;
+    QWidget* SearchPanel;
+    QLineEdit* SearchNameEdit;
+    QCheckBox* CaseSensitiveCheckBox;
+    QButtonGroup* SerchStringOptionsRadioGroup;
+    QComboBox* SearchTypeComboBox;
+    QButtonGroup* SearchOptionsRadioGroup;
+    QPushButton* SearchNowButton;
+    QPushButton* StopSearchButton;
+    QWidget* ContainerPanel;
+    QButtonGroup* ContainerNodesRadioGroup;
+    QSplitter* ViewVerticalSplitter;
+    QSplitter* HorizontalViewSplitter;  // between the upper view and the docked view
+    QWidget* ViewPanel;
+    QWidget* SearchResultScrollBox;
+    QPushButton* Button1;  // "Neue Gruppe hinzufügen" beside the search results
+    QWidget* InfoViewScrollBox;
+    QWidget* DatabaseViewPanel;
+    QLineEdit* DatabaseVersionEdit;
+    QLineEdit* DBLocationEdit;
+    QLabel *GroupCountLabel, *PersonCountLabel, *TestCountLabel;
+    QPushButton* AddNewGroupButton;
+    QWidget* GroupViewPanel;
+    QLineEdit *GroupNameEdit, *GroupContactPersonEdit;
+    QLabel *GroupsPersonCountLabel, *GroupsTestCountLabel;
+    QPushButton *EditGroupButton, *RemoveGroupButton, *AddPersonButton, *GroupHistoryButton;
+    QWidget* PersonViewPanel;
+    QLineEdit *PersonFullNameEdit, *PersonPhoneEdit;
+    QLabel *PersonEmailLabel, *PersonsTestCountLabel;
+    QPushButton *EditPersonButton, *RemovePersonButton, *ViewAllButton;
+    QWidget* ContainerViewPanel;
+    QLabel* ObjectsInContainerLabel;
+    QPushButton *ClearContainerButton, *RemoveDuplicatesButton;
+    QStackedWidget* ContentsListView;  // the details view and the icon view of one list
+    QTreeView* ContentsDetailsView;
+    QListView* ContentsIconView;
+    QFrame* LowerViewPanel;
+    QWidget* ClosePanel;
+    QToolButton* CloseLowerSpeedButton;
+
+    QMenu *ViewListViewPopupMenu, *ContentsListViewPopupMenu, *GroupPopupMenu, *PersonPopupMenu, *TestPopupMenu,
+        *GroupInContainerPopupMenu, *PersonInContainerPopupMenu, *TestInContainerPopupMenu,
+        *ContentsListViewInContainerPopupMenu, *DBOptionsPopupMenu;
+    QAction* SendToKyrQuorvexMenuItem;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildBrowserPanel();
+    void BuildViewPanel();
+    void BuildInfoPanels();
+    void BuildMenus();
+    void BuildListViews();
+    QMenu* BuildViewMenu(QMenu* parent, bool tick);
+    QMenu* BuildArrangeMenu(QMenu* parent, const char* byName);
+    void SetListIcons(bool container);
+    void ContentsListViewContextMenu(const QPoint& pos);
+    void SearchNowButtonClick();
+    void RemovefromContainerItemClick();
+    void TestPopupMenuPopup();
+    void LowerViewFocusChanged(QWidget* old, QWidget* now);
+    int SelectedRow() const;
+
+    CaKyrDBBrowserCtrl* Controller;  // not owned; null once it is gone
+    int ViewStyle_ = 3;
+    QList<QAction*> ViewStyleItems_;  // ticked with the style, two per style
+    QToolButton* ModeButtons_[3] = {};
+    QToolButton *UpButton_ = nullptr, *BackButton_ = nullptr, *ForwardButton_ = nullptr;
+};

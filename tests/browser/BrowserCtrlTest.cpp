@@ -1,0 +1,409 @@
+#include "BrowserFixture.h"
+
+#include "browser/BrowserText.h"
+
+#include <QTest>
+
+namespace {
+
+using platform::MbResult;
+
+}  // namespace
+
+TEST_F(BrowserTest, TreeShowsGroupsAndPersonsInTheModelsOrder) {
+    QStandardItem* root = ctrl->TreeModel().RootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text().toStdString(), "[KyrDB30]");
+    EXPECT_EQ(Children(root), (std::vector<std::string>{"Yoga", "Rücken"}));
+    EXPECT_EQ(Children(Node(1, yoga->ID)), (std::vector<std::string>{"Berg Anna", "Adler Tom"}));
+    EXPECT_EQ(Children(Node(1, back->ID)), (std::vector<std::string>{"Weber Eva"}));
+    EXPECT_EQ(view.expanded, std::vector<std::string>{"[KyrDB30]"});
+    EXPECT_FALSE(ctrl->SelectedNode().isValid());  // -1 selects nothing
+    EXPECT_EQ(view.info.DBLocation, File());
+    EXPECT_EQ(view.info.GroupCount, "2");
+    EXPECT_EQ(view.info.PersonCount, "3");
+    EXPECT_EQ(view.info.TestCount, "2");
+}
+
+TEST_F(BrowserTest, BuildTreeSelectsTheSamePersonGroupOrRootAgain) {
+    Select(2, anna->ID);
+    ctrl->BuildTree(anna->ID);
+    ASSERT_TRUE(ctrl->SelectedNode().isValid());
+    EXPECT_EQ(ctrl->SelectedNode().data().toString().toStdString(), "Berg Anna");
+    EXPECT_EQ(view.expanded.back(), "Yoga");  // the person's group is opened
+    EXPECT_EQ(ctrl->GetSelectionKind(), 2);
+
+    Select(1, back->ID);
+    ctrl->BuildTree(back->ID);
+    EXPECT_EQ(ctrl->SelectedNode().data().toString().toStdString(), "Rücken");
+    EXPECT_EQ(view.info.InfoPanelKind, 1);
+    EXPECT_EQ(view.info.GroupName, "Rücken");
+
+    ctrl->SelectTreeNode(ctrl->TreeModel().RootNode()->index());
+    ctrl->BuildTree(0);
+    EXPECT_EQ(ctrl->SelectedNode().data().toString().toStdString(), "[KyrDB30]");
+
+    Select(2, tom->ID);
+    ctrl->BuildTree(-1);
+    EXPECT_FALSE(ctrl->SelectedNode().isValid());
+}
+
+TEST_F(BrowserTest, EmptyDatabaseGivesTheRootAloneAndZeroCounts) {
+    ctrl.reset();
+    data.reset();
+    std::filesystem::remove(File());
+    auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
+    ASSERT_TRUE(database->Open(File()));
+    data = std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
+    ctrl = std::make_unique<CKyrBDBBrowserCtrl>(data.get(), &main);
+    ctrl->SetView(&view);
+    ctrl->BuildTree(-1);
+    EXPECT_EQ(ctrl->TreeModel().RootNode()->rowCount(), 0);
+    EXPECT_EQ(view.info.GroupCount, "0");
+    EXPECT_EQ(view.info.PersonCount, "0");
+    EXPECT_EQ(view.info.TestCount, "0");
+}
+
+// Another program inserts, renames, moves and deletes a person; each shows
+// after one poll of the change log.
+TEST_F(BrowserTest, ChangesOfAnotherProgramAppearAfterOnePoll) {
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("INSERT INTO Persons (ID, LastName, FirstName, GroupID, Sex, Height, Weight) VALUES (900, "
+                          "'Abel', 'Ida', " + std::to_string(yoga->ID) + ", 'F', 160, 55000)")) << peer.error;
+    Poll();
+    EXPECT_EQ(Children(Node(1, yoga->ID)), (std::vector<std::string>{"Abel Ida", "Adler Tom", "Berg Anna"}));
+
+    ASSERT_TRUE(peer.Exec("UPDATE Persons SET LastName = 'Zander' WHERE ID = 900"));
+    Poll();
+    EXPECT_EQ(Node(2, 900)->text().toStdString(), "Zander Ida");
+
+    ASSERT_TRUE(peer.Exec("UPDATE Persons SET GroupID = " + std::to_string(back->ID) + " WHERE ID = 900"));
+    Poll();
+    EXPECT_EQ(Children(Node(1, back->ID)), (std::vector<std::string>{"Weber Eva", "Zander Ida"}));
+    EXPECT_EQ(Children(Node(1, yoga->ID)), (std::vector<std::string>{"Adler Tom", "Berg Anna"}));
+
+    ASSERT_TRUE(peer.Exec("DELETE FROM Persons WHERE ID = 900"));
+    Poll();
+    EXPECT_EQ(Node(2, 900), nullptr);
+    EXPECT_EQ(Children(Node(1, back->ID)), (std::vector<std::string>{"Weber Eva"}));
+
+    ASSERT_TRUE(peer.Exec("INSERT INTO Groups (ID, Name) VALUES (700, 'Aqua')"));
+    Poll();
+    EXPECT_EQ(Children(ctrl->TreeModel().RootNode()), (std::vector<std::string>{"Aqua", "Rücken", "Yoga"}));
+    ASSERT_TRUE(peer.Exec("UPDATE Groups SET Name = 'Zumba' WHERE ID = 700"));
+    Poll();
+    EXPECT_EQ(Node(1, 700)->text().toStdString(), "Zumba");
+    ASSERT_TRUE(peer.Exec("DELETE FROM Groups WHERE ID = 700"));
+    Poll();
+    EXPECT_EQ(Node(1, 700), nullptr);
+}
+
+TEST_F(BrowserTest, ListedTestsFollowChangesAndNeverDangle) {
+    Select(2, anna->ID);
+    EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Juni", "Mai"}));  // newest first
+    EXPECT_EQ(ctrl->ListModel().SortState().SortColumn, 3);
+    EXPECT_EQ(ctrl->ListModel().SortState().SortDescending, 1);
+    EXPECT_EQ(ctrl->ListModel().Item(0).Owner, "Berg Anna");
+    EXPECT_EQ(ctrl->ListModel().Item(0).Type, "VM-870 Testi");
+    EXPECT_EQ(view.info.PersonFullName, "Anna Berg");
+    EXPECT_EQ(view.info.PersonsTestCount, "2");
+
+    const int mayId = may->ID;
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE ID = " + std::to_string(mayId)));
+    Poll();
+    EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Juni"});
+    SelectRow(0);
+    ASSERT_TRUE(peer.Exec("DELETE FROM Persons WHERE ID = " + std::to_string(anna->ID)));
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests"));
+    Poll();
+    // The list item of the test is gone or names nothing: looked up, it is null.
+    EXPECT_EQ(ctrl->GetSelectedTest(), nullptr);
+    ctrl->SelectionChanged();
+    EXPECT_EQ(ctrl->CurrentPerson(), nullptr);
+}
+
+// The selection by focus, mode, selected node and selected list item.
+TEST_F(BrowserTest, SelectionRuleTable) {
+    struct Case {
+        const char* what;
+        bool treeFocus, listFocus;
+        int mode;           // 0 database, 1 search, 2 basket
+        int node;           // 0 none, 1 root, 2 group Yoga, 3 person Anna
+        bool listRow;       // the first list item selected
+        int expectedKind;
+    };
+    const Case cases[] = {
+        {"tree focus, group", true, false, 0, 2, false, 1},
+        {"tree focus, nothing selected: the root", true, false, 0, 0, false, 0},
+        {"tree focus, person", true, false, 0, 3, false, 2},
+        {"list focus, test item", false, true, 0, 3, true, 3},
+        {"list focus, person item", false, true, 0, 2, true, 2},
+        {"list focus, no item, database mode", false, true, 0, 2, false, 1},
+        {"list focus, no item, search mode", false, true, 1, 2, false, 0},
+        {"no focus, database mode", false, false, 0, 3, false, 2},
+        {"no focus, search mode", false, false, 1, 3, false, 0},
+        {"no focus, basket mode", false, false, 2, 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        ctrl->OnModeButtonClick(0, true);
+        if (c.node == 0) ctrl->TreeSelection().clear();
+        if (c.node == 1) ctrl->SelectTreeNode(ctrl->TreeModel().RootNode()->index());
+        if (c.node == 2) Select(1, yoga->ID);
+        if (c.node == 3) Select(2, anna->ID);
+        if (c.listRow) SelectRow(0);
+        ctrl->SetTreeFocus(false);
+        if (c.mode != 0) ctrl->OnModeButtonClick(c.mode, true);
+        const int updates = main.menuUpdates;
+        if (c.treeFocus) ctrl->SetTreeFocus(true);
+        if (c.listFocus) ctrl->SetListFocus(true);
+        ctrl->SelectionChanged();
+        EXPECT_EQ(ctrl->GetSelectionKind(), c.expectedKind) << c.what;
+        EXPECT_GT(main.menuUpdates, updates) << c.what;
+        if (c.expectedKind == 0) {
+            EXPECT_EQ(ctrl->CurrentGroup(), nullptr) << c.what;
+            EXPECT_EQ(ctrl->CurrentPerson(), nullptr) << c.what;
+        }
+        ctrl->SetListFocus(false);
+    }
+    // A test item gives its test, person and group.
+    ctrl->OnModeButtonClick(0, true);
+    Select(2, anna->ID);
+    SelectRow(0);
+    ctrl->SetListFocus(true);
+    EXPECT_EQ(ctrl->CurrentTest(), june);
+    EXPECT_EQ(ctrl->CurrentPerson(), anna);
+    EXPECT_EQ(ctrl->CurrentGroup(), yoga);
+}
+
+TEST_F(BrowserTest, ModeButtons) {
+    ctrl->OnModeButtonClick(1, true);
+    EXPECT_EQ(ctrl->Mode(), CaKyrDBBrowserCtrl::ModeSearch);
+    EXPECT_EQ(view.modePanel, 1);
+    EXPECT_EQ(view.modeButton, 1);
+    EXPECT_TRUE(view.browserPanelVisible);
+    EXPECT_EQ(main.clientFormCalls, 1);
+    ctrl->OnModeButtonClick(1, false);  // the pressed "Suche" clicked again
+    EXPECT_FALSE(view.browserPanelVisible);
+    EXPECT_EQ(ctrl->Mode(), CaKyrDBBrowserCtrl::ModeSearch);
+    ctrl->OnModeButtonClick(2, true);
+    EXPECT_EQ(view.info.InfoPanelKind, -2);
+    EXPECT_EQ(view.info.ObjectsInContainer, "Objekte im Sammeltopf: 0");
+    ctrl->CloseBrowserPanel();
+    EXPECT_EQ(view.modeButton, -1);
+    EXPECT_FALSE(view.browserPanelVisible);
+    ctrl->ShowDatabaseView();
+    EXPECT_EQ(view.modeButton, 0);
+    EXPECT_EQ(ctrl->Mode(), CaKyrDBBrowserCtrl::ModeDatabase);
+
+    Select(1, yoga->ID);
+    EXPECT_TRUE(view.upEnabled);
+    ctrl->OnUpButtonClick();
+    EXPECT_EQ(ctrl->SelectedNode().data().toString().toStdString(), "[KyrDB30]");
+    EXPECT_FALSE(view.upEnabled);
+}
+
+TEST_F(BrowserTest, DropMovesThePersonInTheDatabaseTheModelAndTheTree) {
+    const QModelIndex dragged = Node(2, anna->ID)->index();
+    const QModelIndex target = Node(1, back->ID)->index();
+    EXPECT_TRUE(ctrl->CanDropPerson(dragged, target));
+    EXPECT_FALSE(ctrl->CanDropPerson(dragged, ctrl->TreeModel().RootNode()->index()));
+    EXPECT_FALSE(ctrl->CanDropPerson(dragged, Node(2, eva->ID)->index()));
+    EXPECT_FALSE(ctrl->CanDropPerson(target, Node(1, yoga->ID)->index()));  // groups do not move
+
+    // Onto its own group: nothing, no question.
+    ctrl->DropPerson(dragged, Node(1, yoga->ID)->index());
+    EXPECT_TRUE(messages.recorder->texts.empty());
+
+    messages.recorder->answers = {MbResult::No};
+    ctrl->DropPerson(dragged, target);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_EQ(messages.recorder->texts[0],
+              "Person wirklich 'Berg Anna' aus der Gruppe entfernen? 'Yoga' zur Gruppe hinzufügen? 'Rücken'");
+    EXPECT_EQ(anna->Group, yoga);
+
+    ctrl->DropPerson(Node(2, anna->ID)->index(), Node(1, back->ID)->index());  // Yes
+    EXPECT_EQ(Peer().Query("SELECT GroupID FROM Persons WHERE ID = " + std::to_string(anna->ID)),
+              std::to_string(back->ID));
+    CKyrPerson* moved = data->FindPerson(anna->ID);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->Group, back);
+    EXPECT_EQ(moved->GroupID, back->ID);
+    EXPECT_EQ(Children(Node(1, back->ID)), (std::vector<std::string>{"Weber Eva", "Berg Anna"}));
+    EXPECT_EQ(Children(Node(1, yoga->ID)), std::vector<std::string>{"Adler Tom"});
+    Poll();  // our own write comes back as a change event and changes nothing more
+    EXPECT_EQ(Children(Node(1, back->ID)), (std::vector<std::string>{"Weber Eva", "Berg Anna"}));
+    EXPECT_EQ(data->FindPerson(anna->ID)->Group, back);
+}
+
+TEST_F(BrowserTest, DropWhoseWriteFailsChangesNothing) {
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON Persons BEGIN SELECT RAISE(ABORT, 'locked by "
+                          "the front desk'); END;"));
+    ctrl->DropPerson(Node(2, anna->ID)->index(), Node(1, back->ID)->index());
+    EXPECT_EQ(anna->Group, yoga);
+    EXPECT_EQ(anna->GroupID, yoga->ID);
+    EXPECT_EQ(Children(Node(1, yoga->ID)), (std::vector<std::string>{"Berg Anna", "Adler Tom"}));
+    EXPECT_EQ(Children(Node(1, back->ID)), std::vector<std::string>{"Weber Eva"});
+    EXPECT_EQ(peer.Query("SELECT GroupID FROM Persons WHERE ID = " + std::to_string(anna->ID)), std::to_string(yoga->ID));
+    ASSERT_EQ(messages.recorder->texts.size(), 2u);  // the question, then why the write failed
+    EXPECT_NE(messages.recorder->texts[1].find("locked by the front desk"), std::string::npos);
+}
+
+TEST_F(BrowserTest, EditorsChangeTheModelOnlyAfterTheWrite) {
+    Select(2, anna->ID);
+    ctrl->SetTreeFocus(true);
+    view.editPerson = [](CKyrPerson& p, bool isNew) {
+        EXPECT_FALSE(isNew);
+        p.SetLastName("Bergmann");
+        return true;
+    };
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON Persons BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    ctrl->EditSelected();
+    EXPECT_EQ(anna->LastName, "Berg");
+    EXPECT_EQ(Node(2, anna->ID)->text().toStdString(), "Berg Anna");
+
+    ASSERT_TRUE(peer.Exec("DROP TRIGGER refuse"));
+    ctrl->EditSelected();
+    EXPECT_EQ(anna->LastName, "Bergmann");
+    EXPECT_EQ(Node(2, anna->ID)->text().toStdString(), "Bergmann Anna");
+    EXPECT_EQ(view.info.PersonFullName, "Anna Bergmann");
+    EXPECT_EQ(peer.Query("SELECT LastName FROM Persons WHERE ID = " + std::to_string(anna->ID)), "Bergmann");
+
+    // A cancelled dialog changes nothing.
+    view.editGroup = [](CKyrGroup& g) {
+        g.SetName("Verworfen");
+        return false;
+    };
+    Select(1, yoga->ID);
+    ctrl->EditSelected();
+    EXPECT_EQ(yoga->Name, "Yoga");
+    view.editGroup = [](CKyrGroup& g) {
+        g.SetName("Yoga am Morgen");
+        return true;
+    };
+    ctrl->EditSelected();
+    EXPECT_EQ(yoga->Name, "Yoga am Morgen");
+    EXPECT_EQ(Node(1, yoga->ID)->text().toStdString(), "Yoga am Morgen");
+}
+
+TEST_F(BrowserTest, AddGroupAndPerson) {
+    view.editGroup = [](CKyrGroup& g) {
+        g.SetName("Aqua");
+        return true;
+    };
+    EXPECT_TRUE(ctrl->AddGroup());
+    EXPECT_EQ(Children(ctrl->TreeModel().RootNode()), (std::vector<std::string>{"Yoga", "Rücken", "Aqua"}));
+    EXPECT_EQ(view.info.GroupCount, "3");
+    EXPECT_EQ(Peer().Count("Groups"), 3);
+
+    Select(1, back->ID);
+    ctrl->SetTreeFocus(true);
+    view.editPerson = [](CKyrPerson& p, bool isNew) {
+        EXPECT_TRUE(isNew);
+        p.SetLastName("Neu");
+        p.SetFirstName("Nina");
+        return true;
+    };
+    ctrl->AddPerson();
+    EXPECT_EQ(Children(Node(1, back->ID)), (std::vector<std::string>{"Weber Eva", "Neu Nina"}));
+    EXPECT_EQ(Peer().Query("SELECT LastName FROM Persons WHERE GroupID = " + std::to_string(back->ID) +
+                           " ORDER BY ID DESC"),
+              "Neu");
+    EXPECT_EQ(view.info.GroupsPersonCount, "2");
+
+    view.editPerson = [](CKyrPerson&, bool) { return false; };  // cancelled
+    ctrl->AddPerson();
+    EXPECT_EQ(Node(1, back->ID)->rowCount(), 2);
+}
+
+TEST_F(BrowserTest, DeleteAsksFirstAndRemovesFromDatabaseAndTree) {
+    Select(2, anna->ID);
+    SelectRow(ctrl->ListModel().FindItem(3, may->ID));
+    ctrl->SetListFocus(true);
+    ASSERT_EQ(ctrl->GetSelectionKind(), 3);
+    messages.recorder->answers = {MbResult::No};
+    ctrl->DeleteSelected();
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_EQ(messages.recorder->texts[0],
+              "Möchten Sie folgendes dauerhaft aus der Datenbank entfernen?:\nTest: \"Mai\" erledigt durch Berg Anna?");
+    EXPECT_EQ(Peer().Count("VavovuTests"), 2);
+
+    ctrl->DeleteSelected();  // Yes
+    EXPECT_EQ(Peer().Count("VavovuTests"), 1);
+    EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Juni"});
+
+    ctrl->SetListFocus(false);
+    const int yogaId = yoga->ID;
+    Select(1, yogaId);
+    ctrl->SetTreeFocus(true);
+    ctrl->DeleteSelected();
+    EXPECT_EQ(messages.recorder->texts.back(),
+              "Möchten Sie folgendes dauerhaft aus der Datenbank entfernen?:\nGruppe: Yoga\n and all related persons?");
+    EXPECT_EQ(Node(1, yogaId), nullptr);
+    EXPECT_EQ(data->FindGroup(yogaId), nullptr);
+    EXPECT_EQ(Children(ctrl->TreeModel().RootNode()), std::vector<std::string>{"Rücken"});
+    EXPECT_EQ(Peer().Count("Persons"), 1);
+    EXPECT_EQ(view.info.GroupCount, "1");
+}
+
+TEST_F(BrowserTest, DockingReplacesTheDockedControllerAndSizesThePanel) {
+    EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(300, 723), 305);
+    EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(713, 723), 361);
+    EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(712, 723), 717);
+
+    struct Docked : CKyrDockableCtrl {
+        explicit Docked(bool* gone) : gone(gone) {}
+        ~Docked() override { *gone = true; }
+        QWidget* GetForm() override { return nullptr; }
+        QWidget* GetHeaderPanel() override { return nullptr; }
+        bool CanExport() override { return true; }
+        bool CanPrint() override { return false; }
+        void Print(bool preview) override { printed = preview ? 2 : 1; }
+        bool Export() override { return true; }
+        bool* gone;
+        int printed = 0;
+    };
+    bool firstGone = false, secondGone = false;
+    ctrl->DockController(std::make_unique<Docked>(&firstGone));
+    EXPECT_TRUE(view.lowerVisible);
+    ctrl->SetLowerViewActive(true);
+    EXPECT_TRUE(main.analysisActive);
+    EXPECT_TRUE(main.exportEnabled);
+    EXPECT_FALSE(main.printEnabled);
+    ctrl->PreviewAnalysis();
+    EXPECT_EQ(static_cast<Docked*>(ctrl->DockedController())->printed, 2);
+    ctrl->DockController(std::make_unique<Docked>(&secondGone));
+    EXPECT_TRUE(firstGone);
+    EXPECT_FALSE(secondGone);
+    ctrl->SetLowerViewActive(false);
+    EXPECT_FALSE(main.exportEnabled);
+    ctrl->HideLowerView();
+    EXPECT_FALSE(view.lowerVisible);
+    EXPECT_FALSE(secondGone);  // hidden, still docked
+    ctrl.reset();
+    EXPECT_TRUE(secondGone);
+    EXPECT_TRUE(view.detached);
+}
+
+TEST_F(BrowserTest, TriggerTimerRunsTheWebCheckThenThePoll) {
+    struct CountingLink : CKyrBrowserWebLink {
+        explicit CountingLink(int* ticks) : ticks(ticks) {}
+        void OnTriggerTimer() override { ++*ticks; }
+        int* ticks;
+    };
+    int ticks = 0;
+    ctrl->SetWebLink(std::make_unique<CountingLink>(&ticks));
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("INSERT INTO Groups (ID, Name) VALUES (701, 'Pilates')"));
+    ctrl->EnableTriggerTimer(true);
+    EXPECT_TRUE(ctrl->TriggerTimerEnabled());
+    for (int i = 0; i < 200 && !(ticks >= 1 && Node(1, 701)); ++i) QTest::qWait(25);
+    EXPECT_GE(ticks, 1);
+    EXPECT_NE(Node(1, 701), nullptr);
+    ctrl->EnableTriggerTimer(false);
+    EXPECT_FALSE(ctrl->TriggerTimerEnabled());
+    EXPECT_FALSE(ctrl->IsWebLinkActive());
+    EXPECT_EQ(ctrl->GetLastImportTimeText(), "00:00:00");
+}
