@@ -2,6 +2,9 @@
 
 #include "app/MainView.h"
 #include "app/PasswordPrompt.h"
+#include "browser/BrowserText.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
@@ -32,9 +35,24 @@ CKyrBMainCtrl::CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt&
         database_.reset();
         return;
     }
+    // The data manager takes the database over; the browser shows its groups
+    // and persons (the main window gives it its form and buttons).
+    DataManager = std::make_unique<CKyrBDataManager>(nullptr, std::move(database_));
+    BrowserCtrl = std::make_unique<CKyrBDBBrowserCtrl>(DataManager.get(), this);
+    BrowserCtrl->BuildTree(-1);
 }
 
-CKyrBMainCtrl::~CKyrBMainCtrl() = default;
+// The browser goes first, with the data manager told, so that neither is ever
+// left calling the other.
+CKyrBMainCtrl::~CKyrBMainCtrl() {
+    if (DataManager) DataManager->SetBrowser(nullptr);
+    BrowserCtrl.reset();
+    DataManager.reset();
+}
+
+CaKyrDatabase* CKyrBMainCtrl::Database() const {
+    return DataManager ? DataManager->GetDatabase() : database_.get();
+}
 
 // The folder must exist before the database file can be made in it. The user is
 // asked first; a refusal ends the start without any further message.
@@ -148,7 +166,28 @@ void CKyrBMainCtrl::ShowSettings() {
     if (Form) Form->RunSettingsDialog(Database());
 }
 
-bool CKyrBMainCtrl::GetSelectedGroupName(std::string&) const { return false; }
-bool CKyrBMainCtrl::GetSelectedPersonName(std::string&) const { return false; }
-bool CKyrBMainCtrl::GetSelectedTestName(std::string&) const { return false; }
+void CKyrBMainCtrl::ShowClientForm(QWidget* form) {
+    if (Form) Form->ShowClientForm(form);
+}
+
+// The status bar names the selection.
+void CKyrBMainCtrl::UpdateMenus() { RefreshStatusBar(); }
+
+bool CKyrBMainCtrl::GetSelectedGroupName(std::string& name) const {
+    CKyrGroup* group = BrowserCtrl ? BrowserCtrl->CurrentGroup() : nullptr;
+    if (group) name = group->Name;
+    return group != nullptr;
+}
+
+bool CKyrBMainCtrl::GetSelectedPersonName(std::string& name) const {
+    CKyrPerson* person = BrowserCtrl ? BrowserCtrl->CurrentPerson() : nullptr;
+    if (person) name = PersonTreeText(*person);
+    return person != nullptr;
+}
+
+bool CKyrBMainCtrl::GetSelectedTestName(std::string& name) const {
+    CKyrCompleteVavovuTest* test = BrowserCtrl ? BrowserCtrl->CurrentTest() : nullptr;
+    if (test) name = test->Name;
+    return test != nullptr;
+}
 std::string CKyrBMainCtrl::GetLastImportTimeText() const { return "00:00:00"; }

@@ -11,6 +11,8 @@ class MainView;
 class PasswordPrompt;
 class Settings;
 class CaKyrDatabase;
+class CKyrBDataManager;
+class CKyrBDBBrowserCtrl;
 
 class CKyrBMainCtrl : public CKyrMainCtrl {
 public:
@@ -23,7 +25,10 @@ public:
     // program must end without any further dialog.
     bool IsTerminated() const { return terminated_; }
     // The open database, or null.
-    CaKyrDatabase* Database() const { return database_.get(); }
+    CaKyrDatabase* Database() const;
+    // The data manager and the browser controller; null when the start ended early.
+    CKyrBDataManager* GetDataManager() const { return DataManager.get(); }
+    CKyrBDBBrowserCtrl* GetBrowserCtrl() const { return BrowserCtrl.get(); }
 
     void SetAnalysisViewActive(bool active) override;
     bool EnableExport(bool enable) override;
@@ -31,6 +36,8 @@ public:
     void SynchronizeDatabases() override;
     void RefreshStatusBar() override;
     void ShowWebImportButton() override;
+    void ShowClientForm(QWidget* form) override;
+    void UpdateMenus() override;
 
     // The settings dialog.
     void ShowSettings();
@@ -54,7 +61,9 @@ private:
     MainView* Form;
     Settings& settings_;
     PasswordPrompt& passwords_;
-    // The open database; handed to the data manager once that exists.
+    // The open database until the data manager takes it over.
     std::unique_ptr<CaKyrDatabase> database_;
+    std::unique_ptr<CKyrBDataManager> DataManager;
+    std::unique_ptr<CKyrBDBBrowserCtrl> BrowserCtrl;
     bool terminated_ = false;
 };

@@ -8,6 +8,8 @@
 #include "app/TDBSettingsForm.h"
 #include "app/TMainStatusBar.h"
 #include "app/TSplashForm.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "browser/TBaseDBBrowserForm.h"
 #include "model/DBTools.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
@@ -83,6 +85,14 @@ TMainForm::TMainForm(Settings& settings, PasswordPrompt& passwords, TSplashForm*
         return c;
     });
     if (IsTerminated()) return;
+
+    // The browser takes the placeholder's place and starts in the database view.
+    if (CKyrBDBBrowserCtrl* browser = mainCtrl_->GetBrowserCtrl()) {
+        auto* form = new TBaseDBBrowserForm(browser, clientArea_);
+        form->SetToolButtons(DatabaseToolButton, SearchToolButton, UpToolButton, BackToolButton,
+                             ForwardToolButton, ListViewsToolButton, ContainerToolButton);
+        DatabaseToolButton->defaultAction()->trigger();
+    }
 
     if (auto* app = dynamic_cast<NimbaraApplication*>(QCoreApplication::instance()))
         app->SetTerminateOnException(true);

@@ -8,6 +8,8 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr const char* kRootName = "KyrDB30";
@@ -24,7 +26,7 @@ CaKyrDBBrowserCtrl::CaKyrDBBrowserCtrl() {
     });
     TriggerTimer.setInterval(1000);
     QObject::connect(&TriggerTimer, &QTimer::timeout, &TriggerTimer, [this] { TriggerTimerTimer(); });
-    TriggerTimer.start();
+    if (QCoreApplication::instance()) TriggerTimer.start();  // none in a program without events
 }
 
 CaKyrDBBrowserCtrl::~CaKyrDBBrowserCtrl() {

@@ -310,6 +310,7 @@ void TBaseDBBrowserForm::BuildInfoPanels() {
     RemoveGroupButton = button("RemoveGroupButton", "Gruppe entfernen", [](CaKyrDBBrowserCtrl& c) { c.DeleteSelected(); });
     AddPersonButton = button("AddPersonButton", "Person hinzufügen", [](CaKyrDBBrowserCtrl& c) { c.AddPerson(); });
     GroupHistoryButton = button("GroupHistoryButton", "Gruppenhistorie", [](CaKyrDBBrowserCtrl& c) { c.ShowGroupHistory(); });
+    GroupHistoryButton->setEnabled(false);
     for (QPushButton* b : {EditGroupButton, RemoveGroupButton, AddPersonButton, GroupHistoryButton}) layout->addWidget(b);
     layout->addStretch();
 
@@ -331,6 +332,7 @@ void TBaseDBBrowserForm::BuildInfoPanels() {
     EditPersonButton = button("EditPersonButton", "Person bearbeiten", [](CaKyrDBBrowserCtrl& c) { c.EditSelected(); });
     RemovePersonButton = button("RemovePersonButton", "Person entfernen", [](CaKyrDBBrowserCtrl& c) { c.DeleteSelected(); });
     ViewAllButton = button("ViewAllButton", "Testhistorie", [](CaKyrDBBrowserCtrl& c) { c.ShowTestHistory(); });
+    ViewAllButton->setEnabled(false);  // the history view comes with the analysis views
     for (QPushButton* b : {EditPersonButton, RemovePersonButton, ViewAllButton}) layout->addWidget(b);
     layout->addStretch();
 
@@ -460,6 +462,13 @@ QMenu* TBaseDBBrowserForm::BuildArrangeMenu(QMenu* menu, const char* byName) {
     return menu;
 }
 
+// Commands whose work comes with later parts of the program (the basket, the
+// export, the analysis views, copying between files) stay disabled until then.
+void TBaseDBBrowserForm::Pending(QAction* action) {
+    action->setEnabled(false);
+    PendingActions.append(action);
+}
+
 void TBaseDBBrowserForm::BuildMenus() {
     auto forward = [this](QMenu* menu, const char* text, auto action) {
         return menu->addAction(QString::fromUtf8(text), this, [this, action] {
@@ -488,7 +497,7 @@ void TBaseDBBrowserForm::BuildMenus() {
     ContentsListViewPopupMenu->addSeparator();
     BuildArrangeMenu(ContentsListViewPopupMenu->addMenu(QStringLiteral("Symbole sortieren")), "Nach Name");
     ContentsListViewPopupMenu->addSeparator();
-    forward(ContentsListViewPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
+    Pending(forward(ContentsListViewPopupMenu, "Alle in den Sammeltopf legen", allToContainer));
 
     GroupPopupMenu = Named(new QMenu(this), "GroupPopupMenu");
     forward(GroupPopupMenu, "Öffnen", open);
@@ -497,34 +506,34 @@ void TBaseDBBrowserForm::BuildMenus() {
     GroupPopupMenu->addSeparator();
     forward(GroupPopupMenu, "Person hinzufügen", addPerson);
     GroupPopupMenu->addSeparator();
-    forward(GroupPopupMenu, "In den Sammeltopf legen", toContainer);
-    forward(GroupPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
-    forward(GroupPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer);
+    Pending(forward(GroupPopupMenu, "In den Sammeltopf legen", toContainer));
+    Pending(forward(GroupPopupMenu, "Alle in den Sammeltopf legen", allToContainer));
+    Pending(forward(GroupPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer));
     GroupPopupMenu->addSeparator();
-    forward(GroupPopupMenu, "Tests der Gruppe exportieren", [](C& c, int) {
+    Pending(forward(GroupPopupMenu, "Tests der Gruppe exportieren", [](C& c, int) {
         if (c.GetSelectionKind() == 1) c.ExportSelectedTests();
-    });
+    }));
 
     PersonPopupMenu = Named(new QMenu(this), "PersonPopupMenu");
     forward(PersonPopupMenu, "Öffnen", open);
     forward(PersonPopupMenu, "Person bearbeiten", edit);
     forward(PersonPopupMenu, "Entfernen", remove);
     PersonPopupMenu->addSeparator();
-    forward(PersonPopupMenu, "In den Sammeltopf legen", toContainer);
-    forward(PersonPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
-    forward(PersonPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer);
+    Pending(forward(PersonPopupMenu, "In den Sammeltopf legen", toContainer));
+    Pending(forward(PersonPopupMenu, "Alle in den Sammeltopf legen", allToContainer));
+    Pending(forward(PersonPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer));
     PersonPopupMenu->addSeparator();
-    forward(PersonPopupMenu, "Personentests exportieren", [](C& c, int) {
+    Pending(forward(PersonPopupMenu, "Personentests exportieren", [](C& c, int) {
         if (c.GetSelectionKind() == 2) c.ExportSelectedTests();
-    });
+    }));
 
     TestPopupMenu = Named(new QMenu(this), "TestPopupMenu");
-    forward(TestPopupMenu, "Auswerten", open);
+    Pending(forward(TestPopupMenu, "Auswerten", open));
     TestPopupMenu->addAction(QStringLiteral("Ergebnisse vergleichen"));  // a command of the main window
     forward(TestPopupMenu, "Entfernen", remove);
     TestPopupMenu->addSeparator();
-    forward(TestPopupMenu, "In den Sammeltopf legen", toContainer);
-    forward(TestPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
+    Pending(forward(TestPopupMenu, "In den Sammeltopf legen", toContainer));
+    Pending(forward(TestPopupMenu, "Alle in den Sammeltopf legen", allToContainer));
     TestPopupMenu->addSeparator();
     SendToKyrQuorvexMenuItem = forward(TestPopupMenu, "Send to KYR Quorvex", [](C& c, int) { c.SendTestToWebService(); });
     connect(TestPopupMenu, &QMenu::aboutToShow, this, &TBaseDBBrowserForm::TestPopupMenuPopup);
@@ -563,9 +572,9 @@ void TBaseDBBrowserForm::BuildMenus() {
     DBOptionsPopupMenu = Named(new QMenu(this), "DBOptionsPopupMenu");
     for (const char* text : {"Wechsle Datenbank", "Erneuere", "Importiere Datenbank"})
         DBOptionsPopupMenu->addAction(QString::fromUtf8(text))->setEnabled(false);
-    DBOptionsPopupMenu->addAction(QStringLiteral("Datenbank syncronisieren"), this, [this] {
+    Pending(DBOptionsPopupMenu->addAction(QStringLiteral("Datenbank syncronisieren"), this, [this] {
         if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->SynchronizeDatabases();
-    });
+    }));
     QAction* import = forward(DBOptionsPopupMenu, "Import from KYR Quorvex", [](C& c, int) { c.ImportMembers(); });
     import->setVisible(false);
 }
@@ -585,10 +594,11 @@ void TBaseDBBrowserForm::SetToolButtons(QToolButton* database, QToolButton* sear
             if (Controller) Controller->OnModeButtonClick(mode, down);
         };
         if (QAction* a = b->defaultAction()) {
-            a->setEnabled(true);
+            a->setEnabled(mode == 0);  // the search and the basket come with their own panels' logic
             a->setCheckable(true);
             connect(a, &QAction::triggered, this, click);
         } else {
+            b->setEnabled(mode == 0);
             b->setCheckable(true);
             connect(b, &QToolButton::clicked, this, click);
         }

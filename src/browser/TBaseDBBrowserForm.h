@@ -111,6 +111,8 @@ public:
         *GroupInContainerPopupMenu, *PersonInContainerPopupMenu, *TestInContainerPopupMenu,
         *ContentsListViewInContainerPopupMenu, *DBOptionsPopupMenu;
     QAction* SendToKyrQuorvexMenuItem;
+    // The commands that wait for later parts of the program (disabled).
+    QList<QAction*> PendingActions;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,6 +122,7 @@ private:
     void BuildViewPanel();
     void BuildInfoPanels();
     void BuildMenus();
+    void Pending(QAction* action);
     void BuildListViews();
     QMenu* BuildViewMenu(QMenu* parent, bool tick);
     QMenu* BuildArrangeMenu(QMenu* parent, const char* byName);

@@ -123,7 +123,7 @@ void MakeDatabase(const std::filesystem::path& file, Cipher cipher, const Settin
                   const std::string& password = "Geheimnis ß") {
     CKyrDatabase_BDE db("fixture");
     ASSERT_TRUE(db.Open(file.string()));
-    ASSERT_EQ(sqlite3_exec(db.GetHandle(), "create table Groups(ID integer); insert into Groups values(7);",
+    ASSERT_EQ(sqlite3_exec(db.GetHandle(), "create table Fixture(ID integer); insert into Fixture values(7);",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     if (cipher == Cipher::Standard) {

@@ -60,9 +60,13 @@ TEST_F(MainWindowTest, OnlyCommandsThatWorkCanBeChosen) {
                        form.PrintItem, form.PrintPreviewItem, form.PerformTestItem,
                        form.AddTestManuallyItem, form.Compare1, form.TestAnalysis1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    for (QToolButton* b : {form.BackToolButton, form.DatabaseToolButton, form.SearchToolButton,
+    for (QToolButton* b : {form.BackToolButton, form.SearchToolButton, form.ContainerToolButton,
                            form.DeleteToolButton, form.PerformTestToolButton, form.ExportDataToolButton})
         EXPECT_FALSE(b->isEnabled()) << b->toolTip().toStdString();
+    // The browser is in the client area, in its database view.
+    EXPECT_TRUE(form.DatabaseToolButton->isEnabled());
+    EXPECT_TRUE(form.DatabaseToolButton->isChecked());
+    EXPECT_NE(form.findChild<QWidget*>(QStringLiteral("BaseDBBrowserForm")), nullptr);
     // The export and print buttons follow their menu items.
     form.MainCtrl()->EnableExport(true);
     form.MainCtrl()->EnablePrint(true);

@@ -1,11 +1,14 @@
-// Under a real X server (Xvfb): the browser on the fixture database, dragged
-// with the mouse by xdotool, and a screenshot of the window for the record.
+// Under a real X server (Xvfb): the main window on the fixture database, a
+// person dragged with the real mouse pointer (xdotool) onto another group, and a
+// screenshot of the window.
 #include "BrowserFixture.h"
 
+#include "app/AppTestSupport.h"
+#include "app/CKyrBMainCtrl.h"
+#include "app/TMainForm.h"
 #include "browser/CKyrBrowserTreeView.h"
 #include "browser/TBaseDBBrowserForm.h"
 
-#include <QMainWindow>
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,23 +21,31 @@ protected:
     void SetUp() override {
         if (qgetenv("QT_QPA_PLATFORM") != "xcb" || QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "needs an X server and xdotool";
-        BrowserTest::SetUp();
-        window = std::make_unique<QMainWindow>();
-        window->setWindowTitle(QStringLiteral("Nimbara"));
-        form = new TBaseDBBrowserForm(ctrl.get(), window.get());
-        window->setCentralWidget(form);
-        window->setGeometry(40, 40, 1000, 700);
+        BrowserTest::SetUp();  // the fixture file, closed again below
+        annaId = anna->ID;
+        yogaId = yoga->ID;
+        backId = back->ID;
+        ctrl.reset();
+        data.reset();
+        TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + File() + "\n");
+        settings = MakeSettings(dir);
+        window = std::make_unique<TMainForm>(*settings, passwords);
+        ASSERT_FALSE(window->IsTerminated());
+        browser = window->MainCtrl()->GetBrowserCtrl();
+        form = window->findChild<TBaseDBBrowserForm*>();
+        ASSERT_NE(form, nullptr);
+        window->setGeometry(30, 30, 1100, 720);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
         QTest::qWait(200);
     }
-    void TearDown() override {
-        window.reset();
-        if (ctrl) BrowserTest::TearDown();
-    }
+    void TearDown() override { window.reset(); }
+
+    CKyrBDataManager* Data() { return window->MainCtrl()->GetDataManager(); }
+    QStandardItem* MainNode(int kind, int id) { return browser->TreeModel().FindTreeNode(kind, id); }
     QPoint Global(int kind, int id) {
-        const QRect r = form->TreeView->visualRect(Node(kind, id)->index());
+        const QRect r = form->TreeView->visualRect(MainNode(kind, id)->index());
         return form->TreeView->viewport()->mapToGlobal(r.center());
     }
     // Runs xdotool while the program keeps handling its events (the drag has
@@ -47,7 +58,11 @@ protected:
         EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
     }
 
-    std::unique_ptr<QMainWindow> window;
+    int annaId = 0, yogaId = 0, backId = 0;
+    std::unique_ptr<Settings> settings;
+    ScriptedPasswords passwords;
+    std::unique_ptr<TMainForm> window;
+    CKyrBDBBrowserCtrl* browser = nullptr;
     TBaseDBBrowserForm* form = nullptr;
 };
 
@@ -56,25 +71,26 @@ QStringList Point(const QPoint& p) { return {QString::number(p.x()), QString::nu
 }  // namespace
 
 TEST_F(BrowserXvfbTest, ARealMouseDragMovesAPersonToAnotherGroup) {
-    Select(2, tom->ID);  // something to show in the screenshot
-    const QPoint from = Global(2, anna->ID);
-    const QPoint to = Global(1, back->ID);
-    const int annaId = anna->ID;
+    form->TreeView->expandAll();  // as the user opens the groups
+    QTest::qWait(100);
+    const QPoint from = Global(2, annaId);
+    const QPoint to = Global(1, backId);
     Xdotool(QStringList{"mousemove", "--sync"} + Point(from) +
             QStringList{"mousedown", "1", "sleep", "0.3", "mousemove"} + Point(from + QPoint(0, 12)) +
             QStringList{"sleep", "0.2", "mousemove"} + Point(to + QPoint(0, 1)) +
             QStringList{"sleep", "0.2", "mousemove"} + Point(to) + QStringList{"sleep", "0.4", "mouseup", "1"});
-    for (int i = 0; i < 200 && data->FindPerson(annaId)->Group != back; ++i) QTest::qWait(25);
+    for (int i = 0; i < 200 && Data()->FindPerson(annaId)->GroupID != backId; ++i) QTest::qWait(25);
     ASSERT_FALSE(messages.recorder->texts.empty());
     EXPECT_EQ(messages.recorder->texts[0],
               "Person wirklich 'Berg Anna' aus der Gruppe entfernen? 'Yoga' zur Gruppe hinzufügen? 'Rücken'");
-    EXPECT_EQ(data->FindPerson(annaId)->Group, back);
-    EXPECT_EQ(Peer().Query("SELECT GroupID FROM Persons WHERE ID = " + std::to_string(annaId)),
-              std::to_string(back->ID));
-    EXPECT_EQ(Children(Node(1, back->ID)), (std::vector<std::string>{"Weber Eva", "Berg Anna"}));
+    EXPECT_EQ(Data()->FindPerson(annaId)->Group, Data()->FindGroup(backId));
+    EXPECT_EQ(Peer().Query("SELECT GroupID FROM Persons WHERE ID = " + std::to_string(annaId)), std::to_string(backId));
+    EXPECT_EQ(Children(MainNode(1, backId)), (std::vector<std::string>{"Weber Eva", "Berg Anna"}));
+    EXPECT_EQ(Children(MainNode(1, yogaId)), std::vector<std::string>{"Adler Tom"});
 
-    Select(2, anna->ID);
-    QTest::qWait(100);
-    const QString shot = qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()) + "/browser.png";
+    // The picture: the main window with Anna Berg's tests listed.
+    browser->SelectTreeNode(MainNode(2, annaId)->index());
+    QTest::qWait(200);
+    const QString shot = qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()) + "/mainwindow-browser.png";
     EXPECT_TRUE(window->grab().save(shot));
 }
