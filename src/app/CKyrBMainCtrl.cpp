@@ -2,6 +2,7 @@
 
 #include "app/MainView.h"
 #include "app/PasswordPrompt.h"
+#include "browser/BrowserMenuStates.h"
 #include "browser/BrowserText.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
@@ -170,8 +171,11 @@ void CKyrBMainCtrl::ShowClientForm(QWidget* form) {
     if (Form) Form->ShowClientForm(form);
 }
 
-// The status bar names the selection.
-void CKyrBMainCtrl::UpdateMenus() { RefreshStatusBar(); }
+// The commands follow the selection; the status bar names it.
+void CKyrBMainCtrl::UpdateMenus() {
+    if (Form && BrowserCtrl) Form->SetMenuStates(MenuStatesFor(BrowserCtrl->GetSelectionKind(), BrowserCtrl->InfoPanelKind()));
+    RefreshStatusBar();
+}
 
 bool CKyrBMainCtrl::GetSelectedGroupName(std::string& name) const {
     CKyrGroup* group = BrowserCtrl ? BrowserCtrl->CurrentGroup() : nullptr;

@@ -5,6 +5,7 @@
 
 class QWidget;
 class CaKyrDatabase;
+struct CKyrMenuStates;
 
 class MainView {
 public:
@@ -19,6 +20,8 @@ public:
     virtual void ShowWebImportButton() = 0;
     // Puts `form` into the client area, hiding the one shown so far; null hides it.
     virtual void ShowClientForm(QWidget* form) = 0;
+    // The commands' states for the browser's selection.
+    virtual void SetMenuStates(const CKyrMenuStates& /*states*/) {}
     // The modal settings dialog; `database` is the open database or null.
     virtual void RunSettingsDialog(CaKyrDatabase* database) = 0;
 };

@@ -8,6 +8,7 @@
 #include "app/TDBSettingsForm.h"
 #include "app/TMainStatusBar.h"
 #include "app/TSplashForm.h"
+#include "browser/BrowserMenuStates.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "browser/TBaseDBBrowserForm.h"
 #include "model/DBTools.h"
@@ -91,6 +92,7 @@ TMainForm::TMainForm(Settings& settings, PasswordPrompt& passwords, TSplashForm*
         auto* form = new TBaseDBBrowserForm(browser, clientArea_);
         form->SetToolButtons(DatabaseToolButton, SearchToolButton, UpToolButton, BackToolButton,
                              ForwardToolButton, ListViewsToolButton, ContainerToolButton);
+        ConnectBrowserCommands();
         DatabaseToolButton->defaultAction()->trigger();
     }
 
@@ -232,6 +234,32 @@ void TMainForm::BuildToolBar() {
     ImportKyrQuorvexToolButton->setAutoRaise(true);
     ImportKyrQuorvexAction = ButtonsToolBar->addWidget(ImportKyrQuorvexToolButton);
     ImportKyrQuorvexAction->setVisible(false);
+}
+
+// The database commands act on the browser's selection.
+void TMainForm::ConnectBrowserCommands() {
+    CKyrBDBBrowserCtrl* browser = mainCtrl_->GetBrowserCtrl();
+    const auto to = [this, browser](QAction* action, void (CaKyrDBBrowserCtrl::*command)()) {
+        connect(action, &QAction::triggered, this, [browser, command] { (browser->*command)(); });
+    };
+    to(RemoveGroupItem, &CaKyrDBBrowserCtrl::DeleteSelected);
+    to(RemovePersonItem, &CaKyrDBBrowserCtrl::DeleteSelected);
+    to(ViewEditGroupItem, &CaKyrDBBrowserCtrl::EditSelected);
+    to(ViewEditPersonItem, &CaKyrDBBrowserCtrl::EditSelected);
+    to(AddPersonItem, &CaKyrDBBrowserCtrl::AddPerson);
+    connect(AddGroupItem, &QAction::triggered, this, [browser] { browser->AddGroup(); });
+    connect(DeleteToolButton, &QToolButton::clicked, this, [browser] { browser->DeleteSelected(); });
+    SetMenuStates(MenuStatesFor(browser->GetSelectionKind(), browser->InfoPanelKind()));
+}
+
+// Only the commands that work follow the selection; the measurement and the
+// comparison stay disabled until their parts exist.
+void TMainForm::SetMenuStates(const CKyrMenuStates& s) {
+    DeleteToolButton->setEnabled(s.DeleteEnabled);
+    DeleteToolButton->setDown(s.DeleteDown);  // pressed while nothing can be deleted
+    AddGroupItem->setEnabled(s.AddGroup);
+    for (QAction* a : {RemoveGroupItem, ViewEditGroupItem, AddPersonItem}) a->setEnabled(s.GroupCommands);
+    for (QAction* a : {RemovePersonItem, ViewEditPersonItem}) a->setEnabled(s.PersonCommands);
 }
 
 void TMainForm::SetExportEnabled(bool enable) { ExportDataItem->setEnabled(enable); }

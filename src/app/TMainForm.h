@@ -37,6 +37,7 @@ public:
     void InvalidateStatusBar() override;
     void ShowWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
+    void SetMenuStates(const CKyrMenuStates& states) override;
     void RunSettingsDialog(CaKyrDatabase* database) override;
 
     // Menus.
@@ -75,6 +76,7 @@ public slots:
 private:
     void BuildMenus();
     void BuildToolBar();
+    void ConnectBrowserCommands();
     QToolButton* AddButton(const QString& icon, const QString& caption, const QString& hint,
                            bool showCaption);
 

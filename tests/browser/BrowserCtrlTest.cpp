@@ -1,5 +1,6 @@
 #include "BrowserFixture.h"
 
+#include "browser/BrowserMenuStates.h"
 #include "browser/BrowserText.h"
 
 #include <QTest>
@@ -406,4 +407,31 @@ TEST_F(BrowserTest, TriggerTimerRunsTheWebCheckThenThePoll) {
     EXPECT_FALSE(ctrl->TriggerTimerEnabled());
     EXPECT_FALSE(ctrl->IsWebLinkActive());
     EXPECT_EQ(ctrl->GetLastImportTimeText(), "00:00:00");
+}
+
+// The main window's commands by the selection's kind and the panel shown.
+TEST(BrowserMenuStates, Table) {
+    struct Case {
+        int kind, panel;
+        bool deleteEnabled, deleteDown, performTest, trainer, compare, groupCommands, personCommands;
+    };
+    const Case cases[] = {
+        {0, 0, false, true, false, false, false, false, false},   // database root
+        {1, 1, true, false, false, true, true, true, false},      // group
+        {2, 2, true, false, true, true, true, false, true},       // person
+        {3, 2, true, false, true, true, true, false, false},      // test
+        {0, -2, false, true, false, true, false, false, false},   // nothing, basket shown
+        {0, -1, false, true, false, false, false, false, false},  // nothing, search results
+    };
+    for (const Case& c : cases) {
+        const CKyrMenuStates s = MenuStatesFor(c.kind, c.panel);
+        EXPECT_EQ(s.DeleteEnabled, c.deleteEnabled) << c.kind << " " << c.panel;
+        EXPECT_EQ(s.DeleteDown, c.deleteDown) << c.kind << " " << c.panel;
+        EXPECT_EQ(s.PerformTest, c.performTest) << c.kind << " " << c.panel;
+        EXPECT_EQ(s.Trainer, c.trainer) << c.kind << " " << c.panel;
+        EXPECT_EQ(s.Compare, c.compare) << c.kind << " " << c.panel;
+        EXPECT_TRUE(s.AddGroup);
+        EXPECT_EQ(s.GroupCommands, c.groupCommands) << c.kind << " " << c.panel;
+        EXPECT_EQ(s.PersonCommands, c.personCommands) << c.kind << " " << c.panel;
+    }
 }

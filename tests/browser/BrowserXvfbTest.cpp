@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -88,8 +89,20 @@ TEST_F(BrowserXvfbTest, ARealMouseDragMovesAPersonToAnotherGroup) {
     EXPECT_EQ(Children(MainNode(1, backId)), (std::vector<std::string>{"Weber Eva", "Berg Anna"}));
     EXPECT_EQ(Children(MainNode(1, yogaId)), std::vector<std::string>{"Adler Tom"});
 
+    // The commands follow the selection.
+    browser->SelectTreeNode(browser->TreeModel().RootNode()->index());
+    EXPECT_FALSE(window->DeleteToolButton->isEnabled());
+    EXPECT_TRUE(window->DeleteToolButton->isDown());
+    EXPECT_FALSE(window->RemovePersonItem->isEnabled());
+    browser->SelectTreeNode(MainNode(1, yogaId)->index());
+    EXPECT_TRUE(window->RemoveGroupItem->isEnabled());
+    EXPECT_TRUE(window->AddPersonItem->isEnabled());
+
     // The picture: the main window with Anna Berg's tests listed.
     browser->SelectTreeNode(MainNode(2, annaId)->index());
+    EXPECT_TRUE(window->DeleteToolButton->isEnabled());
+    EXPECT_TRUE(window->RemovePersonItem->isEnabled());
+    EXPECT_FALSE(window->RemoveGroupItem->isEnabled());
     QTest::qWait(200);
     const QString shot = qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()) + "/mainwindow-browser.png";
     EXPECT_TRUE(window->grab().save(shot));

@@ -1,0 +1,14 @@
+#include "browser/BrowserMenuStates.h"
+
+CKyrMenuStates MenuStatesFor(int k, int infoPanelKind) {
+    CKyrMenuStates s;
+    s.DeleteEnabled = k > 0;
+    s.DeleteDown = k == 0;
+    s.PerformTest = k >= 2;
+    s.Trainer = k >= 1 || infoPanelKind == -2;
+    s.Compare = k >= 1;
+    s.AddGroup = true;
+    s.GroupCommands = k == 1;
+    s.PersonCommands = k == 2;
+    return s;
+}
