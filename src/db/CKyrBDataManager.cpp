@@ -190,7 +190,9 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
     const platform::TDateTime oldCreated = test.Created;
     {
         Change change(*this);
-        bool ok = change.Active() && TestTable->Insert(test);
+        // Detail rows that another program left behind under the new ID would
+        // otherwise attach themselves to this test.
+        bool ok = change.Active() && TestTable->Insert(test) && DeleteDetailRows(test.ID);
         for (const int type : {4, 2, 3, 0, 1, 5}) {
             const SegmentPtr& segment = test.SegmentOfType(type);
             if (!ok || !segment) continue;
@@ -209,11 +211,15 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
     return &list.back();
 }
 
+bool CKyrBDataManager::DeleteDetailRows(int id) {
+    return SegmentTable->DeleteTestRows(id) && ResistanceTable->DeleteTestRows(id) &&
+           PhaseTable->DeleteTestRows(id);
+}
+
 bool CKyrBDataManager::DeleteTestRows(int id) {
     CKyrCompleteVavovuTest row;
     row.ID = id;
-    return TestTable->Delete(row) && SegmentTable->DeleteTestRows(id) &&
-           ResistanceTable->DeleteTestRows(id) && PhaseTable->DeleteTestRows(id);
+    return TestTable->Delete(row) && DeleteDetailRows(id);
 }
 
 void CKyrBDataManager::RemoveCachedTest(int id) {

@@ -100,6 +100,8 @@ private:
     void DeleteTables();
     void StampVersion();
     void RemoveCachedTest(int id);
+    // The segment, resistance and phase rows of a test ID.
+    bool DeleteDetailRows(int id);
     bool DeleteTestRows(int id);
     void ClearCaches();
 

@@ -538,3 +538,34 @@ TEST_F(DataManagerTest, PersonIsNotDeletedWhenTheOtherTableCannotBeChecked) {
     EXPECT_EQ(ShellCounts(), "1 0 0 0\n");
     EXPECT_EQ(m->FindPerson(p->ID), p);
 }
+
+// Detail rows that another program left without their test row: the next
+// test given that ID must not show them as its own.
+TEST_F(DataManagerTest, OrphanDetailRowsDoNotAttachToTheNextTestOfTheirId) {
+    auto m = OpenManager(/*plain=*/true);
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "P");
+    {
+        OtherProgram peer = Peer(true);
+        ASSERT_TRUE(peer.Exec("INSERT INTO VavovuTestSegments (TestID, Type, FatPercent) VALUES (1, 4, 99), (1, 0, 98);"
+                              "INSERT INTO VavovuTestResistances (TestID, Type, r50KHz) VALUES (1, 4, 777);"
+                              "INSERT INTO VavovuTestPhaseAngles VALUES (1, 4, 7.7);"));
+    }
+    CKyrCompleteVavovuTest t(p);
+    t.SetName("neu");
+    auto trunk = std::make_shared<CKyrSegmentVavovuTest>(&t);
+    trunk->SetType(4);
+    trunk->SetFatPercent(20.5f);
+    t.SetSegmentOfType(4, trunk);  // a trunk result without resistances or phase angle
+    ASSERT_TRUE(m->AddTest(t));
+    ASSERT_EQ(t.ID, 1);
+    EXPECT_EQ(ShellCounts(), "1 1 0 0\n");
+    CKyrCompleteVavovuTest check = t;
+    check.SetSegmentOfType(4, nullptr);
+    ASSERT_TRUE(m->LoadTestDetails(check));
+    ASSERT_TRUE(check.TrunkSegment);
+    EXPECT_FLOAT_EQ(check.TrunkSegment->FatPercent, 20.5f);
+    EXPECT_FALSE(check.TrunkSegment->Resistance);
+    EXPECT_FALSE(check.TrunkSegment->Phase);
+    EXPECT_FALSE(check.RightLegSegment);
+}
