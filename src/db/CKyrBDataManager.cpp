@@ -110,9 +110,12 @@ void CKyrBDataManager::UpgradeSchema() {
                  {"StandardFatPercent", "float", "-999"},     {"StandardMuscleMass", "float", "-999"},
                  {"TargetBodyFatPercent", "integer", "-999"}, {"PredictedWeight", "float", "-999"},
                  {"PredictedFatMass", "float", "-999"},       {"FatLoseGain", "float", "-999"}};
-    for (const auto& c : tests) TestTable->AddColumnIfMissing(c.column, c.type, c.def);
+    // Readers take the columns by position: after a column that could not be
+    // added, a later one would take its place in the file for good.
+    for (const auto& c : tests)
+        if (TestTable->AddColumnIfMissing(c.column, c.type, c.def) != 1) break;
     for (const char* column : {"r1KHz", "r1000KHz", "x1KHz", "x1000KHz"})
-        ResistanceTable->UpgradeSchema(column, "double", "-999");
+        if (ResistanceTable->UpgradeSchema(column, "double", "-999") != 1) break;
 }
 
 bool CKyrBDataManager::ReloadAll() {

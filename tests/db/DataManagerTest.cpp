@@ -569,3 +569,34 @@ TEST_F(DataManagerTest, OrphanDetailRowsDoNotAttachToTheNextTestOfTheirId) {
     EXPECT_FALSE(check.TrunkSegment->Phase);
     EXPECT_FALSE(check.RightLegSegment);
 }
+
+// Readers take the columns by position: when one newer column cannot be added,
+// none after it may be, or the later ones would take its place for good.
+TEST_F(DataManagerTest, FailedUpgradeKeepsTheColumnOrder) {
+    {
+        CKyrDatabase_BDE db("Kyr Database v.2.0");
+        ASSERT_TRUE(OpenWithKey(db, File(), key));
+        ASSERT_TRUE(db::ExecSql(
+            db.GetHandle(),
+            "CREATE TABLE VavovuTestResistances ( TestID integer, Type integer, r5KHz double, r50KHz double, "
+            "r250KHz double, r500KHz double, x5KHz double, x50KHz double, x250KHz double, x500KHz double);"
+            "INSERT INTO VavovuTestResistances VALUES (1, 4, 5, 50, 250, 500, -5, -50, -250, -500);"
+            // Refuses filling the old rows once r1000KHz exists, as a write that fails would.
+            "CREATE TRIGGER trap BEFORE UPDATE ON VavovuTestResistances WHEN EXISTS (SELECT 1 FROM "
+            "pragma_table_info('VavovuTestResistances') WHERE name = 'r1000KHz') BEGIN SELECT RAISE(ABORT, "
+            "'gesperrt'); END;"));
+    }
+    const auto columns = [&] {
+        OtherProgram peer = Peer();
+        return peer.Query("SELECT group_concat(name, ' ') FROM pragma_table_info('VavovuTestResistances') "
+                          "WHERE cid >= 10");
+    };
+    OpenManager().reset();
+    EXPECT_EQ(columns(), "r1KHz");
+    {
+        OtherProgram peer = Peer();
+        ASSERT_TRUE(peer.Exec("DROP TRIGGER trap"));
+    }
+    OpenManager().reset();
+    EXPECT_EQ(columns(), "r1KHz r1000KHz x1KHz x1000KHz");
+}
