@@ -225,10 +225,26 @@ bool CKyrBDataManager::DeleteTestRows(int id) {
     return TestTable->Delete(row) && DeleteDetailRows(id);
 }
 
+// A walk under way (FirstTest / NextTest) steps over the removed test, and
+// ends when its person's list goes.
 void CKyrBDataManager::RemoveCachedTest(int id) {
     for (auto entry = TestCache.begin(); entry != TestCache.end();) {
-        entry->second.remove_if([id](const CKyrCompleteVavovuTest& t) { return t.ID == id; });
-        entry = entry->second.empty() ? TestCache.erase(entry) : std::next(entry);
+        const bool walked = CursorValid && entry->first == CursorPerson;
+        TestList& list = entry->second;
+        for (auto it = list.begin(); it != list.end();) {
+            if (it->ID != id) {
+                ++it;
+                continue;
+            }
+            if (walked && it == CursorPos) ++CursorPos;
+            it = list.erase(it);
+        }
+        if (!list.empty()) {
+            ++entry;
+            continue;
+        }
+        if (walked) CursorValid = false;
+        entry = TestCache.erase(entry);
     }
 }
 
@@ -271,7 +287,7 @@ bool CKyrBDataManager::DeletePersonTests(CKyrPerson& person) {
     const int personId = person.ID;
     change.AfterCommit([this, personId, ids] {
         for (const int id : ids) RemoveCachedTest(id);
-        TestCache.erase(personId);
+        ForgetPerson(personId);
     });
     return change.Commit();
 }

@@ -600,3 +600,35 @@ TEST_F(DataManagerTest, FailedUpgradeKeepsTheColumnOrder) {
     OpenManager().reset();
     EXPECT_EQ(columns(), "r1KHz r1000KHz x1KHz x1000KHz");
 }
+
+// Tests that leave the cache while a walk over them is under way: the walk
+// goes on with the tests that are left and never touches a removed one.
+TEST_F(DataManagerTest, WalkSurvivesTestsRemovedUnderIt) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "P");
+    for (const char* name : {"T1", "T2", "T3"}) {
+        CKyrCompleteVavovuTest t(p);
+        t.SetName(name);
+        ASSERT_TRUE(m->AddTest(t));
+    }
+    Poll();
+    OtherProgram peer = Peer();
+    ASSERT_EQ(m->FirstTest(p)->Name, "T1");
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE Name = 'T2'"));
+    Poll();
+    CKyrCompleteVavovuTest* next = m->NextTest();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->Name, "T3");
+    EXPECT_EQ(m->NextTest(), nullptr);
+
+    // The person's list goes and a new one comes while the walk is at its end.
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE Name <> 'T3'"));
+    Poll();
+    ASSERT_EQ(m->FirstTest(p)->Name, "T3");
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests; INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (9, " +
+                          std::to_string(p->ID) + ", 'T9')"));
+    Poll();
+    EXPECT_EQ(m->NextTest(), nullptr);
+    EXPECT_EQ(CachedNames(*m, p), std::vector<std::string>{"T9"});
+}
