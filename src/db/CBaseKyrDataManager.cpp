@@ -1,5 +1,10 @@
 #include "db/CBaseKyrDataManager.h"
 
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+#include <algorithm>
+
 void BaseKyrEventListener::HandleEvent(const DatabaseChange& change) {
     const int id = change.TableID;
     if (change.Table == DB_TABLE_PERSONS) {
@@ -116,8 +121,25 @@ void CBaseKyrDataManager::RemoveGroupFromModel(int id) {
     }
 }
 
+// A person that another program added to the group since the last poll is
+// not in the model; deleting the group would leave it and its tests without a
+// group, out of sight. Checked before anything is deleted and again under the
+// write lock of the group's delete.
+bool CBaseKyrDataManager::AllMembersInModel(const CKyrGroup& group) {
+    std::vector<int> ids;
+    const bool read = PersonTable->LoadPersonIds(group.ID, ids);
+    const bool shown = read && std::all_of(ids.begin(), ids.end(), [&](int id) {
+        const CKyrPerson* person = FindPerson(id);
+        return person && person->Group == &group;
+    });
+    if (!shown)
+        platform::ShowMessage(
+            platform::FormatStr(read ? platform::LoadStr(9205) : platform::LoadStr(9206), {group.Name}));
+    return shown;
+}
+
 bool CBaseKyrDataManager::DeleteGroup(CKyrGroup* group) {
-    if (!group) return false;
+    if (!group || !AllMembersInModel(*group)) return false;
     std::vector<int> members;
     for (const auto& member : group->Persons) members.push_back(member.ID);
     for (const int id : members) {
@@ -125,7 +147,7 @@ bool CBaseKyrDataManager::DeleteGroup(CKyrGroup* group) {
         if (member && member->Group == group && !DeletePerson(member)) return false;
     }
     Change change(*this);
-    if (!change.Active() || !GroupTable->Delete(*group)) return false;
+    if (!change.Active() || !AllMembersInModel(*group) || !GroupTable->Delete(*group)) return false;
     const int id = group->ID;
     change.AfterCommit([this, id] { RemoveGroupFromModel(id); });
     return change.Commit();

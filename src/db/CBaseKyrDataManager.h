@@ -53,7 +53,8 @@ public:
     CKyrGroup* AddGroup(CKyrGroup& group);
     bool UpdateGroup(CKyrGroup& group);
     // Deletes every member, then the group; the first member that cannot be
-    // deleted stops it (members deleted so far stay deleted).
+    // deleted stops it (members deleted so far stay deleted). Refused while the
+    // file holds persons of the group that the model does not show yet.
     bool DeleteGroup(CKyrGroup* group);
     CKyrGroup* FindGroup(int id);
     bool FindMatchingGroup(CKyrGroup& group);
@@ -120,6 +121,7 @@ protected:
 
 private:
     void RemovePersonFromModel(int id);
+    bool AllMembersInModel(const CKyrGroup& group);
 
     std::vector<std::function<void()>> PendingChanges;
     int ChangeDepth = 0;

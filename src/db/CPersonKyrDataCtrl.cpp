@@ -124,6 +124,14 @@ std::unique_ptr<CKyrPerson> CPersonKyrDataCtrl::LoadPerson(int id) {
     return person;
 }
 
+bool CPersonKyrDataCtrl::LoadPersonIds(int groupId, std::vector<int>& ids) {
+    SqlStatement st(Handle(), "SELECT ID FROM PERSONS WHERE GroupID = ?");
+    if (!st.Prepared() || !st.BindInt(1, groupId)) return false;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) ids.push_back(st.ColumnInt(0));
+    return rc == SQLITE_DONE;
+}
+
 int CPersonKyrDataCtrl::CountPersons(const CKyrGroup* group) {
     SqlStatement st(Handle(), group ? "SELECT COUNT(ID) as 'Amount' FROM PERSONS WHERE GroupID = ?"
                                     : "SELECT COUNT(ID) as 'Amount' FROM PERSONS");

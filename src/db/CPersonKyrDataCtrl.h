@@ -4,6 +4,7 @@
 #include "model/CKyrGroup.h"
 
 #include <memory>
+#include <vector>
 
 class CPersonKyrDataCtrl : public CaKyrDataCtrl<CKyrPerson> {
 public:
@@ -20,6 +21,8 @@ public:
     bool LoadPersons(CKyrGroup& group);
     // The row of that ID with its GroupID, linked to no group; null when none.
     std::unique_ptr<CKyrPerson> LoadPerson(int id);
+    // The IDs of every row of the group; false when the table cannot be read.
+    bool LoadPersonIds(int groupId, std::vector<int>& ids);
     // The persons of a group, or of the whole file for null.
     int CountPersons(const CKyrGroup* group);
     bool CreateTable();

@@ -632,3 +632,29 @@ TEST_F(DataManagerTest, WalkSurvivesTestsRemovedUnderIt) {
     EXPECT_EQ(m->NextTest(), nullptr);
     EXPECT_EQ(CachedNames(*m, p), std::vector<std::string>{"T9"});
 }
+
+// Another program has just added a person to the group, and no poll has
+// brought it into the model yet: deleting the group would leave that person
+// and its tests without a group, out of sight for good.
+TEST_F(DataManagerTest, GroupWithAPersonTheModelLacksIsNotDeleted) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "Abend");
+    AddPerson(*m, g, "Sichtbar");
+    Poll();
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("INSERT INTO Persons (ID, LastName, FirstName, GroupID) VALUES (50, 'Neu', 'Nina', " +
+                          std::to_string(g->ID) + ")"));
+    EXPECT_FALSE(m->DeleteGroup(g));
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_NE(messages.recorder->texts[0].find("'Abend'"), std::string::npos) << messages.recorder->texts[0];
+    EXPECT_EQ(peer.Count("Persons"), 2);
+    EXPECT_EQ(peer.Count("Groups"), 1);
+    ASSERT_EQ(m->Groups().size(), 1u);
+    EXPECT_EQ(g->Persons.size(), 1u);
+
+    Poll();  // now the model shows the new person, and the group can go
+    EXPECT_TRUE(m->DeleteGroup(g));
+    EXPECT_EQ(peer.Count("Persons"), 0);
+    EXPECT_EQ(peer.Count("Groups"), 0);
+    EXPECT_TRUE(m->Groups().empty());
+}
