@@ -17,10 +17,12 @@ constexpr const char* kRootName = "KyrDB30";
 }  // namespace
 
 CaKyrDBBrowserCtrl::CaKyrDBBrowserCtrl() {
-    QObject::connect(&TreeSelect, &QItemSelectionModel::currentChanged, &Tree,
-                     [this](const QModelIndex& current) { TreeViewChange(current); });
-    QObject::connect(&ListSelect, &QItemSelectionModel::currentChanged, &List, [this](const QModelIndex& current) {
-        const int row = current.isValid() ? current.row() : -1;
+    // The selection, not the current item: a mouse click makes an item current
+    // before it selects it, and the program's own selections do both at once.
+    QObject::connect(&TreeSelect, &QItemSelectionModel::selectionChanged, &Tree,
+                     [this] { TreeViewChange(SelectedNode()); });
+    QObject::connect(&ListSelect, &QItemSelectionModel::selectionChanged, &List, [this] {
+        const int row = SelectedRow();
         SelectTestItem(row >= 0 && List.Item(row).Kind == 3 ? row : -1);
         SelectionChanged();
     });

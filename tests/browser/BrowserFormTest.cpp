@@ -130,3 +130,30 @@ TEST_F(BrowserFormTest, HeaderClicksSortAndViewStylesSwitch) {
     EXPECT_EQ(form->ContentsListView->currentWidget(), form->ContentsDetailsView);
 }
 
+
+// A mouse click makes an item current before it selects it; the browser must
+// follow the selection, or the commands act on what was selected before (the
+// delete button would offer the group of a person clicked in the list).
+TEST_F(BrowserFormTest, MouseClicksInTheTreeAndTheListSelect) {
+    auto click = [](QAbstractItemView* view, const QModelIndex& index) {
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    };
+    click(form->TreeView, Node(1, yoga->ID)->index());
+    EXPECT_EQ(ctrl->GetSelectionKind(), 1);
+    EXPECT_EQ(ctrl->GetSelection().ID, yoga->ID);
+    EXPECT_TRUE(form->GroupViewPanel->isVisible());
+    EXPECT_EQ(form->GroupNameEdit->text(), QStringLiteral("Yoga"));
+    ASSERT_EQ(ctrl->ListModel().rowCount(), 2);
+
+    const int row = ctrl->ListModel().FindItem(2, tom->ID);
+    click(form->ContentsDetailsView, ctrl->ListModel().index(row, 0));
+    EXPECT_EQ(ctrl->SelectedRow(), row);
+    EXPECT_EQ(ctrl->GetSelectionKind(), 2);
+    EXPECT_EQ(ctrl->GetSelection().ID, tom->ID);
+
+    click(form->TreeView, Node(2, eva->ID)->index());
+    EXPECT_EQ(ctrl->GetSelectionKind(), 2);
+    EXPECT_EQ(ctrl->GetSelection().ID, eva->ID);
+    EXPECT_EQ(form->PersonFullNameEdit->text(), QStringLiteral("Eva Weber"));
+}
