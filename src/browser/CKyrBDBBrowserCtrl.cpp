@@ -201,13 +201,18 @@ void CKyrBDBBrowserCtrl::DeleteSelected() {
 }
 
 // The deleted object's list items go first: removing its tree node moves the
-// tree's selection, which may list other contents.
+// tree's selection, which may list other contents. A removed selected node
+// leaves nothing selected; its parent takes the selection over, so that the
+// panels and the commands do not go on showing what is gone.
 void CKyrBDBBrowserCtrl::RemoveDeletedFromView() {
     const CDataReference deleted = Selection;
     List.RemoveItems(deleted.Kind, deleted.ID);
     if (deleted.Kind == 1 || deleted.Kind == 2) {
-        if (QStandardItem* node = Tree.FindTreeNode(deleted.Kind, deleted.ID))
-            Tree.removeRow(node->row(), node->parent() ? node->parent()->index() : QModelIndex());
+        if (QStandardItem* node = Tree.FindTreeNode(deleted.Kind, deleted.ID)) {
+            const QPersistentModelIndex parent = node->parent() ? node->parent()->index() : QModelIndex();
+            Tree.removeRow(node->row(), parent);
+            if (!SelectedNode().isValid() && parent.isValid()) SelectTreeNode(parent);
+        }
     }
 }
 
@@ -244,6 +249,7 @@ void CKyrBDBBrowserCtrl::RenameSelectedNode() {
     ShowSelectionDetails();
     const int row = SelectedRow();
     if (ListFocus && row >= 0 && node) List.SetCaption(row, text);
+    if (MainCtrl) MainCtrl->RefreshStatusBar();  // it names the selection
 }
 
 void CKyrBDBBrowserCtrl::AddPerson() {

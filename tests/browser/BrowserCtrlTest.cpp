@@ -266,8 +266,10 @@ TEST_F(BrowserTest, EditorsChangeTheModelOnlyAfterTheWrite) {
     EXPECT_EQ(Node(2, anna->ID)->text().toStdString(), "Berg Anna");
 
     ASSERT_TRUE(peer.Exec("DROP TRIGGER refuse"));
+    const int refreshes = main.statusRefreshes;
     ctrl->EditSelected();
     EXPECT_EQ(anna->LastName, "Bergmann");
+    EXPECT_GT(main.statusRefreshes, refreshes);  // the status bar names the selection
     EXPECT_EQ(Node(2, anna->ID)->text().toStdString(), "Bergmann Anna");
     EXPECT_EQ(view.info.PersonFullName, "Anna Bergmann");
     EXPECT_EQ(peer.Query("SELECT LastName FROM Persons WHERE ID = " + std::to_string(anna->ID)), "Bergmann");
@@ -347,6 +349,30 @@ TEST_F(BrowserTest, DeleteAsksFirstAndRemovesFromDatabaseAndTree) {
     EXPECT_EQ(Children(ctrl->TreeModel().RootNode()), std::vector<std::string>{"Rücken"});
     EXPECT_EQ(Peer().Count("Persons"), 1);
     EXPECT_EQ(view.info.GroupCount, "1");
+}
+
+// Removing the selected node leaves the tree without a selection; its parent
+// takes it over, so that the panel and the commands never show what is gone.
+TEST_F(BrowserTest, DeletingTheSelectedNodeSelectsItsParent) {
+    const int tomId = tom->ID, yogaId = yoga->ID;
+    Select(2, tomId);
+    ctrl->SetTreeFocus(true);
+    ASSERT_EQ(view.info.InfoPanelKind, 2);
+    ctrl->DeleteSelected();  // Yes
+    ASSERT_EQ(Node(2, tomId), nullptr);
+    EXPECT_EQ(ctrl->GetSelectionKind(), 1);
+    EXPECT_EQ(ctrl->GetSelection().ID, yogaId);
+    EXPECT_EQ(view.info.InfoPanelKind, 1);
+    EXPECT_EQ(view.info.GroupName, "Yoga");
+    EXPECT_EQ(view.info.GroupsPersonCount, "1");
+    EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Berg Anna"});
+
+    ctrl->DeleteSelected();  // the group, Yes
+    ASSERT_EQ(Node(1, yogaId), nullptr);
+    EXPECT_EQ(ctrl->GetSelectionKind(), 0);
+    EXPECT_EQ(view.info.InfoPanelKind, 0);
+    EXPECT_EQ(view.info.GroupCount, "1");
+    EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Rücken"});
 }
 
 TEST_F(BrowserTest, DockingReplacesTheDockedControllerAndSizesThePanel) {

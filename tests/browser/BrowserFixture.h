@@ -17,7 +17,7 @@ public:
     bool EnableExport(bool enable) override { exportEnabled = enable; return true; }
     bool EnablePrint(bool enable) override { printEnabled = enable; return true; }
     void SynchronizeDatabases() override {}
-    void RefreshStatusBar() override {}
+    void RefreshStatusBar() override { ++statusRefreshes; }
     void ShowWebImportButton() override { webImportShown = true; }
     void ShowClientForm(QWidget* form) override { clientForm = form; ++clientFormCalls; }
     void UpdateMenus() override { ++menuUpdates; }
@@ -27,7 +27,7 @@ public:
 
     bool analysisActive = false, exportEnabled = false, printEnabled = false, webImportShown = false;
     QWidget* clientForm = nullptr;
-    int clientFormCalls = 0, menuUpdates = 0, analyses = 0;
+    int clientFormCalls = 0, menuUpdates = 0, analyses = 0, statusRefreshes = 0;
     CKyrPerson* historyOf = nullptr;
     CKyrGroup* groupHistoryOf = nullptr;
 };
