@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <poll.h>
+#include <system_error>
 
 namespace {
 
@@ -89,9 +91,29 @@ void CKyrBaseProtocol::SetSerialParameters(const SerialParameters& p) {
     LineLengths = p.LineLengths;
 }
 
+// The user answers on the user-interface thread, which is also the thread that
+// stops this one and waits for its end when the user cancels. So the message
+// goes out from a helper thread, and this thread waits for the answer only
+// until it is told to stop; neither thread can then wait for the other.
 void CKyrBaseProtocol::ShowMessage(const std::string& text, const std::string& caption,
                                    platform::MbIcon icon) {
-    notifier_->ShowMessage(text, caption, icon);
+    const auto answered = std::make_shared<platform::CancelSignal>();
+    try {
+        std::thread([notifier = notifier_, answered, text, caption, icon] {
+            try {
+                notifier->ShowMessage(text, caption, icon);
+            } catch (...) {
+                // Nobody is left to tell; the waiting thread must go on all the same.
+            }
+            answered->Raise();
+        }).detach();
+    } catch (const std::system_error&) {
+        notifier_->ShowMessage(text, caption, icon);  // no thread to spare: wait here
+        return;
+    }
+    pollfd waits[2] = {{answered->Fd(), POLLIN, 0}, {cancel_.Fd(), POLLIN, 0}};
+    // The time-out only guards against a signal without a descriptor.
+    while (!answered->IsRaised() && !Terminated()) poll(waits, 2, 1000);
 }
 
 bool CKyrBaseProtocol::Pause(int ms) { return cancel_.Sleep(ms); }
@@ -214,6 +236,13 @@ void CKyrBaseProtocol::ReadResult() {
         SetState(ProtocolState::Idle);
         ShowMessage(e.what(), kAppTitle);
         ResultCode.store(ProtocolResult::Failed, std::memory_order_release);
+        return;
+    }
+    if (LastLine.find('\0') != std::string::npos) {
+        // A character came damaged (see Comrap::TakeIn): no value of this line
+        // can be trusted, and the analyser sends it only once.
+        ShowMessage(platform::LoadStr(9301), platform::LoadStr(6504), platform::MbIcon::Error);
+        FinishCycle(false);
         return;
     }
     bool parsed = false;

@@ -140,7 +140,8 @@ protected:
     bool HandleVM890Prompt(const std::string& line);
     bool HandleVM890PlusPrompt(const std::string& line);
 
-    // Shows a message and waits until the user has closed it.
+    // Shows a message and waits until the user has closed it, or until the
+    // thread is told to stop.
     void ShowMessage(const std::string& text, const std::string& caption,
                      platform::MbIcon icon = platform::MbIcon::None);
     // Sleeps `ms` milliseconds; false (at once) when the thread is told to stop.

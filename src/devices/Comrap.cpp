@@ -44,19 +44,27 @@ bool Comrap::ReadRaw(char* destination, int length, int* received) {
     return status == platform::SerialPort::Status::Ok;
 }
 
-// Appends `count` fresh bytes that stand behind the waiting ones, dropping NUL
-// bytes (they would end the line search for good) and the rest of an over-long
-// line.
+// Appends `count` fresh bytes that stand behind the waiting ones. A NUL byte
+// in front of a line is line noise (a break, an analyser being switched on) and
+// goes; within a line it stands for a character damaged on the way (a parity
+// error reads as NUL) and stays, so that the line is not taken for a good one.
+// The rest of an over-long line is dropped.
 void Comrap::TakeIn(std::size_t count) {
-    char* fresh = ReceiveBuffer.data() + BufferFill;
-    char* end = std::remove(fresh, fresh + count, '\0');
+    char* const begin = ReceiveBuffer.data();
+    char* const fresh = begin + BufferFill;
+    char* end = fresh + count;
     if (SkippingLine) {
         char* lf = std::find(fresh, end, '\n');
         if (lf == end) return;  // all of it still belongs to the long line
         SkippingLine = false;
         end = std::copy(lf + 1, end, fresh);
     }
-    BufferFill += static_cast<int>(end - fresh);
+    char* kept = fresh;
+    for (const char* in = fresh; in != end; ++in) {
+        const bool lineStart = kept == begin || kept[-1] == '\n';
+        if (*in != '\0' || !lineStart) *kept++ = *in;
+    }
+    BufferFill = static_cast<int>(kept - begin);
 }
 
 bool Comrap::ReadLine(int maxLength, std::string& destination) {

@@ -30,7 +30,8 @@ public:
     // every reply) has come. `received` (may be null) gets the count.
     bool ReadRaw(char* destination, int length, int* received = nullptr);
     // Hands out the next whole line (LF included, at most `maxLength` bytes),
-    // false when none is waiting.
+    // false when none is waiting. A NUL byte in the line marks a character that
+    // came damaged.
     bool ReadLine(int maxLength, std::string& destination);
     // The next line with the metric or imperial line length, or "NULL".
     std::string NextLineSI();

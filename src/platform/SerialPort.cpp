@@ -84,7 +84,8 @@ bool SerialPort::ToTermios(const SerialSettings& s, termios& t) {
     const tcflag_t size = SizeOf(s.byteSize);
     if (speed == 0 || size == 0 || s.parity < 0 || s.parity > 2) return false;
     cfmakeraw(&t);
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    // CMSPAR too: left on by another program it would turn even parity into mark or space.
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     t.c_cflag |= size | CLOCAL | CREAD;
     t.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | PARMRK | INPCK);
     if (s.parity != 0) {

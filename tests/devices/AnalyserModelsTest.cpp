@@ -264,6 +264,36 @@ TEST(AnalyserModels, RefusedClothesWeightMessages) {
     }
 }
 
+// On the 7E1 line of the VX-210 a character with a parity error reads as NUL.
+// Such a line is no result: with the character left out, "175.0" would be
+// stored as a height of 15.0. The user is told to measure again; a NUL in
+// front of the line (noise) does not matter.
+TEST(AnalyserModels, ALineDamagedOnTheWayIsNoResult) {
+    std::string damaged = kVX250Line;
+    damaged[5] = '\0';  // the 7 of 175.0
+    const struct {
+        std::string line;
+        int result;
+        double height;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {damaged, ProtocolResult::Failed, 170.0, {LoadStr(9301)}},
+        {std::string(1, '\0') + kVX250Line, ProtocolResult::Ok, 175.0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        ModelRun r("VX-210", true, ProtocolControlMode::Manual);
+        r.sim.Run();
+        ASSERT_TRUE(r.protocol->Start());
+        ASSERT_TRUE(r.Configured());
+        r.sim.Send(c.line);
+        ASSERT_TRUE(r.Ended());
+        EXPECT_EQ(r.protocol->ResultCode, c.result);
+        EXPECT_EQ(r.m.test.Height, c.height);
+        EXPECT_EQ(r.notifier->Texts(), c.shown);
+    }
+}
+
 // Steps that cannot fail go on whatever the analyser answers.
 TEST(AnalyserModels, StepsThatAlwaysSucceed) {
     for (const char* model : {"VM-870", "VM-850"}) {

@@ -54,6 +54,14 @@ TEST(Comrap, OpensWithTheModelsSerialSettings) {
     EXPECT_EQ(cfgetispeed(&eight), B9600);
     termios odd{};
     EXPECT_FALSE(platform::SerialPort::ToTermios({1234, 8, 0}, odd)) << "no such speed";
+
+    // What another program left on the port must not survive: mark/space
+    // parity would turn even parity into a constant parity bit.
+    termios left{};
+    left.c_cflag = CMSPAR | PARODD | CSTOPB | CRTSCTS | CS5;
+    ASSERT_TRUE(platform::SerialPort::ToTermios({2400, 7, 2}, left));
+    EXPECT_EQ(left.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS),
+              static_cast<tcflag_t>(CS7 | PARENB));
 }
 
 TEST(Comrap, PortOfAGoneDeviceIsNotAvailable) {
@@ -121,14 +129,24 @@ TEST(Comrap, LongLinesKeepTheirLastCharacters) {
     EXPECT_EQ(line, "ABCDEFGHIJ\n");
 }
 
-// A buffer that fills up without a line end, or a NUL byte, must not block the
-// lines that come after.
+// A buffer that fills up without a line end must not block the lines that
+// come after.
 TEST(Comrap, GarbageDoesNotBlockLaterLines) {
     Port p(16);
     p.sim.Send(std::string(40, 'x') + "\nok\n");
     EXPECT_EQ(p.Line(), "ok\n");
-    p.sim.Send(std::string("a\0b\n", 4));
-    EXPECT_EQ(p.Line(), "ab\n");
+}
+
+// A character with a parity error reads as NUL. Within a line it stays, so the
+// damage shows (dropping it would turn "175.0" into "15.0"); in front of a line
+// NUL bytes are line noise (a break, an analyser being switched on).
+TEST(Comrap, NulMarksADamagedCharacterButNoiseBeforeALineGoes) {
+    Port p;
+    const std::string nul(1, '\0');
+    p.sim.Send(nul + nul + "ok\n1" + nul + "5\n" + nul + "x\n");
+    EXPECT_EQ(p.Line(), "ok\n");
+    EXPECT_EQ(p.Line(), "1" + nul + "5\n");
+    EXPECT_EQ(p.Line(), "x\n");
 }
 
 TEST(Comrap, HangUpClosesThePortForReading) {

@@ -9,6 +9,8 @@
 
 #include <charconv>
 #include <clocale>
+#include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
 
 using platform::LoadStr;
@@ -358,6 +360,54 @@ TEST(MeasurementThread, TerminatingAnIdleOrUnstartedThreadReturns) {
     failed.protocol.Terminate();
     failed.protocol.WaitFor();
     EXPECT_EQ(failed.protocol.State, ProtocolState::Idle);
+}
+
+// A notifier that, like the user-interface thread while it is busy, answers
+// only when it gets round to it.
+class BusyNotifier : public ProtocolNotifier {
+public:
+    void ShowMessage(const std::string&, const std::string&, platform::MbIcon) override {
+        std::unique_lock lock(mutex_);
+        asked_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return free_; });
+    }
+    bool Asked() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return asked_; });
+    }
+    void GetRound() {
+        std::lock_guard lock(mutex_);
+        free_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool asked_ = false;
+    bool free_ = false;
+};
+
+// The user-interface thread stops the measurement (the user cancels) and waits
+// for its end just as the thread has a message on its way to that same user-
+// interface thread: the stop must not wait for the message, or both wait for
+// ever.
+TEST(MeasurementThread, StoppingWhileAMessageIsOnItsWayDoesNotHang) {
+    Cycle r;
+    UseDevice((SettingsFolder() / "no-such-port").string(), "VX-250");
+    const auto ui = std::make_shared<BusyNotifier>();
+    r.protocol.SetNotifier(ui);
+    ASSERT_TRUE(r.protocol.Start());
+    ASSERT_TRUE(ui->Asked());
+    auto stopped = std::async(std::launch::async, [&] {
+        r.protocol.Terminate();
+        r.protocol.WaitFor();
+    });
+    const bool ended = stopped.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    ui->GetRound();
+    stopped.wait();
+    EXPECT_TRUE(ended);
 }
 
 // The prompts of the streaming family, sent while the analyser measures, move
