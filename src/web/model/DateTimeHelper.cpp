@@ -36,9 +36,27 @@ TDateTime FromLinearMs(long long ms) {
                                     int(inDay % 1000));
 }
 
-TDateTime FromTm(const std::tm& tm, int msec) {
-    return platform::EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                                    tm.tm_min, tm.tm_sec, msec);
+// Seconds east of UTC in force at the instant `t`.
+long OffsetAt(std::time_t t) {
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    return tm.tm_gmtoff;
+}
+
+// The instant (seconds since 1970 UTC) whose local time is the wall-clock time
+// `wall` (its parts counted as seconds since 1970). Of the offsets in force a
+// day before, at and a day after, those under which an instant shows that time
+// qualify; in the hour that a change back repeats the earlier instant is taken,
+// in the hour that a change to summer time skips the offset from before it.
+// Unlike mktime, the answer never depends on what was converted before.
+long long InstantOfWallClock(long long wall) {
+    const long before = OffsetAt(wall - 86400);
+    std::optional<long long> found;
+    for (const long offset : {before, OffsetAt(wall), OffsetAt(wall + 86400)}) {
+        const long long t = wall - offset;
+        if (OffsetAt(t) == offset && (!found || t < *found)) found = t;
+    }
+    return found ? *found : wall - before;
 }
 
 // Reads the text the way the service's ISO texts were always read: numbers may
@@ -197,10 +215,10 @@ TDateTime DateTimeHelper::UtcToLocal(TDateTime utc) const {
 }
 
 TDateTime DateTimeHelper::LocalToUtc(TDateTime local) const {
-    const std::time_t t = platform::ToUnixTime(local);  // the zone's rule for that date
-    std::tm utc {};
-    if (!gmtime_r(&t, &utc)) return local;
-    return FromTm(utc, platform::Decode(local).msec);
+    const long long wallMs = ToLinearMs(local) - kUnixEpochDay * kMsPerDay;
+    const long long wall = FloorDiv(wallMs, 1000);
+    const long long utcMs = InstantOfWallClock(wall) * 1000 + (wallMs - wall * 1000);
+    return FromLinearMs(utcMs + kUnixEpochDay * kMsPerDay);
 }
 
 TDateTime DateTimeHelper::ParseIsoDateTime(const std::string& text) const {

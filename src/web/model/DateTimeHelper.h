@@ -11,9 +11,9 @@ public:
     static DateTimeHelper& GetInstance();
 
     // Local time <-> UTC by the system's time-zone rules for that very date
-    // (daylight saving included). In the hour that a change to summer time
-    // skips, and in the hour that the change back repeats, the C library's
-    // choice of offset applies.
+    // (daylight saving included). A local time in the hour that the change
+    // back repeats goes to the earlier of its two instants; one in the hour
+    // that the change to summer time skips takes the offset from before it.
     platform::TDateTime LocalToUtc(platform::TDateTime local) const;
     platform::TDateTime UtcToLocal(platform::TDateTime utc) const;
 

@@ -91,6 +91,26 @@ TEST(DateTimeHelper, ConvertsByTheZonesRuleForThatDate) {
     EXPECT_EQ(Show(Dates().UtcToLocal(At(2021, 10, 31, 1, 30))), Show(At(2021, 10, 31, 2, 30)));
 }
 
+// A local time in the hour that the change back repeats stands for two
+// instants; it goes to the service as the earlier one, whatever was converted
+// before. In the hour that the change to summer time skips, the offset in force
+// before the change applies.
+TEST(DateTimeHelper, TheRepeatedAndTheSkippedHourConvertTheSameWayEveryTime) {
+    for (const platform::TDateTime previous :
+         {At(2021, 7, 1, 12), At(2021, 1, 1, 12), At(2021, 10, 31, 1, 59), At(2021, 10, 31, 3, 1)}) {
+        SCOPED_TRACE(Show(previous));
+        Dates().LocalToUtc(previous);
+        EXPECT_EQ(Show(Dates().LocalToUtc(At(2021, 10, 31, 2, 30, 0, 7))),
+                  Show(At(2021, 10, 31, 0, 30, 0, 7)));
+        Dates().LocalToUtc(previous);
+        EXPECT_EQ(Show(Dates().LocalToUtc(At(2021, 3, 28, 2, 30))), Show(At(2021, 3, 28, 1, 30)));
+    }
+    // Far from any change, and before 1970 and day 0, nothing else moves.
+    EXPECT_EQ(Show(Dates().LocalToUtc(At(1960, 7, 1, 12))), Show(At(1960, 7, 1, 11)));
+    EXPECT_EQ(Show(Dates().LocalToUtc(At(1899, 12, 29, 6, 0, 0, 500))), Show(At(1899, 12, 29, 5, 0, 0, 500)));
+    EXPECT_EQ(Show(Dates().LocalToUtc(At(1899, 12, 30, 0, 30))), Show(At(1899, 12, 29, 23, 30)));
+}
+
 TEST(StringHelper, KeepsEveryCharacterAndReplacesBrokenBytes) {
     const std::string fffd = "\xEF\xBF\xBD";
     const struct {
