@@ -39,19 +39,31 @@ struct UrlDeleter {
 };
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 
+// libcurl's callbacks must not let an exception through its C frames: that
+// would leave the reused handle in mid-transfer and fail every later request.
+// A chunk that cannot be kept (memory exhausted) ends the transfer instead,
+// with an error, and the handle stays usable.
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* reply) {
-    static_cast<std::string*>(reply)->append(data, size * count);
-    return size * count;
+    try {
+        static_cast<std::string*>(reply)->append(data, size * count);
+        return size * count;
+    } catch (...) {
+        return 0;
+    }
 }
 
 // Collects the header block of the last response: an authentication challenge
 // answered on the way starts a new block with its own status line.
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* headers) {
-    auto* block = static_cast<std::string*>(headers);
-    const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) block->clear();
-    block->append(line);
-    return size * count;
+    try {
+        auto* block = static_cast<std::string*>(headers);
+        const std::string_view line(data, size * count);
+        if (line.starts_with("HTTP/")) block->clear();
+        block->append(line);
+        return size * count;
+    } catch (...) {
+        return 0;
+    }
 }
 
 // Adds the site's own CA certificates to the trust store curl has already

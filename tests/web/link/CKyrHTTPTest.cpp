@@ -4,6 +4,7 @@
 
 #include "platform/StringTable.h"
 
+#include "web/link/AllocationLimit.h"
 #include "web/link/TestService.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,24 @@ TEST_F(CKyrHTTPTest, AServiceThatStallsTimesOut) {
     std::string error;
     EXPECT_EQ(http->Get(Tagged("mach-api/version/?delay=4"), error), "");
     EXPECT_TRUE(error.starts_with(Prefix(9504, "localhost"))) << error;
+}
+
+// A reply that cannot be held fails its own request with an error text; the
+// client stays usable for the next one.
+TEST_F(CKyrHTTPTest, AReplyTooLargeForMemoryFailsOnlyItsRequest) {
+    auto http = OpenClient();
+    const std::string body = R"({"comments":")" + std::string(4 << 20, 'x') + R"("})";
+    std::string error;
+    std::string reply;
+    {
+        const ScopedAllocationLimit limit(1 << 20);
+        reply = http->Post(Tagged("mach-api/visits/"), body, error);
+    }
+    EXPECT_EQ(reply, "");
+    EXPECT_TRUE(error.starts_with(FormatStr(LoadStr(9505), {"localhost", "23", ""}))) << error;
+
+    EXPECT_EQ(nlohmann::json::parse(http->Get(Tagged("mach-api/version/"), error))["version"], "2.4.1");
+    EXPECT_EQ(error, "");
 }
 
 // Whether a body is JSON is for the caller to judge; a zero byte ends the text.
