@@ -176,10 +176,8 @@ CKyrCompleteVavovuTest* CKyrBDataManager::NextTest() {
 }
 
 bool CKyrBDataManager::LoadTestDetails(CKyrCompleteVavovuTest& test) {
-    SegmentTable->LoadSegments(test);
-    ResistanceTable->LoadResistances(test);
-    PhaseTable->LoadPhases(test);
-    return true;
+    return SegmentTable->LoadSegments(test) && ResistanceTable->LoadResistances(test) &&
+           PhaseTable->LoadPhases(test);
 }
 
 CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) {

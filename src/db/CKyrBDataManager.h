@@ -44,7 +44,8 @@ public:
     CKyrCompleteVavovuTest* NextTest();
     int LoadPersonTests(CKyrPerson* person);  // 1 loaded, -1 failed
     int LoadAllTests();
-    // Reads the test's segments, then their resistances and phase angles.
+    // Reads the test's segments, then their resistances and phase angles;
+    // false when any of them could not be read.
     bool LoadTestDetails(CKyrCompleteVavovuTest& test);
     // Stores the test with its segment, resistance and phase rows in one
     // transaction and caches a copy (the person's older tests are loaded

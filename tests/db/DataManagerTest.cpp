@@ -658,3 +658,25 @@ TEST_F(DataManagerTest, GroupWithAPersonTheModelLacksIsNotDeleted) {
     EXPECT_EQ(peer.Count("Groups"), 0);
     EXPECT_TRUE(m->Groups().empty());
 }
+
+// The web link sends a stored test only with its details; details that could
+// not be read must not pass for a test without any.
+TEST_F(DataManagerTest, UnreadableDetailsAreAFailure) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "P");
+    CKyrCompleteVavovuTest t = SegmentalTest(p, "T");
+    ASSERT_TRUE(m->AddTest(t));
+    CKyrCompleteVavovuTest copy = *m->FindTestById(t.ID);
+    ASSERT_TRUE(m->LoadTestDetails(copy));
+    EXPECT_TRUE(copy.TrunkSegment);
+    {
+        OtherProgram peer = Peer();
+        ASSERT_TRUE(peer.Exec("DROP TABLE VavovuTestPhaseAngles"));
+    }
+    CKyrCompleteVavovuTest again = *m->FindTestById(t.ID);
+    EXPECT_FALSE(m->LoadTestDetails(again));
+    m->GetDatabase()->Close();
+    CKyrCompleteVavovuTest closed = *m->FindTestById(t.ID);
+    EXPECT_FALSE(m->LoadTestDetails(closed));
+}
