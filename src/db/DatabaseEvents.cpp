@@ -12,6 +12,7 @@ DatabaseEvents& DatabaseEvents::GetInstance() {
 }
 
 bool DatabaseEvents::Attach(CaKyrDatabase* database) {
+    ++Attachments;
     Database = database;
     LastId = ReadLastId();
     if (Database)
@@ -23,6 +24,7 @@ bool DatabaseEvents::Attach(CaKyrDatabase* database) {
 
 void DatabaseEvents::Detach(CaKyrDatabase* database) {
     if (Database != database) return;
+    ++Attachments;
     Database = nullptr;
     Queue.clear();
 }
@@ -80,7 +82,7 @@ void DatabaseEvents::ClassifyEvent(const DatabaseTableEvent& event, std::uint8_t
 
 void DatabaseEvents::Poll() {
     if (!Database || !FetchEvents()) return;
-    CaKyrDatabase* const polled = Database;
+    const unsigned attachment = Attachments;
     while (!Queue.empty()) {
         const DatabaseTableEvent event = Queue.front();
         DatabaseChange change;
@@ -98,7 +100,9 @@ void DatabaseEvents::Poll() {
                                                      [&](const auto& r) { return r.second == listener; });
             if (stillRegistered) listener->HandleEvent(change);
         }
-        if (Database != polled) return;  // a listener attached another file: its IDs rule now
+        // A listener attached a file (this one again, or another) or detached
+        // it: the log is read from that attach on, and the queue is gone.
+        if (Attachments != attachment) return;
         LastId = event.ID;
         Queue.pop_front();
     }

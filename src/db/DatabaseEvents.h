@@ -76,6 +76,7 @@ private:
 
     std::int64_t LastId = 0;
     CaKyrDatabase* Database = nullptr;  // not owned
+    unsigned Attachments = 0;  // counts Attach and Detach, so a poll notices either
     std::vector<std::pair<EventType, DatabaseEventListener*>> Listeners;  // not owned
     std::deque<DatabaseTableEvent> Queue;
 };

@@ -118,3 +118,29 @@ TEST_F(EventsTest, DetachedDatabaseIsNeverPolled) {
     EXPECT_TRUE(recorder.seen.empty());
     EXPECT_EQ(hub.Attached(), nullptr);
 }
+
+// A listener that attaches the same file again: the rows before that attach
+// are never delivered, and none is delivered twice.
+TEST_F(EventsTest, ListenerAttachingTheSameFileAgain) {
+    struct Reattach : DatabaseEventListener {
+        void HandleEvent(const DatabaseChange& c) override {
+            ids.push_back(c.TableID);
+            if (c.TableID == 1) DatabaseEvents::GetInstance().Attach(db);
+        }
+        CaKyrDatabase* db = nullptr;
+        std::vector<int> ids;
+    } reattach;
+    reattach.db = &db;
+    hub.Attach(&db);
+    hub.AddListener(0x0101, &reattach);
+    ASSERT_TRUE(Write("INSERT INTO Persons VALUES (1, 'A'); INSERT INTO Persons VALUES (2, 'B');"));
+    hub.Poll();
+    EXPECT_EQ(reattach.ids, std::vector<int>{1});
+    hub.Poll();
+    EXPECT_EQ(reattach.ids, std::vector<int>{1});
+    ASSERT_TRUE(Write("INSERT INTO Persons VALUES (3, 'C')"));
+    hub.Poll();
+    hub.Poll();
+    EXPECT_EQ(reattach.ids, (std::vector<int>{1, 3}));
+    hub.RemoveListener(&reattach);
+}
