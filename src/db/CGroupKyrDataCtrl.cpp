@@ -37,27 +37,14 @@ bool CGroupKyrDataCtrl::Insert(CKyrGroup& group) {
     SqlStatement st(Handle(),
                     "INSERT INTO Groups (ID, Name, ContactLastName, ContactFirstName, ContactPhone, "
                     "ContactEmail, Created, AdditionalInfo) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!db::CheckPrepared(st)) return false;
-    db::SqlTransaction tx(Handle());
-    if (!tx.Active()) {
-        db::ReportWriteFailure(tx.ErrorText());
-        return false;
-    }
-    const int id = Database->GetNextId("GROUPS");
-    if (id <= 0) {
-        db::ReportWriteFailure(st.ErrorText());
-        return false;
-    }
     const platform::TDateTime created = platform::Now();
-    const bool bound = st.BindInt(1, id) && st.BindText(2, group.Name) &&
-                       st.BindText(3, group.ContactLastName) && st.BindText(4, group.ContactFirstName) &&
-                       st.BindText(5, group.ContactPhone) && st.BindText(6, group.ContactEmail) &&
-                       st.BindDouble(7, created) && st.BindText(8, group.AdditionalInfo);
-    if (!bound || !db::ExecuteWrite(st)) return false;
-    if (!tx.Commit()) {
-        db::ReportWriteFailure(tx.ErrorText());
-        return false;
-    }
+    const int id = db::InsertWithNextId(*Database, st, "GROUPS", [&](int rowId) {
+        return st.BindInt(1, rowId) && st.BindText(2, group.Name) && st.BindText(3, group.ContactLastName) &&
+               st.BindText(4, group.ContactFirstName) && st.BindText(5, group.ContactPhone) &&
+               st.BindText(6, group.ContactEmail) && st.BindDouble(7, created) &&
+               st.BindText(8, group.AdditionalInfo);
+    });
+    if (!id) return false;
     group.SetID(id);
     group.SetCreated(created);
     return true;

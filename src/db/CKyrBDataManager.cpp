@@ -21,6 +21,20 @@ void KyrDBEventListener::HandleEvent(const DatabaseChange& change) {
 
 CKyrBDataManager::CKyrBDataManager(CaKyrBrowserEvents* browser, std::unique_ptr<CaKyrDatabase> database)
     : CBaseKyrDataManager(browser, std::move(database)) {
+    CreateTables();
+    UpgradeSchema();
+    auto& hub = DatabaseEvents::GetInstance();
+    hub.Attach(Database.get());
+    DBEventListener = std::make_unique<KyrDBEventListener>(this);
+    for (const EventType type : {0x0301, 0x0303, 0x0401, 0x0403}) hub.AddListener(type, DBEventListener.get());
+    LoadQuorvexLinks();
+    LoadNetworkCache();
+    LoadNetworkSendCache();
+}
+
+// The table objects, each creating its table when the file lacks it, with the
+// version stamp and this program's test reference on the way.
+void CKyrBDataManager::CreateTables() {
     VersionTable = std::make_unique<CKyrVersionDataCtrl>(Database.get());
     StampVersion();
     TestrefTable = std::make_unique<CKyrTestrefDataCtrl>(Database.get());
@@ -32,14 +46,6 @@ CKyrBDataManager::CKyrBDataManager(CaKyrBrowserEvents* browser, std::unique_ptr<
     LinkTable = std::make_unique<CKyrQuorvexLinkDataCtrl>(Database.get());
     NetworkCacheTable = std::make_unique<CKyrNetworkCacheDataCtrl>("NetworkCache", Database.get());
     NetworkSendCacheTable = std::make_unique<CKyrNetworkCacheDataCtrl>("NetworkSendCache", Database.get());
-    UpgradeSchema();
-    auto& hub = DatabaseEvents::GetInstance();
-    hub.Attach(Database.get());
-    DBEventListener = std::make_unique<KyrDBEventListener>(this);
-    for (const EventType type : {0x0301, 0x0303, 0x0401, 0x0403}) hub.AddListener(type, DBEventListener.get());
-    LoadQuorvexLinks();
-    LoadNetworkCache();
-    LoadNetworkSendCache();
 }
 
 CKyrBDataManager::~CKyrBDataManager() {
@@ -121,17 +127,7 @@ void CKyrBDataManager::UpgradeSchema() {
 bool CKyrBDataManager::ReloadAll() {
     DeleteTables();
     ClearCaches();
-    VersionTable = std::make_unique<CKyrVersionDataCtrl>(Database.get());
-    StampVersion();
-    TestrefTable = std::make_unique<CKyrTestrefDataCtrl>(Database.get());
-    EnsureTestReference();
-    TestTable = std::make_unique<CKyrBTestDataCtrl>(Database.get());
-    SegmentTable = std::make_unique<CKyrTestSegmentDataCtrl>(Database.get());
-    ResistanceTable = std::make_unique<CKyrResistanceDataCtrl>(Database.get());
-    PhaseTable = std::make_unique<CKyrPhaseDataCtrl>(Database.get());
-    LinkTable = std::make_unique<CKyrQuorvexLinkDataCtrl>(Database.get());
-    NetworkCacheTable = std::make_unique<CKyrNetworkCacheDataCtrl>("NetworkCache", Database.get());
-    NetworkSendCacheTable = std::make_unique<CKyrNetworkCacheDataCtrl>("NetworkSendCache", Database.get());
+    CreateTables();
     return LoadAllTests() == 1 && LoadQuorvexLinks() == 1 && LoadNetworkCache() == 1 &&
            LoadNetworkSendCache() == 1;
 }

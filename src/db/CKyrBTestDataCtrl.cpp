@@ -118,28 +118,13 @@ CKyrBTestDataCtrl::CKyrBTestDataCtrl(CaKyrDatabase* database) : CaKyrDataCtrl(da
 
 bool CKyrBTestDataCtrl::CreateTable() { return db::ExecSql(Handle(), kCreate); }
 
-// The ID is read and the row written under one write lock, so another program
-// sharing the file cannot take the same ID in between.
 bool CKyrBTestDataCtrl::Insert(CKyrCompleteVavovuTest& test) {
     SqlStatement st(Handle(), kInsert);
-    if (!db::CheckPrepared(st)) return false;
-    db::SqlTransaction tx(Handle());
-    if (!tx.Active()) {
-        db::ReportWriteFailure(tx.ErrorText());
-        return false;
-    }
-    const int id = Database->GetNextId(kTable);
-    if (id <= 0) {
-        db::ReportWriteFailure(st.ErrorText());
-        return false;
-    }
     const platform::TDateTime created = test.Created == 0.0 ? platform::Now() : test.Created;
     const int personId = test.Person ? test.Person->ID : test.PersonID;
-    if (!BindTest(st, test, id, personId, created) || !db::ExecuteWrite(st)) return false;
-    if (!tx.Commit()) {
-        db::ReportWriteFailure(tx.ErrorText());
-        return false;
-    }
+    const int id = db::InsertWithNextId(*Database, st, kTable,
+                                        [&](int rowId) { return BindTest(st, test, rowId, personId, created); });
+    if (!id) return false;
     test.ID = id;
     test.Created = created;
     return true;

@@ -16,28 +16,14 @@ bool CKyrTestrefDataCtrl::CreateTable() {
 }
 
 bool CKyrTestrefDataCtrl::Insert(CKyrTestref& ref) {
-    sqlite3* handle = Database->GetHandle();
-    SqlStatement st(handle,
+    SqlStatement st(Database->GetHandle(),
                     "INSERT INTO TestReferences (ID, Created, Software, TableName) values (?, ?, ?, ?)");
-    if (!db::CheckPrepared(st)) return false;
-    db::SqlTransaction tx(handle);
-    if (!tx.Active()) {
-        db::ReportWriteFailure(tx.ErrorText());
-        return false;
-    }
-    const int id = Database->GetNextId("TestReferences");
-    if (id <= 0) {
-        db::ReportWriteFailure(st.ErrorText());
-        return false;
-    }
     const platform::TDateTime created = ref.Created == 0.0 ? platform::Now() : ref.Created;
-    const bool bound = st.BindInt(1, id) && st.BindDouble(2, created) &&
-                       st.BindText(3, ref.Software) && st.BindText(4, ref.TableName);
-    if (!bound || !db::ExecuteWrite(st)) return false;
-    if (!tx.Commit()) {
-        db::ReportWriteFailure(tx.ErrorText());
-        return false;
-    }
+    const int id = db::InsertWithNextId(*Database, st, "TestReferences", [&](int rowId) {
+        return st.BindInt(1, rowId) && st.BindDouble(2, created) && st.BindText(3, ref.Software) &&
+               st.BindText(4, ref.TableName);
+    });
+    if (!id) return false;
     ref.SetId(id);
     ref.SetCreated(created);
     return true;

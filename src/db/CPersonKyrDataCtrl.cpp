@@ -61,25 +61,11 @@ bool CPersonKyrDataCtrl::Insert(CKyrPerson& person) {
                     "INSERT INTO Persons (ID, LastName, FirstName, StreetAddress, PostCode, Town, "
                     "Country, Phone, Email, GroupID, Sex, DateOfBirth, Height, Weight, "
                     "AdditionalInfo, Created) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!db::CheckPrepared(st)) return false;
-    db::SqlTransaction tx(Handle());
-    if (!tx.Active()) {
-        db::ReportWriteFailure(tx.ErrorText());
-        return false;
-    }
-    const int id = Database->GetNextId("PERSONS");
-    if (id <= 0) {
-        db::ReportWriteFailure(st.ErrorText());
-        return false;
-    }
     const platform::TDateTime created = platform::Now();
-    const bool bound =
-        st.BindInt(1, id) && BindPersonalData(st, person, 2) && st.BindDouble(16, created);
-    if (!bound || !db::ExecuteWrite(st)) return false;
-    if (!tx.Commit()) {
-        db::ReportWriteFailure(tx.ErrorText());
-        return false;
-    }
+    const int id = db::InsertWithNextId(*Database, st, "PERSONS", [&](int rowId) {
+        return st.BindInt(1, rowId) && BindPersonalData(st, person, 2) && st.BindDouble(16, created);
+    });
+    if (!id) return false;
     person.SetID(id);
     person.SetCreated(created);
     return true;

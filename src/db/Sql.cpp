@@ -1,5 +1,7 @@
 #include "db/Sql.h"
 
+#include "db/CaKyrDatabase.h"
+
 #include "platform/Cp1252.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -206,6 +208,27 @@ bool ExecuteWrite(SqlStatement& st) {
     if (st.Execute()) return true;
     ReportWriteFailure(st.ErrorText());
     return false;
+}
+
+int InsertWithNextId(CaKyrDatabase& database, SqlStatement& insert, const std::string& table,
+                     const std::function<bool(int id)>& bind) {
+    if (!CheckPrepared(insert)) return 0;
+    SqlTransaction tx(database.GetHandle());
+    if (!tx.Active()) {
+        ReportWriteFailure(tx.ErrorText());
+        return 0;
+    }
+    const int id = database.GetNextId(table);
+    if (id <= 0) {
+        ReportWriteFailure(insert.ErrorText());
+        return 0;
+    }
+    if (!bind(id) || !ExecuteWrite(insert)) return 0;
+    if (!tx.Commit()) {
+        ReportWriteFailure(tx.ErrorText());
+        return 0;
+    }
+    return id;
 }
 
 int HasColumn(sqlite3* handle, const std::string& table, const std::string& column) {

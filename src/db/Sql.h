@@ -7,7 +7,10 @@
 #include "sqlite3.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+class CaKyrDatabase;
 
 namespace db {
 
@@ -103,6 +106,14 @@ void ReportWriteFailure(const std::string& engineText);
 bool CheckPrepared(const SqlStatement& st);
 // Steps a bound write once; a refusal is shown and reported as false.
 bool ExecuteWrite(SqlStatement& st);
+
+// Writes a new row under the table's next free ID (largest plus one): the ID
+// is read and the row stored under one write lock, so that another program
+// sharing the file cannot take the same ID in between. `bind` binds the row's
+// values to the prepared INSERT for the given ID. The new ID, or 0 when nothing
+// was stored; the reason has then been shown.
+int InsertWithNextId(CaKyrDatabase& database, SqlStatement& insert, const std::string& table,
+                     const std::function<bool(int id)>& bind);
 
 // Whether the table has the column: 1 yes, 0 no (also when there is no such
 // table), -1 the file could not be asked.
