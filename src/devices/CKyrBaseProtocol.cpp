@@ -6,7 +6,9 @@
 #include "platform/StringTable.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <poll.h>
 #include <system_error>
@@ -31,6 +33,20 @@ bool Contains(const std::string& text, const char* part) {
 // the process locale must not creep into the command.
 std::string HeightText(double cm) {
     return std::to_string(std::lround(cm));
+}
+
+// Why a port could not be opened, in words that tell the user what to do: on
+// Linux a missing device, another program and a missing right all end there.
+std::string PortProblem(const std::string& port, int error) {
+    using platform::FormatStr;
+    using platform::LoadStr;
+    switch (error) {
+        case ENOENT: case ENODEV: case ENXIO: return FormatStr(LoadStr(9302), {port});
+        case EBUSY: case EWOULDBLOCK: return FormatStr(LoadStr(9303), {port});
+        case ENOTTY: return FormatStr(LoadStr(9304), {port});
+        case EACCES: case EPERM: return FormatStr(LoadStr(9305), {port});
+        default: return FormatStr(LoadStr(9306), {port, std::strerror(error)});
+    }
 }
 
 }  // namespace
@@ -155,7 +171,9 @@ void CKyrBaseProtocol::ConnectAndConfigure() {
     Port = std::make_unique<Comrap>(comPort, BaudRate, ByteSize, Parity, Test->Model,
                                     ReceiveBufferSize, LineLengths, &cancel_);
     if (!Port->IsOpen()) {
-        if (!Terminated()) ShowMessage(platform::LoadStr(6503), platform::LoadStr(6504));
+        if (!Terminated())
+            ShowMessage(platform::LoadStr(6503) + "\n\n" + PortProblem(comPort, Port->LastErrorNumber()),
+                        platform::LoadStr(6504));
         return;
     }
     if (ControlMode == ProtocolControlMode::Manual) {

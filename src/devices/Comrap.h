@@ -24,6 +24,7 @@ public:
     bool IsOpen() const { return PortOpen; }
     // Why the port could not be opened or stopped working (for diagnostics).
     const std::string& LastError() const { return Port.LastError(); }
+    int LastErrorNumber() const { return Port.LastErrorNumber(); }
 
     bool Write(const char* bytes, int length);
     // One read of at most `length` bytes; it ends early once a CR (the end of

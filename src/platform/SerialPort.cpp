@@ -52,6 +52,7 @@ tcflag_t SizeOf(int bits) {
 }  // namespace
 
 bool SerialPort::Fail(const std::string& what) {
+    errorNumber_ = errno;
     error_ = what + ": " + std::strerror(errno);
     return false;
 }
@@ -59,6 +60,7 @@ bool SerialPort::Fail(const std::string& what) {
 bool SerialPort::Open(const std::string& path) {
     Close();
     error_.clear();
+    errorNumber_ = 0;
     // Non-blocking, so a port without carrier does not hang the open; every
     // wait below goes through poll().
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

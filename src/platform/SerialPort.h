@@ -60,6 +60,8 @@ public:
     bool DrainOutput(int timeoutMs);
 
     const std::string& LastError() const { return error_; }
+    // The errno of the last failure (ENOENT, EACCES, EBUSY, ...), 0 when none.
+    int LastErrorNumber() const { return errorNumber_; }
 
     // Puts the settings into a terminal's attributes (raw, 8-bit clean, no flow
     // control); false for a speed, size or parity the port cannot have.
@@ -77,6 +79,7 @@ private:
     const CancelSignal* cancel_;
     int fd_ = -1;
     std::string error_;
+    int errorNumber_ = 0;
 };
 
 }  // namespace platform

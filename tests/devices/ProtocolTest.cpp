@@ -235,16 +235,39 @@ TEST(MeasurementThread, FirstStepCheckListNamesTheComPortOnlyWhereItMatters) {
     }
 }
 
-TEST(MeasurementThread, MissingPortIsReportedAndNothingIsSent) {
-    Cycle r;
-    UseDevice((SettingsFolder() / "no-such-port").string(), "VX-250");
-    ASSERT_TRUE(r.protocol.Start());
-    ASSERT_TRUE(r.Shown(1));
-    const auto shown = r.protocol.notifier->Messages();
-    EXPECT_EQ(shown[0].text, "Ausgewählter COM port ist nicht verfügbar");
-    EXPECT_EQ(shown[0].caption, "FEHLER");
-    EXPECT_EQ(r.protocol.State, ProtocolState::Idle);
-    EXPECT_EQ(r.protocol.ResultCode, ProtocolResult::None);
+// On Linux a port is unavailable for reasons the user can act on in different
+// ways (plug the analyser in, close the other program, get the right to use
+// it), so the message names the port and the reason.
+TEST(MeasurementThread, UnavailablePortIsReportedWithItsReasonAndNothingIsSent) {
+    AnalyserSimulator held;
+    static const int kLines[2] = {20, 20};
+    Comrap holder(held.PortPath(), 4800, 8, 0, "VX-250", 64, kLines);
+    ASSERT_TRUE(holder.IsOpen());
+    const std::string missing = (SettingsFolder() / "no-such-port").string();
+    const std::string plainFile = (SettingsFolder() / "plain-file").string();
+    TempDir::Write(plainFile, "x");
+    const struct {
+        std::string port;
+        std::string reason;
+    } cases[] = {
+        {missing, platform::FormatStr(LoadStr(9302), {missing})},
+        {held.PortPath(), platform::FormatStr(LoadStr(9303), {held.PortPath()})},
+        {plainFile, platform::FormatStr(LoadStr(9304), {plainFile})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        Cycle r;
+        UseDevice(c.port, "VX-250");
+        r.sim.Run();
+        ASSERT_TRUE(r.protocol.Start());
+        ASSERT_TRUE(r.Shown(1));
+        const auto shown = r.protocol.notifier->Messages();
+        EXPECT_EQ(shown[0].text, "Ausgewählter COM port ist nicht verfügbar\n\n" + c.reason);
+        EXPECT_EQ(shown[0].caption, "FEHLER");
+        EXPECT_EQ(r.protocol.State, ProtocolState::Idle);
+        EXPECT_EQ(r.protocol.ResultCode, ProtocolResult::None);
+        EXPECT_EQ(r.sim.Received(), "");
+    }
 }
 
 TEST(MeasurementThread, ManualModeOnlyListens) {
