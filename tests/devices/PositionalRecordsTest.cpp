@@ -8,7 +8,8 @@ namespace {
 
 const std::string kVX250Line = "0,1,175.0,70.5,500,20.1,14.2,56.3,41.2,35,23.0,1650\r\n";
 
-void ExpectVX250Values(const CKyrCompleteVavovuTest& t) {
+// The whole-body values of kVX250Line (and of the VB-610 line below).
+void ExpectWholeBodyValues(const CKyrCompleteVavovuTest& t) {
     EXPECT_EQ(t.BodyType, 0);
     EXPECT_EQ(t.Gender, "M");
     EXPECT_EQ(t.Height, 175.0);
@@ -39,7 +40,7 @@ TEST(VX250Record, MetricLineFillsEveryValue) {
         ASSERT_EQ(record, ResultRecord::VX250);
         auto t = PreparedTest();
         ASSERT_TRUE(ParseResultRecord(*record, kVX250Line, ResultUnits::Metric, t));
-        ExpectVX250Values(t);
+        ExpectWholeBodyValues(t);
         EXPECT_EQ(t.ClothesWeight, 1.0);  // not in the record: kept
         for (int type = 0; type < 6; ++type) EXPECT_EQ(t.SegmentOfType(type), nullptr);
     }
@@ -58,7 +59,7 @@ TEST(VX250Record, ImperialLineHasACommaAfterTheBmr) {
     auto t = PreparedTest();
     ASSERT_TRUE(ParseVX250Record("0,1,175.0,70.5,500,20.1,14.2,56.3,41.2,35,23.0,1650,\r\n",
                                  ResultUnits::Imperial, t));
-    ExpectVX250Values(t);  // stored as they stand: no conversion
+    ExpectWholeBodyValues(t);  // stored as they stand: no conversion
     const auto before = Fingerprint(t);
     EXPECT_FALSE(ParseVX250Record(kVX250Line, ResultUnits::Imperial, t));
     EXPECT_EQ(Fingerprint(t), before);
@@ -106,18 +107,7 @@ TEST(VB610Record, FillsTheWholeBodyAndFiveSegments) {
         for (const auto units : {ResultUnits::Metric, ResultUnits::Imperial}) {
             auto t = PreparedTest();
             ASSERT_TRUE(ParseResultRecord(*ResultRecordOfModel(model), VB610Line(), units, t));
-            EXPECT_EQ(t.BodyType, 0);
-            EXPECT_EQ(t.Gender, "M");
-            EXPECT_EQ(t.Height, 175.0);
-            EXPECT_EQ(t.Weight, 70.5);
-            EXPECT_EQ(t.FatPercent, 20.1);
-            EXPECT_EQ(t.FatMass, 14.2);
-            EXPECT_EQ(t.FFM, 56.3);
-            EXPECT_EQ(t.TBW, 41.2);
-            EXPECT_EQ(t.AgeInTest, 35);
-            EXPECT_EQ(t.BMI, 23.0);
-            EXPECT_EQ(t.BMR, 1650.0);
-            EXPECT_EQ(t.Impedance, 500);
+            ExpectWholeBodyValues(t);  // the same person as the VX-250 line
             EXPECT_EQ(t.VisceralScore, 7);
 
             const struct {
