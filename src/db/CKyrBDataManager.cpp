@@ -138,8 +138,16 @@ int CKyrBDataManager::CountTests(const CKyrGroup* group, const CKyrPerson* perso
     return TestTable->CountPersonTests(nullptr);
 }
 
+// A failed read is shown: the person's list must not look as if it had no tests.
 int CKyrBDataManager::LoadPersonTests(CKyrPerson* person) {
-    return TestTable->LoadPersonTests(person, TestCache) ? 1 : -1;
+    if (TestTable->LoadPersonTests(person, TestCache)) return 1;
+    if (person) {
+        sqlite3* handle = Database->GetHandle();
+        const std::string reason = handle ? sqlite3_errmsg(handle) : "no database connection";
+        platform::ShowMessage(
+            platform::FormatStr(platform::LoadStr(9207), {person->FirstName, person->LastName, reason}));
+    }
+    return -1;
 }
 
 int CKyrBDataManager::LoadAllTests() {

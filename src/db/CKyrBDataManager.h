@@ -42,7 +42,7 @@ public:
     // One walk over a person's cached tests; the first call loads them.
     CKyrCompleteVavovuTest* FirstTest(CKyrPerson* person);
     CKyrCompleteVavovuTest* NextTest();
-    int LoadPersonTests(CKyrPerson* person);  // 1 loaded, -1 failed
+    int LoadPersonTests(CKyrPerson* person);  // 1 loaded, -1 failed (shown)
     int LoadAllTests();
     // Reads the test's segments, then their resistances and phase angles;
     // false when any of them could not be read.

@@ -680,3 +680,20 @@ TEST_F(DataManagerTest, UnreadableDetailsAreAFailure) {
     CKyrCompleteVavovuTest closed = *m->FindTestById(t.ID);
     EXPECT_FALSE(m->LoadTestDetails(closed));
 }
+
+// Tests that cannot be read must not pass for a person without tests.
+TEST_F(DataManagerTest, UnreadableTestsAreReportedNotShownAsNone) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "Huber");
+    {
+        OtherProgram peer = Peer();
+        ASSERT_TRUE(peer.Exec("INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (1, " + std::to_string(p->ID) +
+                              ", 'gemessen')"));
+        ASSERT_TRUE(peer.Exec("ALTER TABLE VavovuTests RENAME TO VavovuTestsGone"));
+    }
+    EXPECT_EQ(m->FirstTest(p), nullptr);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_NE(messages.recorder->texts[0].find("Anna Huber"), std::string::npos) << messages.recorder->texts[0];
+    EXPECT_NE(messages.recorder->texts[0].find("no such table"), std::string::npos) << messages.recorder->texts[0];
+}
