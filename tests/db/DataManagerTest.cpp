@@ -73,6 +73,11 @@ protected:
         }
         return t;
     }
+    // The statement with which another program stores a test of a person.
+    static std::string OtherProgramsTest(int id, int personId, const std::string& name) {
+        return "INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (" + std::to_string(id) + ", " +
+               std::to_string(personId) + ", '" + name + "');";
+    }
     std::string ShellCounts() {
         return RunShell(File(),
                         "SELECT (SELECT COUNT(*) FROM VavovuTests) || ' ' || (SELECT COUNT(*) FROM "
@@ -309,8 +314,7 @@ TEST_F(DataManagerTest, PersonWithAnotherProgramsTestsIsNotDeleted) {
 
     // The other person goes with every row of its tests, cached or not.
     const int freeId = free->ID;
-    ASSERT_TRUE(peer.Exec("INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (9, " + std::to_string(freeId) +
-                          ", 'fremd eingetragen')"));
+    ASSERT_TRUE(peer.Exec(OtherProgramsTest(9, freeId, "fremd eingetragen")));
     ASSERT_TRUE(m->DeletePerson(free));
     EXPECT_EQ(m->FindPerson(freeId), nullptr);
     EXPECT_EQ(peer.Query("SELECT COUNT(*) FROM VavovuTests WHERE PersonID = " + std::to_string(freeId)), "0");
@@ -349,8 +353,7 @@ TEST_F(DataManagerTest, AddingATestLoadsThePersonsOlderTestsFirst) {
     CKyrGroup* g = AddGroup(*m, "G");
     CKyrPerson* p = AddPerson(*m, g, "P");
     OtherProgram peer = Peer();
-    ASSERT_TRUE(peer.Exec("INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (1, " + std::to_string(p->ID) +
-                          ", 'alt')"));
+    ASSERT_TRUE(peer.Exec(OtherProgramsTest(1, p->ID, "alt")));
     CKyrCompleteVavovuTest t(p);
     t.SetName("neu");
     ASSERT_TRUE(m->AddTest(t));
@@ -626,8 +629,7 @@ TEST_F(DataManagerTest, WalkSurvivesTestsRemovedUnderIt) {
     ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE Name <> 'T3'"));
     Poll();
     ASSERT_EQ(m->FirstTest(p)->Name, "T3");
-    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests; INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (9, " +
-                          std::to_string(p->ID) + ", 'T9')"));
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests;" + OtherProgramsTest(9, p->ID, "T9")));
     Poll();
     EXPECT_EQ(m->NextTest(), nullptr);
     EXPECT_EQ(CachedNames(*m, p), std::vector<std::string>{"T9"});
@@ -688,8 +690,7 @@ TEST_F(DataManagerTest, UnreadableTestsAreReportedNotShownAsNone) {
     CKyrPerson* p = AddPerson(*m, g, "Huber");
     {
         OtherProgram peer = Peer();
-        ASSERT_TRUE(peer.Exec("INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (1, " + std::to_string(p->ID) +
-                              ", 'gemessen')"));
+        ASSERT_TRUE(peer.Exec(OtherProgramsTest(1, p->ID, "gemessen")));
         ASSERT_TRUE(peer.Exec("ALTER TABLE VavovuTests RENAME TO VavovuTestsGone"));
     }
     EXPECT_EQ(m->FirstTest(p), nullptr);
