@@ -39,6 +39,23 @@ struct UrlDeleter {
 };
 using Url = std::unique_ptr<CURLU, UrlDeleter>;
 
+// The address of a path (with its query, "mach-api/visits/?userid=5&last=1")
+// on the service's host; none when the path cannot be one.
+Url MakeUrl(const std::string& server, int port, const std::string& path) {
+    const auto question = path.find('?');
+    const std::string pathPart = "/" + path.substr(0, question);
+    const std::string query = question == std::string::npos ? "" : path.substr(question + 1);
+    Url url(curl_url());
+    if (!url || !IsSafePath(path) ||
+        curl_url_set(url.get(), CURLUPART_SCHEME, "https", 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_HOST, server.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_PORT, std::to_string(port).c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_PATH, pathPart.c_str(), 0) != CURLUE_OK ||
+        (!query.empty() && curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), 0) != CURLUE_OK))
+        return nullptr;
+    return url;
+}
+
 // libcurl's callbacks must not let an exception through its C frames: that
 // would leave the reused handle in mid-transfer and fail every later request.
 // A chunk that cannot be kept (memory exhausted) ends the transfer instead,
@@ -161,18 +178,8 @@ std::string CKyrHTTP::Request(const std::string& method, const std::string& path
         error = OpenError.empty() ? LoadStr(9507) : OpenError;
         return {};
     }
-    // The path comes with its query ("mach-api/visits/?userid=5&last=1").
-    const auto question = path.find('?');
-    const std::string pathPart = "/" + path.substr(0, question);
-    const std::string query = question == std::string::npos ? "" : path.substr(question + 1);
-    Url url(curl_url());
-    if (!url || !IsSafePath(path) ||
-        curl_url_set(url.get(), CURLUPART_SCHEME, "https", 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_HOST, Server.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_PORT, std::to_string(Port).c_str(), 0) != CURLUE_OK ||
-        curl_url_set(url.get(), CURLUPART_PATH, pathPart.c_str(), 0) != CURLUE_OK ||
-        (!query.empty() &&
-         curl_url_set(url.get(), CURLUPART_QUERY, query.c_str(), 0) != CURLUE_OK)) {
+    const Url url = MakeUrl(Server, Port, path);
+    if (!url) {
         error = FormatStr(LoadStr(9508), {path});
         return {};
     }
