@@ -220,11 +220,11 @@ TEST_F(CKyrHTTPTest, AServiceThatStallsTimesOut) {
 // client stays usable for the next one.
 TEST_F(CKyrHTTPTest, AReplyTooLargeForMemoryFailsOnlyItsRequest) {
     auto http = OpenClient();
-    const std::string body = R"({"comments":")" + std::string(4 << 20, 'x') + R"("})";
+    const std::string body = R"({"comments":")" + std::string(256 << 10, 'x') + R"("})";
     std::string error;
     std::string reply;
     {
-        const ScopedAllocationLimit limit(1 << 20);
+        const ScopedAllocationLimit limit(64 << 10);
         reply = http->Post(Tagged("mach-api/visits/"), body, error);
     }
     EXPECT_EQ(reply, "");

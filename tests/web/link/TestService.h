@@ -33,8 +33,8 @@ public:
         std::ifstream in(state_["log"].get<std::string>());
         std::string line;
         while (std::getline(in, line)) {
-            if (line.empty() || line.back() != '}') continue;  // a line being written
-            auto entry = nlohmann::json::parse(line);
+            auto entry = nlohmann::json::parse(line, nullptr, false);
+            if (entry.is_discarded()) continue;  // a line being written
             if (HasTag(entry["path"].get<std::string>(), tag)) found.push_back(std::move(entry));
         }
         return found;
