@@ -164,6 +164,7 @@ void CKyrBDBBrowserCtrl::DeleteSelectedTest() {
 // --- Delete, edit, add --------------------------------------------------------
 
 void CKyrBDBBrowserCtrl::DeleteSelected() {
+    TriggerTimerHold hold(*this);
     const int kind = GetSelectionKind();
     CKyrGroup* group = CurrentGroup();
     CKyrPerson* person = CurrentPerson();
@@ -217,6 +218,7 @@ void CKyrBDBBrowserCtrl::RemoveDeletedFromView() {
 }
 
 void CKyrBDBBrowserCtrl::EditSelected() {
+    TriggerTimerHold hold(*this);
     const int kind = GetSelectionKind();
     if (kind == 1) {
         CKyrGroup* group = CurrentGroup();
@@ -253,6 +255,7 @@ void CKyrBDBBrowserCtrl::RenameSelectedNode() {
 }
 
 void CKyrBDBBrowserCtrl::AddPerson() {
+    TriggerTimerHold hold(*this);
     CKyrGroup* group = CurrentGroup();
     QStandardItem* groupNode = group ? Tree.FindTreeNode(1, group->ID) : nullptr;
     if (!groupNode) return;

@@ -308,6 +308,7 @@ void CaKyrDBBrowserCtrl::SetListFocus(bool focused) {
 // --- Groups and persons -----------------------------------------------------
 
 bool CaKyrDBBrowserCtrl::AddGroup() {
+    TriggerTimerHold hold(*this);
     CKyrGroup group;
     if (!EditGroup(&group)) return false;
     CKyrGroup* stored = GetDataManager()->AddGroup(group);
@@ -354,6 +355,7 @@ bool CaKyrDBBrowserCtrl::CanDropPerson(const QModelIndex& dragged, const QModelI
 // only when the write succeeded, so a refused write changes nothing.
 void CaKyrDBBrowserCtrl::DropPerson(const QModelIndex& dragged, const QModelIndex& target) {
     if (!CanDropPerson(dragged, target)) return;
+    TriggerTimerHold hold(*this);
     CKyrPerson* person = PersonOf(dragged);
     CKyrGroup* newGroup = GroupOf(target);
     if (!person || !newGroup || !person->Group || person->Group == newGroup) return;

@@ -152,6 +152,26 @@ public:
     void TriggerTimerTimer();
 
 protected:
+    // Holds the trigger timer for its lifetime. A command that asks the user
+    // keeps pointers into the data manager's model, and the dialog's event loop
+    // would let the timer's change events free them; changes made meanwhile
+    // are handled at the first tick afterwards.
+    class TriggerTimerHold {
+    public:
+        explicit TriggerTimerHold(CaKyrDBBrowserCtrl& ctrl) : Timer(ctrl.TriggerTimer), WasActive(Timer.isActive()) {
+            Timer.stop();
+        }
+        ~TriggerTimerHold() {
+            if (WasActive) Timer.start();
+        }
+        TriggerTimerHold(const TriggerTimerHold&) = delete;
+        TriggerTimerHold& operator=(const TriggerTimerHold&) = delete;
+
+    private:
+        QTimer& Timer;
+        bool WasActive;
+    };
+
     // The node selected in the tree changed (also when the program selects one).
     void TreeViewChange(const QModelIndex& node);
     void PublishInfo();

@@ -125,8 +125,12 @@ TBaseDBBrowserForm::TBaseDBBrowserForm(CaKyrDBBrowserCtrl* controller, QWidget* 
     controller->SetView(this);
 }
 
+// The application's focus signal reaches this form while QWidget's destructor
+// removes its children, after this part of it is gone: it is cut first.
 TBaseDBBrowserForm::~TBaseDBBrowserForm() {
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (Controller) Controller->SetView(nullptr);
+    Controller = nullptr;
 }
 
 void TBaseDBBrowserForm::DetachController() {

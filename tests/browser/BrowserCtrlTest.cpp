@@ -375,6 +375,77 @@ TEST_F(BrowserTest, DeletingTheSelectedNodeSelectsItsParent) {
     EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Rücken"});
 }
 
+// While a question or an editor waits for the user, the trigger timer goes on
+// ticking in the dialog's event loop. Another program that deletes the person
+// meanwhile must not leave the open command working on freed objects.
+class BrowserDialogTest : public BrowserTest {
+protected:
+    // What a dialog open for a little over one tick of the trigger timer sees:
+    // the other program's statement, then the timer's tick.
+    void MeanwhileElsewhere(const std::string& sql) {
+        ASSERT_TRUE(Peer().Exec(sql));
+        QTest::qWait(1100);
+    }
+    std::string DeletePerson(int id) { return "DELETE FROM Persons WHERE ID = " + std::to_string(id); }
+};
+
+TEST_F(BrowserDialogTest, DeleteQuestion) {
+    ctrl->EnableTriggerTimer(true);
+    const int tomId = tom->ID;
+    Select(2, tomId);
+    ctrl->SetTreeFocus(true);
+    messages.recorder->onShow = [&] { MeanwhileElsewhere(DeletePerson(tomId)); };
+    ctrl->DeleteSelected();  // Yes
+    QTest::qWait(1100);
+    EXPECT_EQ(data->FindPerson(tomId), nullptr);
+    EXPECT_EQ(Node(2, tomId), nullptr);
+    EXPECT_EQ(Peer().Count("Persons"), 2);
+}
+
+TEST_F(BrowserDialogTest, PersonEditor) {
+    ctrl->EnableTriggerTimer(true);
+    const int tomId = tom->ID;
+    Select(2, tomId);
+    ctrl->SetTreeFocus(true);
+    view.editPerson = [&](CKyrPerson& p, bool) {
+        MeanwhileElsewhere(DeletePerson(tomId));
+        p.SetLastName("Adler-Neu");
+        return true;
+    };
+    ctrl->EditSelected();
+    QTest::qWait(1100);
+    EXPECT_EQ(Node(2, tomId), nullptr);
+    EXPECT_EQ(data->FindPerson(tomId), nullptr);
+}
+
+TEST_F(BrowserDialogTest, NewPersonOfAGroupDeletedMeanwhile) {
+    ctrl->EnableTriggerTimer(true);
+    const int backId = back->ID, evaId = eva->ID;
+    Select(1, backId);
+    ctrl->SetTreeFocus(true);
+    view.editPerson = [&](CKyrPerson& p, bool) {
+        MeanwhileElsewhere(DeletePerson(evaId) + "; DELETE FROM Groups WHERE ID = " + std::to_string(backId));
+        p.SetLastName("Neu");
+        p.SetFirstName("Nina");
+        return true;
+    };
+    ctrl->AddPerson();
+    QTest::qWait(1100);
+    EXPECT_EQ(Node(1, backId), nullptr);
+    EXPECT_EQ(data->FindGroup(backId), nullptr);
+}
+
+TEST_F(BrowserDialogTest, DropQuestion) {
+    ctrl->EnableTriggerTimer(true);
+    const int tomId = tom->ID;
+    messages.recorder->onShow = [&] { MeanwhileElsewhere(DeletePerson(tomId)); };
+    ctrl->DropPerson(Node(2, tomId)->index(), Node(1, back->ID)->index());  // Yes
+    QTest::qWait(1100);
+    EXPECT_EQ(Node(2, tomId), nullptr);
+    EXPECT_EQ(data->FindPerson(tomId), nullptr);
+    EXPECT_EQ(Children(Node(1, back->ID)), std::vector<std::string>{"Weber Eva"});
+}
+
 TEST_F(BrowserTest, DockingReplacesTheDockedControllerAndSizesThePanel) {
     EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(300, 723), 305);
     EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(713, 723), 361);

@@ -3,14 +3,19 @@
 #include "platform/MessageBox.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RecordingMessageBox : public platform::MessageBoxService {
 public:
     platform::MbResult Show(const std::string& text, const std::string&, platform::MbButtons buttons,
                             platform::MbIcon) override {
+        // Runs once, as the next message opens, and outside the lock: it stands
+        // for what happens while a real message waits for its answer.
+        if (onShow) std::exchange(onShow, nullptr)();
         std::lock_guard lock(mutex_);
         texts.push_back(text);
         if (!answers.empty()) {
@@ -24,6 +29,7 @@ public:
     }
     std::vector<std::string> texts;
     std::deque<platform::MbResult> answers;
+    std::function<void()> onShow;
 
 private:
     std::mutex mutex_;
