@@ -172,6 +172,11 @@ void TEditPersonForm::SetPersonData(const CKyrPerson& person) {
         InchUpDown->setValue(inches);
         WeightUpDown->setValue(person.Weight / 454);
     }
+    HeightMissing = person.Height <= 0;
+    WeightMissing = person.Weight <= 0;
+    ShownHeight = HeightUpDown->value();
+    ShownInches = InchUpDown->value();
+    ShownWeight = WeightUpDown->value();
 }
 
 bool TEditPersonForm::GetPersonData(CKyrPerson& person) const {
@@ -195,6 +200,9 @@ bool TEditPersonForm::GetPersonData(CKyrPerson& person) const {
         // Pounds to kilograms, to the nearest half kilogram, in grams.
         person.SetWeight(static_cast<int>((WeightUpDown->value() * 0.454 + 0.25) * 2) * 500);
     }
+    if (HeightMissing && HeightUpDown->value() == ShownHeight && (SIUnits || InchUpDown->value() == ShownInches))
+        person.SetHeight(0);
+    if (WeightMissing && WeightUpDown->value() == ShownWeight) person.SetWeight(0);
     return true;
 }
 

@@ -51,4 +51,8 @@ private:
 
     CKyrEditPersonCtrl* Ctrl;
     bool SIUnits = true;
+    // A missing height or weight (0) is below the boxes' range; it stays
+    // missing unless the user changes the box that stands in for it.
+    bool HeightMissing = false, WeightMissing = false;
+    int ShownHeight = 0, ShownInches = 0, ShownWeight = 0;
 };

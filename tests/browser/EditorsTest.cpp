@@ -188,6 +188,34 @@ TEST(PersonEditor, UnitRoundTrips) {
     EXPECT_EQ(p.Height, 509);
 }
 
+// A missing height or weight (0, as members imported from the web service have
+// them) cannot be shown by the spin boxes, which start at 1. Confirming the
+// dialog for another field must not store the 1 the box shows: a height of
+// 1 cm would no longer be asked for before a measurement and would be sent to
+// the analyser.
+TEST(PersonEditor, MissingHeightAndWeightStayMissingUnlessChanged) {
+    for (const bool metric : {true, false}) {
+        UnitFlag unit(metric);
+        CKyrEditPersonCtrl editor;
+        TEditPersonForm* form = editor.GetForm();
+        CKyrPerson p = Stored(0, 0);
+        form->SetPersonData(p);
+        form->PhoneEdit->setText(QStringLiteral("0221 99"));
+        form->GetPersonData(p);
+        EXPECT_EQ(p.Height, 0) << metric;
+        EXPECT_EQ(p.Weight, 0) << metric;
+        EXPECT_EQ(p.Phone, "0221 99");
+
+        form->SetPersonData(p);
+        form->HeightUpDown->setValue(metric ? 168 : 5);
+        if (!metric) form->InchUpDown->setValue(6);
+        form->WeightUpDown->setValue(metric ? 61 : 134);
+        form->GetPersonData(p);
+        EXPECT_EQ(p.Height, metric ? 168 : 167) << metric;  // 66 in x 2.545
+        EXPECT_EQ(p.Weight, metric ? 61000 : 61000) << metric;
+    }
+}
+
 TEST(PersonEditor, TextsSexBirthDateAndCountry) {
     UnitFlag metric(true);
     CKyrEditPersonCtrl editor;
