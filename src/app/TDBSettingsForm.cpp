@@ -493,7 +493,11 @@ void TDBSettingsForm::ApplyEncBtnClick() {
             QApplication::restoreOverrideCursor();
             const auto typed = passwords_.AskNewPassword();
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            if (typed && typed->first == typed->second) {
+            // An empty key would store the file without any encryption.
+            if (typed && typed->first == typed->second && typed->first.empty()) {
+                platform::MessageBox(LoadStr(9605), "Nimbara", platform::MbButtons::Ok,
+                                     platform::MbIcon::Error);
+            } else if (typed && typed->first == typed->second) {
                 const std::string key = PasswordKey(typed->first);
                 Rekey(reinterpret_cast<const std::uint8_t*>(key.data()), static_cast<int>(key.size()));
             } else if (typed) {

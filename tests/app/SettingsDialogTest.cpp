@@ -315,6 +315,19 @@ TEST_F(EncryptionPageTest, DifferentTextsOrCancelChangeNothing) {
     EXPECT_EQ(ReadableWith(""), "none");
 }
 
+// An empty key means no encryption at all: "Individuelle Verschlüsselung" with
+// two empty texts would leave the file readable by anyone without a word.
+TEST_F(EncryptionPageTest, AnEmptyOwnPasswordIsRefused) {
+    dialog->StdEncRadioButton->setChecked(true);
+    dialog->ApplyEncBtn->click();
+    ASSERT_EQ(ReadableWith(""), "standard");
+    dialog->CustEncRadioButton->setChecked(true);
+    passwords.newPasswords = {PasswordPrompt::NewPassword{"", ""}};
+    dialog->ApplyEncBtn->click();
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Das Passwort darf nicht leer sein."});
+    EXPECT_EQ(ReadableWith(""), "standard");
+}
+
 TEST_F(EncryptionPageTest, RefusedRekeyIsReported) {
     db.Close();  // nothing open to rekey
     dialog->StdEncRadioButton->setChecked(true);
