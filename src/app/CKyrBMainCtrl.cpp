@@ -163,8 +163,10 @@ void CKyrBMainCtrl::ShowWebImportButton() {
     if (Form) Form->ShowWebImportButton();
 }
 
+// The web account may have been typed in just now: the link comes up at once.
 void CKyrBMainCtrl::ShowSettings() {
     if (Form) Form->RunSettingsDialog(Database());
+    if (BrowserCtrl) BrowserCtrl->ConnectWebLink();
 }
 
 void CKyrBMainCtrl::ShowClientForm(QWidget* form) {
@@ -194,4 +196,6 @@ bool CKyrBMainCtrl::GetSelectedTestName(std::string& name) const {
     if (test) name = test->Name;
     return test != nullptr;
 }
-std::string CKyrBMainCtrl::GetLastImportTimeText() const { return "00:00:00"; }
+std::string CKyrBMainCtrl::GetLastImportTimeText() const {
+    return BrowserCtrl ? BrowserCtrl->GetLastImportTimeText() : "00:00:00";
+}

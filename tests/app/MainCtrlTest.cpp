@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/MainView.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "platform/Paths.h"
 #include "support/RecordingMessageBox.h"
@@ -111,6 +112,28 @@ TEST_F(MainCtrlTest, WindowServicesReachTheView) {
     EXPECT_EQ(view.statusBarRedraws, 1);
     EXPECT_EQ(view.settingsDialogs, 1);
     EXPECT_EQ(ctrl.GetLastImportTimeText(), "00:00:00");
+}
+
+// The web account is typed into the settings dialog; the link comes up after
+// it without a restart, and the status bar shows the link's import time.
+TEST_F(MainCtrlTest, SettingsDialogIsFollowedByTheWebLink) {
+    struct Link : CKyrBrowserWebLink {
+        bool ConnectWebLink() override { return ++connects > 1; }  // the account comes with the dialog
+        std::string GetLastImportTimeText() const override { return "12:34:56"; }
+        int connects = 0;
+    };
+    std::filesystem::create_directories(dir / "db");
+    UseDatabasePath(dir / "db" / "kyr.s3db");
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    auto owned = std::make_unique<Link>();
+    Link* link = owned.get();
+    ctrl.GetBrowserCtrl()->SetWebLink(std::move(owned));
+    EXPECT_FALSE(ctrl.GetBrowserCtrl()->ConnectWebLink());
+    EXPECT_FALSE(view.webButton);
+    ctrl.ShowSettings();
+    EXPECT_EQ(link->connects, 2);
+    EXPECT_TRUE(view.webButton);
+    EXPECT_EQ(ctrl.GetLastImportTimeText(), "12:34:56");
 }
 
 // Opening the database: plain, standard key and own password.
