@@ -202,19 +202,21 @@ void CKyrBDBBrowserCtrl::DeleteSelected() {
 }
 
 // The deleted object's list items go first: removing its tree node moves the
-// tree's selection, which may list other contents. A removed selected node
-// leaves nothing selected; its parent takes the selection over, so that the
-// panels and the commands do not go on showing what is gone.
+// tree's selection, which may list other contents.
 void CKyrBDBBrowserCtrl::RemoveDeletedFromView() {
     const CDataReference deleted = Selection;
     List.RemoveItems(deleted.Kind, deleted.ID);
-    if (deleted.Kind == 1 || deleted.Kind == 2) {
-        if (QStandardItem* node = Tree.FindTreeNode(deleted.Kind, deleted.ID)) {
-            const QPersistentModelIndex parent = node->parent() ? node->parent()->index() : QModelIndex();
-            Tree.removeRow(node->row(), parent);
-            if (!SelectedNode().isValid() && parent.isValid()) SelectTreeNode(parent);
-        }
-    }
+    if (deleted.Kind == 1 || deleted.Kind == 2) RemoveTreeNode(Tree.FindTreeNode(deleted.Kind, deleted.ID));
+}
+
+// A removed selected node leaves nothing selected; its parent takes the
+// selection over, so that the panels and the commands do not go on showing
+// what is gone.
+void CKyrBDBBrowserCtrl::RemoveTreeNode(QStandardItem* node) {
+    if (!node || !node->parent()) return;
+    const QPersistentModelIndex parent = node->parent()->index();
+    Tree.removeRow(node->row(), parent);
+    if (!SelectedNode().isValid() && parent.isValid()) SelectTreeNode(parent);
 }
 
 void CKyrBDBBrowserCtrl::EditSelected() {
@@ -288,7 +290,7 @@ void CKyrBDBBrowserCtrl::OnGroupInserted(CKyrGroup& group) {
 }
 
 void CKyrBDBBrowserCtrl::OnGroupDeleted(CKyrGroup& group) {
-    if (QStandardItem* node = Tree.FindTreeNode(1, group.ID)) Tree.removeRow(node->row(), node->parent()->index());
+    RemoveTreeNode(Tree.FindTreeNode(1, group.ID));
     List.RemoveItems(1, group.ID);
     ShowSelectionDetails();
 }
@@ -309,7 +311,7 @@ void CKyrBDBBrowserCtrl::OnPersonInserted(CKyrPerson& person) {
 }
 
 void CKyrBDBBrowserCtrl::OnPersonDeleted(CKyrPerson& person) {
-    if (QStandardItem* node = Tree.FindTreeNode(2, person.ID)) Tree.removeRow(node->row(), node->parent()->index());
+    RemoveTreeNode(Tree.FindTreeNode(2, person.ID));
     List.RemoveItems(2, person.ID);
     ShowSelectionDetails();
 }

@@ -87,6 +87,7 @@ public:
 private:
     void RenameSelectedNode();
     void RemoveDeletedFromView();
+    void RemoveTreeNode(QStandardItem* node);
     void RemoveFromContainerRefs(const CDataReference& ref);
 
     CKyrBDataManager* DataManager;  // not owned

@@ -99,6 +99,27 @@ TEST_F(BrowserTest, ChangesOfAnotherProgramAppearAfterOnePoll) {
     EXPECT_EQ(Node(1, 700), nullptr);
 }
 
+// Another program deletes what is selected: the parent takes the selection
+// over, as after a delete of our own, instead of a panel about a person gone.
+TEST_F(BrowserTest, SelectedNodeDeletedElsewhereHandsTheSelectionToItsParent) {
+    const int tomId = tom->ID, yogaId = yoga->ID;
+    Select(2, tomId);
+    ctrl->SetTreeFocus(true);
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("DELETE FROM Persons WHERE ID = " + std::to_string(tomId)));
+    Poll();
+    EXPECT_EQ(ctrl->GetSelectionKind(), 1);
+    EXPECT_EQ(view.info.InfoPanelKind, 1);
+    EXPECT_EQ(view.info.GroupName, "Yoga");
+
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests; DELETE FROM Persons WHERE GroupID = " + std::to_string(yogaId) +
+                          "; DELETE FROM Groups WHERE ID = " + std::to_string(yogaId)));
+    Poll();
+    EXPECT_EQ(Node(1, yogaId), nullptr);
+    EXPECT_EQ(ctrl->GetSelectionKind(), 0);
+    EXPECT_EQ(view.info.InfoPanelKind, 0);
+}
+
 TEST_F(BrowserTest, ListedTestsFollowChangesAndNeverDangle) {
     Select(2, anna->ID);
     EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Juni", "Mai"}));  // newest first
