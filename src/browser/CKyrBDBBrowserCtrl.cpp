@@ -191,7 +191,10 @@ void CKyrBDBBrowserCtrl::DeleteSelected() {
         done = DataManager->DeletePerson(person);
     else
         done = DataManager->DeleteTest(*test);
-    if (done) RemoveDeletedFromView();
+    if (done)
+        RemoveDeletedFromView();
+    else if (kind == 1)
+        RemoveVanishedPersons(deleted.ID);
 
     if (Mode_ == ModeContainer) ShowContainer();
     SelectionChanged();
@@ -207,6 +210,18 @@ void CKyrBDBBrowserCtrl::RemoveDeletedFromView() {
     const CDataReference deleted = Selection;
     List.RemoveItems(deleted.Kind, deleted.ID);
     if (deleted.Kind == 1 || deleted.Kind == 2) RemoveTreeNode(Tree.FindTreeNode(deleted.Kind, deleted.ID));
+}
+
+// A group delete that stopped at a person the file refused has deleted the
+// persons before it; their nodes and items go, the rest of the group stays.
+void CKyrBDBBrowserCtrl::RemoveVanishedPersons(int groupId) {
+    QStandardItem* groupNode = Tree.FindTreeNode(1, groupId);
+    for (int row = groupNode ? groupNode->rowCount() - 1 : -1; row >= 0; --row) {
+        const int id = CKyrBrowserTreeModel::Id(groupNode->child(row));
+        if (DataManager->FindPerson(id)) continue;
+        List.RemoveItems(2, id);
+        RemoveTreeNode(groupNode->child(row));
+    }
 }
 
 // A removed selected node leaves nothing selected; its parent takes the

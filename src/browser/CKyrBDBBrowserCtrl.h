@@ -88,6 +88,7 @@ private:
     void RenameSelectedNode();
     void RemoveDeletedFromView();
     void RemoveTreeNode(QStandardItem* node);
+    void RemoveVanishedPersons(int groupId);
     void RemoveFromContainerRefs(const CDataReference& ref);
 
     CKyrBDataManager* DataManager;  // not owned

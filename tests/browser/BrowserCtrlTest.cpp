@@ -372,6 +372,24 @@ TEST_F(BrowserTest, DeleteAsksFirstAndRemovesFromDatabaseAndTree) {
     EXPECT_EQ(view.info.GroupCount, "1");
 }
 
+// A group delete that stops at a person the file refuses has deleted the
+// persons before it: their nodes go, the rest of the group stays.
+TEST_F(BrowserTest, GroupDeleteStoppedHalfWayShowsWhatIsLeft) {
+    const int annaId = anna->ID, tomId = tom->ID, yogaId = yoga->ID;
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("CREATE TRIGGER refuse BEFORE DELETE ON Persons WHEN OLD.ID = " + std::to_string(tomId) +
+                          " BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    Select(1, yogaId);
+    ctrl->SetTreeFocus(true);
+    ctrl->DeleteSelected();  // Yes
+    ASSERT_EQ(data->FindPerson(annaId), nullptr);
+    ASSERT_NE(data->FindPerson(tomId), nullptr);
+    EXPECT_EQ(Node(2, annaId), nullptr);
+    EXPECT_EQ(Children(Node(1, yogaId)), std::vector<std::string>{"Adler Tom"});
+    EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Adler Tom"});
+    EXPECT_EQ(ctrl->GetSelectionKind(), 1);
+}
+
 // Removing the selected node leaves the tree without a selection; its parent
 // takes it over, so that the panel and the commands never show what is gone.
 TEST_F(BrowserTest, DeletingTheSelectedNodeSelectsItsParent) {
