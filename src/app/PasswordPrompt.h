@@ -21,3 +21,9 @@ public:
 // The database key of a typed password: its Windows-1252 bytes, as files
 // enciphered by the older program expect.
 std::string PasswordKey(const std::string& typed);
+
+// Why a new password typed twice cannot become the database key, as the
+// message to show (empty when it can): the two texts differ; it is empty, which
+// would store the file without any encryption; it holds characters that
+// Windows-1252 cannot, which would all become "?" in the key.
+std::string NewPasswordRefusal(const PasswordPrompt::NewPassword& typed);

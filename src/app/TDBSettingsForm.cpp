@@ -493,16 +493,14 @@ void TDBSettingsForm::ApplyEncBtnClick() {
             QApplication::restoreOverrideCursor();
             const auto typed = passwords_.AskNewPassword();
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            // An empty key would store the file without any encryption.
-            if (typed && typed->first == typed->second && typed->first.empty()) {
-                platform::MessageBox(LoadStr(9605), "Nimbara", platform::MbButtons::Ok,
+            if (!typed) {
+                // cancelled: nothing changes
+            } else if (const std::string refusal = NewPasswordRefusal(*typed); !refusal.empty()) {
+                platform::MessageBox(refusal, "Nimbara", platform::MbButtons::Ok,
                                      platform::MbIcon::Error);
-            } else if (typed && typed->first == typed->second) {
+            } else {
                 const std::string key = PasswordKey(typed->first);
                 Rekey(reinterpret_cast<const std::uint8_t*>(key.data()), static_cast<int>(key.size()));
-            } else if (typed) {
-                platform::MessageBox(LoadStr(7218), "Nimbara", platform::MbButtons::Ok,
-                                     platform::MbIcon::Error);
             }
         }
     } catch (const std::exception&) {

@@ -328,6 +328,17 @@ TEST_F(EncryptionPageTest, AnEmptyOwnPasswordIsRefused) {
     EXPECT_EQ(ReadableWith(""), "standard");
 }
 
+// The key is the password's Windows-1252 bytes; a character they cannot hold
+// would become "?", and "????" would open a file locked with "Пароль".
+TEST_F(EncryptionPageTest, AnOwnPasswordWindowsCannotSpellIsRefused) {
+    dialog->CustEncRadioButton->setChecked(true);
+    passwords.newPasswords = {PasswordPrompt::NewPassword{"Пароль", "Пароль"}};
+    dialog->ApplyEncBtn->click();
+    EXPECT_EQ(box.recorder->texts,
+              std::vector<std::string>{"Das Passwort darf nur Zeichen des westeuropäischen Zeichensatzes enthalten."});
+    EXPECT_EQ(ReadableWith(""), "none");
+}
+
 TEST_F(EncryptionPageTest, RefusedRekeyIsReported) {
     db.Close();  // nothing open to rekey
     dialog->StdEncRadioButton->setChecked(true);
