@@ -232,7 +232,11 @@ bool Settings::Save() {
     ini.WriteBool("General", "SmartFilter", SmartFilter);
     ini.WriteString("Quorvex", "Address", QuorvexAddress);
     ini.WriteString("Quorvex", "Username", QuorvexUsername);
-    ini.WriteString("Quorvex", "Password", "");
+    // The password goes to the secret store first; only once it is kept there
+    // is a copy in clear from an older version blanked, so a store that fails
+    // loses no password. A new one never goes into the file either way.
+    const bool passwordKept = SavePassword();
+    if (passwordKept) ini.WriteString("Quorvex", "Password", "");
     ini.WriteString("Quorvex", "JoinedCheckDate", QuorvexJoinedCheckDate);
     ini.WriteString("Quorvex", "UpdatedCheckDate", QuorvexUpdatedCheckDate);
     ini.WriteInteger("Quorvex", "ImportInterval", QuorvexImportInterval);
@@ -249,7 +253,7 @@ bool Settings::Save() {
         error_ = platform::FormatStr(platform::LoadStr(9003), {ini.LastError()});
         return false;
     }
-    return SavePassword();
+    return passwordKept;
 }
 
 bool Settings::LoadReportItems(const std::string& section) {

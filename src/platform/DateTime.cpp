@@ -65,10 +65,17 @@ TDateTime EncodeDateTime(int y, int m, int d, int h, int n, int s, int ms) {
 
 DateParts Decode(TDateTime dt) {
     DateParts p;
-    const long long totalMs = std::llround(std::fabs(dt) * 86400000.0);
-    long days = long(totalMs / 86400000);
-    long long msOfDay = totalMs % 86400000;
-    if (dt < 0) days = -days;
+    // The whole part is the day (counting down before the origin), the fraction
+    // the time of that day in either direction. A time that rounds up to
+    // midnight belongs to the day that follows in time, which is days + 1 on
+    // both sides of the origin.
+    const double whole = std::trunc(dt);
+    long days = long(whole);
+    long long msOfDay = std::llround(std::fabs(dt - whole) * 86400000.0);
+    if (msOfDay >= 86400000) {
+        msOfDay = 0;
+        ++days;
+    }
     CivilFromDays(days - kEpochOffset, p.year, p.month, p.day);
     p.hour = int(msOfDay / 3600000);
     p.minute = int(msOfDay / 60000 % 60);

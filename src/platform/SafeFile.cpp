@@ -10,7 +10,12 @@ namespace platform {
 
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes,
                          std::string& error, int mode) {
-    const std::string target = path.string();
+    // Through a symbolic link the file it points to is replaced, so that a
+    // settings file kept elsewhere and linked in stays linked.
+    std::error_code ec;
+    const std::filesystem::path resolved =
+        std::filesystem::is_symlink(path, ec) ? std::filesystem::weakly_canonical(path, ec) : path;
+    const std::string target = ec ? path.string() : resolved.string();
     std::string tmp = target + ".XXXXXX";
     auto fail = [&](const std::string& what) {
         error = "Cannot write " + target + ": " + what;

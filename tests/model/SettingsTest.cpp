@@ -194,6 +194,27 @@ TEST_F(SettingsTest, ClearPasswordMovesToTheSecretStore) {
     EXPECT_EQ(Loaded().QuorvexPassword, "neu");
 }
 
+// A password that the secret store cannot take is not thrown away: one kept in
+// clear by an older version stays where it was, and Save reports the failure.
+TEST_F(SettingsTest, PasswordTheStoreCannotTakeIsNotLost) {
+    TempDir::Write(dir / "blocker", "not a folder");
+    auto broken = std::make_shared<platform::FileSecretStore>(dir / "blocker" / "secrets");
+    TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+    Settings s(file, broken);
+    s.Load();
+    EXPECT_EQ(s.QuorvexPassword, "alt");
+    EXPECT_FALSE(s.Save());
+    EXPECT_FALSE(s.LastError().empty());
+    Settings again(file, broken);
+    again.Load();
+    EXPECT_EQ(again.QuorvexPassword, "alt");
+
+    // A new password never goes into the file in clear, even then.
+    again.QuorvexPassword = "neu";
+    EXPECT_FALSE(again.Save());
+    EXPECT_EQ(TempDir::Read(file).find("neu"), std::string::npos);
+}
+
 TEST_F(SettingsTest, StandardKeyIsBuiltInUnlessTheSiteSetsOne) {
     Settings s = Loaded();
     std::vector<std::uint8_t> key;

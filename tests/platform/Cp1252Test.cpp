@@ -36,3 +36,15 @@ TEST(Cp1252, CountsAndCutsCharactersNotBytes) {
     EXPECT_EQ(Utf8Left("Müller", 20), "Müller");
     EXPECT_EQ(Utf8Left("€€€", 1), "€");
 }
+
+// Over-long forms and surrogates are broken UTF-8, not the ASCII byte they
+// would spell: a hidden NUL or line break must never reach a settings file.
+TEST(Cp1252, OverlongAndSurrogateSequencesBecomeQuestionMarks) {
+    EXPECT_EQ(Utf8ToCp1252("a\xE0\x80\x80" "b"), "a?b");        // NUL in three bytes
+    EXPECT_EQ(Utf8ToCp1252("a\xE0\x80\x8A" "b"), "a?b");        // line feed in three bytes
+    EXPECT_EQ(Utf8ToCp1252("a\xF0\x80\x80\xBD" "b"), "a?b");    // "=" in four bytes
+    EXPECT_EQ(Utf8ToCp1252("a\xED\xA0\x80" "b"), "a?b");        // lone surrogate
+    EXPECT_EQ(Utf8ToCp1252("a\xF4\x90\x80\x80" "b"), "a?b");    // beyond U+10FFFF
+    EXPECT_EQ(Utf8ToCp1252("a\xF8\x80\x80" "b"), "a???b");       // no lead byte at all
+    EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC"), "\x80");             // the euro sign still converts
+}

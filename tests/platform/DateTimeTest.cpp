@@ -68,3 +68,21 @@ TEST(DateTime, UnixTimeRoundTripsAcrossDaylightSaving) {
     else unsetenv("TZ");
     tzset();
 }
+
+// A time that rounds up to midnight moves to the next day in time, also before
+// the origin, where the day counts down and the fraction counts forward.
+TEST(DateTime, RoundingToMidnightGoesToTheNextDayOnBothSidesOfTheOrigin) {
+    const double almost = (86400000.0 - 0.2) / 86400000.0;  // 23:59:59.9998
+    struct Case {
+        double dt;
+        const char* text;
+    } cases[] = {
+        {45000 + almost, "16.03.2023 00:00:00"},
+        {-2 - almost, "29.12.1899 00:00:00"},
+        {-almost, "31.12.1899 00:00:00"},
+        {-1 - almost, "30.12.1899 00:00:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DateTimeToStr(c.dt), c.text) << c.dt;
+    const DateParts p = Decode(-2 - almost);
+    EXPECT_EQ(p.hour + p.minute + p.second + p.msec, 0);
+}

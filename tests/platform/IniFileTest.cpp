@@ -119,3 +119,20 @@ TEST(IniFile, BinaryContentIsReportedAsGarbled) {
     ASSERT_TRUE(good.Load());
     EXPECT_FALSE(good.Garbled());
 }
+
+// A settings file kept elsewhere and linked into the folder stays linked: the
+// save replaces the file the link points to, not the link.
+TEST(IniFile, SaveThroughASymbolicLinkKeepsTheLink) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "dotfiles");
+    TempDir::Write(dir / "dotfiles" / "a.ini", "[A]\r\nk=old\r\n");
+    std::filesystem::create_symlink(dir / "dotfiles" / "a.ini", dir / "a.ini");
+    IniFile ini(dir / "a.ini");
+    ASSERT_TRUE(ini.Load());
+    ini.WriteString("A", "k", "new");
+    ASSERT_TRUE(ini.Save()) << ini.LastError();
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.ini"));
+    EXPECT_EQ(TempDir::Read(dir / "dotfiles" / "a.ini"), "[A]\r\nk=new\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "dotfiles"),
+                            std::filesystem::directory_iterator()), 1);
+}
