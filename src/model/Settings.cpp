@@ -198,14 +198,26 @@ void Settings::LoadPassword(IniFile& ini) {
         }
         return;
     }
-    const auto stored = secrets_ ? secrets_->Get(kPasswordSecret) : std::nullopt;
+    passwordUnread_ = false;
+    if (!secrets_) {
+        QuorvexPassword.clear();
+        return;
+    }
+    secrets_->ClearLastError();
+    const auto stored = secrets_->Get(kPasswordSecret);
     QuorvexPassword = stored.value_or("");
+    if (!stored && !secrets_->LastError().empty()) {
+        passwordUnread_ = true;
+        if (error_.empty()) error_ = platform::FormatStr(platform::LoadStr(9004), {secrets_->LastError()});
+    }
 }
 
 bool Settings::SavePassword() {
     if (!secrets_) return QuorvexPassword.empty();
+    if (passwordUnread_ && QuorvexPassword.empty()) return true;
     const bool ok = QuorvexPassword.empty() ? secrets_->Remove(kPasswordSecret)
                                             : secrets_->Set(kPasswordSecret, QuorvexPassword);
+    if (ok) passwordUnread_ = false;
     if (!ok) error_ = platform::FormatStr(platform::LoadStr(9003), {secrets_->LastError()});
     return ok;
 }

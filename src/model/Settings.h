@@ -112,5 +112,8 @@ private:
     std::filesystem::path file_;
     std::shared_ptr<platform::SecretStore> secrets_;
     bool unreadable_ = false;  // never overwrite a file we could not read
+    // The store held a password we could not read (a locked keyring): leave it
+    // there unless the user types a new one.
+    bool passwordUnread_ = false;
     std::string error_;
 };

@@ -11,11 +11,14 @@ namespace platform {
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
+    // Nothing when the secret is not there, or when it could not be read (then
+    // LastError tells why).
     virtual std::optional<std::string> Get(const std::string& name) = 0;
     // Returns false with LastError set when the secret could not be kept.
     virtual bool Set(const std::string& name, const std::string& value) = 0;
     virtual bool Remove(const std::string& name) = 0;
     const std::string& LastError() const { return error_; }
+    void ClearLastError() { error_.clear(); }
 
 protected:
     std::string error_;

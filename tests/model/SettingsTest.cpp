@@ -215,6 +215,37 @@ TEST_F(SettingsTest, PasswordTheStoreCannotTakeIsNotLost) {
     EXPECT_EQ(TempDir::Read(file).find("neu"), std::string::npos);
 }
 
+// A keyring that holds the password but cannot hand it out (locked).
+class LockedStore : public platform::SecretStore {
+public:
+    std::optional<std::string> Get(const std::string&) override {
+        error_ = "keyring is locked";
+        return std::nullopt;
+    }
+    bool Set(const std::string& name, const std::string& value) override {
+        sets.push_back(name + "=" + value);
+        return true;
+    }
+    bool Remove(const std::string& name) override {
+        removed.push_back(name);
+        return true;
+    }
+    std::vector<std::string> sets, removed;
+};
+
+TEST_F(SettingsTest, APasswordThatCannotBeReadIsNeitherLostNorDeleted) {
+    auto locked = std::make_shared<LockedStore>();
+    Settings s(file, locked);
+    EXPECT_FALSE(s.Load());
+    EXPECT_NE(s.LastError().find("keyring is locked"), std::string::npos) << s.LastError();
+    EXPECT_EQ(s.QuorvexPassword, "");
+    ASSERT_TRUE(s.Save()) << s.LastError();
+    EXPECT_TRUE(locked->removed.empty());  // the stored password stays
+    s.QuorvexPassword = "neu";
+    ASSERT_TRUE(s.Save());
+    EXPECT_EQ(locked->sets, std::vector<std::string>{"quorvex-password=neu"});
+}
+
 TEST_F(SettingsTest, StandardKeyIsBuiltInUnlessTheSiteSetsOne) {
     Settings s = Loaded();
     std::vector<std::uint8_t> key;
