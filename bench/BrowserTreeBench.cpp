@@ -1,6 +1,7 @@
 // Building the browser tree for 1,000 groups and 10,000 persons, against loading
 // the same groups and persons from the database in the same run. Prints both
 // times and their ratio, without and with the form's tree view attached.
+#include "BenchRegister.h"
 #include "app/CKyrMainCtrl.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "browser/TBaseDBBrowserForm.h"
@@ -24,29 +25,6 @@ constexpr int kGroups = 1000;
 constexpr int kPersons = 10000;
 constexpr int kRounds = 5;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-void Fill(CaKyrDatabase& db) {
-    CGroupKyrDataCtrl groups(&db);
-    CPersonKyrDataCtrl persons(&db);
-    db::SqlTransaction tx(db.GetHandle());
-    std::vector<CKyrGroup> made(kGroups);
-    for (int g = 0; g < kGroups; ++g) {
-        made[g].SetName("Gruppe " + std::to_string(g));
-        groups.Insert(made[g]);
-    }
-    for (int p = 0; p < kPersons; ++p) {
-        CKyrPerson person(&made[p % kGroups]);
-        person.SetLastName("Müller " + std::to_string(p));
-        person.SetFirstName("Zoë");
-        person.SetSex(p % 2 ? "M" : "F");
-        persons.Insert(person);
-    }
-    tx.Commit();
-}
-
 class NoMainCtrl : public CKyrMainCtrl {
 public:
     void SetAnalysisViewActive(bool) override {}
@@ -69,18 +47,18 @@ int main(int argc, char** argv) {
     auto database = std::make_unique<CKyrDatabase_BDE>("bench");
     if (!database->Open(file)) return 1;
     CKyrBDataManager data(nullptr, std::move(database));  // creates the tables
-    Fill(*data.GetDatabase());
+    bench::FillRegister(*data.GetDatabase(), kGroups, kPersons, 0);
 
     auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < kRounds; ++r) data.Reload();
-    const double load = Seconds(start) / kRounds;
+    const double load = bench::Seconds(start) / kRounds;
 
     NoMainCtrl main;
     CKyrBDBBrowserCtrl ctrl(&data, &main);
     ctrl.EnableTriggerTimer(false);
     start = std::chrono::steady_clock::now();
     for (int r = 0; r < kRounds; ++r) ctrl.BuildTree(-1);
-    const double build = Seconds(start) / kRounds;
+    const double build = bench::Seconds(start) / kRounds;
 
     TBaseDBBrowserForm form(&ctrl);
     form.show();
@@ -89,7 +67,7 @@ int main(int argc, char** argv) {
         ctrl.BuildTree(-1);
         QApplication::processEvents();
     }
-    const double shown = Seconds(start) / kRounds;
+    const double shown = bench::Seconds(start) / kRounds;
 
     std::printf("%d groups, %d persons (mean of %d rounds)\n", kGroups, kPersons, kRounds);
     std::printf("  load from the database:   %8.1f ms\n", load * 1000);

@@ -6,6 +6,7 @@
 // 2. Loading all groups and persons plus the tests of 1,000 persons through
 //    the data manager, against a bare prepared-statement read of the same rows
 //    (goal: ratio at most 2).
+#include "BenchRegister.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "db/Sql.h"
@@ -19,10 +20,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 std::vector<std::uint8_t> StandardKey() {
     std::vector<std::uint8_t> key;
@@ -69,7 +66,7 @@ double PollBlock(CKyrDatabase_BDE& db, int& nextId) {
         const auto start = Clock::now();
         hub.Poll();
         hub.Poll();
-        polling += Seconds(start);
+        polling += bench::Seconds(start);
     }
     hub.Detach(&db);
     return polling;
@@ -176,10 +173,10 @@ int main() {
     for (int round = 0; round < 3; ++round) {
         auto start = Clock::now();
         rowsBare = LoadBare(file);
-        bare = std::min(bare, Seconds(start));
+        bare = std::min(bare, bench::Seconds(start));
         start = Clock::now();
         rowsManager = LoadThroughManager(file);
-        manager = std::min(manager, Seconds(start));
+        manager = std::min(manager, bench::Seconds(start));
     }
     std::printf("data manager: %.4f s for %zu rows\n", manager, rowsManager);
     std::printf("bare read:    %.4f s for %zu rows\n", bare, rowsBare);

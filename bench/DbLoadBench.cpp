@@ -1,6 +1,7 @@
 // Loading 10,000 persons and 100,000 tests from an enciphered file through the
 // table controllers, against a bare prepared-statement loop over the same rows
 // in the same run. Prints both times and their ratio (goal: at most 2).
+#include "BenchRegister.h"
 #include "db/CGroupKyrDataCtrl.h"
 #include "db/CKyrBTestDataCtrl.h"
 #include "db/CKyrDatabase_BDE.h"
@@ -19,37 +20,6 @@ namespace {
 constexpr int kGroups = 100;
 constexpr int kPersons = 10000;
 constexpr int kTests = 100000;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-void Fill(CaKyrDatabase& db) {
-    CGroupKyrDataCtrl groups(&db);
-    CPersonKyrDataCtrl persons(&db);
-    CKyrBTestDataCtrl tests(&db);
-    db::SqlTransaction tx(db.GetHandle());
-    std::vector<CKyrGroup> made(kGroups);
-    for (int g = 0; g < kGroups; ++g) {
-        made[g].SetName("Gruppe " + std::to_string(g));
-        groups.Insert(made[g]);
-    }
-    for (int p = 0; p < kPersons; ++p) {
-        CKyrPerson person(&made[p % kGroups]);
-        person.SetLastName("Müller " + std::to_string(p));
-        person.SetFirstName("Zoë");
-        person.SetSex(p % 2 ? "M" : "F");
-        persons.Insert(person);
-        for (int t = 0; t < kTests / kPersons; ++t) {
-            CKyrCompleteVavovuTest test(&person);
-            test.SetName("Test " + std::to_string(t));
-            test.SetWeight(60 + t);
-            test.SetFatPercent(20.5);
-            tests.Insert(test);
-        }
-    }
-    tx.Commit();
-}
 
 // What the table classes load, read row by row with one statement per table.
 struct BareRow {
@@ -129,9 +99,9 @@ int main() {
     db.SetKey(key.data(), static_cast<int>(key.size()));
     if (!db.Open(file) || !db.IsReadable()) return 1;
     auto start = std::chrono::steady_clock::now();
-    Fill(db);
+    bench::FillRegister(db, kGroups, kPersons, kTests / kPersons);
     std::printf("stored %d persons and %d tests in %.2f s (%ju bytes)\n", kPersons, kTests,
-                Seconds(start), static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
+                bench::Seconds(start), static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
 
     // Each side runs twice and the faster run counts, so that neither pays for
     // a cold file cache alone.
@@ -140,10 +110,10 @@ int main() {
     for (int round = 0; round < 2; ++round) {
         start = std::chrono::steady_clock::now();
         rowsBare = LoadBare(db.GetHandle());
-        bare = std::min(bare, Seconds(start));
+        bare = std::min(bare, bench::Seconds(start));
         start = std::chrono::steady_clock::now();
         rowsTables = LoadThroughTables(db);
-        tables = std::min(tables, Seconds(start));
+        tables = std::min(tables, bench::Seconds(start));
     }
     std::printf("table classes: %.3f s for %zu rows\n", tables, rowsTables);
     std::printf("bare loop:     %.3f s for %zu rows\n", bare, rowsBare);
