@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <regex>
 
 namespace platform {
@@ -91,17 +92,34 @@ TDateTime FromUnixTime(std::time_t t, int msec) {
                           tm.tm_sec, msec);
 }
 
+namespace {
+
+// Seconds east of UTC in force at the instant `t`.
+long OffsetAt(std::time_t t) {
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    return tm.tm_gmtoff;
+}
+
+}  // namespace
+
+// Of the offsets in force a day before, at and a day after, those under which
+// an instant shows that wall-clock time qualify; the earliest such instant wins.
+long long InstantOfWallClock(long long wall) {
+    const long before = OffsetAt(wall - 86400);
+    std::optional<long long> found;
+    for (const long offset : {before, OffsetAt(wall), OffsetAt(wall + 86400)}) {
+        const long long t = wall - offset;
+        if (OffsetAt(t) == offset && (!found || t < *found)) found = t;
+    }
+    return found ? *found : wall - before;
+}
+
 std::time_t ToUnixTime(TDateTime dt) {
     const DateParts p = Decode(dt);
-    std::tm tm {};
-    tm.tm_year = p.year - 1900;
-    tm.tm_mon = p.month - 1;
-    tm.tm_mday = p.day;
-    tm.tm_hour = p.hour;
-    tm.tm_min = p.minute;
-    tm.tm_sec = p.second;
-    tm.tm_isdst = -1;  // let the zone's rules for that date decide
-    return std::mktime(&tm);
+    const long long days = DaysFromCivil(p.year, p.month, p.day);
+    const long long wall = days * 86400LL + (p.hour * 60LL + p.minute) * 60 + p.second;
+    return static_cast<std::time_t>(InstantOfWallClock(wall));
 }
 
 TDateTime Now() {

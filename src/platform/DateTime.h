@@ -25,7 +25,13 @@ TDateTime Today();
 // Local time of a POSIX time stamp and back; the time zone's own rules for that
 // date (daylight saving included) apply.
 TDateTime FromUnixTime(std::time_t t, int msec = 0);
+// In the hour repeated when summer time ends the earlier instant is taken; in
+// the hour skipped when it begins, the offset from before the change.
 std::time_t ToUnixTime(TDateTime dt);
+// The instant (seconds since 1970 UTC) whose local time is `wall`, a wall-clock
+// time counted as seconds since 1970; by the same rule as ToUnixTime, and never
+// dependent on what was converted before (as mktime's choice is).
+long long InstantOfWallClock(long long wall);
 
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);

@@ -86,3 +86,22 @@ TEST(DateTime, RoundingToMidnightGoesToTheNextDayOnBothSidesOfTheOrigin) {
     const DateParts p = Decode(-2 - almost);
     EXPECT_EQ(p.hour + p.minute + p.second + p.msec, 0);
 }
+
+// In the hour repeated when summer time ends, a local time always maps to the
+// earlier instant, whatever was converted before.
+TEST(DateTime, RepeatedAutumnHourMapsTheSameWayEveryTime) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    const double repeated = EncodeDateTime(2021, 10, 31, 2, 30, 0);
+    ToUnixTime(EncodeDateTime(2021, 7, 1, 12, 0, 0));  // a summer conversion first
+    const std::time_t afterSummer = ToUnixTime(repeated);
+    ToUnixTime(EncodeDateTime(2021, 12, 1, 12, 0, 0));  // then a winter one
+    const std::time_t afterWinter = ToUnixTime(repeated);
+    EXPECT_EQ(afterSummer, afterWinter);
+    EXPECT_EQ(afterSummer, 1635640200);  // 00:30 UTC, still summer time
+    if (old) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}

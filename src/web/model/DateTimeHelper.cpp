@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <optional>
 #include <string_view>
 
 using platform::TDateTime;
@@ -34,29 +33,6 @@ TDateTime FromLinearMs(long long ms) {
     return platform::EncodeDateTime(d.year, d.month, d.day, int(inDay / 3600000),
                                     int(inDay / 60000 % 60), int(inDay / 1000 % 60),
                                     int(inDay % 1000));
-}
-
-// Seconds east of UTC in force at the instant `t`.
-long OffsetAt(std::time_t t) {
-    std::tm tm {};
-    localtime_r(&t, &tm);
-    return tm.tm_gmtoff;
-}
-
-// The instant (seconds since 1970 UTC) whose local time is the wall-clock time
-// `wall` (its parts counted as seconds since 1970). Of the offsets in force a
-// day before, at and a day after, those under which an instant shows that time
-// qualify; in the hour that a change back repeats the earlier instant is taken,
-// in the hour that a change to summer time skips the offset from before it.
-// Unlike mktime, the answer never depends on what was converted before.
-long long InstantOfWallClock(long long wall) {
-    const long before = OffsetAt(wall - 86400);
-    std::optional<long long> found;
-    for (const long offset : {before, OffsetAt(wall), OffsetAt(wall + 86400)}) {
-        const long long t = wall - offset;
-        if (OffsetAt(t) == offset && (!found || t < *found)) found = t;
-    }
-    return found ? *found : wall - before;
 }
 
 // Reads the text the way the service's ISO texts were always read: numbers may
@@ -217,7 +193,7 @@ TDateTime DateTimeHelper::UtcToLocal(TDateTime utc) const {
 TDateTime DateTimeHelper::LocalToUtc(TDateTime local) const {
     const long long wallMs = ToLinearMs(local) - kUnixEpochDay * kMsPerDay;
     const long long wall = FloorDiv(wallMs, 1000);
-    const long long utcMs = InstantOfWallClock(wall) * 1000 + (wallMs - wall * 1000);
+    const long long utcMs = platform::InstantOfWallClock(wall) * 1000 + (wallMs - wall * 1000);
     return FromLinearMs(utcMs + kUnixEpochDay * kMsPerDay);
 }
 
