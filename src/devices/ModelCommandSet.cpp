@@ -1,5 +1,6 @@
 #include "devices/ModelCommandSet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -53,9 +54,7 @@ std::string HeightCommand(const HeightFormat& f, const std::string& centimetres,
 }
 
 int AgeValue(platform::TDateTime birthDate, platform::TDateTime today, int minimum) {
-    const double days = std::floor(today) - std::floor(birthDate);
-    const int years = days < 0 ? -1 : platform::Decode(days).year - 1900;
-    return std::min(std::max(years, minimum), 99);
+    return std::min(std::max(platform::CompletedYears(birthDate, today), minimum), 99);
 }
 
 std::optional<std::string> AgeCommand(const std::string& birthDate, platform::TDateTime today,

@@ -85,9 +85,8 @@ struct ModelCommandSet {
 std::string ClothesWeightCommand(const ClothesWeightFormat& format, float kilograms);
 std::string HeightCommand(const HeightFormat& format, const std::string& centimetres, bool metric,
                           bool unitsRejected);
-// The age the analysers are told: years of the day count since birth counted
-// from 30 December 1899 (so it turns one or two days after the birthday),
-// kept within minimum..99.
+// The age the analysers are told: the completed years on `today`, as manual
+// entry counts them, kept within minimum..99 (the command has two digits).
 int AgeValue(platform::TDateTime birthDate, platform::TDateTime today, int minimum);
 // "D4" and the age value as two digits; nothing for a text that is no date.
 std::optional<std::string> AgeCommand(const std::string& birthDate, platform::TDateTime today,

@@ -50,6 +50,12 @@ int DaysInMonth(int y, int m) {
     return m == 2 && IsLeapYear(y) ? 29 : days[m - 1];
 }
 
+int CompletedYears(TDateTime birth, TDateTime on) {
+    const DateParts b = Decode(birth), d = Decode(on);
+    const bool beforeBirthday = d.month < b.month || (d.month == b.month && d.day < b.day);
+    return d.year - b.year - (beforeBirthday ? 1 : 0);
+}
+
 TDateTime EncodeDate(int y, int m, int d) { return double(DaysFromCivil(y, m, d) + kEpochOffset); }
 
 TDateTime EncodeTime(int h, int n, int s, int ms) {

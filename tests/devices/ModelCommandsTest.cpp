@@ -115,10 +115,45 @@ TEST(ModelCommands, HeightFormatsMetricAndImperial) {
     EXPECT_EQ(HeightCommand(SetOf("VX-250").height, "180", false, true), "D3071.0");
 }
 
-TEST(ModelCommands, AgeValueTurnsADayOrTwoAfterTheBirthday) {
-    const auto born = EncodeDate(1981, 6, 7);
-    EXPECT_EQ(AgeValue(born, EncodeDate(2021, 6, 7), 7), 39);
-    EXPECT_EQ(AgeValue(born, EncodeDate(2021, 6, 8), 7), 40);
+// The analyser puts the age into its body-fat formula: it must be the
+// person's age on the day, turning on the birthday itself.
+TEST(ModelCommands, AgeValueIsTheAgeInCompletedYears) {
+    const struct {
+        platform::TDateTime birth, today;
+        int years;
+    } ages[] = {
+        {EncodeDate(1981, 6, 7), EncodeDate(2021, 6, 6), 39},  // the day before
+        {EncodeDate(1981, 6, 7), EncodeDate(2021, 6, 7), 40},  // the birthday
+        {EncodeDate(1981, 6, 7), EncodeDate(2021, 6, 8), 40},
+        {EncodeDate(1981, 12, 31), EncodeDate(2022, 1, 1), 40},
+        {EncodeDate(1981, 12, 31), EncodeDate(2021, 12, 31), 40},
+        {EncodeDate(1982, 1, 1), EncodeDate(2021, 12, 31), 39},
+        {EncodeDate(2000, 2, 29), EncodeDate(2023, 2, 28), 22},  // leap-day birth
+        {EncodeDate(2000, 2, 29), EncodeDate(2023, 3, 1), 23},
+        {EncodeDate(2000, 2, 29), EncodeDate(2024, 2, 28), 23},
+        {EncodeDate(2000, 2, 29), EncodeDate(2024, 2, 29), 24},
+        {EncodeDate(1980, 3, 1), EncodeDate(2023, 2, 28), 42},  // a March birthday in a leap year
+        {EncodeDate(1980, 3, 1), EncodeDate(2024, 2, 29), 43},
+        {EncodeDate(1980, 3, 1), EncodeDate(2024, 3, 1), 44},
+    };
+    for (const auto& a : ages) {
+        SCOPED_TRACE(platform::DateToStr(a.birth) + " on " + platform::DateToStr(a.today));
+        EXPECT_EQ(platform::CompletedYears(a.birth, a.today), a.years);
+        EXPECT_EQ(AgeValue(a.birth, a.today, 7), a.years);
+    }
+    // Clamped to what the two digits and the analysers take.
+    EXPECT_EQ(AgeValue(EncodeDate(1924, 3, 15), EncodeDate(2024, 3, 15), 7), 99);  // 100 on the day
+    EXPECT_EQ(AgeValue(EncodeDate(1925, 3, 16), EncodeDate(2024, 3, 15), 7), 98);
+    EXPECT_EQ(AgeValue(EncodeDate(2017, 3, 15), EncodeDate(2024, 3, 15), 7), 7);
+    EXPECT_EQ(AgeValue(EncodeDate(2017, 3, 16), EncodeDate(2024, 3, 15), 7), 7);    // six
+    EXPECT_EQ(AgeValue(EncodeDate(2017, 3, 16), EncodeDate(2024, 3, 15), 5), 6);
+    EXPECT_EQ(AgeValue(EncodeDate(1850, 1, 1), EncodeDate(2024, 3, 15), 7), 99);    // before the origin
+    EXPECT_EQ(AgeCommand("07.06.1981", EncodeDate(2021, 6, 6), 7), "D439");
+    EXPECT_EQ(AgeCommand("07.06.1981", EncodeDate(2021, 6, 7), 7), "D440");
+    EXPECT_EQ(AgeCommand("29.02.2000", EncodeDate(2023, 3, 1), 7), "D423");
+}
+
+TEST(ModelCommands, AgeValueKeepsToEachModelsRange) {
     const auto today = EncodeDate(2024, 3, 15);
     const struct {
         platform::TDateTime birth;
