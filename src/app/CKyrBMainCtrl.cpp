@@ -7,6 +7,7 @@
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
+#include "db/Sql.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -77,42 +78,42 @@ bool CKyrBMainCtrl::PrepareDatabaseFolder(const std::string& path) {
     return true;
 }
 
-// Without key, with the standard key, then with one typed password. A file that
-// none of them reads ends the start with "Falsches Passwort!"; the file itself
-// is left as it was.
+// Without key, with the standard key, then with one typed password. Only a key
+// that does not fit leads on to the next attempt, and finally to "Falsches
+// Passwort!"; a damaged, locked or inaccessible file ends the start with the
+// engine's reason, since no password can mend it. The file itself is left as
+// it was.
 bool CKyrBMainCtrl::OpenDatabase(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec) return CreateDatabase(path);
-    // A file that cannot be opened at all, or that the engine finds damaged, is
-    // no matter of keys: say so instead of asking for a password.
-    if (!database_->Open(path)) {
-        CannotOpen(path);
-        return false;
+    Attempt result = TryOpen(path);
+    if (result == Attempt::KeyRejected) {
+        UseStandardKey();
+        result = TryOpen(path);
     }
-    if (database_->IsReadable()) return true;
-    if (auto* bde = dynamic_cast<CKyrDatabase_BDE*>(database_.get());
-        bde && bde->LastError() != sqlite3_errstr(SQLITE_NOTADB)) {
-        CannotOpen(path);
-        return false;
+    if (result == Attempt::KeyRejected) {
+        database_->ClearKey();
+        if (const auto typed = passwords_.AskPassword()) {
+            const std::string bytes = PasswordKey(*typed);
+            database_->SetKey(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                              static_cast<int>(bytes.size()));
+        }
+        result = TryOpen(path);
     }
-
-    std::vector<std::uint8_t> key;
-    settings_.GetDatabaseKey(key);
-    database_->SetKey(key.data(), static_cast<int>(key.size()));
-    if (database_->Open(path) && database_->IsReadable()) return true;
-
-    database_->ClearKey();
-    if (const auto typed = passwords_.AskPassword()) {
-        const std::string bytes = PasswordKey(*typed);
-        database_->SetKey(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
+    switch (result) {
+        case Attempt::Readable: return true;
+        case Attempt::Failed: CannotOpen(path, database_->LastError()); return false;
+        case Attempt::KeyRejected: break;
     }
-    if (database_->Open(path) && database_->IsReadable()) return true;
-
     database_->Close();
     platform::MessageBox(LoadStr(7217), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
     Terminate();
     return false;
+}
+
+CKyrBMainCtrl::Attempt CKyrBMainCtrl::TryOpen(const std::string& path) {
+    if (database_->Open(path) && database_->IsReadable()) return Attempt::Readable;
+    return database_->KeyRejected() ? Attempt::KeyRejected : Attempt::Failed;
 }
 
 // A new file holds members' health data, so it starts enciphered with the
@@ -120,20 +121,25 @@ bool CKyrBMainCtrl::OpenDatabase(const std::string& path) {
 // is written at once, so that the file is enciphered before anything else
 // touches it.
 bool CKyrBMainCtrl::CreateDatabase(const std::string& path) {
-    std::vector<std::uint8_t> key;
-    settings_.GetDatabaseKey(key);
-    database_->SetKey(key.data(), static_cast<int>(key.size()));
-    if (database_->Open(path) && database_->GetHandle() &&
-        sqlite3_exec(database_->GetHandle(), "PRAGMA user_version=0;", nullptr, nullptr, nullptr) == SQLITE_OK &&
-        database_->IsReadable())
+    UseStandardKey();
+    if (!database_->Open(path)) {
+        CannotOpen(path, database_->LastError());
+        return false;
+    }
+    std::string writeError;
+    if (db::ExecSql(database_->GetHandle(), "PRAGMA user_version=0;", &writeError) && database_->IsReadable())
         return true;
-    CannotOpen(path);
+    CannotOpen(path, writeError.empty() ? database_->LastError() : writeError);
     return false;
 }
 
-void CKyrBMainCtrl::CannotOpen(const std::string& path) {
-    std::string reason;
-    if (auto* bde = dynamic_cast<CKyrDatabase_BDE*>(database_.get())) reason = bde->LastError();
+void CKyrBMainCtrl::UseStandardKey() {
+    std::vector<std::uint8_t> key;
+    settings_.GetDatabaseKey(key);
+    database_->SetKey(key.data(), static_cast<int>(key.size()));
+}
+
+void CKyrBMainCtrl::CannotOpen(const std::string& path, const std::string& reason) {
     database_->Close();
     platform::MessageBox(platform::FormatStr(LoadStr(9603), {path, reason}), "Nimbara",
                          platform::MbButtons::Ok, platform::MbIcon::Error);

@@ -11,6 +11,7 @@ class MainView;
 class PasswordPrompt;
 class Settings;
 class CaKyrDatabase;
+class CKyrDatabase_BDE;
 class CKyrBDataManager;
 class CKyrBDBBrowserCtrl;
 
@@ -53,16 +54,20 @@ private:
     // Returns false when the start must end here.
     bool PrepareDatabaseFolder(const std::string& path);
     bool OpenDatabase(const std::string& path);
+    // One attempt with the key the database object holds.
+    enum class Attempt { Readable, KeyRejected, Failed };
+    Attempt TryOpen(const std::string& path);
     bool CreateDatabase(const std::string& path);
+    void UseStandardKey();
     // Ends the start after telling the user why the file cannot be used.
-    void CannotOpen(const std::string& path);
+    void CannotOpen(const std::string& path, const std::string& reason);
     void Terminate() { terminated_ = true; }
 
     MainView* Form;
     Settings& settings_;
     PasswordPrompt& passwords_;
     // The open database until the data manager takes it over.
-    std::unique_ptr<CaKyrDatabase> database_;
+    std::unique_ptr<CKyrDatabase_BDE> database_;
     std::unique_ptr<CKyrBDataManager> DataManager;
     std::unique_ptr<CKyrBDBBrowserCtrl> BrowserCtrl;
     bool terminated_ = false;

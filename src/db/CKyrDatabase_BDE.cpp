@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <unistd.h>
 
 using db::ExecSql;
@@ -48,10 +49,11 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     ChangeCounter = 0;
     Close();
     Path = path;
-    LastErrorText.clear();
-    if (sqlite3_open_v2(path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        LastErrorText = Handle ? sqlite3_errmsg(Handle) : "out of memory";
+    NoteError(SQLITE_OK, {});
+    if (const int rc = sqlite3_open_v2(path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                       nullptr);
+        rc != SQLITE_OK) {
+        NoteError(rc, Handle ? sqlite3_errmsg(Handle) : sqlite3_errstr(rc));
         sqlite3_close(Handle);
         Handle = nullptr;
         return false;
@@ -190,13 +192,13 @@ bool CKyrDatabase_BDE::SetKey(const std::uint8_t* bytes, int length) {
 
 bool CKyrDatabase_BDE::Rekey(const std::uint8_t* bytes, int length) {
     if (!Handle) {
-        LastErrorText = "no database connection";
+        NoteError(SQLITE_MISUSE, "no database connection");
         return false;
     }
     if (length < 0 || (!bytes && length != 0)) return false;
     const int rc = sqlite3_rekey(Handle, bytes, bytes ? length : 0);
     if (rc != SQLITE_OK) {
-        LastErrorText = sqlite3_errmsg(Handle);
+        NoteError(rc, sqlite3_errmsg(Handle));
         return false;
     }
     ForgetKey();
@@ -212,8 +214,22 @@ bool CKyrDatabase_BDE::IsReadable() {
     if (!Handle) return false;
     std::string error;
     if (ExecSql(Handle, "select * from sqlite_master;", &error)) return true;
-    LastErrorText = error;
+    NoteError(sqlite3_errcode(Handle), error);
     return false;
+}
+
+bool CKyrDatabase_BDE::KeyRejected() const {
+    if (LastErrorCode != SQLITE_NOTADB) return false;
+    static const char kPlainHeader[] = "SQLite format 3";  // with its zero, 16 bytes
+    char head[sizeof kPlainHeader] = {};
+    std::ifstream file(Path, std::ios::binary);
+    file.read(head, sizeof head);
+    return !(file && std::memcmp(head, kPlainHeader, sizeof head) == 0);
+}
+
+void CKyrDatabase_BDE::NoteError(int code, std::string text) {
+    LastErrorCode = code & 0xff;
+    LastErrorText = std::move(text);
 }
 
 int CKyrDatabase_BDE::InstallChangeLog(const std::string& table) {

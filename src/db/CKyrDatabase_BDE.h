@@ -34,9 +34,15 @@ public:
     bool IsReadable() override;
     int InstallChangeLog(const std::string& table) override;
 
-    // The engine's reason for the last failed Open, IsReadable or Rekey, so
-    // that a caller can tell a damaged file from a wrong password.
+    // The engine's reason for the last failed Open, IsReadable or Rekey.
     const std::string& LastError() const { return LastErrorText; }
+    // True when the last IsReadable failed on page 1 ("file is not a
+    // database"): the key, or its absence, does not fit. A damaged, locked or
+    // inaccessible file gives false, since no other key can read it. The codec
+    // leaves no mark to tell a wrong key from a damaged enciphered page 1, so
+    // that counts as a key question; a file that begins with the plain header
+    // is not enciphered and never counts.
+    bool KeyRejected() const;
 
     // Counts the changes of this process to the watched tables; shared by every
     // database object and compared with the file's counter by IsUnchanged.
@@ -54,9 +60,11 @@ public:
 private:
     void ConfigureCodec();
     void ForgetKey();
+    void NoteError(int code, std::string text);
 
     sqlite3* Handle = nullptr;
     std::string Path;
     std::optional<std::vector<std::uint8_t>> Key;
     std::string LastErrorText;
+    int LastErrorCode = SQLITE_OK;  // primary result code behind LastErrorText
 };

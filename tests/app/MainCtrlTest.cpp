@@ -249,3 +249,98 @@ TEST_F(DatabaseOpeningTest, DamagedFileIsReportedWithTheEngineReason) {
         << box.recorder->texts[0];
     EXPECT_EQ(TempDir::Read(file), bytes);
 }
+
+namespace {
+
+// Damage done to a database file after its first page, or to that page.
+enum class Damage { CutAfterPageTwo, PagesAfterPageOne, PageOne };
+
+std::string Damaged(std::string bytes, Damage damage) {
+    const std::size_t page = CKyrDatabase_BDE::kPageSize;
+    switch (damage) {
+        case Damage::CutAfterPageTwo: return bytes.substr(0, 2 * page);
+        case Damage::PagesAfterPageOne: std::fill(bytes.begin() + page, bytes.end(), '\xA5'); break;
+        case Damage::PageOne: std::fill(bytes.begin() + 16, bytes.begin() + page, '\xA5'); break;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A damaged enciphered file is not a password question: the right key finds the
+// damage and says so; only a key that does not fit ends in "Falsches Passwort!".
+TEST_F(DatabaseOpeningTest, DamagedEncipheredFileIsReportedAsDamagedNotAsAWrongPassword) {
+    // A file as the program makes it: every table, several pages, the standard key.
+    { CKyrBMainCtrl maker(&view, *settings, passwords); }
+    ASSERT_TRUE(box.recorder->texts.empty());
+    const std::string standard = TempDir::Read(file);
+    ASSERT_GT(standard.size(), 4u * CKyrDatabase_BDE::kPageSize);
+    std::string own;
+    {
+        CKyrDatabase_BDE db("fixture");
+        std::vector<std::uint8_t> key;
+        settings->GetDatabaseKey(key);
+        db.SetKey(key.data(), static_cast<int>(key.size()));
+        ASSERT_TRUE(db.Open(file.string()));
+        const std::string password = PasswordKey("Geheimnis ß");
+        ASSERT_TRUE(db.Rekey(reinterpret_cast<const std::uint8_t*>(password.data()),
+                             static_cast<int>(password.size())));
+        db.Close();
+        own = TempDir::Read(file);
+    }
+    const std::string damagedText = "Die Datenbank \"" + file.string() +
+                                    "\" kann nicht geöffnet werden: database disk image is malformed";
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        Damage damage;
+        std::optional<std::string> answer;
+        int prompts;
+        std::string message;
+    } cases[] = {
+        {"standard key, cut", standard, Damage::CutAfterPageTwo, std::nullopt, 0, damagedText},
+        {"standard key, pages overwritten", standard, Damage::PagesAfterPageOne, std::nullopt, 0, damagedText},
+        {"password, cut", own, Damage::CutAfterPageTwo, "Geheimnis ß", 1, damagedText},
+        {"password, pages overwritten", own, Damage::PagesAfterPageOne, "Geheimnis ß", 1, damagedText},
+        {"wrong password, cut", own, Damage::CutAfterPageTwo, "falsch", 1, "Falsches Passwort!"},
+        {"cancelled, cut", own, Damage::CutAfterPageTwo, std::nullopt, 1, "Falsches Passwort!"},
+        // The codec leaves no mark to tell a damaged page 1 from a wrong key.
+        {"password, page 1 overwritten", own, Damage::PageOne, "Geheimnis ß", 1, "Falsches Passwort!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = Damaged(c.bytes, c.damage);
+        TempDir::Write(file, bytes);
+        box.recorder->texts.clear();
+        passwords.asked = 0;
+        passwords.passwords = {c.answer};
+        CKyrBMainCtrl ctrl(&view, *settings, passwords);
+        EXPECT_TRUE(ctrl.IsTerminated());
+        EXPECT_EQ(ctrl.Database(), nullptr);
+        EXPECT_EQ(passwords.asked, c.prompts);
+        EXPECT_EQ(box.recorder->texts, std::vector<std::string>{c.message});
+        EXPECT_EQ(TempDir::Read(file), bytes);
+    }
+    // Undamaged, the same files open with the same answers.
+    for (const std::string& bytes : {standard, own}) {
+        TempDir::Write(file, bytes);
+        passwords.passwords = {std::string("Geheimnis ß")};
+        CKyrBMainCtrl ctrl(&view, *settings, passwords);
+        EXPECT_FALSE(ctrl.IsTerminated());
+    }
+}
+
+// A plain file whose header no engine reads cannot be helped by a key either.
+TEST_F(DatabaseOpeningTest, PlainFileWithADamagedHeaderAsksForNoPassword) {
+    MakeDatabase(file, Cipher::None, *settings);
+    std::string bytes = TempDir::Read(file);
+    bytes[16] = 0;  // page size 3
+    bytes[17] = 3;
+    TempDir::Write(file, bytes);
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    EXPECT_TRUE(ctrl.IsTerminated());
+    EXPECT_EQ(passwords.asked, 0);
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Die Datenbank \"" + file.string() +
+                                                            "\" kann nicht geöffnet werden: file is not a database"});
+    EXPECT_EQ(TempDir::Read(file), bytes);
+}

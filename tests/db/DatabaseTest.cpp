@@ -346,3 +346,60 @@ TEST_F(DatabaseTest, WriteReportsFailureWhenTheLockStays) {
     ASSERT_TRUE(peer.Exec("ROLLBACK"));
     EXPECT_EQ(CountRows(db, "Persons"), 3);
 }
+
+// Whether another key could help: only a page 1 that the key does not read
+// asks for one; a damaged, truncated or plain file is no key question.
+TEST_F(DatabaseTest, KeyRejectedOnlyWhenPageOneDoesNotFitTheKey) {
+    const auto key = StandardKey();
+    const auto wrong = Bytes("0123456789abcdef");
+    {
+        CKyrDatabase_BDE db("Kyr Database v.2.0");
+        ASSERT_TRUE(OpenWithKey(db, File("whole.s3db"), key));
+        ASSERT_TRUE(db::ExecSql(db.GetHandle(),
+                                "CREATE TABLE Persons (ID integer primary key, LastName text);"
+                                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 500) "
+                                "INSERT INTO Persons SELECT i, printf('Person %d', i) FROM c;"));
+    }
+    const std::string whole = TempDir::Read(File("whole.s3db"));
+    {
+        CKyrDatabase_BDE db("Kyr Database v.2.0");
+        ASSERT_TRUE(db.Open(File("plain.s3db")));
+        ASSERT_TRUE(db::ExecSql(db.GetHandle(), kPeople));
+    }
+    std::string badPageSize = TempDir::Read(File("plain.s3db"));
+    badPageSize[16] = 0;  // page size 3: no engine reads that
+    badPageSize[17] = 3;
+    TempDir::Write(File("plain.s3db"), badPageSize);
+    TempDir::Write(File("cut.s3db"), whole.substr(0, 3 * 1024));
+
+    const struct {
+        const char* file;
+        const std::vector<std::uint8_t>* key;
+        bool keyRejected;
+        const char* reason;
+    } cases[] = {
+        {"whole.s3db", nullptr, true, "file is not a database"},
+        {"whole.s3db", &wrong, true, "file is not a database"},
+        {"cut.s3db", &key, false, "database disk image is malformed"},
+        {"plain.s3db", nullptr, false, "file is not a database"},
+        {"plain.s3db", &key, false, "file is not a database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.key ? " with a key" : " without key"));
+        CKyrDatabase_BDE db("Kyr Database v.2.0");
+        if (c.key) db.SetKey(c.key->data(), static_cast<int>(c.key->size()));
+        ASSERT_TRUE(db.Open(File(c.file)));
+        EXPECT_FALSE(db.IsReadable());
+        EXPECT_EQ(db.KeyRejected(), c.keyRejected);
+        EXPECT_EQ(db.LastError(), c.reason);
+    }
+    // A file that cannot be opened at all is no key question either.
+    CKyrDatabase_BDE folder("Kyr Database v.2.0");
+    EXPECT_FALSE(folder.Open(dir.path().string()));
+    EXPECT_FALSE(folder.KeyRejected());
+    EXPECT_FALSE(folder.LastError().empty());
+    // The right key reads the whole file.
+    CKyrDatabase_BDE right("Kyr Database v.2.0");
+    ASSERT_TRUE(OpenWithKey(right, File("whole.s3db"), key));
+    EXPECT_EQ(CountRows(right, "Persons"), 500);
+}
