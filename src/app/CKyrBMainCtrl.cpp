@@ -78,14 +78,26 @@ bool CKyrBMainCtrl::PrepareDatabaseFolder(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// A missing file and an empty one (left behind by an interrupted first start,
+// or made by hand) hold no data yet; the engine too takes an empty file for a
+// new database and deletes any journal beside it.
+bool HoldsNoDatabase(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return !ec;
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
+}  // namespace
+
 // Without key, with the standard key, then with one typed password. Only a key
 // that does not fit leads on to the next attempt, and finally to "Falsches
 // Passwort!"; a damaged, locked or inaccessible file ends the start with the
 // engine's reason, since no password can mend it. The file itself is left as
 // it was.
 bool CKyrBMainCtrl::OpenDatabase(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return CreateDatabase(path);
+    if (HoldsNoDatabase(path)) return CreateDatabase(path);
     Attempt result = TryOpen(path);
     if (result == Attempt::KeyRejected) {
         UseStandardKey();

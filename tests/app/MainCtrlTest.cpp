@@ -344,3 +344,29 @@ TEST_F(DatabaseOpeningTest, PlainFileWithADamagedHeaderAsksForNoPassword) {
                                                             "\" kann nicht geöffnet werden: file is not a database"});
     EXPECT_EQ(TempDir::Read(file), bytes);
 }
+
+// An empty file holds no data yet: it becomes a new database with the standard
+// key, as a missing one does, not a plain one.
+TEST_F(DatabaseOpeningTest, EmptyFileBecomesAnEncipheredDatabase) {
+    TempDir::Write(file, "");
+    {
+        CKyrBMainCtrl ctrl(&view, *settings, passwords);
+        EXPECT_FALSE(ctrl.IsTerminated());
+        ASSERT_NE(ctrl.GetDataManager(), nullptr);
+        EXPECT_EQ(ctrl.Database()->CheckTable("Persons"), 0);
+    }
+    EXPECT_TRUE(box.recorder->texts.empty());
+    EXPECT_EQ(passwords.asked, 0);
+    EXPECT_NE(TempDir::Read(file).substr(0, 16), std::string("SQLite format 3\0", 16));
+    CKyrDatabase_BDE plain("probe");
+    ASSERT_TRUE(plain.Open(file.string()));
+    EXPECT_FALSE(plain.IsReadable());
+    CKyrDatabase_BDE keyed("probe");
+    std::vector<std::uint8_t> key;
+    settings->GetDatabaseKey(key);
+    keyed.SetKey(key.data(), static_cast<int>(key.size()));
+    ASSERT_TRUE(keyed.Open(file.string()));
+    EXPECT_TRUE(keyed.IsReadable());
+    EXPECT_EQ(keyed.CheckTable("Persons"), 0);
+    EXPECT_EQ(keyed.CheckTable("VavovuTests"), 0);
+}
