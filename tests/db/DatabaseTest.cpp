@@ -24,7 +24,20 @@ int CountRows(CKyrDatabase_BDE& db, const std::string& table) {
 
 }  // namespace
 
-class DatabaseTest : public DbTest {};
+class DatabaseTest : public DbTest {
+protected:
+    // A file of 2000 persons, several pages long, enciphered with `key`; its bytes.
+    std::string ManyPersons(const std::string& file, const std::vector<std::uint8_t>& key) {
+        CKyrDatabase_BDE db("Kyr Database v.2.0");
+        EXPECT_TRUE(OpenWithKey(db, file, key));
+        EXPECT_TRUE(db::ExecSql(db.GetHandle(),
+                                "CREATE TABLE Persons (ID integer primary key, LastName text);"
+                                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
+                                "INSERT INTO Persons SELECT i, printf('Person %d', i) FROM c;"));
+        db.Close();
+        return TempDir::Read(file);
+    }
+};
 
 TEST_F(DatabaseTest, NewFileWithoutKeyIsPlainAndReadableAtOnce) {
     CKyrDatabase_BDE db("Kyr Database v.2.0");
@@ -267,15 +280,7 @@ TEST_F(DatabaseTest, BusyHandlerGivesUpAfterTenThousandWaits) {
 // A damaged file is reported as unreadable and left exactly as it was.
 TEST_F(DatabaseTest, DamagedFilesAreReportedAndLeftUntouched) {
     const auto key = StandardKey();
-    {
-        CKyrDatabase_BDE db("Kyr Database v.2.0");
-        ASSERT_TRUE(OpenWithKey(db, File("whole.s3db"), key));
-        ASSERT_TRUE(db::ExecSql(db.GetHandle(),
-                                "CREATE TABLE Persons (ID integer primary key, LastName text);"
-                                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 2000) "
-                                "INSERT INTO Persons SELECT i, printf('Person %d', i) FROM c;"));
-    }
-    const std::string whole = TempDir::Read(File("whole.s3db"));
+    const std::string whole = ManyPersons(File("whole.s3db"), key);
     std::string random(8192, '\0');
     for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + 13) % 251);
     struct Case {
@@ -352,15 +357,7 @@ TEST_F(DatabaseTest, WriteReportsFailureWhenTheLockStays) {
 TEST_F(DatabaseTest, KeyRejectedOnlyWhenPageOneDoesNotFitTheKey) {
     const auto key = StandardKey();
     const auto wrong = Bytes("0123456789abcdef");
-    {
-        CKyrDatabase_BDE db("Kyr Database v.2.0");
-        ASSERT_TRUE(OpenWithKey(db, File("whole.s3db"), key));
-        ASSERT_TRUE(db::ExecSql(db.GetHandle(),
-                                "CREATE TABLE Persons (ID integer primary key, LastName text);"
-                                "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 500) "
-                                "INSERT INTO Persons SELECT i, printf('Person %d', i) FROM c;"));
-    }
-    const std::string whole = TempDir::Read(File("whole.s3db"));
+    const std::string whole = ManyPersons(File("whole.s3db"), key);
     {
         CKyrDatabase_BDE db("Kyr Database v.2.0");
         ASSERT_TRUE(db.Open(File("plain.s3db")));
@@ -401,5 +398,5 @@ TEST_F(DatabaseTest, KeyRejectedOnlyWhenPageOneDoesNotFitTheKey) {
     // The right key reads the whole file.
     CKyrDatabase_BDE right("Kyr Database v.2.0");
     ASSERT_TRUE(OpenWithKey(right, File("whole.s3db"), key));
-    EXPECT_EQ(CountRows(right, "Persons"), 500);
+    EXPECT_EQ(CountRows(right, "Persons"), 2000);
 }
