@@ -37,7 +37,7 @@ bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 // A person's age on a day, in whole years as people count them: the birthday
 // counts from its own day, and one born on 29 February turns a year older on
-// 1 March in other years. Zero or negative for a day before the birth.
+// 1 March in other years. Negative for a day before the birth.
 int CompletedYears(TDateTime birth, TDateTime on);
 
 // Formats with the original's picture letters: d dd m mm yy yyyy h hh n nn s ss

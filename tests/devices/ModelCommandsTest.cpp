@@ -135,11 +135,12 @@ TEST(ModelCommands, AgeValueIsTheAgeInCompletedYears) {
         {EncodeDate(1980, 3, 1), EncodeDate(2023, 2, 28), 42},  // a March birthday in a leap year
         {EncodeDate(1980, 3, 1), EncodeDate(2024, 2, 29), 43},
         {EncodeDate(1980, 3, 1), EncodeDate(2024, 3, 1), 44},
+        {EncodeDate(2024, 3, 15), EncodeDate(2024, 3, 14), -1},  // before the birth
     };
     for (const auto& a : ages) {
         SCOPED_TRACE(platform::DateToStr(a.birth) + " on " + platform::DateToStr(a.today));
         EXPECT_EQ(platform::CompletedYears(a.birth, a.today), a.years);
-        EXPECT_EQ(AgeValue(a.birth, a.today, 7), a.years);
+        EXPECT_EQ(AgeValue(a.birth, a.today, 7), std::max(a.years, 7));
     }
     // Clamped to what the two digits and the analysers take.
     EXPECT_EQ(AgeValue(EncodeDate(1924, 3, 15), EncodeDate(2024, 3, 15), 7), 99);  // 100 on the day
