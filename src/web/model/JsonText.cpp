@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
+#include <map>
+
 namespace {
 
 bool IsHex(char c) {
@@ -55,6 +59,74 @@ std::string RepairSurrogateEscapes(const std::string& s) {
     return out;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a JSON number literal that a double cannot hold is too large (not
+// too small, which reads as 0): the decimal order of its first significant
+// digit is positive.
+bool IsBeyondLargestDouble(std::string_view literal) {
+    double value = 0;
+    const auto result = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    if (result.ec != std::errc::result_out_of_range) return false;
+    std::size_t i = literal.starts_with('-') ? 1 : 0;
+    long long order = 0;
+    bool significant = false;
+    for (; i < literal.size() && IsDigit(literal[i]); ++i) {
+        if (significant) ++order;
+        significant = significant || literal[i] != '0';
+    }
+    if (i < literal.size() && literal[i] == '.')
+        for (++i; i < literal.size() && IsDigit(literal[i]); ++i) {
+            if (!significant) --order;
+            significant = significant || literal[i] != '0';
+        }
+    if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
+        ++i;
+        const bool negative = i < literal.size() && literal[i] == '-';
+        if (i < literal.size() && (literal[i] == '-' || literal[i] == '+')) ++i;
+        long long exponent = 0;
+        for (; i < literal.size() && IsDigit(literal[i]); ++i)
+            exponent = std::min(exponent * 10 + (literal[i] - '0'), 1'000'000'000LL);
+        order += negative ? -exponent : exponent;
+    }
+    return order > 0;
+}
+
+// The parser refuses a whole reply for one number beyond the range of a
+// double (1e400). Each such number is handed to it as the largest finite
+// double of its sign instead, and its own text is kept by its position among
+// the numbers of the document, for the builder to put back.
+std::string TameHugeNumbers(const std::string& s, std::map<std::size_t, std::string>& texts) {
+    std::string out;
+    out.reserve(s.size());
+    bool inString = false;
+    std::size_t numbers = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (inString) {
+            inString = c != '"';
+            const std::size_t length = c == '\\' ? 2 : 1;  // an escape may be a quotation mark
+            out.append(s, i, length);
+            i += length;
+        } else if (c == '-' || IsDigit(c)) {
+            const std::size_t end = std::min(s.find_first_not_of("0123456789+-.eE", i), s.size());
+            const std::string_view literal(s.data() + i, end - i);
+            if (IsBeyondLargestDouble(literal)) {
+                texts[numbers] = std::string(literal);
+                out += c == '-' ? "-1.7976931348623157e308" : "1.7976931348623157e308";
+            } else {
+                out += literal;
+            }
+            ++numbers;
+            i = end;
+        } else {
+            inString = c == '"';
+            out += c, ++i;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 // Builds the tree from the parser's events, keeping what a parsed
@@ -64,13 +136,16 @@ public:
     using json = nlohmann::json;
     static constexpr std::size_t kMaxDepth = 256;  // keeps copies and writes off deep recursion
 
+    explicit JsonTreeBuilder(const std::map<std::size_t, std::string>& hugeNumbers)
+        : hugeNumbers_(hugeNumbers) {}
+
     JSONNode root;
     std::size_t errorPosition = 0;
     bool tooDeep = false;
 
     bool null() { return Add(JSONNode()), true; }
     bool boolean(bool v) { return Add(JSONNode::Bool({}, v)), true; }
-    bool number_integer(json::number_integer_t v) { return Add(JSONNode::Number({}, (long long)v)), true; }
+    bool number_integer(json::number_integer_t v) { return AddNumber(double(v), std::to_string(v)); }
     bool number_unsigned(json::number_unsigned_t v) { return AddNumber(double(v), std::to_string(v)); }
     bool number_float(json::number_float_t v, const std::string& text) { return AddNumber(v, text); }
     bool string(std::string& v) { return Add(JSONNode::String({}, std::move(v))), true; }
@@ -94,10 +169,11 @@ private:
         return parent.children_.back();
     }
     bool AddNumber(double v, const std::string& text) {
+        const auto huge = hugeNumbers_.find(numbers_++);
         JSONNode n;
         n.type_ = JSONNode::Type::Number;
         n.number_ = v;
-        n.text_ = text;
+        n.text_ = huge == hugeNumbers_.end() ? text : huge->second;
         Add(std::move(n));
         return true;
     }
@@ -107,6 +183,8 @@ private:
         return true;
     }
 
+    const std::map<std::size_t, std::string>& hugeNumbers_;  // position among numbers -> text
+    std::size_t numbers_ = 0;
     std::vector<JSONNode*> stack_;
     std::string pendingKey_;
 };
@@ -117,8 +195,10 @@ JSONNode JSONNode::Parse(std::string_view text) {
     // No JSON text holds a zero byte; a reply with one is cut or corrupted.
     if (const auto zero = text.find('\0'); zero != std::string_view::npos)
         throw WebModelError(platform::FormatStr(platform::LoadStr(9403), {std::to_string(zero + 1)}));
-    const std::string repaired = RepairSurrogateEscapes(StringHelper::GetInstance().DecodeUtf8(text));
-    JsonTreeBuilder builder;
+    std::map<std::size_t, std::string> hugeNumbers;
+    const std::string repaired = TameHugeNumbers(
+        RepairSurrogateEscapes(StringHelper::GetInstance().DecodeUtf8(text)), hugeNumbers);
+    JsonTreeBuilder builder(hugeNumbers);
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(repaired, &builder);

@@ -5,6 +5,7 @@
 #include "web/model/WebMemberDetails.h"
 #include "web/model/WebRecordRules.h"
 
+#include <cfloat>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -37,6 +38,13 @@ const Conversion kConversions[] = {
     {"2147483648", INT_MAX, 2147483648.0, true, "2147483648"},
     {"-1e300", INT_MIN, -1e300, true, "-1e300"},
     {"18446744073709551615", INT_MAX, 18446744073709551615.0, true, "18446744073709551615"},
+    // Beyond the range of a double: the largest finite value of its sign; too
+    // small for one: 0. The text stays as written.
+    {"1e400", INT_MAX, DBL_MAX, true, "1e400"},
+    {"-1e400", INT_MIN, -DBL_MAX, true, "-1e400"},
+    {"0.5E+309", INT_MAX, DBL_MAX, true, "0.5E+309"},
+    {"1e-400", 0, 0.0, false, "1e-400"},
+    {"-0.0001e-400", 0, 0.0, false, "-0.0001e-400"},
     {R"("42abc")", 42, 42.0, true, "42abc"},
     {R"("abc")", 0, 0.0, false, "abc"},
     {R"("  -3.5e1x")", -35, -35.0, true, "  -3.5e1x"},
@@ -262,7 +270,7 @@ TEST(WebRules, MalformedRepliesGiveAClearErrorAndNoCrash) {
     const std::string bad[] = {
         "", "  \r\n", "{", R"({"id":1)", R"({"id":1,"user":)", R"([1,2)", R"({"a" 1})",
         "nul", R"({} x)", "{\"a\":\"\x01\"}", R"({"a":"\u12"})", R"({'a':1})", R"({"a":1,})",
-        "1e999", std::string(100000, '['), std::string("{\"a\":1}\0", 8),
+        std::string(100000, '['), std::string("{\"a\":1}\0", 8),
     };
     for (const std::string& text : bad) {
         SCOPED_TRACE(text.substr(0, 40));
@@ -284,6 +292,28 @@ TEST(WebRules, MalformedRepliesGiveAClearErrorAndNoCrash) {
     } catch (const WebModelError& e) {
         EXPECT_STREQ(e.what(), "Die Antwort des Webdienstes ist leer.");
     }
+}
+
+// Out of a double's range by the order of the first significant digit, not by
+// the sign of the exponent; strings and escapes that look like numbers are
+// left alone, and every other number keeps its place and text.
+TEST(WebRules, NumbersBeyondADoublesRangeAreReadWhateverTheirShape) {
+    const std::string zeros(400, '0');
+    const JSONNode object = Json(R"({"s":"-1e400\"1e400","big":1)" + zeros + R"(,"shifted":1)" + zeros +
+                                 R"(e-5,"small":0.)" + zeros + R"(1,"a":[1e400,-2,1e-400,3.25],"n":-1e400})");
+    EXPECT_EQ(object.Find("s")->AsText(), "-1e400\"1e400");
+    EXPECT_EQ(object.Find("big")->AsDouble(), DBL_MAX);
+    EXPECT_EQ(object.Find("big")->AsText(), "1" + zeros);
+    EXPECT_EQ(object.Find("shifted")->AsDouble(), DBL_MAX);
+    EXPECT_EQ(object.Find("small")->AsDouble(), 0.0);
+    const JSONNode& a = *object.Find("a");
+    EXPECT_EQ(a.At(0).AsDouble(), DBL_MAX);
+    EXPECT_EQ(a.At(1).AsText(), "-2");
+    EXPECT_EQ(a.At(2).AsDouble(), 0.0);
+    EXPECT_EQ(a.At(3).AsText(), "3.25");
+    EXPECT_EQ(object.Find("n")->AsDouble(), -DBL_MAX);
+    EXPECT_EQ(Json("1e999").AsDouble(), DBL_MAX);  // a reply that is nothing but one
+    EXPECT_EQ(Json(R"({"a":[1e400,-2]})").Write(), R"({"a":[1e400,-2]})");
 }
 
 TEST(WebRules, BrokenTextInARepliesBecomesReplacementCharacters) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <utility>
+
 namespace {
 
 WebUser ReadMember(const std::string& fixture) {
@@ -202,6 +205,20 @@ TEST(WebUser, DetailRecordsEdgeCases) {
     }
     const WebCard copy = cards[0];
     EXPECT_EQ(copy, cards[0]);
+}
+
+// One number out of a double's range does not cost the whole member: it reads
+// as the largest value of its sign, and the numbers after it stay in place.
+TEST(WebUser, ANumberBeyondTheRangeOfADoubleReadsAsTheLargestOne) {
+    for (const auto& [bodyFat, expected] : {std::pair{"1e400", DBL_MAX}, std::pair{"-1e400", -DBL_MAX},
+                                            std::pair{"1e-400", 0.0}}) {
+        SCOPED_TRACE(bodyFat);
+        WebUser user;
+        user.FromJson(MemberWith(R"("body_fat": 23.4)", std::string(R"("body_fat": )") + bodyFat));
+        EXPECT_EQ(user.GetPhysicalAttributes().GetBodyFat(), expected);
+        EXPECT_EQ(user.GetPhysicalAttributes().GetWaist(), 90);
+        EXPECT_EQ(user.GetId(), 4711);
+    }
 }
 
 TEST(WebUser, CopiesOwnTheirVisitsAndProgrammes) {
