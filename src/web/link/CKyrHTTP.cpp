@@ -34,6 +34,14 @@ bool IsSafePath(const std::string& path) {
     });
 }
 
+// A request that may be repeated without changing more than once. libcurl
+// sends a request again by itself when a reused connection closes without an
+// answer; for any other request the service may already have carried it out.
+bool IsIdempotent(const std::string& method) {
+    return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" ||
+           method == "OPTIONS";
+}
+
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -196,6 +204,10 @@ std::string CKyrHTTP::Request(const std::string& method, const std::string& path
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method == "POST" ? nullptr : method.c_str());
     }
+    // A fresh connection cannot be "reused and dead", so libcurl has no cause to
+    // resend: a dropped answer fails the request. The option stays on the
+    // handle, so it is set for every request.
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, IsIdempotent(method) ? 0L : 1L);
     Reply.clear();
     RawHeaders.clear();
     ErrorBuffer[0] = '\0';
@@ -250,6 +262,8 @@ std::string CKyrHTTP::TransportError(int code) const {
         return FormatStr(LoadStr(9506), {CAFile});
     case CURLE_OPERATION_TIMEDOUT:
         return FormatStr(LoadStr(9504), {Server, detail});
+    case CURLE_GOT_NOTHING:
+        return FormatStr(LoadStr(9514), {Server, detail});
     default:
         return FormatStr(LoadStr(9505), {Server, FormatErrorCode(code), detail});
     }

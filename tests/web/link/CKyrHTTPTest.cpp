@@ -207,6 +207,39 @@ TEST_F(CKyrHTTPTest, AServiceThatIsDownGivesAnErrorText) {
     EXPECT_TRUE(error.starts_with(Prefix(9501, "localhost"))) << error;
 }
 
+// When the service closes a reused connection without answering, a POST may
+// already have created its record: it fails instead of being sent again. A GET
+// changes nothing and may still be sent again on a fresh connection.
+TEST_F(CKyrHTTPTest, APostWhoseAnswerIsDroppedFailsAndIsNeverSentTwice) {
+    auto http = OpenClient();
+    std::string error;
+    http->Get(Tagged("mach-api/version/"), error);  // leaves a connection to reuse
+    ASSERT_EQ(error, "");
+
+    EXPECT_EQ(http->Post(Tagged("mach-api/visits/?drop=once"), R"({"user":1})", error), "");
+    EXPECT_TRUE(error.starts_with(Prefix(9514, "localhost"))) << error;
+    const auto posts = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : service.Answered(tag)) count += entry["method"] == "POST";
+        return count;
+    };
+    EXPECT_EQ(posts(), 1u);
+
+    EXPECT_EQ(nlohmann::json::parse(http->Get(Tagged("mach-api/version/?drop=once"), error))["version"],
+              "2.4.1");
+    EXPECT_EQ(error, "");
+
+    // The next POST goes out as usual, and the GET after it reuses its connection.
+    EXPECT_NE(http->Post(Tagged("mach-api/visits/?next=1"), R"({"user":1})", error), "");
+    EXPECT_EQ(error, "");
+    http->Get(Tagged("mach-api/version/?after=1"), error);
+    EXPECT_EQ(error, "");
+    const auto answered = service.Answered(tag);
+    ASSERT_GE(answered.size(), 2u);
+    EXPECT_EQ(answered[answered.size() - 1]["client_port"], answered[answered.size() - 2]["client_port"]);
+    EXPECT_EQ(posts(), 2u);
+}
+
 TEST_F(CKyrHTTPTest, AServiceThatStallsTimesOut) {
     auto http = Client();
     http->SetTimeout(std::chrono::seconds(1));

@@ -26,6 +26,9 @@ Fault controls, as query parameters of any path:
   delay=S       wait S seconds before answering
   body=empty    status 200 with no body;   body=nonjson  status 200, not JSON
   body=zero     status 200, a body with a zero byte inside
+  drop=once     the first time this path arrives, carry the request out (a
+                POST creates its record) and close the connection without
+                answering; answer as usual when it comes again
 """
 import argparse
 import base64
@@ -107,6 +110,7 @@ TRAININGS = {1: [{"id": 70, "user": 1, "facility": 7, "name": "Kraft", "fast_mod
 
 LOG_LOCK = threading.Lock()
 NEXT_ID = [10000]
+DROPPED = set()  # paths whose first arrival went unanswered
 
 
 def new_id():
@@ -221,7 +225,17 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, faults[query["body"]])
         base = f"https://localhost:{self.server.server_address[1]}"
         status, value = route(method, url.path, query, body, base)
+        if query.get("drop") == "once" and self.first_arrival():
+            self.server.log({"event": "dropped", "listener": self.server.name, "path": self.path})
+            self.close_connection = True
+            return
         self.send(status, json.dumps(value).encode("utf-8"))
+
+    def first_arrival(self):
+        with LOG_LOCK:
+            first = self.path not in DROPPED
+            DROPPED.add(self.path)
+            return first
 
     def send(self, status, payload, headers=()):
         self.send_response(status)
