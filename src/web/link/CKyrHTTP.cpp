@@ -18,6 +18,14 @@ using platform::LoadStr;
 namespace {
 
 CURL* Handle(void* curl) { return static_cast<CURL*>(curl); }
+CURLM* MultiHandle(void* multi) { return static_cast<CURLM*>(multi); }
+
+// How long a wait for the service lasts at most before libcurl's own timers
+// (time-outs, stalls) are looked at again.
+constexpr int kPollMilliseconds = 1000;
+
+// The result of a transfer that Abort ended; no libcurl code.
+constexpr int kAborted = -1;
 
 // libcurl's global set-up is not safe to race with the first handle.
 void InitialiseCurlOnce() {
@@ -104,9 +112,23 @@ CURLcode OnSslContext(CURL*, void* sslContext, void* caFile) {
 
 }  // namespace
 
-CKyrHTTP::CKyrHTTP(std::string agent) : Agent(std::move(agent)) {}
+// The multi handle lives as long as the object, so that Abort from another
+// thread never meets one being made or freed. It also keeps the connections
+// between requests.
+CKyrHTTP::CKyrHTTP(std::string agent) : Agent(std::move(agent)) {
+    InitialiseCurlOnce();
+    Multi = curl_multi_init();
+}
 
-CKyrHTTP::~CKyrHTTP() { Close(); }
+CKyrHTTP::~CKyrHTTP() {
+    Close();
+    if (Multi) curl_multi_cleanup(MultiHandle(Multi));
+}
+
+void CKyrHTTP::Abort() {
+    Aborted = true;
+    if (Multi) curl_multi_wakeup(MultiHandle(Multi));
+}
 
 void CKyrHTTP::Close() {
     if (Curl) curl_easy_cleanup(Handle(Curl));
@@ -116,9 +138,9 @@ void CKyrHTTP::Close() {
 }
 
 bool CKyrHTTP::Open() {
-    InitialiseCurlOnce();
     Close();
     OpenError.clear();
+    Aborted = false;
 
     // The host goes into every address through curl's URL interface, which
     // refuses anything that is not a host name (a scheme, a path, a user part).
@@ -128,7 +150,7 @@ bool CKyrHTTP::Open() {
         OpenError = FormatStr(LoadStr(9500), {Server});
         return false;
     }
-    CURL* curl = curl_easy_init();
+    CURL* curl = Multi ? curl_easy_init() : nullptr;
     if (!curl) {
         OpenError = LoadStr(9507);
         return false;
@@ -211,14 +233,14 @@ std::string CKyrHTTP::Request(const std::string& method, const std::string& path
     Reply.clear();
     RawHeaders.clear();
     ErrorBuffer[0] = '\0';
-    const CURLcode rc = curl_easy_perform(curl);
+    const int rc = Perform();
     curl_easy_setopt(curl, CURLOPT_CURLU, static_cast<CURLU*>(nullptr));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
 
     std::string reply;
     reply.swap(Reply);
     if (rc != CURLE_OK) {
-        error = TransportError(rc);
+        error = rc == kAborted ? FormatStr(LoadStr(9513), {Server}) : TransportError(rc);
         return {};
     }
     error.clear();
@@ -227,6 +249,33 @@ std::string CKyrHTTP::Request(const std::string& method, const std::string& path
     const auto zero = reply.find('\0');
     if (zero != std::string::npos) reply.resize(zero);
     return reply;
+}
+
+// Runs the transfer until it ends or Abort is called, waiting on the multi
+// handle so that Abort's wake-up ends the wait at once. The transfer's result,
+// or kAborted.
+int CKyrHTTP::Perform() {
+    CURLM* multi = MultiHandle(Multi);
+    CURL* curl = Handle(Curl);
+    if (Aborted) return kAborted;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    int result = kAborted;
+    for (bool done = false; !done && !Aborted;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int left = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi, &left))
+            if (message->msg == CURLMSG_DONE) result = message->data.result, done = true;
+        if (!done && running == 0) result = CURLE_FAILED_INIT, done = true;  // ended unreported
+        if (!done) curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+    }
+    // Taking the handle out mid-transfer closes its connection; the handle
+    // itself stays usable.
+    curl_multi_remove_handle(multi, curl);
+    return result;
 }
 
 // Only 200 and 201 are successes; any other status, 204 included, fails with

@@ -7,7 +7,9 @@
 // certificate and host name are always verified; a request that fails for any
 // reason comes back with an error text the user can read, never as a success
 // with an empty reply. Not thread-safe: one request at a time (the worker's
-// HTTP lock serialises the worker and the GUI thread).
+// HTTP lock serialises the worker and the GUI thread); only Abort may be
+// called from any thread at any time.
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -30,8 +32,14 @@ public:
     void SetTimeout(std::chrono::milliseconds timeout) { Timeout = timeout; }
 
     // Makes the handle for the configured host; false when the host name is not
-    // a valid one (a later request then reports why).
+    // a valid one (a later request then reports why). Ends an Abort.
     bool Open();
+
+    // Any thread: ends the request in progress at once, and fails every later
+    // one at once, until Open is called again. For shutting the link down
+    // without waiting out a stalled service. Such a request fails with its own
+    // error text; whether the service carried it out is unknown.
+    void Abort();
 
     // One request. Success: the error text is empty and the reply is the body
     // (cut at its first zero byte; it may be empty). Failure: the reply is empty
@@ -48,6 +56,7 @@ public:
 
 private:
     void Close();
+    int Perform();
     bool CheckStatus(std::string& error);
     std::string TransportError(int code) const;
 
@@ -59,6 +68,8 @@ private:
     int Port = 443;
     std::chrono::milliseconds Timeout{30000};
 
+    void* Multi = nullptr;            // runs the transfers; set for the object's life
+    std::atomic<bool> Aborted{false};
     void* Curl = nullptr;             // the reused easy handle
     struct curl_slist* Headers = nullptr;
     std::string OpenError;            // why Open failed, reported by Request

@@ -41,9 +41,12 @@ void CKyrWebCommunicationThread::Resume() {
 }
 
 void CKyrWebCommunicationThread::Terminate() {
-    std::lock_guard lock(StateLock);
-    Terminated = true;
-    StateChanged.notify_all();
+    {
+        std::lock_guard lock(StateLock);
+        Terminated = true;
+        StateChanged.notify_all();
+    }
+    if (Http) Http->Abort();
 }
 
 void CKyrWebCommunicationThread::WaitFor() {

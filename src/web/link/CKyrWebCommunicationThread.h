@@ -25,9 +25,9 @@ public:
     // Starts at once unless `createSuspended`; `http` and `window` are the
     // owner's and outlive the thread.
     CKyrWebCommunicationThread(bool createSuspended, CKyrWebMailbox& window, CKyrHTTP* http);
-    // Stops the worker (see Terminate and WaitFor), then hands every request
-    // still queued back to the owner as a failure. Runs on the owner's thread,
-    // outside the handling of a report (the worker waits for that to end).
+    // Stops the worker at once (see Terminate and WaitFor), then hands every
+    // request still queued back to the owner as a failure. Runs on the owner's
+    // thread, outside the handling of a report (the worker waits for that to end).
     ~CKyrWebCommunicationThread();
     CKyrWebCommunicationThread(const CKyrWebCommunicationThread&) = delete;
     CKyrWebCommunicationThread& operator=(const CKyrWebCommunicationThread&) = delete;
@@ -40,7 +40,10 @@ public:
     void UnlockHttp() { HttpLock.Unlock(); }
 
     void Resume();
-    // Asks the worker to end after the request it is sending, if any.
+    // Asks the worker to end, and aborts the request it is sending, if any, so
+    // that a stalled service does not hold up the end. The aborted request is
+    // reported as failed like any other; the client fails every later request
+    // until it is opened again.
     void Terminate();
     // Owner's thread: waits until the worker has ended, handling the report of
     // the request in flight meanwhile (the worker waits for it).

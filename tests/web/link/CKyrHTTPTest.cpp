@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using platform::FormatStr;
 using platform::LoadStr;
@@ -247,6 +248,31 @@ TEST_F(CKyrHTTPTest, AServiceThatStallsTimesOut) {
     std::string error;
     EXPECT_EQ(http->Get(Tagged("mach-api/version/?delay=4"), error), "");
     EXPECT_TRUE(error.starts_with(Prefix(9504, "localhost"))) << error;
+}
+
+// Abort from another thread ends a request that waits for a stalled service
+// at once, and every request after it, until the client is opened again.
+TEST_F(CKyrHTTPTest, AbortEndsAStalledRequestAtOnceAndFailsLaterOnes) {
+    auto http = OpenClient();
+    std::string error;
+    std::string reply = "unset";
+    const auto start = std::chrono::steady_clock::now();
+    std::thread request([&] { reply = http->Get(Tagged("mach-api/version/?delay=20"), error); });
+    ASSERT_TRUE(service.WaitForAnswered(tag, 1));
+    http->Abort();
+    request.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    const std::string aborted = FormatStr(LoadStr(9513), {"localhost"});
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(error, aborted);
+
+    EXPECT_EQ(http->Post(Tagged("mach-api/visits/"), R"({"user":1})", error), "");
+    EXPECT_EQ(error, aborted);
+    EXPECT_EQ(service.Answered(tag).size(), 1u);  // nothing more was sent
+
+    ASSERT_TRUE(http->Open());
+    EXPECT_EQ(nlohmann::json::parse(http->Get(Tagged("mach-api/version/"), error))["version"], "2.4.1");
+    EXPECT_EQ(error, "");
 }
 
 // A reply that cannot be held fails its own request with an error text; the

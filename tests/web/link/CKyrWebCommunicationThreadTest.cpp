@@ -182,20 +182,25 @@ TEST_F(CKyrWebCommunicationThreadTest, ASynchronousRequestWaitsForTheWorkersRequ
                                                                   "request sync", "done sync"}));
 }
 
-// Teardown during a slow request waits for it and delivers its report; the
-// requests still queued are handed back as failures, never sent.
-TEST_F(CKyrWebCommunicationThreadTest, TeardownDeliversTheRequestInFlightAndHandsBackTheRest) {
+// Teardown during a stalled request does not wait it out: the request is
+// aborted and reported as failed while the owner waits; the requests still
+// queued are handed back as failures, never sent.
+TEST_F(CKyrWebCommunicationThreadTest, TeardownAbortsTheRequestInFlightAndHandsBackTheRest) {
     auto worker = std::make_unique<CKyrWebCommunicationThread>(false, mailbox, http.get());
-    worker->Enqueue({7, "GET", Tagged("mach-api/version/?delay=2"), ""});
+    worker->Enqueue({7, "GET", Tagged("mach-api/version/?delay=20"), ""});
     worker->Enqueue({8, "POST", Tagged("mach-api/visits_activities/"), R"({"visit":9001})"});
     worker->Enqueue({6, "PUT", Tagged("mach-api/visits/9001/"), R"({"id":9001})"});
     ASSERT_TRUE(service.WaitForAnswered(tag, 1));
 
+    const auto start = std::chrono::steady_clock::now();
     worker.reset();  // on this thread, which serves the report in flight meanwhile
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 
     ASSERT_EQ(reports.size(), 3u);
-    EXPECT_EQ(reports[0].message, WM_WEB_SUCCESS);
-    EXPECT_EQ(nlohmann::json::parse(reports[0].response)["version"], "2.4.1");
+    EXPECT_EQ(reports[0].message, WM_WEB_FAILURE);
+    EXPECT_EQ(reports[0].type, 7);
+    EXPECT_EQ(reports[0].error, platform::FormatStr(LoadStr(9513), {service.Host()}));
+    EXPECT_EQ(reports[0].response, "");
     for (std::size_t i : {1u, 2u}) {
         EXPECT_EQ(reports[i].message, WM_WEB_FAILURE);
         EXPECT_EQ(reports[i].error, LoadStr(9510));
@@ -205,6 +210,28 @@ TEST_F(CKyrWebCommunicationThreadTest, TeardownDeliversTheRequestInFlightAndHand
     EXPECT_EQ(reports[1].body, R"({"visit":9001})");
     EXPECT_EQ(reports[2].type, 6);
     EXPECT_EQ(service.Answered(tag).size(), 1u);
+}
+
+// The owner's own stop, Terminate and then WaitFor, ends a stalled POST just
+// as quickly, and the client works again once it is opened anew.
+TEST_F(CKyrWebCommunicationThreadTest, TerminateAndWaitForEndAStalledRequestAtOnce) {
+    CKyrWebCommunicationThread worker(false, mailbox, http.get());
+    worker.Enqueue({8, "POST", Tagged("mach-api/visits_activities/?delay=20"), R"({"visit":9001})"});
+    ASSERT_TRUE(service.WaitForAnswered(tag, 1));
+
+    const auto start = std::chrono::steady_clock::now();
+    worker.Terminate();
+    worker.WaitFor();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, WM_WEB_FAILURE);
+    EXPECT_EQ(reports[0].error, platform::FormatStr(LoadStr(9513), {service.Host()}));
+    EXPECT_EQ(reports[0].body, R"({"visit":9001})");  // kept by the owner for a later resend
+
+    ASSERT_TRUE(http->Open());
+    std::string error;
+    EXPECT_EQ(nlohmann::json::parse(http->Get(Tagged("mach-api/version/"), error))["version"], "2.4.1");
+    EXPECT_EQ(error, "");
 }
 
 TEST_F(CKyrWebCommunicationThreadTest, ASuspendedWorkerSendsNothingUntilResumed) {
