@@ -15,7 +15,7 @@ void ReadGroup(const SqlStatement& st, CKyrGroup& g) {
     g.ContactFirstName = st.ColumnText(3);
     g.ContactPhone = st.ColumnText(4);
     g.ContactEmail = st.ColumnText(5);
-    g.SetCreated(st.ColumnDouble(6));
+    g.SetCreated(st.ColumnDate(6));
     g.AdditionalInfo = st.ColumnText(7);
 }
 

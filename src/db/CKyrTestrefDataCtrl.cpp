@@ -75,7 +75,7 @@ std::optional<bool> CKyrTestrefDataCtrl::PersonHasTests(const CKyrTestref& ref,
     const int hasColumn = db::HasColumn(handle, ref.TableName, "PersonID");
     if (hasColumn == 0) return false;
     if (hasColumn != 1) return std::nullopt;
-    SqlStatement st(handle, platform::Utf8ToCp1252("SELECT * FROM " + db::QuoteIdentifier(ref.TableName) +
+    SqlStatement st(handle, platform::Utf8ToStoredBytes("SELECT * FROM " + db::QuoteIdentifier(ref.TableName) +
                                                    " WHERE PersonID = ?"));
     if (!st.Prepared() || !st.BindInt(1, person.ID)) return std::nullopt;
     const int rc = st.Step();

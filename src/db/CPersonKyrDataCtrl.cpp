@@ -20,10 +20,10 @@ void ReadPerson(const SqlStatement& st, CKyrPerson& p) {
     p.Phone = st.ColumnText(7);
     p.EMail = st.ColumnText(8);
     p.Sex = st.ColumnText(10);
-    p.DateOfBirth = st.ColumnDouble(11);
+    p.DateOfBirth = st.ColumnDate(11);
     p.Height = st.ColumnInt(12);
     p.Weight = st.ColumnInt(13);
-    p.Created = st.ColumnDouble(14);
+    p.Created = st.ColumnDate(14);
     p.AdditionalInfo = st.ColumnText(15);
 }
 

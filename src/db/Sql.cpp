@@ -3,6 +3,7 @@
 #include "db/CaKyrDatabase.h"
 
 #include "platform/Cp1252.h"
+#include "platform/DateTime.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 
@@ -91,7 +92,7 @@ bool SqlStatement::BindDouble(int pos, double value) {
 
 bool SqlStatement::BindText(int pos, const std::string& utf8) {
     if (!stmt_) return false;
-    const std::string bytes = platform::Utf8ToCp1252(utf8);
+    const std::string bytes = platform::Utf8ToStoredBytes(utf8);
     return sqlite3_bind_text(stmt_, pos, bytes.data(), static_cast<int>(bytes.size()),
                              SQLITE_TRANSIENT) == SQLITE_OK;
 }
@@ -117,7 +118,14 @@ std::int64_t SqlStatement::ColumnInt64(int col) const { return sqlite3_column_in
 
 double SqlStatement::ColumnDouble(int col) const { return sqlite3_column_double(stmt_, col); }
 
-std::string SqlStatement::ColumnText(int col) const { return platform::Cp1252ToUtf8(ColumnRawText(col)); }
+double SqlStatement::ColumnDate(int col) const {
+    const double value = ColumnDouble(col);
+    return platform::IsValidDate(value) ? value : 0.0;
+}
+
+std::string SqlStatement::ColumnText(int col) const {
+    return platform::StoredBytesToUtf8(ColumnRawText(col));
+}
 
 std::string SqlStatement::ColumnRawText(int col) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));

@@ -2,8 +2,9 @@
 // Small helpers over the SQLite C interface shared by the database object and
 // the table controllers: one prepared statement that is always finalized, a
 // transaction that rolls back unless committed, and the reporting of failed
-// writes. Text crosses this boundary as UTF-8 in memory and Windows-1252 on
-// disk, because other programs of the family read the same file as 8-bit text.
+// writes. Text crosses this boundary as UTF-8 in memory and, on disk, as
+// Windows-1252 wherever that can hold it (other programs of the family read the
+// same file as 8-bit text), else as UTF-8.
 #include "sqlite3.h"
 
 #include <cstdint>
@@ -30,7 +31,8 @@ public:
     bool Prepared() const { return stmt_ != nullptr; }
     std::string ErrorText() const;
 
-    // Parameters are numbered from 1. Texts are converted to Windows-1252.
+    // Parameters are numbered from 1. Texts are stored as Windows-1252 where
+    // every character fits, else as UTF-8 (platform::Utf8ToStoredBytes).
     bool BindInt(int pos, int value);
     bool BindInt64(int pos, std::int64_t value);
     bool BindDouble(int pos, double value);
@@ -50,7 +52,11 @@ public:
     std::int64_t ColumnInt64(int col) const;
     double ColumnDouble(int col) const;
     float ColumnFloat(int col) const { return static_cast<float>(ColumnDouble(col)); }
-    std::string ColumnText(int col) const;  // converted to UTF-8
+    // A date-time column; a value no date can have (not finite, or outside
+    // 0001-01-01..9999-12-31, as another program may leave) reads as 0, the
+    // empty date, so that no caller formats or converts it.
+    double ColumnDate(int col) const;
+    std::string ColumnText(int col) const;  // Windows-1252 or UTF-8 read as UTF-8
     std::string ColumnRawText(int col) const;
     bool ColumnIsNull(int col) const;
 

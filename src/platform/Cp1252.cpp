@@ -79,6 +79,49 @@ std::string Utf8ToCp1252(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+// True when the bytes are valid UTF-8 and not plain ASCII: only then can they
+// not be Windows-1252 text that a program of the family wrote.
+bool IsNonAsciiUtf8(std::string_view bytes) {
+    bool nonAscii = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        nonAscii |= static_cast<unsigned char>(bytes[i]) >= 0x80;
+        if (DecodeUtf8(bytes, i) < 0) return false;
+    }
+    return nonAscii;
+}
+
+// The text with each broken sequence replaced by "?"; true when every
+// character has a Windows-1252 byte.
+std::string ValidUtf8(std::string_view utf8, bool& fitsCp1252) {
+    std::string out;
+    out.reserve(utf8.size());
+    fitsCp1252 = true;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
+        const long cp = DecodeUtf8(utf8, i);
+        if (cp < 0) out += '?';
+        else out.append(utf8, start, i - start);
+        fitsCp1252 = fitsCp1252 && (cp < 0 || CodePointToByte(char32_t(cp)) >= 0);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Utf8ToStoredBytes(std::string_view utf8) {
+    bool fitsCp1252 = false;
+    std::string text = ValidUtf8(utf8, fitsCp1252);
+    if (!fitsCp1252) return text;
+    std::string bytes = Utf8ToCp1252(text);
+    return IsNonAsciiUtf8(bytes) ? text : bytes;
+}
+
+std::string StoredBytesToUtf8(std::string_view bytes) {
+    return IsNonAsciiUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
+}
+
 std::size_t Utf8Length(std::string_view utf8) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < utf8.size(); ++n) DecodeUtf8(utf8, i);

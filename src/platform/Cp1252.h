@@ -14,6 +14,17 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // Characters outside Windows-1252, and broken UTF-8 sequences, become "?".
 std::string Utf8ToCp1252(std::string_view utf8);
 
+// The bytes stored for a text in the shared database: Windows-1252 when every
+// character has a byte there (the older programs read it), else the UTF-8
+// itself. Windows-1252 bytes that happen to form UTF-8 ("Ã¼" is the bytes of
+// "ü") are stored as UTF-8 too, or StoredBytesToUtf8 would read them as other
+// text. Broken UTF-8 sequences become "?", so the result always reads back.
+std::string Utf8ToStoredBytes(std::string_view utf8);
+
+// Reads stored bytes: valid UTF-8 with a byte above ASCII is UTF-8, anything
+// else is Windows-1252 (every byte string reads as something).
+std::string StoredBytesToUtf8(std::string_view bytes);
+
 // Number of characters (code points) in a UTF-8 text.
 std::size_t Utf8Length(std::string_view utf8);
 

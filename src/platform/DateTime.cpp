@@ -1,5 +1,6 @@
 #include "platform/DateTime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <cmath>
@@ -12,16 +13,21 @@ namespace {
 
 // Days from 0001-01-01 (proleptic Gregorian) to the day before 1899-12-30's
 // origin, so that EncodeDate(1899,12,30) is 0.
-long DaysFromCivil(int y, int m, int d) {
+// 64-bit throughout, so that no int argument can overflow.
+long long DaysFromCivil(long long y, long long m, long long d) {
     y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;  // days since 1970-01-01
 }
 
 constexpr long kEpochOffset = 25569;  // 1970-01-01 minus 1899-12-30, in days
+
+// POSIX times of 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC.
+constexpr long long kFirstUnixTime = (long long)(kFirstDate - kEpochOffset) * 86400;
+constexpr long long kLastUnixTime = (long long)(kLastDate - kEpochOffset + 1) * 86400 - 1;
 
 void CivilFromDays(long z, int& y, int& m, int& d) {
     z += 719468;
@@ -43,10 +49,15 @@ std::string Pad(int v, int width) {
 
 }  // namespace
 
+bool IsValidDate(TDateTime dt) {
+    return std::isfinite(dt) && dt > kFirstDate - 1.0 && dt < kLastDate + 1.0;
+}
+
 bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12) return 0;
     return m == 2 && IsLeapYear(y) ? 29 : days[m - 1];
 }
 
@@ -72,6 +83,10 @@ TDateTime EncodeDateTime(int y, int m, int d, int h, int n, int s, int ms) {
 
 DateParts Decode(TDateTime dt) {
     DateParts p;
+    // Clamped before any conversion to an integer, which would be undefined
+    // for NaN, the infinities and values past the range of long.
+    if (std::isnan(dt)) dt = 0.0;
+    dt = std::clamp(dt, kFirstDate - 1.0, kLastDate + 1.0);
     // The whole part is the day (counting down before the origin), the fraction
     // the time of that day in either direction. A time that rounds up to
     // midnight belongs to the day that follows in time, which is days + 1 on
@@ -83,6 +98,13 @@ DateParts Decode(TDateTime dt) {
         msOfDay = 0;
         ++days;
     }
+    if (days < long(kFirstDate)) {
+        days = long(kFirstDate);
+        msOfDay = 0;
+    } else if (days > long(kLastDate)) {
+        days = long(kLastDate);
+        msOfDay = 86400000 - 1;
+    }
     CivilFromDays(days - kEpochOffset, p.year, p.month, p.day);
     p.hour = int(msOfDay / 3600000);
     p.minute = int(msOfDay / 60000 % 60);
@@ -92,6 +114,7 @@ DateParts Decode(TDateTime dt) {
 }
 
 TDateTime FromUnixTime(std::time_t t, int msec) {
+    t = std::clamp<std::time_t>(t, kFirstUnixTime, kLastUnixTime);
     std::tm tm {};
     localtime_r(&t, &tm);
     return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
@@ -112,6 +135,7 @@ long OffsetAt(std::time_t t) {
 // Of the offsets in force a day before, at and a day after, those under which
 // an instant shows that wall-clock time qualify; the earliest such instant wins.
 long long InstantOfWallClock(long long wall) {
+    wall = std::clamp(wall, kFirstUnixTime, kLastUnixTime);
     const long before = OffsetAt(wall - 86400);
     std::optional<long long> found;
     for (const long offset : {before, OffsetAt(wall), OffsetAt(wall + 86400)}) {
@@ -171,7 +195,7 @@ bool TryStrToDate(const std::string& text, TDateTime& out) {
     std::smatch m;
     if (!std::regex_match(text, m, re)) return false;
     const int d = std::stoi(m[1]), mo = std::stoi(m[2]), y = std::stoi(m[3]);
-    if (mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo)) return false;
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo)) return false;
     out = EncodeDate(y, mo, d);
     return true;
 }

@@ -8,6 +8,16 @@ namespace platform {
 
 using TDateTime = double;
 
+// Every function here is defined for any argument. Encoding does not check its
+// numbers (a day past the month's end counts on into the next month); decoding,
+// and everything built on it, clamps to 0001-01-01 00:00:00.000 ..
+// 9999-12-31 23:59:59.999 and takes NaN as the origin, 1899-12-30 00:00.
+constexpr TDateTime kFirstDate = -693593.0;  // 0001-01-01
+constexpr TDateTime kLastDate = 2958465.0;   // 9999-12-31
+
+// True when the value is finite and falls on a day from kFirstDate to kLastDate.
+bool IsValidDate(TDateTime dt);
+
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
@@ -16,14 +26,16 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 struct DateParts {
     int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, msec = 0;
 };
-// Rounds to the nearest millisecond, so an encoded time decodes to itself.
+// Rounds to the nearest millisecond, so an encoded time decodes to itself;
+// clamps as said above.
 DateParts Decode(TDateTime dt);
 
 TDateTime Now();
 TDateTime Today();
 
 // Local time of a POSIX time stamp and back; the time zone's own rules for that
-// date (daylight saving included) apply.
+// date (daylight saving included) apply. Time stamps beyond the years 1..9999
+// are clamped to them.
 TDateTime FromUnixTime(std::time_t t, int msec = 0);
 // In the hour repeated when summer time ends the earlier instant is taken; in
 // the hour skipped when it begins, the offset from before the change.
@@ -34,6 +46,7 @@ std::time_t ToUnixTime(TDateTime dt);
 long long InstantOfWallClock(long long wall);
 
 bool IsLeapYear(int year);
+// 0 for a month outside 1..12.
 int DaysInMonth(int year, int month);
 // A person's age on a day, in whole years as people count them: the birthday
 // counts from its own day, and one born on 29 February turns a year older on

@@ -1,6 +1,8 @@
 #include "platform/DateTime.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -104,4 +106,55 @@ TEST(DateTime, RepeatedAutumnHourMapsTheSameWayEveryTime) {
     if (old) setenv("TZ", saved.c_str(), 1);
     else unsetenv("TZ");
     tzset();
+}
+
+// Values another program may leave in a date column: no function may
+// misbehave on them. Decoding clamps to 0001-01-01 .. 9999-12-31 and takes NaN
+// as the origin.
+TEST(DateTime, ValuesOutsideTheCalendarAreClamped) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct { double value; const char* shown; bool valid; } cases[] = {
+        {0.0, "30.12.1899 00:00:00", true},
+        {kFirstDate, "01.01.0001 00:00:00", true},
+        {kFirstDate - 0.5, "01.01.0001 12:00:00", true},  // before the origin the time counts up
+        {kFirstDate - 1.0, "01.01.0001 00:00:00", false},
+        {kLastDate + 0.5, "31.12.9999 12:00:00", true},
+        {kLastDate + 0.999999998, "31.12.9999 23:59:59", true},  // would round to 10000-01-01
+        {kLastDate + 1.0, "31.12.9999 23:59:59", false},
+        {1e20, "31.12.9999 23:59:59", false},
+        {-1e20, "01.01.0001 00:00:00", false},
+        {std::numeric_limits<double>::max(), "31.12.9999 23:59:59", false},
+        {std::numeric_limits<double>::lowest(), "01.01.0001 00:00:00", false},
+        {inf, "31.12.9999 23:59:59", false},
+        {-inf, "01.01.0001 00:00:00", false},
+        {nan, "30.12.1899 00:00:00", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(IsValidDate(c.value), c.valid);
+        EXPECT_EQ(DateTimeToStr(c.value), c.shown);
+        const long long t = ToUnixTime(c.value);  // within the years 1..9999, give or take a zone
+        EXPECT_GE(t, -62135596800LL - 86400);
+        EXPECT_LE(t, 253402300799LL + 86400);
+    }
+    EXPECT_EQ(Decode(kLastDate + 5).msec, 999);
+}
+
+TEST(DateTime, IntegerArgumentsOfAnySizeAreDefined) {
+    const int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+    EXPECT_TRUE(std::isfinite(EncodeDate(big, big, big)));
+    EXPECT_TRUE(std::isfinite(EncodeDate(small, small, small)));
+    EXPECT_TRUE(std::isfinite(EncodeDateTime(small, 1, 1, big, big, big, big)));
+    EXPECT_EQ(EncodeDate(2024, 1, 32), EncodeDate(2024, 2, 1));  // encoding counts on
+    for (int m : {0, 13, big, small}) EXPECT_EQ(DaysInMonth(2024, m), 0) << m;
+    // Time stamps beyond the calendar come back as its first or last day.
+    EXPECT_EQ(Decode(FromUnixTime(std::numeric_limits<std::time_t>::max())).year, 9999);
+    EXPECT_EQ(Decode(FromUnixTime(std::numeric_limits<std::time_t>::min(), small)).year, 1);
+    EXPECT_LE(InstantOfWallClock(std::numeric_limits<long long>::max()), 253402300799LL + 86400);
+    EXPECT_GE(InstantOfWallClock(std::numeric_limits<long long>::min()), -62135596800LL - 86400);
+    double dt = 0;
+    EXPECT_FALSE(TryStrToDate("01.01.0000", dt));  // there was no year 0
+    ASSERT_TRUE(TryStrToDate("31.12.9999", dt));
+    EXPECT_EQ(dt, kLastDate);
 }
