@@ -5,6 +5,7 @@
 #include "DbTestSupport.h"
 
 #include "db/CGroupKyrDataCtrl.h"
+#include "db/CKyrTestrefDataCtrl.h"
 #include "db/CPersonKyrDataCtrl.h"
 
 #include <map>
@@ -104,6 +105,30 @@ TEST_F(StoredTextAndDatesTest, TextsOfOtherProgramsReadAsWritten) {
     ASSERT_TRUE(persons.Update(*person));
     EXPECT_EQ(peer.Query("SELECT hex(LastName) || ' ' || hex(FirstName) FROM Persons"),
               "C5816F6D6EC3BD 53E9E0");
+}
+
+// Another program's test table is found under its name whichever way that
+// name is spelled in the file.
+TEST_F(StoredTextAndDatesTest, TestTablesOfOtherProgramsAreFoundByName) {
+    CKyrTestrefDataCtrl refs(&db);
+    OtherProgram peer(File(), &key);
+    ASSERT_TRUE(peer.Exec("CREATE TABLE \"Łódź Tests\" (ID integer, PersonID integer);"
+                          "INSERT INTO \"Łódź Tests\" VALUES (1, 5);"
+                          "CREATE TABLE \"T\xEBst\" (ID integer, PersonID integer);"
+                          "INSERT INTO \"T\xEBst\" VALUES (1, 5);"
+                          "INSERT INTO TestReferences (ID, TableName) VALUES (1, 'Łódź Tests'), "
+                          "(2, CAST(X'54EB7374' AS TEXT));"))
+        << peer.error;
+    std::vector<CKyrTestref> all;
+    ASSERT_TRUE(refs.LoadAll(all));
+    ASSERT_TRUE(refs.PruneReferences(all));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].TableName, "Łódź Tests");
+    EXPECT_EQ(all[1].TableName, "Tëst");
+    CKyrPerson five;
+    five.SetID(5);
+    for (const CKyrTestref& ref : all)
+        EXPECT_EQ(refs.PersonHasTests(ref, five), std::optional<bool>(true)) << ref.TableName;
 }
 
 // Creation times and birth dates that no calendar day has (as another program
