@@ -75,8 +75,9 @@ std::optional<bool> CKyrTestrefDataCtrl::PersonHasTests(const CKyrTestref& ref,
     const int hasColumn = db::HasColumn(handle, ref.TableName, "PersonID");
     if (hasColumn == 0) return false;
     if (hasColumn != 1) return std::nullopt;
-    SqlStatement st(handle, platform::Utf8ToStoredBytes("SELECT * FROM " + db::QuoteIdentifier(ref.TableName) +
-                                                   " WHERE PersonID = ?"));
+    // Spelled as CheckTable found the name: the bytes BindText stores for it.
+    const std::string sql = "SELECT * FROM " + db::QuoteIdentifier(ref.TableName) + " WHERE PersonID = ?";
+    SqlStatement st(handle, platform::Utf8ToStoredBytes(sql));
     if (!st.Prepared() || !st.BindInt(1, person.ID)) return std::nullopt;
     const int rc = st.Step();
     if (rc == SQLITE_ROW) return true;
