@@ -26,8 +26,8 @@ long long DaysFromCivil(long long y, long long m, long long d) {
 constexpr long kEpochOffset = 25569;  // 1970-01-01 minus 1899-12-30, in days
 
 // POSIX times of 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC.
-constexpr long long kFirstUnixTime = (long long)(kFirstDate - kEpochOffset) * 86400;
-constexpr long long kLastUnixTime = (long long)(kLastDate - kEpochOffset + 1) * 86400 - 1;
+constexpr long long kFirstUnixTime = static_cast<long long>(kFirstDate - kEpochOffset) * 86400;
+constexpr long long kLastUnixTime = static_cast<long long>(kLastDate - kEpochOffset + 1) * 86400 - 1;
 
 void CivilFromDays(long z, int& y, int& m, int& d) {
     z += 719468;
