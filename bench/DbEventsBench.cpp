@@ -153,7 +153,8 @@ int main() {
     // so that other work on the machine weighs on both alike.
     auto smallLog = LogFile(dir, 1000), largeLog = LogFile(dir, 100000);
     CountingListener listener;
-    DatabaseEvents::GetInstance().AddListener(0x0100, &listener);
+    for (const CKyrDatabase_BDE* log : {smallLog.get(), largeLog.get()})
+        DatabaseEvents::GetInstance().AddListener(log, 0x0100, &listener);
     double small = 1e9, large = 1e9;
     int smallId = 1, largeId = 1;
     for (int block = 0; block < 10; ++block) {

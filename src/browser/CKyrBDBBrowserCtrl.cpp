@@ -352,6 +352,13 @@ void CKyrBDBBrowserCtrl::OnTestInserted(CKyrCompleteVavovuTest&) { ShowSelection
 
 void CKyrBDBBrowserCtrl::OnTestDeleted() { ShowSelectionDetails(); }
 
+// The tree is built afresh from the new model, with the same node selected
+// again when it is still there.
+void CKyrBDBBrowserCtrl::OnRegisterReloaded() {
+    BuildTree(IdOf(SelectedNode()));
+    ShowSelectionDetails();
+}
+
 // --- The basket: its lists and filters come with the basket panel ---------------
 
 void CKyrBDBBrowserCtrl::AddToContainer(int row) {

@@ -64,6 +64,7 @@ public:
     void OnPersonUpdated(CKyrPerson& person) override;
     void OnTestInserted(CKyrCompleteVavovuTest& test) override;
     void OnTestDeleted() override;
+    void OnRegisterReloaded() override;
 
     const CDataReference& GetSelection() const { return Selection; }
     CKyrGroup* CurrentGroup();

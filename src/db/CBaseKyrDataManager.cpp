@@ -18,6 +18,8 @@ void BaseKyrEventListener::HandleEvent(const DatabaseChange& change) {
     }
 }
 
+void BaseKyrEventListener::HandleLostEvents() { Manager->ReloadRegister(); }
+
 CBaseKyrDataManager::Change::Change(CBaseKyrDataManager& manager)
     : manager_(manager),
       tx_(manager.Database->GetHandle()),
@@ -69,24 +71,42 @@ CBaseKyrDataManager::~CBaseKyrDataManager() {
     DatabaseEvents::GetInstance().Detach(Database.get());
 }
 
+// A register read only in part would show missing members as deleted and
+// have them entered again: the model changes only when every read succeeded.
 bool CBaseKyrDataManager::Load() {
-    GroupTable->LoadGroups(GroupList);
-    for (auto& group : GroupList) PersonTable->LoadPersons(group);
+    std::list<CKyrGroup> groups;
+    if (!GroupTable->LoadGroups(groups)) return ReportReadFailure("Groups");
+    for (auto& group : groups)
+        if (!PersonTable->LoadPersons(group)) return ReportReadFailure("Persons");
+    GroupList = std::move(groups);
     GroupCursor = GroupList.end();
-    auto& hub = DatabaseEvents::GetInstance();
-    if (EventListener) hub.RemoveListener(EventListener.get());
-    EventListener = std::make_unique<BaseKyrEventListener>(this);
-    for (const EventType type : {0x0101, 0x0103, 0x0102, 0x0201, 0x0203, 0x0202})
-        hub.AddListener(type, EventListener.get());
+    // One listener for the manager's life: a reload may run inside its own
+    // event handler, which must not be destroyed under it.
+    if (!EventListener) {
+        EventListener = std::make_unique<BaseKyrEventListener>(this);
+        for (const EventType type : {0x0101, 0x0103, 0x0102, 0x0201, 0x0203, 0x0202})
+            DatabaseEvents::GetInstance().AddListener(Database.get(), type, EventListener.get());
+    }
     return true;
+}
+
+bool CBaseKyrDataManager::ReportReadFailure(const std::string& table) {
+    sqlite3* handle = Database->GetHandle();
+    const std::string reason = handle ? sqlite3_errmsg(handle) : "no database connection";
+    db::ReportToUser(platform::FormatStr(platform::LoadStr(9212), {table, reason}));
+    return false;
 }
 
 bool CBaseKyrDataManager::Reload() {
     GroupTable = std::make_unique<CGroupKyrDataCtrl>(Database.get());
     PersonTable = std::make_unique<CPersonKyrDataCtrl>(Database.get());
-    GroupList.clear();
-    GroupCursor = GroupList.end();
     return Load();
+}
+
+bool CBaseKyrDataManager::ReloadRegister() {
+    const bool loaded = Reload() && ReloadAll();
+    if (Browser) Browser->OnRegisterReloaded();
+    return loaded;
 }
 
 CKyrGroup* CBaseKyrDataManager::FirstGroup() {
@@ -107,7 +127,9 @@ CKyrGroup* CBaseKyrDataManager::AddGroup(CKyrGroup& group) {
     return &stored;
 }
 
-bool CBaseKyrDataManager::UpdateGroup(CKyrGroup& group) { return GroupTable->Update(group); }
+bool CBaseKyrDataManager::UpdateGroup(CKyrGroup& group) {
+    return GroupTable->Update(group) && UpdatedOneRow(platform::FormatStr(platform::LoadStr(9211), {group.Name}));
+}
 
 void CBaseKyrDataManager::RemoveGroupFromModel(int id) {
     for (auto it = GroupList.begin(); it != GroupList.end();) {
@@ -133,7 +155,7 @@ bool CBaseKyrDataManager::AllMembersInModel(const CKyrGroup& group) {
         return person && person->Group == &group;
     });
     if (!shown)
-        platform::ShowMessage(
+        db::ReportToUser(
             platform::FormatStr(read ? platform::LoadStr(9205) : platform::LoadStr(9206), {group.Name}));
     return shown;
 }
@@ -170,12 +192,43 @@ bool CBaseKyrDataManager::FindMatchingGroup(CKyrGroup& group) {
     return false;
 }
 
-CKyrPerson* CBaseKyrDataManager::AddPerson(CKyrPerson& person) {
-    if (!person.Group || !PersonTable->Insert(person)) return nullptr;
-    return person.Group->AddPerson(person);
+int CBaseKyrDataManager::RowExists(const char* table, int id) {
+    const int exists = db::RowExists(Database->GetHandle(), table, id);
+    if (exists < 0) db::ReportWriteFailure(sqlite3_errmsg(Database->GetHandle()));
+    return exists;
 }
 
-bool CBaseKyrDataManager::UpdatePerson(CKyrPerson& person) { return PersonTable->Update(person); }
+// The group is checked under the write lock of the insert: a person stored
+// into a group that another program deleted would be out of sight for good.
+CKyrPerson* CBaseKyrDataManager::AddPerson(CKyrPerson& person) {
+    CKyrGroup* group = person.Group;
+    if (!group) return nullptr;
+    int exists = -1;
+    {
+        Change change(*this);
+        if (change.Active()) exists = RowExists("Groups", group->ID);
+        if (exists == 1 && (!PersonTable->Insert(person) || !change.Commit())) return nullptr;
+    }
+    if (exists == 1) return group->AddPerson(person);
+    if (exists == 0) {
+        db::ReportToUser(platform::FormatStr(platform::LoadStr(9209), {group->Name}));
+        person.Group = nullptr;
+        DropGroup(group->ID);
+    }
+    return nullptr;
+}
+
+// An update that meets no row found the record deleted by another program.
+bool CBaseKyrDataManager::UpdatedOneRow(const std::string& message) {
+    if (sqlite3_changes(Database->GetHandle()) > 0) return true;
+    db::ReportToUser(message);
+    return false;
+}
+
+bool CBaseKyrDataManager::UpdatePerson(CKyrPerson& person) {
+    return PersonTable->Update(person) &&
+           UpdatedOneRow(platform::FormatStr(platform::LoadStr(9210), {person.FirstName, person.LastName}));
+}
 
 void CBaseKyrDataManager::RemovePersonFromModel(int id) {
     ForgetPerson(id);
@@ -231,7 +284,14 @@ void CBaseKyrDataManager::OnPersonInserted(int id) {
     if (Browser) Browser->OnPersonInserted(*stored);
 }
 
+// A delete event may be older than a record that took the freed ID since
+// (the newest row deleted, a new one added before the poll): only a row that
+// is really gone takes its record out of the model.
 void CBaseKyrDataManager::OnPersonDeleted(int id) {
+    if (FindPerson(id) && db::RowExists(Database->GetHandle(), "Persons", id) == 0) DropPerson(id);
+}
+
+void CBaseKyrDataManager::DropPerson(int id) {
     CKyrPerson* person = FindPerson(id);
     if (!person) return;
     if (Browser) Browser->OnPersonDeleted(*person);
@@ -259,6 +319,10 @@ void CBaseKyrDataManager::OnGroupInserted(int id) {
 }
 
 void CBaseKyrDataManager::OnGroupDeleted(int id) {
+    if (FindGroup(id) && db::RowExists(Database->GetHandle(), "Groups", id) == 0) DropGroup(id);
+}
+
+void CBaseKyrDataManager::DropGroup(int id) {
     CKyrGroup* group = FindGroup(id);
     if (!group) return;
     if (Browser) Browser->OnGroupDeleted(*group);

@@ -21,6 +21,7 @@ class BaseKyrEventListener : public DatabaseEventListener {
 public:
     explicit BaseKyrEventListener(CBaseKyrDataManager* manager) : Manager(manager) {}
     void HandleEvent(const DatabaseChange& change) override;
+    void HandleLostEvents() override;
     CBaseKyrDataManager* Manager;  // not owned
 };
 
@@ -42,15 +43,22 @@ public:
     virtual bool ReloadAll() = 0;
     virtual int CountTests(const CKyrGroup* group, const CKyrPerson* person) = 0;
 
+    // Reads every group and person; when a read fails the model stays as it
+    // was, the table and the engine's reason are shown, and the result is false.
     bool Load();
-    // A new model from the file: every pointer into the old one is invalid.
+    // A new model from the file: every pointer into the old one is invalid
+    // (unless the result is false: then the model is unchanged).
     bool Reload();
+    // Reload and ReloadAll, then the browser rebuilds: for changes of the file
+    // that the change events can no longer tell.
+    bool ReloadRegister();
 
     CKyrGroup* FirstGroup();
     CKyrGroup* NextGroup();
     // Stores the group and appends a copy to the model; null (model unchanged)
     // when the row was not stored.
     CKyrGroup* AddGroup(CKyrGroup& group);
+    // False, with a message, also when another program deleted the group.
     bool UpdateGroup(CKyrGroup& group);
     // Deletes every member, then the group; the first member that cannot be
     // deleted stops it (members deleted so far stay deleted). Refused while the
@@ -60,8 +68,11 @@ public:
     bool FindMatchingGroup(CKyrGroup& group);
 
     // Stores the person (its Group names a model group) and adds a copy to
-    // that group; null (model unchanged) when the row was not stored.
+    // that group; null (model unchanged) when the row was not stored. A group
+    // that another program deleted is named to the user and leaves the model
+    // and the browser (the person's Group is then cleared).
     CKyrPerson* AddPerson(CKyrPerson& person);
+    // False, with a message, also when another program deleted the person.
     bool UpdatePerson(CKyrPerson& person);
     // Deletes the person's tests, row and web links in one transaction, then
     // removes the person from the model; nothing changes when any part fails.
@@ -110,6 +121,11 @@ protected:
     // the ID may be given to another person later.
     virtual void ForgetPerson(int) {}
     void RemoveGroupFromModel(int id);
+    // The record leaves the model after the browser was told.
+    void DropPerson(int id);
+    void DropGroup(int id);
+    // db::RowExists on the manager's file; a failed read is shown.
+    int RowExists(const char* table, int id);
 
     std::unique_ptr<CaKyrDatabase> Database;  // destroyed last
     std::list<CKyrGroup> GroupList;
@@ -121,6 +137,8 @@ protected:
 
 private:
     void RemovePersonFromModel(int id);
+    bool ReportReadFailure(const std::string& table);
+    bool UpdatedOneRow(const std::string& message);
     bool AllMembersInModel(const CKyrGroup& group);
 
     std::vector<std::function<void()>> PendingChanges;

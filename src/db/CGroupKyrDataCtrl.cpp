@@ -70,7 +70,7 @@ bool CGroupKyrDataCtrl::Delete(CKyrGroup& group) {
 
 bool CGroupKyrDataCtrl::LoadGroups(std::list<CKyrGroup>& groups) {
     SqlStatement st(Handle(), "Select * FROM GROUPS ORDER BY Name ASC");
-    if (!db::CheckPrepared(st)) return false;
+    if (!st.Prepared()) return false;  // the data manager names the table to the user
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) {
         CKyrGroup group;

@@ -26,7 +26,7 @@ CKyrBDataManager::CKyrBDataManager(CaKyrBrowserEvents* browser, std::unique_ptr<
     auto& hub = DatabaseEvents::GetInstance();
     hub.Attach(Database.get());
     DBEventListener = std::make_unique<KyrDBEventListener>(this);
-    for (const EventType type : {0x0301, 0x0303, 0x0401, 0x0403}) hub.AddListener(type, DBEventListener.get());
+    for (const EventType type : {0x0301, 0x0303, 0x0401, 0x0403}) hub.AddListener(Database.get(), type, DBEventListener.get());
     LoadQuorvexLinks();
     LoadNetworkCache();
     LoadNetworkSendCache();
@@ -144,7 +144,7 @@ int CKyrBDataManager::LoadPersonTests(CKyrPerson* person) {
     if (person) {
         sqlite3* handle = Database->GetHandle();
         const std::string reason = handle ? sqlite3_errmsg(handle) : "no database connection";
-        platform::ShowMessage(
+        db::ReportToUser(
             platform::FormatStr(platform::LoadStr(9207), {person->FirstName, person->LastName, reason}));
     }
     return -1;
@@ -193,11 +193,16 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
     if (person && !TestCache.contains(personId)) LoadPersonTests(person);
     const int oldId = test.ID;
     const platform::TDateTime oldCreated = test.Created;
+    int personExists = -1;
+    bool stored = false;
     {
         Change change(*this);
-        // Detail rows that another program left behind under the new ID would
-        // otherwise attach themselves to this test.
-        bool ok = change.Active() && TestTable->Insert(test) && DeleteDetailRows(test.ID);
+        // A test of a person that another program deleted meanwhile would be
+        // inherited by the next person given the freed ID. Detail rows that
+        // another program left behind under the new ID would otherwise attach
+        // themselves to this test.
+        if (change.Active()) personExists = RowExists("Persons", personId);
+        bool ok = personExists == 1 && TestTable->Insert(test) && DeleteDetailRows(test.ID);
         for (const int type : {4, 2, 3, 0, 1, 5}) {
             const SegmentPtr& segment = test.SegmentOfType(type);
             if (!ok || !segment) continue;
@@ -205,15 +210,27 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
                  (!segment->Resistance || ResistanceTable->Insert(test.ID, segment->Type, *segment->Resistance)) &&
                  (!segment->Phase || PhaseTable->Insert(test.ID, segment->Type, *segment->Phase));
         }
-        if (!ok || !change.Commit()) {
-            test.ID = oldId;
-            test.Created = oldCreated;
-            return nullptr;
-        }
+        stored = ok && change.Commit();
+    }
+    if (!stored) {
+        test.ID = oldId;
+        test.Created = oldCreated;
+        if (personExists == 0) PersonDeletedElsewhere(test, personId);
+        return nullptr;
     }
     TestList& list = TestCache[personId];
     list.push_back(test);
     return &list.back();
+}
+
+// Told once the transaction has ended: the user learns whose measurement was
+// not stored, and the person leaves the model and the browser.
+void CKyrBDataManager::PersonDeletedElsewhere(CKyrCompleteVavovuTest& test, int personId) {
+    const CKyrPerson* person = test.Person ? test.Person : FindPerson(personId);
+    const std::string first = person ? person->FirstName : "", last = person ? person->LastName : "";
+    db::ReportToUser(platform::FormatStr(platform::LoadStr(9208), {first, last}));
+    test.Person = nullptr;
+    DropPerson(personId);
 }
 
 bool CKyrBDataManager::DeleteDetailRows(int id) {
@@ -260,7 +277,7 @@ bool CKyrBDataManager::DeleteTest(CKyrCompleteVavovuTest& test) {
 
 bool CKyrBDataManager::DeletePersonTests(CKyrPerson& person) {
     const auto refuse = [&](const std::string& text) {
-        platform::ShowMessage(text);
+        db::ReportToUser(text);
         return false;
     };
     std::vector<CKyrTestref> refs;
@@ -345,8 +362,10 @@ void CKyrBDataManager::OnTestInserted(int id) {
     if (Browser) Browser->OnTestInserted(*stored);
 }
 
+// As for persons: the event may be older than a test that took the freed ID.
 void CKyrBDataManager::OnTestDeleted(int id) {
     if (!FindTestById(id)) return;  // our own DeleteTest
+    if (db::RowExists(Database->GetHandle(), "VavovuTests", id) != 0) return;
     RemoveCachedTest(id);
     if (Browser) Browser->OnTestDeleted();
 }

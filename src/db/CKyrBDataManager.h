@@ -49,7 +49,9 @@ public:
     bool LoadTestDetails(CKyrCompleteVavovuTest& test);
     // Stores the test with its segment, resistance and phase rows in one
     // transaction and caches a copy (the person's older tests are loaded
-    // first). Returns the cached copy, or null when nothing was stored.
+    // first). Returns the cached copy, or null when nothing was stored. A
+    // person that another program deleted is named to the user and leaves the
+    // model and the browser (the test's Person is then cleared).
     CKyrCompleteVavovuTest* AddTest(CKyrCompleteVavovuTest& test);
     // Deletes the test's row and all its detail rows in one transaction, then
     // drops it from the cache. `test` may be the cached record itself.
@@ -101,6 +103,7 @@ private:
     void DeleteTables();
     void StampVersion();
     void RemoveCachedTest(int id);
+    void PersonDeletedElsewhere(CKyrCompleteVavovuTest& test, int personId);
     // The segment, resistance and phase rows of a test ID.
     bool DeleteDetailRows(int id);
     bool DeleteTestRows(int id);

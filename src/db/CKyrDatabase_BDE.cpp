@@ -150,7 +150,7 @@ bool CKyrDatabase_BDE::CheckIntegrity(std::string& out) {
     if (!Handle) return false;
     SqlStatement st(Handle, "PRAGMA integrity_check;");
     if (!st.Prepared()) {
-        platform::ShowMessage(st.ErrorText());
+        db::ReportToUser(st.ErrorText());
         return false;
     }
     while (st.Step() == SQLITE_ROW) out += st.ColumnText(0) + "\n";
@@ -163,7 +163,7 @@ std::optional<std::string> CKyrDatabase_BDE::GetUserVersion() {
     if (!Handle) return std::nullopt;
     SqlStatement st(Handle, "PRAGMA user_version;");
     if (!st.Prepared()) {
-        platform::ShowMessage(st.ErrorText());
+        db::ReportToUser(st.ErrorText());
         return std::nullopt;
     }
     if (st.Step() != SQLITE_ROW) return std::nullopt;

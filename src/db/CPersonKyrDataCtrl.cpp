@@ -89,7 +89,7 @@ bool CPersonKyrDataCtrl::Delete(CKyrPerson& person) {
 bool CPersonKyrDataCtrl::LoadPersons(CKyrGroup& group) {
     SqlStatement st(Handle(), "SELECT * FROM PERSONS WHERE (GroupID = ?) ORDER BY LastName ASC",
                     SqlStatement::Reuse::Yes);
-    if (!db::CheckPrepared(st)) return false;
+    if (!st.Prepared()) return false;  // the data manager names the table to the user
     if (!st.BindInt(1, group.ID)) return false;
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) {

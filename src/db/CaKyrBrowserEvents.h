@@ -19,4 +19,7 @@ public:
     virtual void OnPersonUpdated(CKyrPerson& person) = 0;
     virtual void OnTestInserted(CKyrCompleteVavovuTest& test) = 0;
     virtual void OnTestDeleted() = 0;
+    // The model and the test cache were read afresh: every group, person and
+    // test must be looked up again.
+    virtual void OnRegisterReloaded() = 0;
 };

@@ -13,45 +13,59 @@ DatabaseEvents& DatabaseEvents::GetInstance() {
 
 bool DatabaseEvents::Attach(CaKyrDatabase* database) {
     ++Attachments;
-    Database = database;
-    LastId = ReadLastId();
-    if (Database)
-        for (const char* table : {"Persons", "Groups", "VavovuTests", "KyrQuorvexLinks"})
-            Database->InstallChangeLog(table);
-    Queue.clear();
+    if (!database) return true;
+    const std::int64_t lastId = ReadLastId(database);
+    if (Source* source = FindSource(database))
+        source->LastId = lastId;
+    else
+        Sources.push_back({database, lastId});
+    for (const char* table : {"Persons", "Groups", "VavovuTests", "KyrQuorvexLinks"})
+        database->InstallChangeLog(table);
     return true;
 }
 
 void DatabaseEvents::Detach(CaKyrDatabase* database) {
-    if (Database != database) return;
     ++Attachments;
-    Database = nullptr;
-    Queue.clear();
+    std::erase_if(Sources, [&](const Source& s) { return s.Database == database; });
 }
 
-std::int64_t DatabaseEvents::ReadLastId() {
-    if (!Database) return 0;
-    SqlStatement st(Database->GetHandle(), "SELECT MAX(ID) FROM Change_Log;");
+bool DatabaseEvents::IsAttached(const CaKyrDatabase* database) const {
+    return std::any_of(Sources.begin(), Sources.end(), [&](const Source& s) { return s.Database == database; });
+}
+
+DatabaseEvents::Source* DatabaseEvents::FindSource(const CaKyrDatabase* database) {
+    const auto it = std::find_if(Sources.begin(), Sources.end(), [&](const Source& s) { return s.Database == database; });
+    return it == Sources.end() ? nullptr : &*it;
+}
+
+std::int64_t DatabaseEvents::ReadLastId(CaKyrDatabase* database) {
+    SqlStatement st(database->GetHandle(), "SELECT MAX(ID) FROM Change_Log;");
     if (!st.Prepared() || st.Step() != SQLITE_ROW) return 0;
     return st.ColumnInt64(0);
 }
 
-bool DatabaseEvents::AddListener(EventType type, DatabaseEventListener* listener) {
-    Listeners.emplace_back(type, listener);
+bool DatabaseEvents::AddListener(const CaKyrDatabase* database, EventType type, DatabaseEventListener* listener) {
+    Listeners.push_back({database, type, listener});
     return true;
 }
 
 void DatabaseEvents::RemoveListener(DatabaseEventListener* listener) {
-    std::erase_if(Listeners, [&](const auto& r) { return r.second == listener; });
+    std::erase_if(Listeners, [&](const Registration& r) { return r.Listener == listener; });
+}
+
+bool DatabaseEvents::IsRegistered(const Registration& r) const {
+    return std::any_of(Listeners.begin(), Listeners.end(), [&](const Registration& other) {
+        return other.Listener == r.Listener && other.Database == r.Database;
+    });
 }
 
 // Every new row is read and the statement finalized before the first
 // listener runs; a step that fails ends the fetch, and the rows not yet read
 // follow at the next poll because the last ID moves only with dispatched rows.
-bool DatabaseEvents::FetchEvents() {
-    SqlStatement st(Database->GetHandle(),
+bool DatabaseEvents::FetchEvents(const Source& source, std::deque<DatabaseTableEvent>& queue) {
+    SqlStatement st(source.Database->GetHandle(),
                     "SELECT ID, TableName, TableID, Event FROM Change_Log WHERE ID > ?;");
-    if (!st.Prepared() || !st.BindInt64(1, LastId)) return false;
+    if (!st.Prepared() || !st.BindInt64(1, source.LastId)) return false;
     while (st.Step() == SQLITE_ROW) {
         DatabaseTableEvent event;
         event.ID = st.ColumnInt64(0);
@@ -59,9 +73,18 @@ bool DatabaseEvents::FetchEvents() {
         event.TableID = st.ColumnInt(2);
         const std::string letter = st.ColumnText(3);
         event.Event = letter.empty() ? 0 : letter[0];
-        Queue.push_back(std::move(event));
+        queue.push_back(std::move(event));
     }
     return true;
+}
+
+// The clean-up trigger drops rows older than a day, read or not. IDs are
+// handed out without holes, so when the last row seen is gone and the new
+// rows start above the one after it, the rows in between went unread.
+bool DatabaseEvents::RowsWereLost(const Source& source, const std::deque<DatabaseTableEvent>& queue) {
+    if (source.LastId <= 0 || queue.empty() || queue.front().ID <= source.LastId + 1) return false;
+    SqlStatement st(source.Database->GetHandle(), "SELECT 1 FROM Change_Log WHERE ID = ?;");
+    return st.Prepared() && st.BindInt64(1, source.LastId) && st.Step() == SQLITE_DONE;
 }
 
 void DatabaseEvents::ClassifyEvent(const DatabaseTableEvent& event, std::uint8_t& table,
@@ -81,29 +104,54 @@ void DatabaseEvents::ClassifyEvent(const DatabaseTableEvent& event, std::uint8_t
 }
 
 void DatabaseEvents::Poll() {
-    if (!Database || !FetchEvents()) return;
+    std::vector<CaKyrDatabase*> databases;
+    for (const Source& s : Sources) databases.push_back(s.Database);
+    for (CaKyrDatabase* database : databases)
+        if (FindSource(database)) PollSource(database);
+}
+
+// A copy of the registrations is walked: a listener that is removed on the
+// way (its manager destroyed) must not be called afterwards, and the walk must
+// not break if a registration is added. Without a change, each listener is
+// told once that events were lost.
+void DatabaseEvents::Dispatch(const CaKyrDatabase* database, const DatabaseChange* change) {
+    const auto registrations = Listeners;
+    std::vector<DatabaseEventListener*> told;
+    for (const Registration& r : registrations) {
+        if (r.Database != database) continue;
+        if (change) {
+            const std::uint8_t table = r.Type >> 8, operation = r.Type & 0xff;
+            if ((table != 0 && table != change->Table) || (operation != 0 && operation != change->Operation))
+                continue;
+        }
+        if (!IsRegistered(r)) continue;
+        if (change) {
+            r.Listener->HandleEvent(*change);
+        } else if (std::find(told.begin(), told.end(), r.Listener) == told.end()) {
+            told.push_back(r.Listener);
+            r.Listener->HandleLostEvents();
+        }
+    }
+}
+
+void DatabaseEvents::PollSource(CaKyrDatabase* database) {
+    std::deque<DatabaseTableEvent> queue;
+    if (!FetchEvents(*FindSource(database), queue)) return;
     const unsigned attachment = Attachments;
-    while (!Queue.empty()) {
-        const DatabaseTableEvent event = Queue.front();
+    if (RowsWereLost(*FindSource(database), queue)) {
+        // The listeners read the file afresh, which covers every row fetched.
+        FindSource(database)->LastId = queue.back().ID;
+        Dispatch(database, nullptr);
+        return;
+    }
+    for (const DatabaseTableEvent& event : queue) {
         DatabaseChange change;
         ClassifyEvent(event, change.Table, change.Operation);
         change.TableID = event.TableID;
-        // A copy of the registrations: a listener that is removed on the way
-        // (its manager destroyed) must not be called afterwards, and the walk
-        // must not break if a registration is added.
-        const auto registrations = Listeners;
-        for (const auto& [type, listener] : registrations) {
-            const std::uint8_t table = type >> 8, operation = type & 0xff;
-            if ((table != 0 && table != change.Table) || (operation != 0 && operation != change.Operation))
-                continue;
-            const bool stillRegistered = std::any_of(Listeners.begin(), Listeners.end(),
-                                                     [&](const auto& r) { return r.second == listener; });
-            if (stillRegistered) listener->HandleEvent(change);
-        }
-        // A listener attached a file (this one again, or another) or detached
-        // it: the log is read from that attach on, and the queue is gone.
+        Dispatch(database, &change);
+        // A listener attached or detached a file: the log of this one is read
+        // from that attach on (or not at all), and the rest of the queue is gone.
         if (Attachments != attachment) return;
-        LastId = event.ID;
-        Queue.pop_front();
+        FindSource(database)->LastId = event.ID;
     }
 }

@@ -45,38 +45,61 @@ class DatabaseEventListener {
 public:
     virtual ~DatabaseEventListener() = default;
     virtual void HandleEvent(const DatabaseChange& change) = 0;
+    // Rows of the log were removed by its clean-up before this program read
+    // them (the poll was paused too long): whatever the listener keeps of the
+    // file must be read afresh. Told once, however often it is registered.
+    virtual void HandleLostEvents() {}
 };
 
+// Serves every attached database on its own: each keeps its place in its own
+// log, and its events reach only the listeners registered for it (the main
+// file's data manager never hears of the file that the copying opens).
 class DatabaseEvents {
 public:
     static DatabaseEvents& GetInstance();
 
-    // Observes this database from now on; rows already in its log are never
-    // delivered. Installs the log and its triggers when the file lacks them.
+    // Observes this database from now on, beside any other attached one;
+    // rows already in its log are never delivered (attaching it again restarts
+    // from its newest row). Installs the log and its triggers when the file
+    // lacks them.
     bool Attach(CaKyrDatabase* database);
-    // Stops observing the database if it is the one attached, so that a
-    // database about to be destroyed is never polled.
+    // Stops observing the database, so that one about to be destroyed is
+    // never polled.
     void Detach(CaKyrDatabase* database);
-    CaKyrDatabase* Attached() const { return Database; }
+    bool IsAttached(const CaKyrDatabase* database) const;
 
-    bool AddListener(EventType type, DatabaseEventListener* listener);
+    bool AddListener(const CaKyrDatabase* database, EventType type, DatabaseEventListener* listener);
     void RemoveListener(DatabaseEventListener* listener);
 
-    // Reads the new rows and dispatches them in order. Not re-entrant:
-    // listeners must not poll or change registrations.
+    // Reads the new rows of every attached database and dispatches them in
+    // order to that database's listeners. Not re-entrant: listeners must not
+    // poll.
     void Poll();
 
     static void ClassifyEvent(const DatabaseTableEvent& event, std::uint8_t& table,
                               std::uint8_t& operation);
 
 private:
-    DatabaseEvents() = default;
-    std::int64_t ReadLastId();
-    bool FetchEvents();
+    struct Source {
+        CaKyrDatabase* Database;  // not owned
+        std::int64_t LastId;
+    };
+    struct Registration {
+        const CaKyrDatabase* Database;
+        EventType Type;
+        DatabaseEventListener* Listener;  // not owned
+    };
 
-    std::int64_t LastId = 0;
-    CaKyrDatabase* Database = nullptr;  // not owned
+    DatabaseEvents() = default;
+    Source* FindSource(const CaKyrDatabase* database);
+    static std::int64_t ReadLastId(CaKyrDatabase* database);
+    static bool FetchEvents(const Source& source, std::deque<DatabaseTableEvent>& queue);
+    static bool RowsWereLost(const Source& source, const std::deque<DatabaseTableEvent>& queue);
+    void PollSource(CaKyrDatabase* database);
+    void Dispatch(const CaKyrDatabase* database, const DatabaseChange* change);
+    bool IsRegistered(const Registration& r) const;
+
+    std::vector<Source> Sources;
     unsigned Attachments = 0;  // counts Attach and Detach, so a poll notices either
-    std::vector<std::pair<EventType, DatabaseEventListener*>> Listeners;  // not owned
-    std::deque<DatabaseTableEvent> Queue;
+    std::vector<Registration> Listeners;
 };

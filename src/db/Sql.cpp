@@ -9,6 +9,8 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace db {
 
@@ -21,6 +23,11 @@ struct KeptStatement {
 };
 std::mutex keptMutex;
 std::map<std::pair<sqlite3*, std::string>, KeptStatement> kept;
+
+// Outermost write transactions open on this thread, and the messages held
+// until the last of them has ended.
+thread_local int openTransactions = 0;
+thread_local std::vector<std::string> heldReports;
 
 }  // namespace
 
@@ -156,6 +163,8 @@ SqlTransaction::SqlTransaction(sqlite3* handle) : handle_(handle) {
     }
     if (sqlite3_get_autocommit(handle_)) {
         active_ = ExecSql(handle_, "BEGIN IMMEDIATE", &error_);
+        holdsReports_ = active_;
+        if (holdsReports_) ++openTransactions;
         return;
     }
     static unsigned counter = 0;
@@ -172,19 +181,28 @@ bool SqlTransaction::Commit() {
         Rollback();
         return false;
     }
-    active_ = false;
+    End();
     return true;
 }
 
 void SqlTransaction::Rollback() {
     if (!active_) return;
-    active_ = false;
     if (nested_) {
         ExecSql(handle_, "ROLLBACK TO " + savepoint_);
         ExecSql(handle_, "RELEASE " + savepoint_);
     } else if (!sqlite3_get_autocommit(handle_)) {
         ExecSql(handle_, "ROLLBACK");
     }
+    End();
+}
+
+// The file's lock is gone: the messages held meanwhile can be shown.
+void SqlTransaction::End() {
+    active_ = false;
+    if (!std::exchange(holdsReports_, false) || --openTransactions > 0) return;
+    const std::vector<std::string> held = std::move(heldReports);
+    heldReports.clear();
+    for (const auto& text : held) platform::ShowMessage(text);
 }
 
 std::string QuoteIdentifier(const std::string& name) {
@@ -196,10 +214,24 @@ std::string QuoteIdentifier(const std::string& name) {
     return out + "\"";
 }
 
-void ReportPrepareFailure(const std::string& engineText) { platform::ShowMessage(engineText); }
+void ReportToUser(const std::string& text) {
+    if (openTransactions > 0)
+        heldReports.push_back(text);
+    else
+        platform::ShowMessage(text);
+}
+
+void ReportPrepareFailure(const std::string& engineText) { ReportToUser(engineText); }
 
 void ReportWriteFailure(const std::string& engineText) {
-    platform::ShowMessage(platform::FormatStr(platform::LoadStr(9201), {engineText}));
+    ReportToUser(platform::FormatStr(platform::LoadStr(9201), {engineText}));
+}
+
+int RowExists(sqlite3* handle, const std::string& table, int id) {
+    SqlStatement st(handle, "SELECT 1 FROM " + QuoteIdentifier(table) + " WHERE ID = ?");
+    if (!st.Prepared() || !st.BindInt(1, id)) return -1;
+    const int rc = st.Step();
+    return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
 }
 
 }  // namespace db

@@ -92,9 +92,12 @@ public:
     void Rollback();
 
 private:
+    void End();
+
     sqlite3* handle_;
     bool active_ = false;
     bool nested_ = false;
+    bool holdsReports_ = false;
     std::string savepoint_;
     std::string error_;
 };
@@ -107,6 +110,14 @@ std::string QuoteIdentifier(const std::string& name);
 // says that the change was not stored, with the engine's reason.
 void ReportPrepareFailure(const std::string& engineText);
 void ReportWriteFailure(const std::string& engineText);
+// Every message of the db layer goes through here. While a write transaction
+// is open on this thread the text is held and shown once the outermost one has
+// ended, so that a message box never keeps the shared file locked.
+void ReportToUser(const std::string& text);
+
+// 1 when the table has a row of that ID, 0 when it has none, -1 when the file
+// could not be asked (the engine's reason is then the connection's message).
+int RowExists(sqlite3* handle, const std::string& table, int id);
 
 // For writes: true when the statement compiled, else the engine's text is shown.
 bool CheckPrepared(const SqlStatement& st);

@@ -26,6 +26,7 @@ public:
     }
     void OnTestInserted(CKyrCompleteVavovuTest& t) override { calls.push_back("TestInserted " + t.Name); }
     void OnTestDeleted() override { calls.push_back("TestDeleted"); }
+    void OnRegisterReloaded() override { calls.push_back("RegisterReloaded"); }
     std::vector<std::string> calls;
 };
 

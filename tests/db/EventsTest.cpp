@@ -43,8 +43,8 @@ TEST_F(EventsTest, AttachCreatesTheLogAndDeliversOnlyLaterRows) {
     EXPECT_EQ(db.CheckTable("Change_Log"), 1);
     hub.Attach(&db);
     EXPECT_EQ(db.CheckTable("Change_Log"), 0);
-    hub.AddListener(0x0101, &recorder);
-    hub.AddListener(0x0103, &recorder);
+    hub.AddListener(&db, 0x0101, &recorder);
+    hub.AddListener(&db, 0x0103, &recorder);
     hub.Poll();
     EXPECT_TRUE(recorder.seen.empty());
     ASSERT_TRUE(Write("INSERT INTO Persons VALUES (1, 'A')"));
@@ -68,10 +68,10 @@ TEST_F(EventsTest, AttachCreatesTheLogAndDeliversOnlyLaterRows) {
 TEST_F(EventsTest, RegistrationsMatchByTableAndOperation) {
     hub.Attach(&db);
     Recorder any, testsOnly;
-    hub.AddListener(0x0000, &any);
-    hub.AddListener(0x0300, &testsOnly);  // any operation on tests
-    hub.AddListener(0x0003, &recorder);   // deletes of any table
-    hub.AddListener(0x0003, &recorder);   // twice: called twice
+    hub.AddListener(&db, 0x0000, &any);
+    hub.AddListener(&db, 0x0300, &testsOnly);  // any operation on tests
+    hub.AddListener(&db, 0x0003, &recorder);   // deletes of any table
+    hub.AddListener(&db, 0x0003, &recorder);   // twice: called twice
     // Another program writes rows of its own naming into the log.
     ASSERT_TRUE(Write("INSERT INTO VavovuTests VALUES (7, 1);"
                       "INSERT INTO Change_Log (TableName, TableID, Event) VALUES ('vavovutests', 8, 'D');"
@@ -93,7 +93,7 @@ TEST_F(EventsTest, RegistrationsMatchByTableAndOperation) {
 
 TEST_F(EventsTest, UnreadableLogDeliversLater) {
     hub.Attach(&db);
-    hub.AddListener(0x0101, &recorder);
+    hub.AddListener(&db, 0x0101, &recorder);
     ASSERT_TRUE(Write("INSERT INTO Persons VALUES (1, 'A')"));
     {
         // Another program holds the file exclusively: the poll gives up quietly...
@@ -110,13 +110,13 @@ TEST_F(EventsTest, UnreadableLogDeliversLater) {
 
 TEST_F(EventsTest, DetachedDatabaseIsNeverPolled) {
     hub.Attach(&db);
-    hub.AddListener(0x0101, &recorder);
+    hub.AddListener(&db, 0x0101, &recorder);
     ASSERT_TRUE(Write("INSERT INTO Persons VALUES (1, 'A')"));
     hub.Detach(&db);
     db.Close();
     hub.Poll();
     EXPECT_TRUE(recorder.seen.empty());
-    EXPECT_EQ(hub.Attached(), nullptr);
+    EXPECT_FALSE(hub.IsAttached(&db));
 }
 
 // A listener that attaches the same file again: the rows before that attach
@@ -132,7 +132,7 @@ TEST_F(EventsTest, ListenerAttachingTheSameFileAgain) {
     } reattach;
     reattach.db = &db;
     hub.Attach(&db);
-    hub.AddListener(0x0101, &reattach);
+    hub.AddListener(&db, 0x0101, &reattach);
     ASSERT_TRUE(Write("INSERT INTO Persons VALUES (1, 'A'); INSERT INTO Persons VALUES (2, 'B');"));
     hub.Poll();
     EXPECT_EQ(reattach.ids, std::vector<int>{1});
