@@ -120,8 +120,12 @@ CKyrGroup* CBaseKyrDataManager::NextGroup() {
     return &*GroupCursor++;
 }
 
+// A new row takes the largest ID plus one, so a record of the model under the
+// same ID is one that another program deleted and whose event has not come
+// yet: it goes first, or two records would answer to one ID.
 CKyrGroup* CBaseKyrDataManager::AddGroup(CKyrGroup& group) {
     if (!GroupTable->Insert(group)) return nullptr;
+    DropGroup(group.ID);
     CKyrGroup& stored = GroupList.emplace_back(group);
     for (auto& member : stored.Persons) member.SetGroup(&stored);
     return &stored;
@@ -209,7 +213,10 @@ CKyrPerson* CBaseKyrDataManager::AddPerson(CKyrPerson& person) {
         if (change.Active()) exists = RowExists("Groups", group->ID);
         if (exists == 1 && (!PersonTable->Insert(person) || !change.Commit())) return nullptr;
     }
-    if (exists == 1) return group->AddPerson(person);
+    if (exists == 1) {
+        DropPerson(person.ID);  // as in AddGroup
+        return group->AddPerson(person);
+    }
     if (exists == 0) {
         db::ReportToUser(platform::FormatStr(platform::LoadStr(9209), {group->Name}));
         person.Group = nullptr;

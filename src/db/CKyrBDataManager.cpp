@@ -218,6 +218,7 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
         if (personExists == 0) PersonDeletedElsewhere(test, personId);
         return nullptr;
     }
+    RemoveCachedTest(test.ID);  // a test another program deleted, as in AddGroup
     TestList& list = TestCache[personId];
     list.push_back(test);
     return &list.back();

@@ -8,6 +8,8 @@
 #include "db/Sql.h"
 #include "platform/Cp1252.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -34,12 +36,13 @@ class DataManagerTest : public DbTest {
 protected:
     // Opens the manager on the file (enciphered with the standard key unless
     // the test asks for a plain file, which Debian's sqlite3 shell can read).
-    std::unique_ptr<CKyrBDataManager> OpenManager(bool plain = false) {
+    std::unique_ptr<CKyrBDataManager> OpenManager(bool plain = false, const std::string& name = "kyr.s3db",
+                                                  CaKyrBrowserEvents* told = nullptr) {
         auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
         if (!plain) database->SetKey(key.data(), static_cast<int>(key.size()));
-        EXPECT_TRUE(database->Open(File()));
+        EXPECT_TRUE(database->Open(File(name)));
         EXPECT_TRUE(database->IsReadable());
-        return std::make_unique<CKyrBDataManager>(&browser, std::move(database));
+        return std::make_unique<CKyrBDataManager>(told ? told : &browser, std::move(database));
     }
     OtherProgram Peer(bool plain = false) { return OtherProgram(File(), plain ? nullptr : &key); }
     void Poll() { DatabaseEvents::GetInstance().Poll(); }
@@ -698,4 +701,296 @@ TEST_F(DataManagerTest, UnreadableTestsAreReportedNotShownAsNone) {
     ASSERT_EQ(messages.recorder->texts.size(), 1u);
     EXPECT_NE(messages.recorder->texts[0].find("Anna Huber"), std::string::npos) << messages.recorder->texts[0];
     EXPECT_NE(messages.recorder->texts[0].find("no such table"), std::string::npos) << messages.recorder->texts[0];
+}
+
+// The measurement dialog holds the poll while it is open; meanwhile another
+// program deletes the person. The test must not be stored for the ID that the
+// next new person will be given, and the stranger's record must go.
+TEST_F(DataManagerTest, NothingIsStoredForRecordsAnotherProgramDeleted) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "Reha");
+    CKyrGroup* gone = AddGroup(*m, "Alt");
+    CKyrPerson* p = AddPerson(*m, g, "Huber");
+    CKyrPerson* q = AddPerson(*m, g, "Maier");
+    const int pId = p->ID, qId = q->ID, goneId = gone->ID;
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("DELETE FROM Persons WHERE ID = " + std::to_string(pId) +
+                          "; DELETE FROM Groups WHERE ID = " + std::to_string(goneId)));
+
+    CKyrCompleteVavovuTest t = SegmentalTest(p, "Messung");
+    EXPECT_EQ(m->AddTest(t), nullptr);
+    EXPECT_EQ(t.Person, nullptr);
+    EXPECT_EQ(peer.Count("VavovuTests"), 0);
+    EXPECT_EQ(peer.Count("VavovuTestSegments"), 0);
+    EXPECT_EQ(m->FindPerson(pId), nullptr);
+
+    CKyrPerson newcomer(gone);
+    newcomer.SetLastName("Neu");
+    EXPECT_EQ(m->AddPerson(newcomer), nullptr);
+    EXPECT_EQ(m->FindGroup(goneId), nullptr);
+    EXPECT_EQ(peer.Count("Persons"), 1);
+
+    CKyrPerson edited = *q;
+    edited.SetLastName("Maier-Huber");
+    CKyrGroup renamed;
+    renamed.CopyValues(*g);
+    renamed.SetName("Reha 2");
+    ASSERT_TRUE(peer.Exec("DELETE FROM Persons WHERE ID = " + std::to_string(q->ID) +
+                          "; DELETE FROM Groups WHERE ID = " + std::to_string(g->ID)));
+    EXPECT_FALSE(m->UpdatePerson(edited));
+    EXPECT_FALSE(m->UpdateGroup(renamed));
+
+    EXPECT_EQ(messages.recorder->texts,
+              (std::vector<std::string>{
+                  "Der Test wurde nicht gespeichert: Die Person 'Anna Huber' wurde inzwischen von einem "
+                  "anderen Programm gelöscht.",
+                  "Die Person wurde nicht gespeichert: Die Gruppe 'Alt' wurde inzwischen von einem anderen "
+                  "Programm gelöscht.",
+                  "Die Änderung wurde nicht gespeichert: Die Person 'Anna Maier-Huber' wurde inzwischen von "
+                  "einem anderen Programm gelöscht.",
+                  "Die Änderung wurde nicht gespeichert: Die Gruppe 'Reha 2' wurde inzwischen von einem "
+                  "anderen Programm gelöscht."}));
+    EXPECT_EQ(browser.calls, (std::vector<std::string>{"PersonDeleted Huber", "GroupDeleted Alt"}));
+
+    // The next records take the freed IDs: a record still in the model under
+    // such an ID is gone from the file and goes first. The next person starts
+    // without tests, and the delete events that follow remove nothing more.
+    browser.calls.clear();
+    CKyrPerson* next = nullptr;
+    {
+        CKyrGroup fresh;
+        fresh.SetName("Neu");
+        CKyrGroup* ng = m->AddGroup(fresh);
+        next = AddPerson(*m, ng, "Später");
+    }
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->ID, pId);
+    EXPECT_EQ(m->FirstTest(next), nullptr);
+    EXPECT_EQ(browser.calls, std::vector<std::string>{"GroupDeleted Reha"});
+    Poll();
+    EXPECT_EQ(m->FindPerson(pId), next);
+    EXPECT_EQ(m->FindPerson(qId), nullptr);
+    EXPECT_EQ(browser.calls, std::vector<std::string>{"GroupDeleted Reha"});
+}
+
+// Deleting the newest record and adding one before the next poll gives the new
+// one the freed ID; the old delete event must not free the new record, whose
+// pointer the caller holds (under AddressSanitizer a use after free).
+TEST_F(DataManagerTest, OldDeleteEventSparesTheRecordThatReusedTheId) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "Stamm");
+    CKyrPerson* p = AddPerson(*m, g, "Stamm");
+    CKyrCompleteVavovuTest first = SegmentalTest(p, "erste");
+    ASSERT_TRUE(m->AddTest(first));
+    Poll();
+
+    CKyrGroup* oldGroup = AddGroup(*m, "Alt");
+    CKyrPerson* oldPerson = AddPerson(*m, g, "Alt");
+    CKyrCompleteVavovuTest oldTest = SegmentalTest(p, "alt");
+    CKyrCompleteVavovuTest* stored = m->AddTest(oldTest);
+    ASSERT_TRUE(stored);
+    const int groupId = oldGroup->ID, personId = oldPerson->ID, testId = stored->ID;
+    ASSERT_TRUE(m->DeleteTest(*stored));
+    ASSERT_TRUE(m->DeletePerson(oldPerson));
+    ASSERT_TRUE(m->DeleteGroup(oldGroup));
+
+    CKyrGroup* newGroup = AddGroup(*m, "Neu");
+    CKyrPerson* newPerson = AddPerson(*m, g, "Neu");
+    CKyrCompleteVavovuTest newTest = SegmentalTest(p, "neu");
+    CKyrCompleteVavovuTest* newStored = m->AddTest(newTest);
+    ASSERT_TRUE(newGroup && newPerson && newStored);
+    ASSERT_EQ(newGroup->ID, groupId);
+    ASSERT_EQ(newPerson->ID, personId);
+    ASSERT_EQ(newStored->ID, testId);
+
+    Poll();
+    EXPECT_TRUE(browser.calls.empty()) << browser.calls.front();
+    EXPECT_EQ(m->FindGroup(groupId), newGroup);
+    EXPECT_EQ(m->FindPerson(personId), newPerson);
+    EXPECT_EQ(m->FindTestById(testId), newStored);
+    EXPECT_EQ(newGroup->Name, "Neu");
+    EXPECT_EQ(newPerson->LastName, "Neu");
+    EXPECT_EQ(newStored->Name, "neu");
+    EXPECT_EQ(CachedNames(*m, p), (std::vector<std::string>{"erste", "neu"}));
+
+    // A delete by another program still takes the record out.
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("DELETE FROM Persons WHERE ID = " + std::to_string(personId)));
+    Poll();
+    EXPECT_EQ(m->FindPerson(personId), nullptr);
+    EXPECT_EQ(browser.calls, std::vector<std::string>{"PersonDeleted Neu"});
+}
+
+// A register read in part would show members as gone and have them entered
+// again: a failed read names the table and the engine's reason, and the model
+// keeps what it had.
+TEST_F(DataManagerTest, UnreadableRegisterIsReportedNotShownAsEmpty) {
+    int personsRoot = 0;
+    {
+        auto m = OpenManager();
+        CKyrGroup* g = AddGroup(*m, "G");
+        AddPerson(*m, g, "Huber");
+        AddPerson(*m, g, "Maier");
+        personsRoot = std::stoi(Peer().Query("SELECT rootpage FROM sqlite_master WHERE name = 'Persons'"));
+    }
+    // A lock held by another program past the busy handler's patience.
+    {
+        auto m = OpenManager();
+        CKyrGroup* g = m->FirstGroup();
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->Persons.size(), 2u);
+        CKyrPerson* huber = m->FindPerson(g->Persons.front().ID);
+        OtherProgram peer = Peer();
+        ASSERT_TRUE(peer.Exec("BEGIN EXCLUSIVE"));
+        sqlite3_busy_handler(m->GetDatabase()->GetHandle(), nullptr, nullptr);
+        EXPECT_FALSE(m->Reload());
+        ASSERT_TRUE(peer.Exec("ROLLBACK"));
+        ASSERT_FALSE(messages.recorder->texts.empty());
+        const std::string& text = messages.recorder->texts.back();
+        EXPECT_NE(text.find("database is locked"), std::string::npos) << text;
+        EXPECT_NE(text.find("konnte nicht gelesen werden"), std::string::npos) << text;
+        EXPECT_EQ(m->FirstGroup(), g);
+        EXPECT_EQ(m->FindPerson(huber->ID), huber);
+        EXPECT_EQ(g->Persons.size(), 2u);
+    }
+    // A damaged page of the Persons table.
+    messages.recorder->texts.clear();
+    {
+        std::FILE* f = std::fopen(File().c_str(), "r+b");
+        ASSERT_TRUE(f);
+        std::fseek(f, static_cast<long>(personsRoot - 1) * 1024, SEEK_SET);
+        const std::vector<char> garbage(1024, 0x5a);
+        std::fwrite(garbage.data(), 1, garbage.size(), f);
+        std::fclose(f);
+    }
+    auto m = OpenManager();
+    EXPECT_EQ(m->FirstGroup(), nullptr);  // no group shown without its members
+    const auto& texts = messages.recorder->texts;
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.starts_with("Die Tabelle 'Persons' konnte nicht gelesen werden:\n") &&
+               t.find("malformed") != std::string::npos;
+    })) << texts.front();
+}
+
+// The change log drops rows older than a day, read or not (the poll pauses
+// while a dialog is open). Missed rows make the register be read afresh;
+// rows dropped after they were read change nothing.
+TEST_F(DataManagerTest, LogRowsDroppedUnreadReloadTheRegister) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    AddPerson(*m, g, "Huber");
+    Poll();
+    OtherProgram peer = Peer();
+    const std::string ageLog = "UPDATE Change_Log SET TimeStamp = julianday('now', '-2 days');";
+    const std::string group = std::to_string(g->ID);
+
+    // Only rows already read are dropped: the new row is an ordinary event.
+    ASSERT_TRUE(peer.Exec(ageLog + "INSERT INTO Persons (ID, LastName, GroupID) VALUES (50, 'Eins', " + group + ")"));
+    Poll();
+    EXPECT_EQ(browser.calls, std::vector<std::string>{"PersonInserted Eins in G"});
+
+    // A row never read is dropped with them: the register is read again.
+    browser.calls.clear();
+    ASSERT_TRUE(peer.Exec("INSERT INTO Persons (ID, LastName, GroupID) VALUES (51, 'Zwei', " + group + ");" +
+                          ageLog + "INSERT INTO Groups (ID, Name) VALUES (60, 'Neu');"));
+    ASSERT_EQ(peer.Count("Change_Log"), 1);
+    Poll();
+    EXPECT_EQ(browser.calls, std::vector<std::string>{"RegisterReloaded"});
+    ASSERT_TRUE(m->FindPerson(51));
+    EXPECT_EQ(m->FindPerson(51)->LastName, "Zwei");
+    EXPECT_TRUE(m->FindGroup(60));
+    browser.calls.clear();
+    Poll();
+    EXPECT_TRUE(browser.calls.empty());
+    ASSERT_TRUE(peer.Exec("DELETE FROM Persons WHERE ID = 51"));
+    Poll();
+    EXPECT_EQ(browser.calls, std::vector<std::string>{"PersonDeleted Zwei"});
+}
+
+// A message box from inside a write transaction would keep the shared file
+// locked for as long as it is open: every message of the data manager is
+// shown once the other program can write again.
+TEST_F(DataManagerTest, MessagesAreShownOnlyOnceTheFileIsUnlocked) {
+    struct LockProbe : platform::MessageBoxService {
+        platform::MbResult Show(const std::string& text, const std::string&, platform::MbButtons,
+                                platform::MbIcon) override {
+            OtherProgram other(file, key);
+            sqlite3_busy_timeout(other.db, 0);
+            const bool writable = other.Exec("BEGIN IMMEDIATE") && other.Exec("ROLLBACK");
+            unlocked.push_back(writable);
+            texts.push_back(text);
+            return platform::MbResult::Ok;
+        }
+        std::string file;
+        const std::vector<std::uint8_t>* key = nullptr;
+        std::vector<bool> unlocked;
+        std::vector<std::string> texts;
+    };
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* keep = AddPerson(*m, g, "Behalten");
+    CKyrPerson* gone = AddPerson(*m, g, "Weg");
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("CREATE TABLE OtherTests (ID integer primary key, PersonID integer);"
+                          "INSERT INTO OtherTests VALUES (1, " + std::to_string(keep->ID) + ");"
+                          "INSERT INTO TestReferences VALUES (2, 0, 'Andere Software', 'OtherTests');"
+                          "DELETE FROM Persons WHERE ID = " + std::to_string(gone->ID) + ";"
+                          "CREATE TRIGGER refuse BEFORE INSERT ON VavovuTestPhaseAngles "
+                          "BEGIN SELECT RAISE(ABORT, 'kein Platz'); END;"));
+    auto probe = std::make_shared<LockProbe>();
+    probe->file = File();
+    probe->key = &key;
+    const auto previous = platform::SetMessageBoxService(probe);
+
+    EXPECT_FALSE(m->DeletePerson(keep));  // refused inside the delete's transaction
+    CKyrCompleteVavovuTest refused = SegmentalTest(keep, "abgewiesen");
+    EXPECT_EQ(m->AddTest(refused), nullptr);  // a detail row the engine refuses
+    CKyrCompleteVavovuTest orphan = SegmentalTest(gone, "verwaist");
+    EXPECT_EQ(m->AddTest(orphan), nullptr);
+    platform::SetMessageBoxService(previous);
+
+    EXPECT_EQ(probe->unlocked, (std::vector<bool>{true, true, true}));
+    ASSERT_EQ(probe->texts.size(), 3u);
+    EXPECT_TRUE(probe->texts[0].starts_with("Person 'Anna Behalten'\nhas test(s)")) << probe->texts[0];
+    EXPECT_TRUE(probe->texts[1].starts_with("Die Änderung konnte nicht in der Datenbank gespeichert werden:\n"
+                                            "kein Platz"))
+        << probe->texts[1];
+    EXPECT_TRUE(probe->texts[2].starts_with("Der Test wurde nicht gespeichert: Die Person 'Anna Weg'"))
+        << probe->texts[2];
+    EXPECT_EQ(peer.Count("VavovuTests"), 0);
+    EXPECT_EQ(peer.Count("Persons"), 1);
+}
+
+// The copying between files opens a second file with its own data manager:
+// each file's changes reach only the manager of that file, while both are
+// observed at once.
+TEST_F(DataManagerTest, EachFileTellsOnlyItsOwnManager) {
+    RecordingBrowser otherBrowser;
+    auto main = OpenManager();
+    auto copy = OpenManager(false, "copy.s3db", &otherBrowser);
+    CKyrGroup* mainGroup = AddGroup(*main, "Haupt");
+    CKyrGroup* copyGroup = AddGroup(*copy, "Kopie");
+    ASSERT_EQ(mainGroup->ID, copyGroup->ID);  // the same IDs in both files
+    OtherProgram peerMain = Peer();
+    OtherProgram peerCopy(File("copy.s3db"), &key);
+    ASSERT_TRUE(peerCopy.Exec("INSERT INTO Persons (ID, LastName, GroupID) VALUES (7, 'InKopie', 1)"));
+    Poll();
+    EXPECT_TRUE(browser.calls.empty());
+    EXPECT_EQ(main->FindPerson(7), nullptr);
+    EXPECT_EQ(otherBrowser.calls, std::vector<std::string>{"PersonInserted InKopie in Kopie"});
+
+    ASSERT_TRUE(peerMain.Exec("INSERT INTO Persons (ID, LastName, GroupID) VALUES (8, 'InHaupt', 1)"));
+    ASSERT_TRUE(peerCopy.Exec("DELETE FROM Persons WHERE ID = 7"));
+    Poll();
+    EXPECT_EQ(browser.calls, std::vector<std::string>{"PersonInserted InHaupt in Haupt"});
+    EXPECT_EQ(otherBrowser.calls,
+              (std::vector<std::string>{"PersonInserted InKopie in Kopie", "PersonDeleted InKopie"}));
+    EXPECT_EQ(copy->FindPerson(8), nullptr);
+
+    // With the copy's manager gone, the main file is still observed.
+    copy.reset();
+    ASSERT_TRUE(peerMain.Exec("DELETE FROM Persons WHERE ID = 8"));
+    Poll();
+    EXPECT_EQ(browser.calls, (std::vector<std::string>{"PersonInserted InHaupt in Haupt", "PersonDeleted InHaupt"}));
 }
