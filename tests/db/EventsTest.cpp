@@ -144,3 +144,58 @@ TEST_F(EventsTest, ListenerAttachingTheSameFileAgain) {
     EXPECT_EQ(reattach.ids, (std::vector<int>{1, 3}));
     hub.RemoveListener(&reattach);
 }
+
+// Two files attached at once: each keeps its own place in its own log, and
+// its rows reach only the listeners registered for it.
+TEST_F(EventsTest, EachDatabaseDispatchesOnlyToItsOwnListeners) {
+    CKyrDatabase_BDE other{"Kyr Database v.2.0"};
+    ASSERT_TRUE(other.Open(File("other.s3db")));
+    ASSERT_TRUE(db::ExecSql(other.GetHandle(), "CREATE TABLE Persons (ID integer primary key, LastName text);"
+                                               "INSERT INTO Persons VALUES (1, 'vorher');"
+                                               "INSERT INTO Persons VALUES (2, 'vorher');"));
+    hub.Attach(&db);
+    hub.Attach(&other);
+    Recorder otherRecorder;
+    hub.AddListener(&db, 0x0100, &recorder);
+    hub.AddListener(&other, 0x0100, &otherRecorder);
+    ASSERT_TRUE(Write("INSERT INTO Persons VALUES (5, 'A')"));
+    ASSERT_TRUE(db::ExecSql(other.GetHandle(), "INSERT INTO Persons VALUES (6, 'B'); DELETE FROM Persons WHERE ID = 1"));
+    hub.Poll();
+    EXPECT_EQ(recorder.ids, std::vector<int>{5});
+    EXPECT_EQ(otherRecorder.ids, (std::vector<int>{6, 1}));
+
+    // Detaching one leaves the other observed.
+    hub.Detach(&other);
+    ASSERT_TRUE(Write("DELETE FROM Persons WHERE ID = 5"));
+    ASSERT_TRUE(db::ExecSql(other.GetHandle(), "DELETE FROM Persons WHERE ID = 6"));
+    hub.Poll();
+    EXPECT_EQ(recorder.seen, (std::vector<int>{0x0101, 0x0103}));
+    EXPECT_EQ(otherRecorder.ids.size(), 2u);
+    hub.RemoveListener(&otherRecorder);
+}
+
+// Rows that the log's clean-up removed before they were read: each listener
+// of that file is told once, however often it is registered, and the poll
+// goes on after the newest row.
+TEST_F(EventsTest, RowsDroppedUnreadAreToldOnce) {
+    struct LossRecorder : Recorder {
+        void HandleLostEvents() override { ++lost; }
+        int lost = 0;
+    } loss;
+    hub.Attach(&db);
+    hub.AddListener(&db, 0x0101, &loss);
+    hub.AddListener(&db, 0x0103, &loss);
+    ASSERT_TRUE(Write("INSERT INTO Persons VALUES (1, 'A')"));
+    hub.Poll();
+    ASSERT_EQ(loss.ids, std::vector<int>{1});
+    const std::string age = "UPDATE Change_Log SET TimeStamp = julianday('now', '-2 days');";
+    ASSERT_TRUE(Write("INSERT INTO Persons VALUES (2, 'B');" + age + "DELETE FROM Persons WHERE ID = 1"));
+    hub.Poll();
+    EXPECT_EQ(loss.lost, 1);
+    EXPECT_EQ(loss.ids, std::vector<int>{1});  // the newest row is covered by the reload
+    ASSERT_TRUE(Write(age + "INSERT INTO Persons VALUES (3, 'C')"));
+    hub.Poll();
+    EXPECT_EQ(loss.lost, 1);  // only rows already read were dropped
+    EXPECT_EQ(loss.ids, (std::vector<int>{1, 3}));
+    hub.RemoveListener(&loss);
+}
