@@ -99,6 +99,30 @@ TEST_F(BrowserTest, ChangesOfAnotherProgramAppearAfterOnePoll) {
     EXPECT_EQ(Node(1, 700), nullptr);
 }
 
+// The log's clean-up dropped rows the poll never read: the tree is built
+// afresh from the reloaded register, with the selected person selected again.
+TEST_F(BrowserTest, LogRowsDroppedUnreadRebuildTheTree) {
+    const int annaId = anna->ID, tomId = tom->ID, yogaId = yoga->ID;
+    Select(2, annaId);
+    ctrl->SetTreeFocus(true);
+    Poll();
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE PersonID = " + std::to_string(tomId) +
+                          "; DELETE FROM Persons WHERE ID = " + std::to_string(tomId) +
+                          "; INSERT INTO Persons (ID, LastName, FirstName, GroupID) VALUES (900, 'Abel', 'Ida', " +
+                          std::to_string(yogaId) + ");"
+                          "UPDATE Change_Log SET TimeStamp = julianday('now', '-2 days');"
+                          "INSERT INTO Groups (ID, Name) VALUES (700, 'Aqua')"));
+    ASSERT_EQ(peer.Count("Change_Log"), 1);
+    Poll();
+    EXPECT_EQ(Children(ctrl->TreeModel().RootNode()), (std::vector<std::string>{"Aqua", "Rücken", "Yoga"}));
+    EXPECT_EQ(Children(Node(1, yogaId)), (std::vector<std::string>{"Abel Ida", "Berg Anna"}));
+    EXPECT_EQ(ctrl->GetSelectionKind(), 2);
+    EXPECT_EQ(ctrl->CurrentPerson(), data->FindPerson(annaId));
+    EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Juni", "Mai"}));
+    EXPECT_EQ(view.info.PersonCount, "3");
+}
+
 // Another program deletes what is selected: the parent takes the selection
 // over, as after a delete of our own, instead of a panel about a person gone.
 TEST_F(BrowserTest, SelectedNodeDeletedElsewhereHandsTheSelectionToItsParent) {
@@ -318,7 +342,7 @@ TEST_F(BrowserTest, AddGroupAndPerson) {
         return true;
     };
     EXPECT_TRUE(ctrl->AddGroup());
-    EXPECT_EQ(Children(ctrl->TreeModel().RootNode()), (std::vector<std::string>{"Yoga", "Rücken", "Aqua"}));
+    EXPECT_EQ(Children(ctrl->TreeModel().RootNode()), (std::vector<std::string>{"Aqua", "Rücken", "Yoga"}));
     EXPECT_EQ(view.info.GroupCount, "3");
     EXPECT_EQ(Peer().Count("Groups"), 3);
 
