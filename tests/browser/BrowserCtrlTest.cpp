@@ -342,7 +342,7 @@ TEST_F(BrowserTest, AddGroupAndPerson) {
         return true;
     };
     EXPECT_TRUE(ctrl->AddGroup());
-    EXPECT_EQ(Children(ctrl->TreeModel().RootNode()), (std::vector<std::string>{"Aqua", "Rücken", "Yoga"}));
+    EXPECT_EQ(Children(ctrl->TreeModel().RootNode()), (std::vector<std::string>{"Yoga", "Rücken", "Aqua"}));
     EXPECT_EQ(view.info.GroupCount, "3");
     EXPECT_EQ(Peer().Count("Groups"), 3);
 
