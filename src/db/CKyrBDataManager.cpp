@@ -106,22 +106,8 @@ void CKyrBDataManager::EnsureTestReference() {
 }
 
 void CKyrBDataManager::UpgradeSchema() {
-    static const struct {
-        const char* column;
-        const char* type;
-        const char* def;
-    } tests[] = {{"TBWPercent", "float", "-999.0"},         {"ECWPercent", "float", "-999.0"},
-                 {"StandardBodyWeight", "float", "-999.0"},   {"LegMuscleScore", "integer", "-999"},
-                 {"MuscleMassBalanceA", "integer", "-999"},   {"MuscleMassBalanceL", "integer", "-999"},
-                 {"StandardFatPercent", "float", "-999"},     {"StandardMuscleMass", "float", "-999"},
-                 {"TargetBodyFatPercent", "integer", "-999"}, {"PredictedWeight", "float", "-999"},
-                 {"PredictedFatMass", "float", "-999"},       {"FatLoseGain", "float", "-999"}};
-    // Readers take the columns by position: after a column that could not be
-    // added, a later one would take its place in the file for good.
-    for (const auto& c : tests)
-        if (TestTable->AddColumnIfMissing(c.column, c.type, c.def) != 1) break;
-    for (const char* column : {"r1KHz", "r1000KHz", "x1KHz", "x1000KHz"})
-        if (ResistanceTable->UpgradeSchema(column, "double", "-999") != 1) break;
+    TestTable->AddNewerColumns();
+    ResistanceTable->AddNewerColumns();
 }
 
 bool CKyrBDataManager::ReloadAll() {
@@ -213,7 +199,7 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
         stored = ok && change.Commit();
     }
     if (!stored) {
-        test.ID = oldId;
+        test.AssignID(oldId);
         test.Created = oldCreated;
         if (personExists == 0) PersonDeletedElsewhere(test, personId);
         return nullptr;

@@ -30,6 +30,9 @@ public:
     int CountGroupTests(const CKyrGroup& group);
     int AddColumnIfMissing(const std::string& column, const std::string& type,
                            const std::string& defaultValue);
+    // Appends the columns an older file lacks, in order, with their defaults;
+    // 1 when the table has every column afterwards.
+    int AddNewerColumns();
     bool CreateTable();
 
     static constexpr const char* kTable = "VavovuTests";

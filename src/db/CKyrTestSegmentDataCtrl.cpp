@@ -1,73 +1,52 @@
 #include "db/CKyrTestSegmentDataCtrl.h"
 
-#include "db/Sql.h"
+#include "db/ColumnTable.h"
 
 using db::SqlStatement;
 
 namespace {
 
-const char* const kTable = "VavovuTestSegments";
+using S = CKyrSegmentVavovuTest;
+using Columns = db::ColumnTable<S>;
 
-int TestIdOf(const CKyrSegmentVavovuTest& segment) { return segment.Test ? segment.Test->ID : 0; }
+// TestID is the key given by the insert; it selects the rows and is not read.
+const Columns kColumns("VavovuTestSegments", {
+    Columns::Key("TestID", "integer"),
+    Columns::Int("Type", "integer", &S::Type),
+    Columns::Float("FatPercent", "double", &S::FatPercent),
+    Columns::Float("FatMass", "double", &S::FatMass),
+    Columns::Float("FFM", "double", &S::FFM),
+    Columns::Float("MuscleMass", "double", &S::MuscleMass),
+    Columns::Int("FatPercentScore", "integer", &S::FatPercentScore),
+    Columns::Int("MuscleMassScore", "integer", &S::MuscleMassScore),
+    Columns::Int("Impedance", "integer", &S::Impedance),
+});
 
 }  // namespace
 
 CKyrTestSegmentDataCtrl::CKyrTestSegmentDataCtrl(CaKyrDatabase* database) : CaKyrDataCtrl(database) {
-    if (Database->CheckTable(kTable) == 1) CreateTable();
-    // A test's segments are read and deleted by its ID; the index spares a
-    // scan of every segment of the file each time.
-    db::ExecSql(Handle(), "CREATE INDEX IF NOT EXISTS VavovuTestSegments_TestID ON VavovuTestSegments(TestID)");
+    kColumns.CreateIfMissing(*Database);
+    kColumns.CreateIndex(Handle(), "TestID");
 }
 
-bool CKyrTestSegmentDataCtrl::CreateTable() {
-    return db::ExecSql(Handle(),
-                       "CREATE TABLE VavovuTestSegments ( TestID integer, Type integer, FatPercent "
-                       "double, FatMass double, FFM double, MuscleMass double, FatPercentScore "
-                       "integer, MuscleMassScore integer, Impedance integer);");
+bool CKyrTestSegmentDataCtrl::CreateTable() { return kColumns.Create(Handle()); }
+
+bool CKyrTestSegmentDataCtrl::Insert(CKyrSegmentVavovuTest& segment) { return Insert(segment.TestID, segment); }
+
+bool CKyrTestSegmentDataCtrl::Insert(int testId, const CKyrSegmentVavovuTest& segment) {
+    return kColumns.Insert(Handle(), segment, {testId});
 }
 
-bool CKyrTestSegmentDataCtrl::Insert(CKyrSegmentVavovuTest& segment) {
-    return Insert(TestIdOf(segment), segment);
-}
+bool CKyrTestSegmentDataCtrl::Delete(CKyrSegmentVavovuTest& segment) { return DeleteTestRows(segment.TestID); }
 
-bool CKyrTestSegmentDataCtrl::Insert(int testId, const CKyrSegmentVavovuTest& s) {
-    SqlStatement st(Handle(),
-                    "INSERT INTO VavovuTestSegments (TestID, Type, FatPercent, FatMass, FFM, "
-                    "MuscleMass, FatPercentScore, MuscleMassScore, Impedance) values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!db::CheckPrepared(st)) return false;
-    const bool bound = st.BindInt(1, testId) && st.BindInt(2, s.Type) &&
-                       st.BindDouble(3, s.FatPercent) && st.BindDouble(4, s.FatMass) &&
-                       st.BindDouble(5, s.FFM) && st.BindDouble(6, s.MuscleMass) &&
-                       st.BindInt(7, s.FatPercentScore) && st.BindInt(8, s.MuscleMassScore) &&
-                       st.BindInt(9, s.Impedance);
-    return bound && db::ExecuteWrite(st);
-}
-
-bool CKyrTestSegmentDataCtrl::Delete(CKyrSegmentVavovuTest& segment) {
-    return DeleteTestRows(TestIdOf(segment));
-}
-
-bool CKyrTestSegmentDataCtrl::DeleteTestRows(int testId) {
-    SqlStatement st(Handle(), "DELETE FROM VavovuTestSegments WHERE TestID = ?");
-    if (!db::CheckPrepared(st)) return false;
-    return st.BindInt(1, testId) && db::ExecuteWrite(st);
-}
+bool CKyrTestSegmentDataCtrl::DeleteTestRows(int testId) { return kColumns.DeleteRows(Handle(), {testId}); }
 
 bool CKyrTestSegmentDataCtrl::LoadSegments(CKyrCompleteVavovuTest& test) {
     SqlStatement st(Handle(), "SELECT * FROM VavovuTestSegments WHERE TestID = ?", SqlStatement::Reuse::Yes);
     if (!st.Prepared() || !st.BindInt(1, test.ID)) return false;
-    int rc;
-    while ((rc = st.Step()) == SQLITE_ROW) {
+    return db::ForEachRow(st, [&] {
         auto segment = std::make_shared<CKyrSegmentVavovuTest>(&test);
-        segment->SetType(st.ColumnInt(1));
-        segment->SetFatPercent(st.ColumnFloat(2));
-        segment->SetFatMass(st.ColumnFloat(3));
-        segment->SetFFM(st.ColumnFloat(4));
-        segment->SetMuscleMass(st.ColumnFloat(5));
-        segment->SetFatPercentScore(st.ColumnInt(6));
-        segment->SetMuscleMassScore(st.ColumnInt(7));
-        segment->SetImpedance(st.ColumnInt(8));
+        kColumns.Read(st, *segment);
         test.SetSegmentOfType(segment->Type, segment);
-    }
-    return rc == SQLITE_DONE;
+    });
 }

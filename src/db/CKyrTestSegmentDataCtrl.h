@@ -8,14 +8,13 @@ class CKyrTestSegmentDataCtrl : public CaKyrDataCtrl<CKyrSegmentVavovuTest> {
 public:
     explicit CKyrTestSegmentDataCtrl(CaKyrDatabase* database);
 
-    // The segment's test link names the test whose ID keys the row.
+    // The segment's TestID keys the row.
     bool Insert(CKyrSegmentVavovuTest& segment) override;
     // Deletes every segment row of the segment's test.
     bool Delete(CKyrSegmentVavovuTest& segment) override;
     bool Update(CKyrSegmentVavovuTest&) override { return true; }
 
-    // The same with the test's ID given, for segments shared by copies whose
-    // original test object may be gone.
+    // The same with the test's ID given.
     bool Insert(int testId, const CKyrSegmentVavovuTest& segment);
     bool DeleteTestRows(int testId);
 

@@ -1,5 +1,13 @@
 #include "model/CKyrVavovuTest.h"
 
+CKyrSegmentVavovuTest::CKyrSegmentVavovuTest(const CKyrCompleteVavovuTest* owner)
+    : TestID(owner ? owner->ID : 0) {}
+
+CKyrSegmentVavovuTest::~CKyrSegmentVavovuTest() {
+    if (Resistance && Resistance->Segment == this) Resistance->Segment = nullptr;
+    if (Phase && Phase->Segment == this) Phase->Segment = nullptr;
+}
+
 CKyrBaseVavovuTest::CKyrBaseVavovuTest(CKyrPerson* person) {
     SetPerson(person);
     if (person) Gender = person->Sex;
@@ -14,6 +22,12 @@ CKyrCompleteVavovuTest::CKyrCompleteVavovuTest(const CKyrCompleteVavovuTest& oth
     : CKyrBaseVavovuTest(other) {
     *this = other;
     Hydration = other.Hydration != 0.0 ? 1.0 : 0.0;
+}
+
+void CKyrCompleteVavovuTest::AssignID(int id) {
+    ID = id;
+    for (int type = 0; type < 6; ++type)
+        if (const SegmentPtr& segment = SegmentOfType(type)) segment->TestID = id;
 }
 
 const SegmentPtr& CKyrCompleteVavovuTest::SegmentOfType(int type) const {

@@ -14,7 +14,12 @@ class CKyrCompleteVavovuTest;
 // they live as long as any copy refers to them.
 class CKyrSegmentVavovuTest {
 public:
-    explicit CKyrSegmentVavovuTest(CKyrCompleteVavovuTest* owner) : Test(owner) {}
+    explicit CKyrSegmentVavovuTest(const CKyrCompleteVavovuTest* owner);
+    // Its resistance and phase records may be held elsewhere: they no longer
+    // name this segment.
+    ~CKyrSegmentVavovuTest();
+    CKyrSegmentVavovuTest(const CKyrSegmentVavovuTest&) = default;
+    CKyrSegmentVavovuTest& operator=(const CKyrSegmentVavovuTest&) = default;
 
     void SetType(int v) { Type = v; }
     void SetFatPercent(float v) { FatPercent = v; }
@@ -27,9 +32,10 @@ public:
     void SetResistance(std::shared_ptr<CKyrResistance> v) { Resistance = std::move(v); }
     void SetPhase(std::shared_ptr<CKyrPhase> v) { Phase = std::move(v); }
 
-    // The test object the segment was created for (not owned; it may be gone
-    // while copies of it still share this segment).
-    CKyrCompleteVavovuTest* Test = nullptr;
+    // The ID of the test the segment belongs to (0 until the test is stored).
+    // An ID rather than a link: the test object the segment was made for may
+    // be gone while copies of it still share the segment.
+    int TestID = 0;
     int Type = kNoValue;  // 0 right leg, 1 left leg, 2 right arm, 3 left arm, 4 trunk, 5 both legs
     float FatPercent = kNoValueF;
     float FatMass = kNoValueF;
@@ -106,6 +112,9 @@ public:
     // -999.0 counts as set); assignment copies every field unchanged.
     CKyrCompleteVavovuTest(const CKyrCompleteVavovuTest& other);
     CKyrCompleteVavovuTest& operator=(const CKyrCompleteVavovuTest& other) = default;
+
+    // Sets ID and ties the segments to it, as storing the test does.
+    void AssignID(int id);
 
     void SetHydration(double v) { Hydration = v; }
     void SetMuscleMass(double v) { MuscleMass = v; }

@@ -208,7 +208,7 @@ void ExpectSegments(const CKyrCompleteVavovuTest& t, Extent extent) {
         const auto& seg = t.SegmentOfType(s.type);
         ASSERT_NE(seg, nullptr);
         EXPECT_EQ(seg->Type, s.type);
-        EXPECT_EQ(seg->Test, &t);
+        EXPECT_EQ(seg->TestID, t.ID);
         EXPECT_EQ(seg->Impedance, 1);
         EXPECT_EQ(seg->FatPercent, static_cast<float>(s.fat)) << s.letter;
         EXPECT_EQ(seg->FatMass, static_cast<float>(s.fatMass)) << s.letter;

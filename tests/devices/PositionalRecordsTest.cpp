@@ -123,7 +123,7 @@ TEST(VB610Record, FillsTheWholeBodyAndFiveSegments) {
                 const auto& seg = t.SegmentOfType(s.type);
                 ASSERT_NE(seg, nullptr) << s.type;
                 EXPECT_EQ(seg->Type, s.type);
-                EXPECT_EQ(seg->Test, &t);
+                EXPECT_EQ(seg->TestID, t.ID);
                 EXPECT_EQ(seg->Impedance, s.impedance);
                 EXPECT_EQ(seg->FatPercent, s.fat);
                 EXPECT_EQ(seg->FatMass, s.fatMass);

@@ -56,6 +56,7 @@ TEST(TestRecords, CopyReducesHydrationButAssignmentDoesNot) {
 
 TEST(TestRecords, CopiesShareTheirSegments) {
     auto original = std::make_unique<CKyrCompleteVavovuTest>();
+    original->SetID(7);
     auto trunk = std::make_shared<CKyrSegmentVavovuTest>(original.get());
     trunk->SetType(4);
     original->SetTrunkSegment(trunk);
@@ -65,11 +66,45 @@ TEST(TestRecords, CopiesShareTheirSegments) {
     copy.TrunkSegment->SetFatPercent(12.5f);
     EXPECT_EQ(original->TrunkSegment->FatPercent, 12.5f);
     EXPECT_EQ(assigned.TrunkSegment->FatPercent, 12.5f);
-    EXPECT_EQ(copy.TrunkSegment->Test, original.get());
+    EXPECT_EQ(copy.TrunkSegment->TestID, 7);
     trunk.reset();
     original.reset();  // the other copies keep the segment alive
     EXPECT_EQ(assigned.TrunkSegment->FatPercent, 12.5f);
     EXPECT_EQ(assigned.SegmentOfType(4), assigned.TrunkSegment);
+}
+
+// A segment names its test by ID, so copies that outlive the test object it
+// was made for still name the right test; storing a test (AssignID) ties every
+// segment to the new ID, and a record held past its segment no longer names it.
+TEST(TestRecords, SegmentsNameTheirTestByIdAndRecordsForgetAGoneSegment) {
+    auto measured = std::make_unique<CKyrCompleteVavovuTest>();
+    auto trunk = std::make_shared<CKyrSegmentVavovuTest>(measured.get());
+    trunk->SetType(4);
+    measured->SetTrunkSegment(trunk);
+    auto legs = std::make_shared<CKyrSegmentVavovuTest>(measured.get());
+    legs->SetType(5);
+    measured->SetBothLegsSegment(legs);
+    EXPECT_EQ(trunk->TestID, 0);
+    measured->AssignID(42);
+    EXPECT_EQ(measured->ID, 42);
+    EXPECT_EQ(trunk->TestID, 42);
+    EXPECT_EQ(legs->TestID, 42);
+    CKyrCompleteVavovuTest cached(*measured);
+    measured.reset();
+    trunk.reset();
+    legs.reset();
+    EXPECT_EQ(cached.TrunkSegment->TestID, 42);
+
+    auto segment = std::make_shared<CKyrSegmentVavovuTest>(&cached);
+    EXPECT_EQ(segment->TestID, 42);
+    auto resistance = std::make_shared<CKyrResistance>();
+    resistance->SetSegment(segment.get());
+    segment->SetResistance(resistance);
+    auto phase = std::make_shared<CKyrPhase>(segment.get(), 7.5f);
+    segment->SetPhase(phase);
+    segment.reset();
+    EXPECT_EQ(resistance->Segment, nullptr);
+    EXPECT_EQ(phase->Segment, nullptr);
 }
 
 TEST(TestRecords, SegmentsAttachByType) {

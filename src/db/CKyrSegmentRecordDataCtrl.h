@@ -1,0 +1,65 @@
+#pragma once
+// The scheme of the tables that hold one record per segment of a test
+// ("VavovuTestResistances", "VavovuTestPhaseAngles"): rows keyed by the test's
+// ID and the segment's Type, loaded onto the segments a test already has.
+#include "db/CaKyrDataCtrl.h"
+#include "db/ColumnTable.h"
+#include "model/CKyrVavovuTest.h"
+
+#include <memory>
+#include <string>
+
+template <class Record>
+class CKyrSegmentRecordDataCtrl : public CaKyrDataCtrl<Record> {
+public:
+    // The record's segment keys the row: its test's ID and its Type.
+    bool Insert(Record& record) override { return Insert(TestIdOf(record), TypeOf(record), record); }
+    // Deletes the rows of the record's segment.
+    bool Delete(Record& record) override {
+        return Columns.DeleteRows(this->Handle(), {TestIdOf(record), TypeOf(record)});
+    }
+    bool Update(Record&) override { return true; }
+
+    bool Insert(int testId, int type, const Record& record) {
+        return Columns.Insert(this->Handle(), record, {testId, type});
+    }
+    // Every row of the test, whatever its Type, so that no row outlives its
+    // test and attaches itself to the next test given the same ID.
+    bool DeleteTestRows(int testId) { return Columns.DeleteRows(this->Handle(), {testId}); }
+    bool CreateTable() { return Columns.Create(this->Handle()); }
+
+protected:
+    using Attach = void (CKyrSegmentVavovuTest::*)(std::shared_ptr<Record>);
+
+    CKyrSegmentRecordDataCtrl(CaKyrDatabase* database, const db::ColumnTable<Record>& columns)
+        : CaKyrDataCtrl<Record>(database), Columns(columns),
+          Select("SELECT * FROM " + columns.Name() + " WHERE TestID = ?") {
+        Columns.CreateIfMissing(*database);
+        Columns.CreateIndex(this->Handle(), "TestID");
+    }
+    ~CKyrSegmentRecordDataCtrl() = default;
+
+    // Links a new record to each loaded segment of the test that has a row;
+    // rows for a segment the test lacks are dropped, so the segments must be
+    // loaded first. False when the table cannot be read.
+    bool LoadOnto(CKyrCompleteVavovuTest& test, Attach attach) {
+        db::SqlStatement st(this->Handle(), Select, db::SqlStatement::Reuse::Yes);
+        if (!st.Prepared() || !st.BindInt(1, test.ID)) return false;
+        return db::ForEachRow(st, [&] {
+            const SegmentPtr& segment = test.SegmentOfType(st.ColumnInt(1));
+            if (!segment) return;
+            auto record = std::make_shared<Record>();
+            Columns.Read(st, *record);
+            record->SetSegment(segment.get());
+            ((*segment).*attach)(std::move(record));
+        });
+    }
+
+    const db::ColumnTable<Record>& Columns;
+
+private:
+    static int TestIdOf(const Record& r) { return r.Segment ? r.Segment->TestID : 0; }
+    static int TypeOf(const Record& r) { return r.Segment ? r.Segment->Type : -1; }
+
+    const std::string Select;
+};
