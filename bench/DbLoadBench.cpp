@@ -1,6 +1,6 @@
 // Loading 10,000 persons and 100,000 tests from an enciphered file through the
 // table controllers, against a bare prepared-statement loop over the same rows
-// in the same run. Prints both times and their ratio (goal: at most 2).
+// in the same run. Prints both times and their ratio beside the goal.
 #include "BenchRegister.h"
 #include "db/CGroupKyrDataCtrl.h"
 #include "db/CKyrBTestDataCtrl.h"
@@ -20,6 +20,8 @@ namespace {
 constexpr int kGroups = 100;
 constexpr int kPersons = 10000;
 constexpr int kTests = 100000;
+constexpr double kGoal = 1.5;  // table classes / bare loop
+constexpr int kRounds = 5;
 
 // What the table classes load, read row by row with one statement per table.
 struct BareRow {
@@ -103,11 +105,11 @@ int main() {
     std::printf("stored %d persons and %d tests in %.2f s (%ju bytes)\n", kPersons, kTests,
                 bench::Seconds(start), static_cast<std::uintmax_t>(std::filesystem::file_size(file)));
 
-    // Each side runs twice and the faster run counts, so that neither pays for
-    // a cold file cache alone.
+    // Each side runs several times and its fastest run counts, so that neither
+    // pays for a cold file cache or a busy machine alone.
     double tables = 1e9, bare = 1e9;
     std::size_t rowsTables = 0, rowsBare = 0;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         start = std::chrono::steady_clock::now();
         rowsBare = LoadBare(db.GetHandle());
         bare = std::min(bare, bench::Seconds(start));
@@ -117,7 +119,7 @@ int main() {
     }
     std::printf("table classes: %.3f s for %zu rows\n", tables, rowsTables);
     std::printf("bare loop:     %.3f s for %zu rows\n", bare, rowsBare);
-    std::printf("ratio table classes / bare loop: %.2f (goal: at most 2)\n", tables / bare);
+    std::printf("ratio table classes / bare loop: %.2f (goal: <= %.1f)\n", tables / bare, kGoal);
     db.Close();
     std::filesystem::remove_all(dir);
     return rowsTables == rowsBare ? 0 : 2;
