@@ -86,3 +86,17 @@ protected:
     TempDir dir;
     ScopedMessageBox messages;
 };
+
+// A test on one file opened with the standard key, and another program's view of it.
+class OpenFileTest : public DbTest {
+protected:
+    void SetUp() override {
+        key = StandardKey();
+        ASSERT_TRUE(OpenWithKey(db, File(), key));
+    }
+    OtherProgram Peer() { return OtherProgram(File(), &key); }
+    sqlite3* handle() { return db.GetHandle(); }
+
+    std::vector<std::uint8_t> key;
+    CKyrDatabase_BDE db{"Kyr Database v.2.0"};
+};

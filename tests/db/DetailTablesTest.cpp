@@ -13,18 +13,15 @@
 
 namespace {
 
-class DetailTablesTest : public DbTest {
+class DetailTablesTest : public OpenFileTest {
 protected:
     void SetUp() override {
-        key = StandardKey();
-        ASSERT_TRUE(OpenWithKey(db, File(), key));
+        OpenFileTest::SetUp();
         tests = std::make_unique<CKyrBTestDataCtrl>(&db);
         segments = std::make_unique<CKyrTestSegmentDataCtrl>(&db);
         resistances = std::make_unique<CKyrResistanceDataCtrl>(&db);
         phases = std::make_unique<CKyrPhaseDataCtrl>(&db);
     }
-    OtherProgram Peer() { return OtherProgram(File(), &key); }
-
     // A measured test with trunk and right-leg segments, each with its
     // resistance and phase records, all made for this test object.
     static std::unique_ptr<CKyrCompleteVavovuTest> Measured() {
@@ -62,8 +59,6 @@ protected:
                           ") || ' ' || (SELECT COUNT(*) FROM VavovuTestPhaseAngles" + where + ")");
     }
 
-    std::vector<std::uint8_t> key;
-    CKyrDatabase_BDE db{"Kyr Database v.2.0"};
     std::unique_ptr<CKyrBTestDataCtrl> tests;
     std::unique_ptr<CKyrTestSegmentDataCtrl> segments;
     std::unique_ptr<CKyrResistanceDataCtrl> resistances;

@@ -13,15 +13,8 @@
 
 namespace {
 
-class TablesTest : public DbTest {
+class TablesTest : public OpenFileTest {
 protected:
-    void SetUp() override {
-        key = StandardKey();
-        ASSERT_TRUE(OpenWithKey(db, File(), key));
-    }
-    OtherProgram Peer() { return OtherProgram(File(), &key); }
-    sqlite3* handle() { return db.GetHandle(); }
-
     CKyrGroup MakeGroup(const std::string& name) {
         CKyrGroup g;
         g.SetName(name);
@@ -49,9 +42,6 @@ protected:
         p.SetAdditionalInfo("Notiz: 'quoted'; -- not SQL");
         return p;
     }
-
-    std::vector<std::uint8_t> key;
-    CKyrDatabase_BDE db{"Kyr Database v.2.0"};
 };
 
 // A test with a distinct value in every column, so that a column read from the
