@@ -16,26 +16,26 @@ public:
     bool Insert(Record& record) override { return Insert(TestIdOf(record), TypeOf(record), record); }
     // Deletes the rows of the record's segment.
     bool Delete(Record& record) override {
-        return Columns.DeleteRows(this->Handle(), {TestIdOf(record), TypeOf(record)});
+        return Table.DeleteRows(this->Handle(), {TestIdOf(record), TypeOf(record)});
     }
     bool Update(Record&) override { return true; }
 
     bool Insert(int testId, int type, const Record& record) {
-        return Columns.Insert(this->Handle(), record, {testId, type});
+        return Table.Insert(this->Handle(), record, {testId, type});
     }
     // Every row of the test, whatever its Type, so that no row outlives its
     // test and attaches itself to the next test given the same ID.
-    bool DeleteTestRows(int testId) { return Columns.DeleteRows(this->Handle(), {testId}); }
-    bool CreateTable() { return Columns.Create(this->Handle()); }
+    bool DeleteTestRows(int testId) { return Table.DeleteRows(this->Handle(), {testId}); }
+    bool CreateTable() { return Table.Create(this->Handle()); }
 
 protected:
     using Attach = void (CKyrSegmentVavovuTest::*)(std::shared_ptr<Record>);
 
     CKyrSegmentRecordDataCtrl(CaKyrDatabase* database, const db::ColumnTable<Record>& columns)
-        : CaKyrDataCtrl<Record>(database), Columns(columns),
+        : CaKyrDataCtrl<Record>(database), Table(columns),
           Select("SELECT * FROM " + columns.Name() + " WHERE TestID = ?") {
-        Columns.CreateIfMissing(*database);
-        Columns.CreateIndex(this->Handle(), "TestID");
+        Table.CreateIfMissing(*database);
+        Table.CreateIndex(this->Handle(), "TestID");
     }
     ~CKyrSegmentRecordDataCtrl() = default;
 
@@ -49,13 +49,13 @@ protected:
             const SegmentPtr& segment = test.SegmentOfType(st.ColumnInt(1));
             if (!segment) return;
             auto record = std::make_shared<Record>();
-            Columns.Read(st, *record);
+            Table.Read(st, *record);
             record->SetSegment(segment.get());
             ((*segment).*attach)(std::move(record));
         });
     }
 
-    const db::ColumnTable<Record>& Columns;
+    const db::ColumnTable<Record>& Table;
 
 private:
     static int TestIdOf(const Record& r) { return r.Segment ? r.Segment->TestID : 0; }
