@@ -17,7 +17,7 @@ const Columns kColumns("VavovuTests", {
     Columns::Key("PersonID", "integer"),
     Columns::Text("Supervisor", "varchar(75)", &T::Supervisor),
     Columns::Text("AdditionalInfo", "text", &T::AdditionalInfo),
-    Columns::Double("Created", "double", &T::Created),
+    Columns::Date("Created", "double", &T::Created),
     Columns::Text("Name", "varchar(75)", &T::Name),
     Columns::Text("Model", "varchar(75)", &T::Model),
     Columns::Int("BodyType", "integer", &T::BodyType),

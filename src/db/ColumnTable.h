@@ -23,6 +23,7 @@ public:
         Int,          // bound and read as int
         IntAsDouble,  // an int member bound as double, read as int
         Double,
+        Date,         // a date-time member; a value outside the calendar reads as 0
         Float,        // a float member bound as double, read back narrowed
         Flag,         // a double member stored as 1.0 when it differs from 0.0, else 0.0
         Text,         // UTF-8 in memory, Windows-1252 on disk
@@ -56,6 +57,9 @@ public:
     }
     static Column Double(const char* name, const char* type, double Record::*m) {
         return {name, type, Kind::Double, nullptr, m};
+    }
+    static Column Date(const char* name, const char* type, double Record::*m) {
+        return {name, type, Kind::Date, nullptr, m};
     }
     static Column Flag(const char* name, const char* type, double Record::*m) {
         return {name, type, Kind::Flag, nullptr, m};
@@ -115,7 +119,8 @@ public:
             case Kind::Key: ok = key != keys.end() && st.BindInt(p, *key++); break;
             case Kind::Int: ok = st.BindInt(p, r.*c.intMember); break;
             case Kind::IntAsDouble: ok = st.BindDouble(p, r.*c.intMember); break;
-            case Kind::Double: ok = st.BindDouble(p, r.*c.doubleMember); break;
+            case Kind::Double:
+            case Kind::Date: ok = st.BindDouble(p, r.*c.doubleMember); break;
             case Kind::Float: ok = st.BindDouble(p, r.*c.floatMember); break;
             case Kind::Flag: ok = st.BindDouble(p, r.*c.doubleMember != 0.0 ? 1.0 : 0.0); break;
             case Kind::Text: ok = st.BindText(p, r.*c.textMember); break;
@@ -138,6 +143,7 @@ public:
             case Kind::IntAsDouble: r.*c.intMember = st.ColumnInt(i); break;
             case Kind::Double:
             case Kind::Flag: r.*c.doubleMember = st.ColumnDouble(i); break;
+            case Kind::Date: r.*c.doubleMember = st.ColumnDate(i); break;
             case Kind::Float: r.*c.floatMember = st.ColumnFloat(i); break;
             case Kind::Text: r.*c.textMember = st.ColumnText(i); break;
             }

@@ -5,6 +5,7 @@
 #include "DbTestSupport.h"
 
 #include "db/CGroupKyrDataCtrl.h"
+#include "db/CKyrBTestDataCtrl.h"
 #include "db/CKyrTestrefDataCtrl.h"
 #include "db/CPersonKyrDataCtrl.h"
 
@@ -137,6 +138,8 @@ TEST_F(StoredTextAndDatesTest, TestTablesOfOtherProgramsAreFoundByName) {
 TEST_F(StoredTextAndDatesTest, DatesOutsideTheCalendarLoadAsEmpty) {
     CGroupKyrDataCtrl groups(&db);
     CPersonKyrDataCtrl persons(&db);
+    CKyrBTestDataCtrl tests(&db);
+    tests.CreateTable();  // when the fixture has not made it yet
     const struct { const char* sql; double loaded; } cases[] = {
         {"1e20", 0.0},         {"-1e20", 0.0},       {"1e999", 0.0},  // infinity
         {"-1e999", 0.0},       {"'1e999'", 0.0},     {"'NaN'", 0.0},
@@ -154,7 +157,8 @@ TEST_F(StoredTextAndDatesTest, DatesOutsideTheCalendarLoadAsEmpty) {
                               "', " + c.sql + ");" +
                               "INSERT INTO Persons (ID, LastName, GroupID, DateOfBirth, Created) "
                               "VALUES (" + n + ", 'P" + n + "', " + n + ", " + c.sql + ", " + c.sql +
-                              ")"))
+                              ");" + "INSERT INTO VavovuTests (ID, PersonID, Created) VALUES (" + n +
+                              ", " + n + ", " + c.sql + ")"))
             << peer.error;
     }
     std::list<CKyrGroup> loaded;
@@ -173,6 +177,9 @@ TEST_F(StoredTextAndDatesTest, DatesOutsideTheCalendarLoadAsEmpty) {
         const auto single = persons.LoadPerson(g.ID);
         EXPECT_EQ(single->DateOfBirth, c.loaded);
         EXPECT_EQ(single->Created, c.loaded);
+        const auto test = tests.LoadTest(g.ID);
+        ASSERT_TRUE(test);
+        EXPECT_EQ(test->Created, c.loaded);
         EXPECT_EQ(platform::DateToStr(p.DateOfBirth).size(), 10u);
         EXPECT_EQ(platform::DateTimeToStr(p.Created).size(), 19u);
     }
