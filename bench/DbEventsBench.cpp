@@ -5,7 +5,7 @@
 //    most 1.2).
 // 2. Loading all groups and persons plus the tests of 1,000 persons through
 //    the data manager, against a bare prepared-statement read of the same rows
-//    (goal: ratio at most 2).
+//    (goal: ratio at most 1.5).
 #include "BenchRegister.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
@@ -181,7 +181,7 @@ int main() {
     }
     std::printf("data manager: %.4f s for %zu rows\n", manager, rowsManager);
     std::printf("bare read:    %.4f s for %zu rows\n", bare, rowsBare);
-    std::printf("ratio data manager / bare read: %.2f (goal: at most 2)\n", manager / bare);
+    std::printf("ratio data manager / bare read: %.2f (goal: at most 1.5)\n", manager / bare);
     std::filesystem::remove_all(dir);
     return rowsManager == rowsBare ? 0 : 2;
 }

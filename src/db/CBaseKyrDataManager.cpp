@@ -76,8 +76,7 @@ CBaseKyrDataManager::~CBaseKyrDataManager() {
 bool CBaseKyrDataManager::Load() {
     std::list<CKyrGroup> groups;
     if (!GroupTable->LoadGroups(groups)) return ReportReadFailure("Groups");
-    for (auto& group : groups)
-        if (!PersonTable->LoadPersons(group)) return ReportReadFailure("Persons");
+    if (!PersonTable->LoadPersons(groups)) return ReportReadFailure("Persons");
     GroupList = std::move(groups);
     GroupCursor = GroupList.end();
     // One listener for the manager's life: a reload may run inside its own

@@ -96,11 +96,12 @@ bool CKyrBTestDataCtrl::LoadPersonTests(CKyrPerson* person, PersonTestCache& cac
     if (!person) return false;
     SqlStatement st(Handle(), "SELECT * FROM VavovuTests WHERE PersonID = ?", SqlStatement::Reuse::Yes);
     if (!st.Prepared() || !st.BindInt(1, person->ID)) return false;
-    CKyrCompleteVavovuTest working(person);
     TestList loaded;
     const bool read = db::ForEachRow(st, [&] {
-        kColumns.Read(st, working);
-        loaded.push_back(working);  // the copy reduces Hydration to 1.0 or 0.0
+        CKyrCompleteVavovuTest& test = loaded.emplace_back(person);
+        kColumns.Read(st, test);
+        // Cached tests hold Hydration as the flag a copy makes of it.
+        test.Hydration = test.Hydration != 0.0 ? 1.0 : 0.0;
     });
     if (!read) return false;
     if (!loaded.empty()) cache[person->ID] = std::move(loaded);

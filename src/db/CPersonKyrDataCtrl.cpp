@@ -2,6 +2,8 @@
 
 #include "db/Sql.h"
 
+#include <unordered_map>
+
 using db::SqlStatement;
 
 namespace {
@@ -96,6 +98,21 @@ bool CPersonKyrDataCtrl::LoadPersons(CKyrGroup& group) {
         CKyrPerson person(&group);
         ReadPerson(st, person);
         group.AddPerson(person);
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool CPersonKyrDataCtrl::LoadPersons(std::list<CKyrGroup>& groups) {
+    std::unordered_map<int, CKyrGroup*> byId;
+    for (CKyrGroup& group : groups) byId.emplace(group.ID, &group);
+    SqlStatement st(Handle(), "SELECT * FROM PERSONS ORDER BY LastName ASC");
+    if (!st.Prepared()) return false;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        const auto group = byId.find(st.ColumnInt(9));
+        if (group == byId.end()) continue;
+        CKyrPerson& person = group->second->Persons.emplace_back(group->second);
+        ReadPerson(st, person);
     }
     return rc == SQLITE_DONE;
 }

@@ -19,6 +19,10 @@ public:
 
     // Appends the group's persons, ordered by last name, linked to the group.
     bool LoadPersons(CKyrGroup& group);
+    // The same for every group of the list with one reading of the table
+    // (a query per group would scan the table once per group). Rows of groups
+    // not in the list are left out, as LoadPersons leaves them out.
+    bool LoadPersons(std::list<CKyrGroup>& groups);
     // The row of that ID with its GroupID, linked to no group; null when none.
     std::unique_ptr<CKyrPerson> LoadPerson(int id);
     // The IDs of every row of the group; false when the table cannot be read.

@@ -131,7 +131,9 @@ double SqlStatement::ColumnDate(int col) const {
 }
 
 std::string SqlStatement::ColumnText(int col) const {
-    return platform::StoredBytesToUtf8(ColumnRawText(col));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (!text) return {};
+    return platform::StoredBytesToUtf8({text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))});
 }
 
 std::string SqlStatement::ColumnRawText(int col) const {

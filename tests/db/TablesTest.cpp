@@ -229,6 +229,19 @@ TEST_F(TablesTest, GroupAndPersonEdgeCases) {
         EXPECT_EQ(p.GroupID, zeta.ID);
     }
     EXPECT_EQ(order, (std::vector<std::string>{"Adler", "Zander", "weber"}));
+    CKyrPerson inAlpha = MakePerson(&alpha, "Berg");
+    ASSERT_TRUE(persons.Insert(inAlpha));
+    // Loading every group in one go gives each group what loading it alone
+    // gives, and the row of the unknown group 99 to none.
+    ASSERT_TRUE(persons.LoadPersons(loaded));
+    std::vector<std::string> all;
+    for (const auto& g : loaded)
+        for (const auto& p : g.Persons) {
+            all.push_back(g.Name + ":" + p.LastName);
+            EXPECT_EQ(p.Group, &g);
+        }
+    EXPECT_EQ(all, (std::vector<std::string>{"Zeta:Adler", "Zeta:Zander", "Zeta:weber", "alpha:Berg"}));
+    ASSERT_TRUE(persons.Delete(inAlpha));
     EXPECT_EQ(persons.CountPersons(&zeta), 3);
     EXPECT_EQ(persons.CountPersons(&alpha), 0);
     EXPECT_EQ(persons.CountPersons(nullptr), 4);
