@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -26,6 +27,12 @@ bool IsPlainName(const std::string& name) {
 }
 
 }  // namespace
+
+bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return !ec;
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
+}
 
 CKyrDatabase_BDE::CKyrDatabase_BDE(std::string name) : CaKyrDatabase(std::move(name)) {}
 
