@@ -20,6 +20,7 @@ QProgressBar* Gauge(QWidget* parent) {
     gauge->setRange(0, 1000);
     gauge->setValue(0);
     gauge->setFixedSize(233, 25);
+    gauge->setAlignment(Qt::AlignCenter);
     gauge->setStyleSheet("QProgressBar::chunk { background: blue; }");
     return gauge;
 }
