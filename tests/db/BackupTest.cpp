@@ -105,6 +105,7 @@ TEST_F(BackupTest, EveryDatabaseFileIsArchivedByteForByte) {
     TempDir::Write(folder / "readonly.s3db", "plain");
     fs::permissions(folder / "readonly.s3db", fs::perms::owner_read);
     TempDir::Write(folder / "empty.s3db", "");
+    TempDir::Write(folder / "Größe.s3db", "umlaut");
     TempDir::Write(folder / "notes.txt", "not a database");
     TempDir::Write(folder / "kyr.s3db.bak", "old copy");
     fs::create_directories(folder / "folder.s3db");
@@ -119,10 +120,11 @@ TEST_F(BackupTest, EveryDatabaseFileIsArchivedByteForByte) {
     int status = -1;
     const std::string tested = Shell("unzip -t '" + archive.string() + "'", &status);
     EXPECT_EQ(status, 0) << tested;
-    EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), "empty.s3db\nkyr.s3db\nother.s3db\nreadonly.s3db\n");
+    EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"),
+              "Größe.s3db\nempty.s3db\nkyr.s3db\nother.s3db\nreadonly.s3db\n");
     const fs::path out = dir / "out";
     Shell("unzip -q '" + archive.string() + "' -d '" + out.string() + "'");
-    for (const char* name : {"empty.s3db", "kyr.s3db", "other.s3db", "readonly.s3db"})
+    for (const char* name : {"Größe.s3db", "empty.s3db", "kyr.s3db", "other.s3db", "readonly.s3db"})
         EXPECT_EQ(TempDir::Read(out / name), TempDir::Read(folder / name)) << name;
     EXPECT_TRUE(fs::status(out / "kyr.s3db").permissions() != fs::perms::none);
 
@@ -169,6 +171,21 @@ TEST_F(BackupTest, CancelLeavesNoArchive) {
     EXPECT_FALSE(Backup(view));
     EXPECT_TRUE(FilesIn(target).empty());
     EXPECT_EQ(Texts(), std::vector<std::string>{platform::LoadStr(7097)});
+}
+
+// A file that vanished after the listing ends the backup with its code and name.
+TEST_F(BackupTest, FileThatCannotBeOpenedEndsTheWorkerWithItsCode) {
+    TempDir::Write(folder / "a.s3db", "first");
+    Zipper zipper;
+    ASSERT_TRUE(zipper.OpenArchive((target / "x.zip").string()));
+    ASSERT_TRUE(zipper.Start({{(folder / "a.s3db").string(), "a.s3db", std::nullopt},
+                              {(folder / "gone.s3db").string(), "gone.s3db", std::nullopt}}));
+    EXPECT_FALSE(zipper.Start({}));  // one worker at a time
+    zipper.Wait();
+    EXPECT_TRUE(zipper.Finished());
+    EXPECT_EQ(zipper.ErrorCode(), Zipper::CannotOpen);
+    EXPECT_NE(zipper.ErrorText().find("gone.s3db"), std::string::npos);
+    EXPECT_EQ(zipper.CurrentProgress().Total, 5u);
 }
 
 TEST_F(BackupTest, RefusedBackupsWriteNothingAndSayWhy) {
