@@ -1,5 +1,6 @@
 #include "app/CKyrBMainCtrl.h"
 
+#include "app/CKyrSyncCtrl.h"
 #include "app/MainView.h"
 #include "app/PasswordPrompt.h"
 #include "browser/BrowserMenuStates.h"
@@ -78,26 +79,15 @@ bool CKyrBMainCtrl::PrepareDatabaseFolder(const std::string& path) {
     return true;
 }
 
-namespace {
-
-// A missing file and an empty one (left behind by an interrupted first start,
-// or made by hand) hold no data yet; the engine too takes an empty file for a
-// new database and deletes any journal beside it.
-bool HoldsNoDatabase(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return !ec;
-    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
-}
-
-}  // namespace
-
 // Without key, with the standard key, then with one typed password. Only a key
 // that does not fit leads on to the next attempt, and finally to "Falsches
 // Passwort!"; a damaged, locked or inaccessible file ends the start with the
 // engine's reason, since no password can mend it. The file itself is left as
 // it was.
 bool CKyrBMainCtrl::OpenDatabase(const std::string& path) {
-    if (HoldsNoDatabase(path)) return CreateDatabase(path);
+    // A missing file and an empty one (left behind by an interrupted first
+    // start, or made by hand) hold no data yet.
+    if (CKyrDatabase_BDE::HoldsNoDatabase(path)) return CreateDatabase(path);
     Attempt result = TryOpen(path);
     if (result == Attempt::KeyRejected) {
         UseStandardKey();
@@ -170,8 +160,36 @@ bool CKyrBMainCtrl::EnablePrint(bool enable) {
     return true;
 }
 
-// Copying between database files comes with the data manager.
-void CKyrBMainCtrl::SynchronizeDatabases() {}
+// No change event is handled while the dialog has the target open; after an
+// action the register is read afresh, keeping the selection.
+void CKyrBMainCtrl::SynchronizeDatabases() {
+    if (!DataManager || !BrowserCtrl) return;
+    const bool timer = BrowserCtrl->TriggerTimerEnabled();
+    BrowserCtrl->EnableTriggerTimer(false);
+    int result = 2;
+    {
+        CKyrSyncCtrl sync(*DataManager, settings_, passwords_);
+        if (Form) result = Form->RunSyncDialog(sync);
+    }
+    if (result == 1) DataManager->ReloadRegister();
+    BrowserCtrl->EnableTriggerTimer(timer);
+}
+
+// The backup controller shows its own messages; this one tells the outcome.
+void CKyrBMainCtrl::BackupDatabase() {
+    CaKyrDatabase* database = Database();
+    const std::string path = database ? database->GetPath() : "";
+    if (path.empty()) {
+        platform::ShowMessage(LoadStr(6520));
+        return;
+    }
+    std::unique_ptr<BackupProgressView> window = Form ? Form->CreateBackupView() : nullptr;
+    WaitingBackupView waiting;
+    CKyrBBackupCtrl backup(window ? *window : waiting);
+    backup.SetLiveDatabase(path, database->CopyKey());
+    if (!backup.Backup(std::filesystem::path(path).parent_path(), settings_.GetBackupPath()))
+        platform::MessageBox(LoadStr(6500), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+}
 
 void CKyrBMainCtrl::RefreshStatusBar() {
     if (Form) Form->InvalidateStatusBar();

@@ -42,6 +42,8 @@ public:
 
     // The settings dialog.
     void ShowSettings();
+    // Zips the database folder into the backup folder of the settings.
+    void BackupDatabase();
     // What the status bar shows of the browser's selection; false when nothing
     // of that kind is current.
     bool GetSelectedGroupName(std::string& name) const;

@@ -1,10 +1,14 @@
 #pragma once
 // What the main controller needs of the main window. The window implements it;
 // tests implement it with a recorder, so the controller runs without a display.
+#include "db/CKyrBBackupCtrl.h"
+
+#include <memory>
 #include <string>
 
 class QWidget;
 class CaKyrDatabase;
+class CKyrSyncCtrl;
 struct CKyrMenuStates;
 
 class MainView {
@@ -24,4 +28,8 @@ public:
     virtual void SetMenuStates(const CKyrMenuStates& /*states*/) {}
     // The modal settings dialog; `database` is the open database or null.
     virtual void RunSettingsDialog(CaKyrDatabase* database) = 0;
+    // The backup's progress window; null runs the backup without one.
+    virtual std::unique_ptr<BackupProgressView> CreateBackupView() { return nullptr; }
+    // The modal copying dialog over the controller: 1 after an action ran, 2 when closed.
+    virtual int RunSyncDialog(CKyrSyncCtrl& /*sync*/) { return 2; }
 };

@@ -5,9 +5,11 @@
 #include "app/DesktopOpener.h"
 #include "app/NimbaraApplication.h"
 #include "app/TAboutForm.h"
+#include "app/TBackupZipForm.h"
 #include "app/TDBSettingsForm.h"
 #include "app/TMainStatusBar.h"
 #include "app/TSplashForm.h"
+#include "app/TSyncForm.h"
 #include "browser/BrowserMenuStates.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "browser/TBaseDBBrowserForm.h"
@@ -146,15 +148,16 @@ void TMainForm::BuildMenus() {
     MenuItem1 = HelpPopupMenu->addAction("Hilfe &Inhalte");
     MenuItem2 = HelpPopupMenu->addAction(QString::fromUtf8("Über"));
 
-    // The database commands come with the browser, the backup and the
-    // measurement with their own parts; until then they cannot be chosen.
+    // The database commands come with the browser and the measurement with
+    // their own parts; until then they cannot be chosen.
     for (QAction* a : {AddGroupItem, RemoveGroupItem, ViewEditGroupItem, AddPersonItem,
-                       RemovePersonItem, ViewEditPersonItem, Backup1, ExportDataItem,
+                       RemovePersonItem, ViewEditPersonItem, ExportDataItem,
                        PrintPreviewItem, PrintItem, AddTestManuallyItem, PerformTestItem,
                        ContainerAnalysis, TestAnalysis1, Compare1})
         a->setEnabled(false);
 
     connect(Settings1, &QAction::triggered, this, &TMainForm::Settings1Click);
+    connect(Backup1, &QAction::triggered, this, &TMainForm::Backup1Click);
     connect(Exit1, &QAction::triggered, this, &TMainForm::Exit1Click);
     connect(Printersetup1, &QAction::triggered, this, &TMainForm::Printersetup1Click);
     connect(MenuItem1, &QAction::triggered, this, &TMainForm::MenuItem1Click);
@@ -291,7 +294,18 @@ void TMainForm::RunSettingsDialog(CaKyrDatabase* database) {
     dialog.exec();
 }
 
+std::unique_ptr<BackupProgressView> TMainForm::CreateBackupView() {
+    return std::make_unique<TBackupZipForm>(this);
+}
+
+int TMainForm::RunSyncDialog(CKyrSyncCtrl& sync) {
+    TSyncForm dialog(this, sync);
+    return dialog.exec();
+}
+
 void TMainForm::Settings1Click() { mainCtrl_->ShowSettings(); }
+
+void TMainForm::Backup1Click() { mainCtrl_->BackupDatabase(); }
 
 void TMainForm::Exit1Click() { close(); }
 

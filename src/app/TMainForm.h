@@ -39,6 +39,8 @@ public:
     void ShowClientForm(QWidget* form) override;
     void SetMenuStates(const CKyrMenuStates& states) override;
     void RunSettingsDialog(CaKyrDatabase* database) override;
+    std::unique_ptr<BackupProgressView> CreateBackupView() override;
+    int RunSyncDialog(CKyrSyncCtrl& sync) override;
 
     // Menus.
     QMenu* FilePopupMenu;
@@ -68,6 +70,7 @@ public:
 
 public slots:
     void Settings1Click();
+    void Backup1Click();
     void Exit1Click();
     void Printersetup1Click();
     void MenuItem1Click();

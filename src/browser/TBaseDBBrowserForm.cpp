@@ -467,7 +467,7 @@ QMenu* TBaseDBBrowserForm::BuildArrangeMenu(QMenu* menu, const char* byName) {
 }
 
 // Commands whose work comes with later parts of the program (the basket, the
-// export, the analysis views, copying between files) stay disabled until then.
+// export, the analysis views) stay disabled until then.
 void TBaseDBBrowserForm::Pending(QAction* action) {
     action->setEnabled(false);
     PendingActions.append(action);
@@ -576,9 +576,9 @@ void TBaseDBBrowserForm::BuildMenus() {
     DBOptionsPopupMenu = Named(new QMenu(this), "DBOptionsPopupMenu");
     for (const char* text : {"Wechsle Datenbank", "Erneuere", "Importiere Datenbank"})
         DBOptionsPopupMenu->addAction(QString::fromUtf8(text))->setEnabled(false);
-    Pending(DBOptionsPopupMenu->addAction(QStringLiteral("Datenbank syncronisieren"), this, [this] {
+    DBOptionsPopupMenu->addAction(QStringLiteral("Datenbank syncronisieren"), this, [this] {
         if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->SynchronizeDatabases();
-    }));
+    });
     QAction* import = forward(DBOptionsPopupMenu, "Import from KYR Quorvex", [](C& c, int) { c.ImportMembers(); });
     import->setVisible(false);
 }

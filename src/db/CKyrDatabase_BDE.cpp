@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -27,6 +28,12 @@ bool IsPlainName(const std::string& name) {
 
 }  // namespace
 
+bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return !ec;
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
 CKyrDatabase_BDE::CKyrDatabase_BDE(std::string name) : CaKyrDatabase(std::move(name)) {}
 
 CKyrDatabase_BDE::~CKyrDatabase_BDE() {
@@ -39,10 +46,10 @@ CKyrDatabase_BDE::~CKyrDatabase_BDE() {
 // later key and rekey uses AES-128 in the legacy layout; set without "default:"
 // they would apply to the next key call only and a rekey would silently switch
 // to another cipher.
-void CKyrDatabase_BDE::ConfigureCodec() {
-    sqlite3mc_config(Handle, "default:cipher", sqlite3mc_cipher_index("aes128cbc"));
-    sqlite3mc_config_cipher(Handle, "aes128cbc", "default:legacy", 1);
-    sqlite3mc_config_cipher(Handle, "aes128cbc", "default:legacy_page_size", kPageSize);
+void CKyrDatabase_BDE::ConfigureCodec(sqlite3* handle) {
+    sqlite3mc_config(handle, "default:cipher", sqlite3mc_cipher_index("aes128cbc"));
+    sqlite3mc_config_cipher(handle, "aes128cbc", "default:legacy", 1);
+    sqlite3mc_config_cipher(handle, "aes128cbc", "default:legacy_page_size", kPageSize);
 }
 
 bool CKyrDatabase_BDE::Open(const std::string& path) {
@@ -58,7 +65,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
         Handle = nullptr;
         return false;
     }
-    ConfigureCodec();
+    ConfigureCodec(Handle);
     if (Key) {
         static const char kEmpty = 0;
         const void* bytes = Key->empty() ? static_cast<const void*>(&kEmpty) : Key->data();

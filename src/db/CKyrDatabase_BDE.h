@@ -56,9 +56,14 @@ public:
     // The page size of files written by the family's engine; new files get it
     // and enciphered files are read with it.
     static constexpr int kPageSize = 1024;
+    // True for a missing or empty file: no data yet, and the engine too takes
+    // an empty file for a new database.
+    static bool HoldsNoDatabase(const std::string& path);
+    // Sets AES-128 in the legacy layout as the connection's default cipher;
+    // call right after opening, before any key.
+    static void ConfigureCodec(sqlite3* handle);
 
 private:
-    void ConfigureCodec();
     void ForgetKey();
     void NoteError(int code, std::string text);
 

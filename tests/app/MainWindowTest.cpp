@@ -54,10 +54,10 @@ TEST_F(MainWindowTest, OnlyCommandsThatWorkCanBeChosen) {
     WriteSettings();
     auto settings = MakeSettings(dir);
     TMainForm form(*settings, passwords);
-    for (QAction* a : {form.Settings1, form.Exit1, form.Printersetup1, form.MenuItem1, form.MenuItem2})
+    for (QAction* a : {form.Settings1, form.Backup1, form.Exit1, form.Printersetup1, form.MenuItem1, form.MenuItem2})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(form.AddGroupItem->isEnabled());  // the browser is there
-    for (QAction* a : {form.RemoveGroupItem, form.RemovePersonItem, form.Backup1, form.ExportDataItem,
+    for (QAction* a : {form.RemoveGroupItem, form.RemovePersonItem, form.ExportDataItem,
                        form.PrintItem, form.PrintPreviewItem, form.PerformTestItem,
                        form.AddTestManuallyItem, form.Compare1, form.TestAnalysis1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();

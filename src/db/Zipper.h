@@ -1,0 +1,86 @@
+#pragma once
+// Writes a zip archive of whole files on a worker thread, one 16384-byte block
+// at a time, so that the GUI stays responsive and the user can stop it. The
+// GUI thread polls the progress and the end; the worker never waits for it.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Zipper {
+public:
+    // One file to add. A live database file (Key set, empty for a plain file)
+    // is copied under a read transaction of its own connection, so that the
+    // archived copy is consistent while other programs write to it.
+    struct Source {
+        std::string Path;  // full path; the process's current folder is never used
+        std::string Name;  // the entry's name in the archive
+        std::optional<std::vector<std::uint8_t>> Key;
+    };
+    struct Progress {
+        std::string Name;
+        std::uint64_t Done = 0;  // bytes of the current file written so far
+        std::uint64_t Size = 0;  // the current file's size
+        std::uint64_t Total = 0;  // bytes of all files written so far
+    };
+
+    enum Code {
+        Ok = 0,
+        CannotCreate = 1,
+        CannotClose = 2,
+        CannotStartEntry = 3,
+        CannotOpen = 5,
+        ReadFailed = 6,
+        WriteFailed = 7,
+        Cancelled = 10,
+        CannotStartWorker = 11,
+    };
+
+    static constexpr std::size_t kBlockSize = 16384;
+
+    Zipper() = default;
+    // Stops and waits for the worker; an archive still open is closed.
+    ~Zipper();
+    Zipper(const Zipper&) = delete;
+    Zipper& operator=(const Zipper&) = delete;
+
+    // Creates (never appends to) the archive; false with code 1.
+    bool OpenArchive(const std::string& name);
+    // False with code 2 when the archive cannot be completed.
+    bool CloseArchive();
+    // Adds the files on a worker thread; false while a worker exists or with
+    // code 11 when none can be started.
+    bool Start(std::vector<Source> files);
+    // Asks the worker to stop before its next block; does not wait.
+    void Cancel() { CancelFlag = true; }
+    // True once the worker has ended (its code is then final).
+    bool Finished() const { return Done; }
+    // Waits for the worker's end.
+    void Wait();
+    bool Running() const { return Worker.joinable(); }
+
+    int ErrorCode() const { return Error; }
+    // The engine's or the system's reason for the last failure, with the file.
+    std::string ErrorText() const;
+    Progress CurrentProgress() const;
+
+private:
+    void Run();
+    bool AddFile(const Source& source);
+    bool AddStream(const Source& source, std::FILE* file, std::uint64_t size);
+    void Fail(int code, const std::string& text);
+    void Report(const std::string& name, std::uint64_t done, std::uint64_t size);
+
+    void* Archive = nullptr;  // minizip's zipFile
+    std::thread Worker;
+    std::vector<Source> Files;
+    std::atomic<bool> CancelFlag{false};
+    std::atomic<bool> Done{false};
+    std::atomic<int> Error{Ok};
+    mutable std::mutex Mutex;  // guards Shown and Reason
+    Progress Shown;
+    std::string Reason;
+};

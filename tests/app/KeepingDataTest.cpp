@@ -1,0 +1,144 @@
+// The main controller's backup and synchronisation commands, the backup's
+// progress window (closing it cancels and waits) and the copying dialog.
+#include "AppTestSupport.h"
+#include "app/CKyrBMainCtrl.h"
+#include "app/CKyrSyncCtrl.h"
+#include "app/MainView.h"
+#include "app/TBackupZipForm.h"
+#include "app/TSyncForm.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "db/CKyrBDataManager.h"
+#include "db/CKyrDatabase_BDE.h"
+#include "platform/StringTable.h"
+#include "support/RecordingMessageBox.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <random>
+
+using platform::LoadStr;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the copying dialog's `script` on its controller instead of a window.
+class ScriptedView : public MainView {
+public:
+    void SetExportEnabled(bool) override {}
+    void SetPrintEnabled(bool) override {}
+    void InvalidateStatusBar() override {}
+    void ShowWebImportButton() override {}
+    void ShowClientForm(QWidget*) override {}
+    void RunSettingsDialog(CaKyrDatabase*) override {}
+    int RunSyncDialog(CKyrSyncCtrl& sync) override { return script ? script(sync) : 2; }
+    std::function<int(CKyrSyncCtrl&)> script;
+};
+
+class KeepingDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        fs::create_directories(dir / "db");
+        fs::create_directories(dir / "backups");
+        TempDir::Write(dir / "config" / "settings.ini",
+                       "[Database]\nOptional Path=" + (dir / "db" / "kyr.s3db").string() + "\n");
+        settings = MakeSettings(dir);
+        settings->SetBackupPath((dir / "backups").string());
+    }
+    std::vector<fs::path> Backups() const {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir / "backups")) files.push_back(e.path());
+        return files;
+    }
+    std::vector<std::string>& Texts() { return box.recorder->texts; }
+
+    TempDir dir;
+    ScopedMessageBox box;
+    ScriptedPasswords passwords;
+    std::unique_ptr<Settings> settings;
+    ScriptedView view;
+};
+
+TEST_F(KeepingDataTest, BackupCommandArchivesTheDatabaseFolder) {
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    ctrl.BackupDatabase();
+    ASSERT_EQ(Backups().size(), 1u);
+    EXPECT_EQ(Backups()[0].extension(), ".zip");
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], LoadStr(7095) + ":\n" + Backups()[0].string());
+
+    // Without a backup folder: the reason, then the command's own message.
+    Texts().clear();
+    settings->SetBackupPath("");
+    ctrl.BackupDatabase();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{LoadStr(9800), LoadStr(6500)}));
+    EXPECT_EQ(Backups().size(), 1u);
+}
+
+TEST_F(KeepingDataTest, ClosingTheProgressWindowCancelsAndWaits) {
+    std::mt19937 gen(3);
+    std::string bytes(48 << 20, '\0');
+    for (auto& c : bytes) c = static_cast<char>(gen());
+    TempDir::Write(dir / "db" / "big.s3db", bytes);
+    TBackupZipForm window;
+    CKyrBBackupCtrl backup(window);
+    WhenModal([&](QWidget* w) {
+        EXPECT_EQ(w, &window);
+        EXPECT_EQ(window.windowTitle(), "Sicherungsfortschritt");
+        window.close();  // refused while the worker runs: it is told to stop instead
+    });
+    EXPECT_FALSE(backup.Backup(dir / "db", (dir / "backups").string()));
+    EXPECT_TRUE(Backups().empty());
+    EXPECT_EQ(Texts(), std::vector<std::string>{LoadStr(7097)});
+}
+
+// The dialog's Import adds the target's group; the browser shows it afterwards
+// and the change-log timer runs again.
+TEST_F(KeepingDataTest, SynchroniseCommandReloadsTheRegisterAfterAnAction) {
+    {
+        auto db = std::make_unique<CKyrDatabase_BDE>("target");
+        ASSERT_TRUE(db->Open((dir / "ziel.s3db").string()) && db->IsReadable());
+        CKyrBDataManager target(nullptr, std::move(db));
+        CKyrGroup g;
+        g.SetName("Aus dem Ziel");
+        ASSERT_TRUE(target.AddGroup(g));
+    }
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    ctrl.GetBrowserCtrl()->EnableTriggerTimer(true);
+    view.script = [&](CKyrSyncCtrl& sync) {
+        EXPECT_FALSE(ctrl.GetBrowserCtrl()->TriggerTimerEnabled());
+        EXPECT_TRUE(sync.Browse((dir / "ziel.s3db").string()));
+        EXPECT_TRUE(sync.Run(CKyrSyncCtrl::Action::Import, nullptr));
+        return 1;
+    };
+    ctrl.SynchronizeDatabases();
+    EXPECT_TRUE(ctrl.GetBrowserCtrl()->TriggerTimerEnabled());
+    ASSERT_EQ(ctrl.GetDataManager()->Groups().size(), 1u);
+    EXPECT_EQ(ctrl.GetDataManager()->Groups().front().Name, "Aus dem Ziel");
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(KeepingDataTest, SyncFormActsOnlyOnAnOpenTarget) {
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    CKyrSyncCtrl sync(*ctrl.GetDataManager(), *settings, passwords);
+    TSyncForm form(nullptr, sync);
+    EXPECT_EQ(form.windowTitle(), "Synchrosisiere Datenbanken");
+    EXPECT_TRUE(form.AnimationPanel->isHidden());
+    form.ImportSpeedButton->click();  // no target: told so, and the dialog stays
+    EXPECT_EQ(Texts(), std::vector<std::string>{LoadStr(7216)});
+    EXPECT_EQ(form.result(), 0);
+
+    form.ChooseFile = [&] { return QString::fromStdString((dir / "neu.s3db").string()); };
+    form.BrowseButton->click();
+    EXPECT_EQ(form.DBComboBox->count(), 1);
+    ASSERT_EQ(form.DBTreeView->topLevelItemCount(), 1);
+    EXPECT_EQ(form.DBTreeView->topLevelItem(0)->text(0).toStdString(), (dir / "neu.s3db").string());
+    form.ExportSpeedButton->click();
+    EXPECT_EQ(form.result(), 1);
+    form.CloseSpeedButton->click();
+    EXPECT_EQ(form.result(), 2);
+}
+
+}  // namespace

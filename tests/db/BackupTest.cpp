@@ -1,0 +1,221 @@
+// The zip backup of a database folder, checked with Debian's unzip: every
+// database file is archived byte for byte, the live file consistently while
+// another program writes, and a refused, failed or cancelled backup leaves no
+// archive behind.
+#include "DbTestSupport.h"
+
+#include "db/CKyrBBackupCtrl.h"
+#include "db/Sql.h"
+#include "platform/StringTable.h"
+
+#include <atomic>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Shell(const std::string& cmd, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int rc = pclose(p);
+    if (status) *status = rc;
+    return out;
+}
+
+std::string QueryText(sqlite3* handle, const std::string& sql) {
+    db::SqlStatement st(handle, sql);
+    return st.Prepared() && st.Step() == SQLITE_ROW ? st.ColumnText(0) : "";
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+    return files;
+}
+
+std::string RandomBytes(std::size_t n) {
+    std::mt19937 gen(7);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(gen());
+    return s;
+}
+
+// Cancels as soon as the first block has been counted.
+class CancellingView : public WaitingBackupView {
+public:
+    void SetFileProgress(std::uint64_t done) override {
+        if (done > 0 && ctrl) ctrl->Cancel();
+    }
+    CKyrBBackupCtrl* ctrl = nullptr;
+};
+
+class BackupTest : public DbTest {
+protected:
+    void SetUp() override {
+        fs::create_directories(folder);
+        fs::create_directories(target);
+    }
+    bool Backup(BackupProgressView& view) {
+        CKyrBBackupCtrl ctrl(view);
+        if (live) ctrl.SetLiveDatabase(live->GetPath(), live->CopyKey());
+        if (auto* c = dynamic_cast<CancellingView*>(&view)) c->ctrl = &ctrl;
+        const bool ok = ctrl.Backup(folder, destination);
+        archive = ctrl.ArchiveName();
+        return ok;
+    }
+    bool Backup() {
+        WaitingBackupView view;
+        return Backup(view);
+    }
+    const std::vector<std::string>& Texts() { return messages.recorder->texts; }
+
+    fs::path folder = dir / "KyrDB30";
+    fs::path target = dir / "backups";
+    std::string destination = target.string();
+    CKyrDatabase_BDE* live = nullptr;
+    fs::path archive;
+};
+
+TEST(BackupName, CarriesTheDateAndTimeToTheMillisecond) {
+    std::tm t{};
+    t.tm_year = 121;
+    t.tm_mon = 5;
+    t.tm_mday = 7;
+    t.tm_hour = 14;
+    t.tm_min = 3;
+    t.tm_sec = 9;
+    EXPECT_EQ(CKyrBBackupCtrl::ArchiveFileName(t, 123), "KyrDB30_Backup_at_2021_06_07_14_03_09_123.zip");
+}
+
+TEST_F(BackupTest, EveryDatabaseFileIsArchivedByteForByte) {
+    auto key = StandardKey();
+    CKyrDatabase_BDE db("Kyr Database v.2.0");
+    ASSERT_TRUE(OpenWithKey(db, (folder / "kyr.s3db").string(), key));
+    ASSERT_TRUE(db::ExecSql(db.GetHandle(), "CREATE TABLE t(x); INSERT INTO t VALUES('Größe');"));
+    live = &db;
+    TempDir::Write(folder / "other.s3db", RandomBytes(100000));
+    TempDir::Write(folder / "readonly.s3db", "plain");
+    fs::permissions(folder / "readonly.s3db", fs::perms::owner_read);
+    TempDir::Write(folder / "empty.s3db", "");
+    TempDir::Write(folder / "Größe.s3db", "umlaut");
+    TempDir::Write(folder / "notes.txt", "not a database");
+    TempDir::Write(folder / "kyr.s3db.bak", "old copy");
+    fs::create_directories(folder / "folder.s3db");
+    const fs::path cwd = fs::current_path();
+
+    ASSERT_TRUE(Backup()) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(fs::current_path(), cwd);
+    ASSERT_EQ(FilesIn(target), std::vector<fs::path>{archive});
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], platform::LoadStr(7095) + ":\n" + archive.string());
+
+    int status = -1;
+    const std::string tested = Shell("unzip -t '" + archive.string() + "'", &status);
+    EXPECT_EQ(status, 0) << tested;
+    EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"),
+              "Größe.s3db\nempty.s3db\nkyr.s3db\nother.s3db\nreadonly.s3db\n");
+    const fs::path out = dir / "out";
+    Shell("unzip -q '" + archive.string() + "' -d '" + out.string() + "'");
+    for (const char* name : {"Größe.s3db", "empty.s3db", "kyr.s3db", "other.s3db", "readonly.s3db"})
+        EXPECT_EQ(TempDir::Read(out / name), TempDir::Read(folder / name)) << name;
+    EXPECT_TRUE(fs::status(out / "kyr.s3db").permissions() != fs::perms::none);
+
+    CKyrDatabase_BDE copy("copy");
+    ASSERT_TRUE(OpenWithKey(copy, (out / "kyr.s3db").string(), key));
+    EXPECT_EQ(QueryText(copy.GetHandle(), "SELECT x FROM t"), "Größe");
+}
+
+// Another program writes in one transaction after another while the backup
+// runs; the archived copy is one of the states in between, whole.
+TEST_F(BackupTest, LiveFileIsCopiedConsistentlyWhileAnotherProgramWrites) {
+    auto key = StandardKey();
+    CKyrDatabase_BDE db("Kyr Database v.2.0");
+    ASSERT_TRUE(OpenWithKey(db, (folder / "kyr.s3db").string(), key));
+    ASSERT_TRUE(db::ExecSql(db.GetHandle(), "CREATE TABLE t(a, b); CREATE INDEX tb ON t(b);"));
+    live = &db;
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        OtherProgram peer((folder / "kyr.s3db").string(), &key);
+        for (int i = 0; !stop; ++i)
+            peer.Exec("BEGIN; INSERT INTO t VALUES(" + std::to_string(i) + ", randomblob(3000)); INSERT INTO t "
+                      "VALUES(-" + std::to_string(i) + ", randomblob(3000)); COMMIT;");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool ok = Backup();
+    stop = true;
+    writer.join();
+    ASSERT_TRUE(ok);
+
+    const fs::path out = dir / "out";
+    Shell("unzip -q '" + archive.string() + "' -d '" + out.string() + "'");
+    CKyrDatabase_BDE copy("copy");
+    ASSERT_TRUE(OpenWithKey(copy, (out / "kyr.s3db").string(), key));
+    std::string check;
+    ASSERT_TRUE(copy.CheckIntegrity(check));
+    EXPECT_EQ(check, "ok\n");
+    EXPECT_EQ(QueryText(copy.GetHandle(), "SELECT COUNT(*) % 2 FROM t"), "0");
+}
+
+TEST_F(BackupTest, CancelLeavesNoArchive) {
+    TempDir::Write(folder / "a.s3db", RandomBytes(4 << 20));
+    TempDir::Write(folder / "b.s3db", RandomBytes(1000));
+    CancellingView view;
+    EXPECT_FALSE(Backup(view));
+    EXPECT_TRUE(FilesIn(target).empty());
+    EXPECT_EQ(Texts(), std::vector<std::string>{platform::LoadStr(7097)});
+}
+
+// A file that vanished after the listing ends the backup with its code and name.
+TEST_F(BackupTest, FileThatCannotBeOpenedEndsTheWorkerWithItsCode) {
+    TempDir::Write(folder / "a.s3db", "first");
+    Zipper zipper;
+    ASSERT_TRUE(zipper.OpenArchive((target / "x.zip").string()));
+    ASSERT_TRUE(zipper.Start({{(folder / "a.s3db").string(), "a.s3db", std::nullopt},
+                              {(folder / "gone.s3db").string(), "gone.s3db", std::nullopt}}));
+    EXPECT_FALSE(zipper.Start({}));  // one worker at a time
+    zipper.Wait();
+    EXPECT_TRUE(zipper.Finished());
+    EXPECT_EQ(zipper.ErrorCode(), Zipper::CannotOpen);
+    EXPECT_NE(zipper.ErrorText().find("gone.s3db"), std::string::npos);
+    EXPECT_EQ(zipper.CurrentProgress().Total, 5u);
+}
+
+TEST_F(BackupTest, RefusedBackupsWriteNothingAndSayWhy) {
+    struct Case {
+        const char* what;
+        bool withFile;
+        std::string destination;
+        int message;
+    };
+    const Case cases[] = {
+        {"no database file", false, target.string(), 9801},
+        {"empty backup path", true, "", 9800},
+        {"missing backup folder", true, (dir / "missing").string(), 6523},
+        {"backup path is a file", true, (dir / "file").string(), 6523},
+    };
+    TempDir::Write(dir / "file", "x");
+    TempDir::Write(folder / "notes.txt", "no database");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.withFile) TempDir::Write(folder / "kyr.s3db", "data");
+        destination = c.destination;
+        messages.recorder->texts.clear();
+        EXPECT_FALSE(Backup());
+        EXPECT_TRUE(FilesIn(target).empty());
+        EXPECT_EQ(TempDir::Read(dir / "file"), "x");
+        ASSERT_EQ(Texts().size(), 1u);
+        const std::string expected = platform::LoadStr(c.message);
+        EXPECT_EQ(Texts()[0].substr(0, std::min(expected.size(), expected.find('%'))),
+                  expected.substr(0, expected.find('%')));
+    }
+}
+
+}  // namespace
