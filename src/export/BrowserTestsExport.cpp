@@ -75,8 +75,12 @@ void AddFixedColumns(TestColumns& c, const std::string& mass, bool metric) {
         else t.Empty();
     });
     Add(c, LoadStr(7003), [](ExportText& t, const auto& x) { t.Number(static_cast<double>(x.AgeInTest)); });
-    Add(c, LoadStr(7152), [](ExportText& t, const auto& x) { t.Label(LoadStr(x.Gender == "M" ? 7104 : 7105)); });
-    Add(c, LoadStr(7106), [](ExportText& t, const auto& x) { t.Label(LoadStr(x.BodyType == 0 ? 7107 : 7108)); });
+    Add(c, LoadStr(7152), [man = LoadStr(7104), woman = LoadStr(7105)](ExportText& t, const auto& x) {
+        t.Label(x.Gender == "M" ? man : woman);
+    });
+    Add(c, LoadStr(7106), [standard = LoadStr(7107), athletic = LoadStr(7108)](ExportText& t, const auto& x) {
+        t.Label(x.BodyType == 0 ? standard : athletic);
+    });
     Add(c, LoadStr(7178), [](ExportText& t, const auto& x) { t.DateTimeMinutes(x.Created); });
     Add(c, LoadStr(7199), [](ExportText& t, const auto& x) { t.Text(x.Supervisor); });
     Add(c, WithUnit(LoadStr(7007), mass), [](ExportText& t, const auto& x) { t.Mass(x.Weight); });
@@ -177,6 +181,7 @@ ExportText BrowserTestsExport(const std::vector<const CKyrCompleteVavovuTest*>& 
     AddOptionalColumns(columns, has, text.MassUnit());
     if (has.Phase) AddPhaseColumns(columns);
     if (has.Segments) AddSegmentColumns(columns, has.Resistances);
+    text.Reserve((tests.size() + 1) * columns.size() * 8);
     std::vector<TestRow> rows;
     rows.reserve(tests.size());
     for (const CKyrCompleteVavovuTest* test : tests) rows.push_back({int(rows.size()) + 1, test});

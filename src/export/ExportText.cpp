@@ -62,13 +62,22 @@ void AppendSlowNumber(std::string& out, T value, char separator) {
     AppendRoundedDecimal(out, std::string_view(buffer, std::size_t(end - buffer)), value < 0, separator);
 }
 
+// Exports are mostly numbers: the digits go out in one append.
 void AppendTenths(std::string& out, bool negative, long long tenths, char separator) {
-    if (negative && tenths != 0) out += '-';
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, tenths / 10).ptr;
-    out.append(buffer, end);
-    out += separator;
-    out += char('0' + tenths % 10);
+    char buffer[32];
+    char* p = buffer;
+    if (negative && tenths != 0) *p++ = '-';
+    p = std::to_chars(p, buffer + sizeof buffer - 2, tenths / 10).ptr;
+    *p++ = separator;
+    *p++ = char('0' + tenths % 10);
+    out.append(buffer, std::size_t(p - buffer));
+}
+
+// Two digits with a leading zero.
+char* TwoDigits(char* p, int v) {
+    *p++ = char('0' + v / 10 % 10);
+    *p++ = char('0' + v % 10);
+    return p;
 }
 
 // True for a text that a spreadsheet reads as a plain number, perhaps with a
@@ -95,23 +104,33 @@ bool IsNumberText(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The nearest tenth, a tie going away from zero. The tie is the decimal
+// k + 0.5 tenths as the value's own type holds it, so that a float 72.45 (a
+// little below 72.45) counts as the tie the user typed. Only for magnitudes
+// whose ulp is far below 0.05, where no shorter decimal can sit between.
+template <class T>
+bool AppendFastNumber(std::string& out, T value, char separator) {
+    const T magnitude = std::fabs(value);
+    if (!(magnitude < T(131072))) return false;
+    const double whole = std::floor(static_cast<double>(magnitude) * 10.0);  // exact for a float
+    const T tie = static_cast<T>(whole + 0.5) / T(10);
+    const long long tenths = static_cast<long long>(whole) + (magnitude >= tie ? 1 : 0);
+    AppendTenths(out, value < 0, tenths, separator);
+    return true;
+}
+
+}  // namespace
+
 void AppendExportNumber(std::string& out, double value, bool fromFloat, char separator) {
     if (!std::isfinite(value)) return;
-    const double magnitude = std::fabs(value);
-    if (magnitude < 1e6) {
-        // Away from a tie, the product decides; at a tie, the value's shortest
-        // decimal form does, so that a float 72.45 is 72.5 as the user typed it.
-        const double scaled = magnitude * 10.0;
-        const double whole = std::floor(scaled);
-        const double fraction = scaled - whole;
-        const double tolerance = fromFloat ? scaled * 2e-7 + 1e-9 : scaled * 1e-15 + 1e-12;
-        if (std::fabs(fraction - 0.5) > tolerance) {
-            AppendTenths(out, value < 0, static_cast<long long>(whole) + (fraction > 0.5 ? 1 : 0), separator);
-            return;
-        }
+    if (fromFloat) {
+        const float f = static_cast<float>(value);
+        if (!AppendFastNumber(out, f, separator)) AppendSlowNumber(out, f, separator);
+    } else if (!AppendFastNumber(out, value, separator)) {
+        AppendSlowNumber(out, value, separator);
     }
-    if (fromFloat) AppendSlowNumber(out, static_cast<float>(value), separator);
-    else AppendSlowNumber(out, value, separator);
 }
 
 ExportText::ExportText(ExportFormat format, CellEnd cellEnd)
@@ -120,27 +139,26 @@ ExportText::ExportText(ExportFormat format, CellEnd cellEnd)
 void ExportText::BeginCell() {
     if (CellEnd_ == CellEnd::Separated) {
         if (PendingLineBreaks > 0) {
-            Text_.append(std::size_t(PendingLineBreaks), '\n');
-            PendingLineBreaks = 0;
+            for (; PendingLineBreaks > 0; --PendingLineBreaks) Bytes_ += "\r\n";
         }
-        if (CellsInLine > 0) Text_ += '\t';
+        if (CellsInLine > 0) Bytes_ += '\t';
     }
     ++CellsInLine;
 }
 
 void ExportText::EndCell() {
-    if (CellEnd_ == CellEnd::Terminated) Text_ += '\t';
+    if (CellEnd_ == CellEnd::Terminated) Bytes_ += '\t';
 }
 
 void ExportText::EndLine() {
     CellsInLine = 0;
-    if (CellEnd_ == CellEnd::Terminated) Text_ += '\n';
-    else if (!Text_.empty()) ++PendingLineBreaks;
+    if (CellEnd_ == CellEnd::Terminated) Bytes_ += "\r\n";
+    else if (!Bytes_.empty()) ++PendingLineBreaks;
 }
 
 void ExportText::Label(std::string_view text) {
     BeginCell();
-    Text_.append(text);
+    AppendCp1252(text);
     EndCell();
 }
 
@@ -148,8 +166,11 @@ void ExportText::Text(std::string_view text) {
     BeginCell();
     if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@') &&
         !IsNumberText(text))
-        Text_ += '\'';
-    for (const char c : text) Text_ += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+        Bytes_ += '\'';
+    const std::size_t start = Bytes_.size();
+    AppendCp1252(text);
+    for (std::size_t i = start; i < Bytes_.size(); ++i)
+        if (Bytes_[i] == '\t' || Bytes_[i] == '\r' || Bytes_[i] == '\n') Bytes_[i] = ' ';
     EndCell();
 }
 
@@ -160,20 +181,20 @@ void ExportText::Empty() {
 
 void ExportText::Number(double value) {
     BeginCell();
-    AppendExportNumber(Text_, value, false, Format_.DecimalSeparator);
+    AppendExportNumber(Bytes_, value, false, Format_.DecimalSeparator);
     EndCell();
 }
 
 void ExportText::Number(float value) {
     BeginCell();
-    AppendExportNumber(Text_, value, true, Format_.DecimalSeparator);
+    AppendExportNumber(Bytes_, value, true, Format_.DecimalSeparator);
     EndCell();
 }
 
 void ExportText::Integer(int value) {
     BeginCell();
     char buffer[16];
-    Text_.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    Bytes_.append(buffer, std::size_t(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
     EndCell();
 }
 
@@ -199,7 +220,18 @@ void ExportText::Ratio(double waist, double hip) {
 
 void ExportText::DateTimeMinutes(platform::TDateTime value) {
     BeginCell();
-    Text_ += platform::FormatDateTime("dd.mm.yyyy hh:nn", value);
+    const platform::DateParts d = platform::Decode(value);
+    char buffer[24];
+    char* p = TwoDigits(buffer, d.day);
+    *p++ = '.';
+    p = TwoDigits(p, d.month);
+    *p++ = '.';
+    p = TwoDigits(TwoDigits(p, d.year / 100), d.year % 100);
+    *p++ = ' ';
+    p = TwoDigits(p, d.hour);
+    *p++ = ':';
+    p = TwoDigits(p, d.minute);
+    Bytes_.append(buffer, std::size_t(p - buffer));
     EndCell();
 }
 
@@ -218,22 +250,21 @@ void ExportText::MassOrEmpty(double kilograms) {
     else Empty();
 }
 
-std::string ExportText::Bytes() const {
-    std::string bytes;
-    bytes.reserve(Text_.size() + Text_.size() / 16);
-    std::size_t i = 0;
-    while (i < Text_.size()) {
-        const unsigned char c = static_cast<unsigned char>(Text_[i]);
-        if (c < 0x80) {
-            if (c == '\n') bytes += '\r';
-            bytes += char(c);
-            ++i;
-            continue;
+void ExportText::AppendCp1252(std::string_view utf8) {
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            Bytes_ += platform::Utf8ToCp1252(utf8);
+            return;
         }
-        std::size_t end = i + 1;
-        while (end < Text_.size() && static_cast<unsigned char>(Text_[end]) >= 0x80) ++end;
-        bytes += platform::Utf8ToCp1252(std::string_view(Text_).substr(i, end - i));
-        i = end;
     }
-    return bytes;
+    Bytes_.append(utf8);
+}
+
+std::string ExportText::Utf8() const {
+    std::string text = platform::Cp1252ToUtf8(Bytes_);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
 }

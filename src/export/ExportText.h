@@ -60,20 +60,23 @@ public:
     void MassOrEmpty(double kilograms);
 
     void EndLine();
+    void Reserve(std::size_t bytes) { Bytes_.reserve(bytes); }
 
-    // The file's bytes: Windows-1252, each line break as CR LF.
-    std::string Bytes() const;
-    // The text as built (UTF-8, "\n" line breaks), for tests.
-    const std::string& Utf8() const { return Text_; }
+    // The file's bytes: Windows-1252, each line break as CR LF. They are
+    // built so from the start, so that saving needs no second pass.
+    const std::string& Bytes() const { return Bytes_; }
+    // The text read back as UTF-8 with "\n" line breaks, for tests.
+    std::string Utf8() const;
 
 private:
     void BeginCell();
     void EndCell();
+    void AppendCp1252(std::string_view utf8);
 
     ExportFormat Format_;
     CellEnd CellEnd_;
     std::string MassUnit_;
-    std::string Text_;
+    std::string Bytes_;
     int CellsInLine = 0;
     int PendingLineBreaks = 0;
 };
