@@ -17,7 +17,6 @@ struct TestRow {
     const CKyrCompleteVavovuTest* Test;
 };
 using TestColumns = ExportColumns<TestRow>;
-using TestCell = std::function<void(ExportText&, const CKyrCompleteVavovuTest&)>;
 
 // Which optional columns the file has: set when any test of the list has the value.
 struct PresenceFlags {
@@ -47,10 +46,11 @@ struct PresenceFlags {
 
 std::string WithUnit(const std::string& header, const std::string& unit) { return header + " [" + unit + "]"; }
 
-void Add(TestColumns& columns, std::string header, TestCell cell) {
+// A column whose cell reads the test alone.
+template <class Cell>
+void Add(TestColumns& columns, std::string header, Cell cell) {
     columns.push_back({[header = std::move(header)](ExportText& t) { t.Label(header); },
-                       [cell = std::move(cell)](ExportText& t, const TestRow& row) { cell(t, *row.Test); },
-                       nullptr});
+                       [cell](ExportText& t, const TestRow& row) { cell(t, *row.Test); }, nullptr});
 }
 
 std::string PersonName(const CKyrBaseVavovuTest& test) {
@@ -68,36 +68,36 @@ void HeightFeetInches(ExportText& t, double height) {
 void AddFixedColumns(TestColumns& c, const std::string& mass, bool metric) {
     c.push_back({[](ExportText& t) { t.Label("#"); },
                  [](ExportText& t, const TestRow& row) { t.Integer(row.Position); }, nullptr});
-    Add(c, LoadStr(7196), [](ExportText& t, const auto& x) { t.Text(PersonName(x)); });
-    Add(c, LoadStr(7197), [](ExportText& t, const auto& x) { t.Text(GroupNameOf(x)); });
-    Add(c, LoadStr(7198), [](ExportText& t, const auto& x) {
+    Add(c, LoadStr(7196), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Text(PersonName(x)); });
+    Add(c, LoadStr(7197), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Text(GroupNameOf(x)); });
+    Add(c, LoadStr(7198), [](ExportText& t, const CKyrCompleteVavovuTest& x) {
         if (x.Person) t.DateTimeMinutes(x.Person->DateOfBirth);
         else t.Empty();
     });
-    Add(c, LoadStr(7003), [](ExportText& t, const auto& x) { t.Number(static_cast<double>(x.AgeInTest)); });
-    Add(c, LoadStr(7152), [man = LoadStr(7104), woman = LoadStr(7105)](ExportText& t, const auto& x) {
+    Add(c, LoadStr(7003), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Number(static_cast<double>(x.AgeInTest)); });
+    Add(c, LoadStr(7152), [man = LoadStr(7104), woman = LoadStr(7105)](ExportText& t, const CKyrCompleteVavovuTest& x) {
         t.Label(x.Gender == "M" ? man : woman);
     });
-    Add(c, LoadStr(7106), [standard = LoadStr(7107), athletic = LoadStr(7108)](ExportText& t, const auto& x) {
+    Add(c, LoadStr(7106), [standard = LoadStr(7107), athletic = LoadStr(7108)](ExportText& t, const CKyrCompleteVavovuTest& x) {
         t.Label(x.BodyType == 0 ? standard : athletic);
     });
-    Add(c, LoadStr(7178), [](ExportText& t, const auto& x) { t.DateTimeMinutes(x.Created); });
-    Add(c, LoadStr(7199), [](ExportText& t, const auto& x) { t.Text(x.Supervisor); });
-    Add(c, WithUnit(LoadStr(7007), mass), [](ExportText& t, const auto& x) { t.Mass(x.Weight); });
-    if (metric) Add(c, WithUnit(LoadStr(7008), LoadStr(7028)), [](ExportText& t, const auto& x) { t.Number(x.Height); });
-    else Add(c, LoadStr(7008), [](ExportText& t, const auto& x) { HeightFeetInches(t, x.Height); });
-    Add(c, LoadStr(7004) + " %", [](ExportText& t, const auto& x) { t.Number(x.FatPercent); });
-    Add(c, WithUnit(LoadStr(7109), mass), [](ExportText& t, const auto& x) { t.Mass(x.FatMass); });
-    Add(c, WithUnit(LoadStr(7110), mass), [](ExportText& t, const auto& x) { t.Mass(x.FFM); });
-    Add(c, LoadStr(7005), [](ExportText& t, const auto& x) { t.NumberOrEmpty(x.BMI); });
-    Add(c, WithUnit(LoadStr(7006), LoadStr(7025)), [](ExportText& t, const auto& x) {
+    Add(c, LoadStr(7178), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.DateTimeMinutes(x.Created); });
+    Add(c, LoadStr(7199), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Text(x.Supervisor); });
+    Add(c, WithUnit(LoadStr(7007), mass), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Mass(x.Weight); });
+    if (metric) Add(c, WithUnit(LoadStr(7008), LoadStr(7028)), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Number(x.Height); });
+    else Add(c, LoadStr(7008), [](ExportText& t, const CKyrCompleteVavovuTest& x) { HeightFeetInches(t, x.Height); });
+    Add(c, LoadStr(7004) + " %", [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Number(x.FatPercent); });
+    Add(c, WithUnit(LoadStr(7109), mass), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Mass(x.FatMass); });
+    Add(c, WithUnit(LoadStr(7110), mass), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Mass(x.FFM); });
+    Add(c, LoadStr(7005), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.NumberOrEmpty(x.BMI); });
+    Add(c, WithUnit(LoadStr(7006), LoadStr(7025)), [](ExportText& t, const CKyrCompleteVavovuTest& x) {
         if (HasValue(x.BMR)) t.Energy(x.BMR);
         else t.Empty();
     });
-    Add(c, WithUnit(LoadStr(7011), mass), [](ExportText& t, const auto& x) { t.Mass(x.TBW); });
-    Add(c, WithUnit(LoadStr(7022), mass), [](ExportText& t, const auto& x) { t.MassOrEmpty(x.BoneMass); });
+    Add(c, WithUnit(LoadStr(7011), mass), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Mass(x.TBW); });
+    Add(c, WithUnit(LoadStr(7022), mass), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.MassOrEmpty(x.BoneMass); });
     Add(c, WithUnit(LoadStr(7153), LoadStr(7123)),
-        [](ExportText& t, const auto& x) { t.Number(static_cast<double>(x.Impedance)); });
+        [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Number(static_cast<double>(x.Impedance)); });
 }
 
 void AddOptionalColumns(TestColumns& c, const PresenceFlags& has, const std::string& mass) {
@@ -105,16 +105,16 @@ void AddOptionalColumns(TestColumns& c, const PresenceFlags& has, const std::str
         if (HasValue(v)) t.Number(static_cast<double>(v));
         else t.Empty();
     };
-    if (has.Visceral) Add(c, LoadStr(7017), [](ExportText& t, const auto& x) { t.IntegerOrEmpty(x.VisceralScore); });
-    if (has.MetabolicAge) Add(c, LoadStr(7021), [=](ExportText& t, const auto& x) { number(x.MetabolicAge, t); });
-    if (has.Waist) Add(c, LoadStr(7016), [](ExportText& t, const auto& x) { t.Ratio(x.WaistCircum, x.HipCircum); });
+    if (has.Visceral) Add(c, LoadStr(7017), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.IntegerOrEmpty(x.VisceralScore); });
+    if (has.MetabolicAge) Add(c, LoadStr(7021), [=](ExportText& t, const CKyrCompleteVavovuTest& x) { number(x.MetabolicAge, t); });
+    if (has.Waist) Add(c, LoadStr(7016), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Ratio(x.WaistCircum, x.HipCircum); });
     if (has.MuscleMass)
-        Add(c, WithUnit(LoadStr(7177), mass), [](ExportText& t, const auto& x) { t.MassOrEmpty(x.MuscleMass); });
-    if (has.ECW) Add(c, WithUnit(LoadStr(7193), mass), [](ExportText& t, const auto& x) { t.MassOrEmpty(x.ECW); });
-    if (has.ICW) Add(c, WithUnit(LoadStr(7194), mass), [](ExportText& t, const auto& x) { t.MassOrEmpty(x.ICW); });
-    if (has.LegMuscle) Add(c, LoadStr(7220), [=](ExportText& t, const auto& x) { number(x.LegMuscleScore, t); });
-    if (has.ArmBalance) Add(c, LoadStr(7222), [=](ExportText& t, const auto& x) { number(x.MuscleMassBalanceA, t); });
-    if (has.LegBalance) Add(c, LoadStr(7221), [=](ExportText& t, const auto& x) { number(x.MuscleMassBalanceL, t); });
+        Add(c, WithUnit(LoadStr(7177), mass), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.MassOrEmpty(x.MuscleMass); });
+    if (has.ECW) Add(c, WithUnit(LoadStr(7193), mass), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.MassOrEmpty(x.ECW); });
+    if (has.ICW) Add(c, WithUnit(LoadStr(7194), mass), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.MassOrEmpty(x.ICW); });
+    if (has.LegMuscle) Add(c, LoadStr(7220), [=](ExportText& t, const CKyrCompleteVavovuTest& x) { number(x.LegMuscleScore, t); });
+    if (has.ArmBalance) Add(c, LoadStr(7222), [=](ExportText& t, const CKyrCompleteVavovuTest& x) { number(x.MuscleMassBalanceA, t); });
+    if (has.LegBalance) Add(c, LoadStr(7221), [=](ExportText& t, const CKyrCompleteVavovuTest& x) { number(x.MuscleMassBalanceL, t); });
 }
 
 // Torso first, then the limbs in segment order, then both legs; a segment or
