@@ -44,9 +44,9 @@ void CKyrBDBBrowserCtrl::ExportSelectedTests() {
 
 std::optional<std::string> CKyrBDBBrowserCtrl::ChooseExportFile() {
     if (!FilePrompt) FilePrompt = std::make_unique<QtExportFilePrompt>();
-    const auto choice = FilePrompt->AskExportFile(LoadStr(7091), ExportFilter({kBrowserExportFileType}));
-    if (!choice) return std::nullopt;
-    return WithExportExtension(choice->Path, kBrowserExportFileType);
+    const auto target = AskExportTarget(*FilePrompt, {kBrowserExportFileType});
+    if (!target) return std::nullopt;
+    return target->FileName;
 }
 
 // Nothing happens for an empty list. The numbers get a decimal comma from the

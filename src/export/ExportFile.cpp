@@ -4,6 +4,8 @@
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 
+#include <algorithm>
+
 const std::array<ExportFileType, 3> kAnalysisExportFileTypes = {{
     {7092, "Normal", ".xls"},
     {7093, "SPSS", ".xls"},
@@ -26,6 +28,13 @@ std::string WithExportExtension(const std::string& path, const ExportFileType& t
 }
 
 bool IsSpssStyle(const std::string& style) { return style == "SPSS"; }
+
+std::optional<ExportTarget> AskExportTarget(ExportFilePrompt& prompt, const std::vector<ExportFileType>& types) {
+    const auto choice = prompt.AskExportFile(platform::LoadStr(7091), ExportFilter(types));
+    if (!choice || types.empty()) return std::nullopt;
+    const ExportFileType& type = types[std::size_t(std::clamp(choice->TypeIndex, 0, int(types.size()) - 1))];
+    return ExportTarget {WithExportExtension(choice->Path, type), type.Style};
+}
 
 bool SaveExportFile(const std::string& fileName, const ExportText& text, std::string& error) {
     std::string reason;

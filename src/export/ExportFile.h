@@ -39,6 +39,14 @@ public:
     virtual std::optional<Choice> AskExportFile(const std::string& title, const std::string& filter) = 0;
 };
 
+struct ExportTarget {
+    std::string FileName;
+    std::string Style;  // of the chosen file type
+};
+// Asks for the file among the types under "Expotiere Daten in die Datei";
+// nothing when the dialog was cancelled. No file is touched.
+std::optional<ExportTarget> AskExportTarget(ExportFilePrompt& prompt, const std::vector<ExportFileType>& types);
+
 // Puts the text's bytes in place of the file's content, or leaves an existing
 // file as it was. False with the message to show.
 bool SaveExportFile(const std::string& fileName, const ExportText& text, std::string& error);

@@ -162,3 +162,40 @@ TEST(ExportFileTypes, StylesAndFilter) {
               "Excel Dateien, üblicher Stiel (*.xls)|*.XLS|Excel Dateien, SPSS Stiel (*.xls)|*.XLS|"
               "Txt Dateien, üblicher Stiel (*.txt)|*.TXT");
 }
+
+namespace {
+
+class AnsweringPrompt : public ExportFilePrompt {
+public:
+    std::optional<Choice> AskExportFile(const std::string& title, const std::string& filter) override {
+        askedTitle = title;
+        askedFilter = filter;
+        return answer;
+    }
+    std::optional<Choice> answer;
+    std::string askedTitle, askedFilter;
+};
+
+}  // namespace
+
+// The analysis views' dialog: the chosen type gives the style and the extension.
+TEST(ExportFileTypes, TargetFollowsTheChosenType) {
+    AnsweringPrompt prompt;
+    const std::vector<ExportFileType> types(kAnalysisExportFileTypes.begin(), kAnalysisExportFileTypes.end());
+    EXPECT_FALSE(AskExportTarget(prompt, types));
+    EXPECT_EQ(prompt.askedTitle, "Expotiere Daten in die Datei");
+    const struct {
+        int index;
+        const char* path;
+        const char* file;
+        const char* style;
+    } cases[] = {{0, "/d/a", "/d/a.xls", "Normal"}, {1, "/d/a", "/d/a.xls", "SPSS"},
+                 {2, "/d/a", "/d/a.txt", "Normal"}, {2, "/d/a.csv", "/d/a.csv", "Normal"}};
+    for (const auto& c : cases) {
+        prompt.answer = ExportFilePrompt::Choice {c.path, c.index};
+        const auto target = AskExportTarget(prompt, types);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->FileName, c.file);
+        EXPECT_EQ(target->Style, c.style);
+    }
+}
