@@ -61,32 +61,39 @@ TEST(BrowserTestsExport, EveryRowHasTheHeadersCells) {
     EXPECT_EQ(Cell(table, 2, "Torso Phase Angle"), "5,8");
 }
 
-TEST(BrowserTestsExport, CellRules) {
+// Row 1 is the simple test, row 2 the segmental one.
+TEST(BrowserTestsExport, CellRulesMetricAndImperial) {
+    const struct {
+        bool metric;
+        std::size_t row;
+        const char* header;
+        const char* cell;
+    } cases[] = {
+        {true, 1, "Gewicht [kg]", "72,5"},
+        {true, 1, "Alter", "41,0"},
+        {true, 1, "Impedanz [Ohm]", "512,0"},
+        {true, 1, "BMR [kcal]", "1673,0"},
+        {true, 2, "BMR [kcal]", ""},
+        {true, 1, "Knochenmasse [kg]", ""},
+        {true, 2, "Brust-Hüftverhältnis", "0,8"},
+        {true, 1, "Testdatum", "07.06.2021 14:03"},
+        {true, 2, "Geschlecht", "Frau"},
+        {true, 2, "Körpertyp", "Athletisch"},
+        {true, 1, "Körpertyp", "Standard"},
+        {true, 2, "Balance Armmuskelmasse", "-1,0"},
+        {false, 2, "Gewicht [lbs]", "154,2"},
+        {false, 1, "Größe", "5' 11\""},
+        {false, 2, "Größe", "6' 0\""},
+        {false, 1, "Knochenmasse [lbs]", ""},
+        {false, 2, "Rechtes Bein Fettmasse", "2,5"},  // segment masses stay in kg
+        {false, 2, "Impedanz [Ohm]", "540,0"},
+        {false, 2, "BMI", "21,0"},
+    };
     ExportFixtures f;
-    const auto table = Table(BrowserTestsExport({&f.Simple, &f.Segmental}, true).Utf8());
-    EXPECT_EQ(Cell(table, 1, "Gewicht [kg]"), "72,5");
-    EXPECT_EQ(Cell(table, 1, "Alter"), "41,0");
-    EXPECT_EQ(Cell(table, 1, "Impedanz [Ohm]"), "512,0");
-    EXPECT_EQ(Cell(table, 1, "BMR [kcal]"), "1673,0");
-    EXPECT_EQ(Cell(table, 2, "BMR [kcal]"), "");
-    EXPECT_EQ(Cell(table, 1, "Knochenmasse [kg]"), "");
-    EXPECT_EQ(Cell(table, 2, "Brust-Hüftverhältnis"), "0,8");
-    EXPECT_EQ(Cell(table, 1, "Testdatum"), "07.06.2021 14:03");
-    EXPECT_EQ(Cell(table, 2, "Geschlecht"), "Frau");
-    EXPECT_EQ(Cell(table, 2, "Körpertyp"), "Athletisch");
-    EXPECT_EQ(Cell(table, 1, "Körpertyp"), "Standard");
-    EXPECT_EQ(Cell(table, 2, "Balance Armmuskelmasse"), "-1,0");
-}
-
-TEST(BrowserTestsExport, ImperialConvertsOnlyTheTestMasses) {
-    ExportFixtures f;
-    const auto table = Table(BrowserTestsExport({&f.Simple, &f.Segmental}, false).Utf8());
-    EXPECT_EQ(Cell(table, 2, "Gewicht [lbs]"), "154,2");
-    EXPECT_EQ(Cell(table, 1, "Größe"), "5' 11\"");
-    EXPECT_EQ(Cell(table, 2, "Größe"), "6' 0\"");
-    EXPECT_EQ(Cell(table, 1, "Knochenmasse [lbs]"), "");
-    EXPECT_EQ(Cell(table, 2, "Rechtes Bein Fettmasse"), "2,5");  // segment masses stay in kg
-    EXPECT_EQ(Cell(table, 2, "Impedanz [Ohm]"), "540,0");
+    const auto metric = Table(BrowserTestsExport({&f.Simple, &f.Segmental}, true).Utf8());
+    const auto imperial = Table(BrowserTestsExport({&f.Simple, &f.Segmental}, false).Utf8());
+    for (const auto& c : cases)
+        EXPECT_EQ(Cell(c.metric ? metric : imperial, c.row, c.header), c.cell) << c.header << " row " << c.row;
 }
 
 TEST(BrowserTestsExport, MissingValuesNeverBreakTheTable) {

@@ -2,12 +2,11 @@
 
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -130,15 +129,11 @@ TEST_F(ExportFileTest, FailingWriteKeepsTheOldFile) {
     const auto file = dir / "daten.xls";
     TempDir::Write(file, "alt");
     const ExportText big = SomeText(10000);
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = WriteExportFile(file.string(), big);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        FileSizeLimit limit(4096);
+        written = WriteExportFile(file.string(), big);
+    }
     EXPECT_FALSE(written);
     ExpectFailureShown();
     EXPECT_EQ(TempDir::Read(file), "alt");

@@ -22,20 +22,8 @@ struct ExportFixtures {
 
     ExportFixtures() {
         Group.SetName("Studio Süd");
-        CKyrPerson max(&Group);
-        max.SetID(1);
-        max.SetLastName("Müller");
-        max.SetFirstName("Max");
-        max.SetSex("M");
-        max.SetDateOfBirth(platform::EncodeDate(1980, 5, 12));
-        Max = Group.AddPerson(max);
-        CKyrPerson jana(&Group);
-        jana.SetID(2);
-        jana.SetLastName("Öztürk");
-        jana.SetFirstName("Jana");
-        jana.SetSex("F");
-        jana.SetDateOfBirth(platform::EncodeDate(1991, 11, 3));
-        Jana = Group.AddPerson(jana);
+        Max = AddPerson(1, "Müller", "Max", "M", platform::EncodeDate(1980, 5, 12));
+        Jana = AddPerson(2, "Öztürk", "Jana", "F", platform::EncodeDate(1991, 11, 3));
 
         Simple.SetPerson(Max);
         Simple.SetName("Test 1");
@@ -82,6 +70,17 @@ struct ExportFixtures {
         Segmental.SetMuscleMassBalanceA(-1);
         Segmental.SetMuscleMassBalanceL(0);
         for (int type = 0; type <= 5; ++type) Segmental.SetSegmentOfType(type, MakeSegment(type));
+    }
+
+    CKyrPerson* AddPerson(int id, const std::string& last, const std::string& first, const std::string& sex,
+                          platform::TDateTime born) {
+        CKyrPerson p(&Group);
+        p.SetID(id);
+        p.SetLastName(last);
+        p.SetFirstName(first);
+        p.SetSex(sex);
+        p.SetDateOfBirth(born);
+        return Group.AddPerson(p);
     }
 
     // Values that differ by segment; the right arm has no phase record, the
