@@ -30,10 +30,10 @@ const SegmentValue kSegmentValues[] = {
      [](ExportText& t, const CKyrSegmentVavovuTest& s) { t.Number(static_cast<double>(s.Impedance)); }},
 };
 
-// The header cells of a segment's columns, as each layout names them.
+// How a layout names a segment value's header cell ("Fett [%]" or "Fett %")
+// and the phase angle's.
 struct SegmentHeaders {
     std::string (*Value)(const std::string& name, SegmentUnit unit, const std::string& massUnit);
-    std::string (*Impedance)(const std::string& frequencyName);
     std::string Phase;
 };
 
@@ -42,25 +42,26 @@ std::string UnitWord(SegmentUnit unit, const std::string& massUnit) {
 }
 
 // The five values, the twelve resistances and reactances where the segment
-// has a resistance record, and the phase angle where it has a phase record.
-SegmentColumns SegmentValueColumns(const SegmentHeaders& headers) {
+// has a resistance record, and the phase angle where it has a phase record;
+// every header begins with `prefix`.
+SegmentColumns SegmentValueColumns(const SegmentHeaders& headers, const std::string& prefix = {}) {
     SegmentColumns columns;
     for (const SegmentValue& value : kSegmentValues) {
-        columns.push_back({[&headers, &value](ExportText& t) {
-                               t.Label(headers.Value(LoadStr(value.NameId), value.Unit, t.MassUnit()));
+        columns.push_back({[&headers, &value, prefix](ExportText& t) {
+                               t.Label(prefix + headers.Value(LoadStr(value.NameId), value.Unit, t.MassUnit()));
                            },
                            [&value](ExportText& t, const CKyrSegmentVavovuTest& s) { value.Write(t, s); },
                            nullptr});
     }
     const auto names = ImpedanceHeaders();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        columns.push_back({[&headers, name = names[i]](ExportText& t) { t.Label(headers.Impedance(name)); },
+        columns.push_back({[name = prefix + names[i]](ExportText& t) { t.Label(name); },
                            [i](ExportText& t, const CKyrSegmentVavovuTest& s) {
                                t.Number(ImpedanceValues(*s.Resistance)[i]);
                            },
                            [](const CKyrSegmentVavovuTest& s) { return s.Resistance != nullptr; }});
     }
-    columns.push_back({[&headers](ExportText& t) { t.Label(headers.Phase); },
+    columns.push_back({[name = prefix + headers.Phase](ExportText& t) { t.Label(name); },
                        [](ExportText& t, const CKyrSegmentVavovuTest& s) { t.Number(s.Phase->Phase); },
                        [](const CKyrSegmentVavovuTest& s) { return s.Phase != nullptr; }});
     return columns;
@@ -104,21 +105,17 @@ ExportText SingleTestSpssExport(const SingleTestViewTexts& view, const CKyrCompl
         [](const std::string& name, SegmentUnit unit, const std::string& massUnit) {
             return unit == SegmentUnit::Percent ? name + " [%]" : name + "[" + UnitWord(unit, massUnit) + "]";
         },
-        [](const std::string& frequency) { return frequency; }, "phase"};
-    const SegmentColumns segmentColumns = SegmentValueColumns(headers);
+        "phase"};
+    std::vector<SegmentColumns> blocks;
+    blocks.reserve(kExportSegments.size());
     for (const ExportSegment& segment : kExportSegments) {
         const CKyrSegmentVavovuTest* s = (test.*segment.Link).get();
         if (!s) continue;
-        const std::string name = LoadStr(segment.NameId) + " ";
-        for (const auto& column : segmentColumns) {
+        blocks.push_back(SegmentValueColumns(headers, LoadStr(segment.NameId) + " "));
+        for (const auto& column : blocks.back()) {
             if (!column.IsIn(*s)) continue;
-            columns.push_back({[&column, name](ExportText& t) {
-                                   ExportText header(t.Format(), ExportText::CellEnd::Separated);
-                                   column.Header(header);
-                                   t.Label(name + header.Utf8());
-                               },
-                               [&column, s](ExportText& t, const SingleTestRow&) { column.Cell(t, *s); },
-                               nullptr});
+            columns.push_back({column.Header,
+                               [&column, s](ExportText& t, const SingleTestRow&) { column.Cell(t, *s); }, nullptr});
         }
     }
     ExportText text(format, ExportText::CellEnd::Separated);
@@ -153,7 +150,7 @@ ExportText SingleTestNormalExport(const SingleTestViewTexts& view, const CKyrCom
         [](const std::string& name, SegmentUnit unit, const std::string& massUnit) {
             return unit == SegmentUnit::Percent ? name + " %" : name + " (" + UnitWord(unit, massUnit) + ")";
         },
-        [](const std::string& frequency) { return frequency; }, "Phase Angle"};
+        "Phase Angle"};
     const SegmentColumns columns = SegmentValueColumns(headers);
     // The header's optional columns follow the right leg's records alone; a
     // test without a right leg gets rows without a header.
