@@ -136,20 +136,6 @@ void AppendExportNumber(std::string& out, double value, bool fromFloat, char sep
 ExportText::ExportText(ExportFormat format, CellEnd cellEnd)
     : Format_(format), CellEnd_(cellEnd), MassUnit_(platform::LoadStr(format.Metric ? 7027 : 7029)) {}
 
-void ExportText::BeginCell() {
-    if (CellEnd_ == CellEnd::Separated) {
-        if (PendingLineBreaks > 0) {
-            for (; PendingLineBreaks > 0; --PendingLineBreaks) Bytes_ += "\r\n";
-        }
-        if (CellsInLine > 0) Bytes_ += '\t';
-    }
-    ++CellsInLine;
-}
-
-void ExportText::EndCell() {
-    if (CellEnd_ == CellEnd::Terminated) Bytes_ += '\t';
-}
-
 void ExportText::EndLine() {
     CellsInLine = 0;
     if (CellEnd_ == CellEnd::Terminated) Bytes_ += "\r\n";

@@ -69,8 +69,17 @@ public:
     std::string Utf8() const;
 
 private:
-    void BeginCell();
-    void EndCell();
+    // Inline: an export of many tests calls them for every cell.
+    void BeginCell() {
+        if (CellEnd_ == CellEnd::Separated) {
+            for (; PendingLineBreaks > 0; --PendingLineBreaks) Bytes_ += "\r\n";
+            if (CellsInLine > 0) Bytes_ += '\t';
+        }
+        ++CellsInLine;
+    }
+    void EndCell() {
+        if (CellEnd_ == CellEnd::Terminated) Bytes_ += '\t';
+    }
     void AppendCp1252(std::string_view utf8);
 
     ExportFormat Format_;
