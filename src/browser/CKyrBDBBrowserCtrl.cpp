@@ -394,10 +394,7 @@ int CKyrBDBBrowserCtrl::GetContainerCount() { return static_cast<int>(Container.
 
 void CKyrBDBBrowserCtrl::RemoveFromContainerRefs(const CDataReference& ref) { Container.remove(ref); }
 
-// --- Export and the web link ----------------------------------------------------
-
-// The export of a group's or person's tests comes with the export files.
-void CKyrBDBBrowserCtrl::ExportSelectedTests() {}
+// --- The web link ----------------------------------------------------
 
 void CKyrBDBBrowserCtrl::SetWebLink(std::unique_ptr<CKyrBrowserWebLink> link) {
     Link->Disconnect();

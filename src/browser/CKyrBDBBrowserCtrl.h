@@ -8,9 +8,12 @@
 #include "browser/CKyrBrowserWebLink.h"
 #include "browser/CaKyrDBBrowserCtrl.h"
 #include "db/CaKyrBrowserEvents.h"
+#include "export/ExportFile.h"
 
 #include <list>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class CKyrBDataManager;
 
@@ -79,6 +82,12 @@ public:
     // Makes the tree show the person whose test is about to be added.
     bool SelectCurrentPerson();
 
+    // The export of the selected group's or person's tests (CKyrBDBBrowserCtrlExport.cpp).
+    std::optional<std::string> ChooseExportFile();
+    void WriteExportFile(std::vector<const CKyrCompleteVavovuTest*> tests);
+    // Tests answer the file dialog through their own prompt.
+    void SetExportFilePrompt(std::unique_ptr<ExportFilePrompt> prompt);
+
     // The web link; the base link does nothing.
     void SetWebLink(std::unique_ptr<CKyrBrowserWebLink> link);
     bool ConnectWebLink();
@@ -99,4 +108,5 @@ private:
     std::unique_ptr<CKyrBrowserWebLink> Link;
     std::list<CDataReference> Container;
     int ContainerFilter = 0;
+    std::unique_ptr<ExportFilePrompt> FilePrompt;  // the file dialog unless a test sets one
 };

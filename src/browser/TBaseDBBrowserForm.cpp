@@ -514,9 +514,9 @@ void TBaseDBBrowserForm::BuildMenus() {
     Pending(forward(GroupPopupMenu, "Alle in den Sammeltopf legen", allToContainer));
     Pending(forward(GroupPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer));
     GroupPopupMenu->addSeparator();
-    Pending(forward(GroupPopupMenu, "Tests der Gruppe exportieren", [](C& c, int) {
+    forward(GroupPopupMenu, "Tests der Gruppe exportieren", [](C& c, int) {
         if (c.GetSelectionKind() == 1) c.ExportSelectedTests();
-    }));
+    });
 
     PersonPopupMenu = Named(new QMenu(this), "PersonPopupMenu");
     forward(PersonPopupMenu, "Öffnen", open);
@@ -527,9 +527,9 @@ void TBaseDBBrowserForm::BuildMenus() {
     Pending(forward(PersonPopupMenu, "Alle in den Sammeltopf legen", allToContainer));
     Pending(forward(PersonPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer));
     PersonPopupMenu->addSeparator();
-    Pending(forward(PersonPopupMenu, "Personentests exportieren", [](C& c, int) {
+    forward(PersonPopupMenu, "Personentests exportieren", [](C& c, int) {
         if (c.GetSelectionKind() == 2) c.ExportSelectedTests();
-    }));
+    });
 
     TestPopupMenu = Named(new QMenu(this), "TestPopupMenu");
     Pending(forward(TestPopupMenu, "Auswerten", open));

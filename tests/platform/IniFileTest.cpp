@@ -1,10 +1,9 @@
 #include "platform/IniFile.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/resource.h>
 
 using platform::IniFile;
 
@@ -82,15 +81,11 @@ TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
     ASSERT_TRUE(ini.Load());
     ini.WriteString("A", "k", std::string(64 * 1024, 'x'));
 
-    rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved_ok = ini.Save();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    bool saved_ok = true;
+    {
+        FileSizeLimit limit(4096);
+        saved_ok = ini.Save();
+    }
 
     EXPECT_FALSE(saved_ok);
     EXPECT_NE(ini.LastError().find("a.ini"), std::string::npos) << ini.LastError();

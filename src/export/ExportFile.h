@@ -1,0 +1,55 @@
+#pragma once
+// The frame every export runs once its text is built: the file types of the
+// save dialog, the chosen name's extension, the atomic save and the report to
+// the user.
+#include "export/ExportText.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ExportFileType {
+    int FilterId;           // the dialog's filter text, "…|*.XLS"
+    const char* Style;      // "Normal" or "SPSS"
+    const char* Extension;  // appended to a name without any "."
+};
+
+// "Excel Dateien, üblicher Stiel", "Excel Dateien, SPSS Stiel", "Txt Dateien, üblicher Stiel".
+extern const std::array<ExportFileType, 3> kAnalysisExportFileTypes;
+// The browser export offers the SPSS kind of table only.
+extern const ExportFileType kBrowserExportFileType;
+
+// The save dialog's filter: the types' filter texts joined by "|".
+std::string ExportFilter(const std::vector<ExportFileType>& types);
+// The chosen path, with the type's extension appended when the path holds no
+// "." anywhere (folders included).
+std::string WithExportExtension(const std::string& path, const ExportFileType& type);
+// Exactly "SPSS" selects the SPSS layouts; every other style the Normal ones.
+bool IsSpssStyle(const std::string& style);
+
+// Asks for the export file; behind an interface so that tests answer it.
+class ExportFilePrompt {
+public:
+    struct Choice {
+        std::string Path;
+        int TypeIndex = 0;  // the chosen filter, counted from 0
+    };
+    virtual ~ExportFilePrompt() = default;
+    virtual std::optional<Choice> AskExportFile(const std::string& title, const std::string& filter) = 0;
+};
+
+struct ExportTarget {
+    std::string FileName;
+    std::string Style;  // of the chosen file type
+};
+// Asks for the file among the types under "Expotiere Daten in die Datei";
+// nothing when the dialog was cancelled. No file is touched.
+std::optional<ExportTarget> AskExportTarget(ExportFilePrompt& prompt, const std::vector<ExportFileType>& types);
+
+// Puts the text's bytes in place of the file's content, or leaves an existing
+// file as it was. False with the message to show.
+bool SaveExportFile(const std::string& fileName, const ExportText& text, std::string& error);
+// Saves and tells the user: "Daten erfolgreich exportiert!", or the reason
+// under the caption "Fehler beim Exportieren!". True when the file was written.
+bool WriteExportFile(const std::string& fileName, const ExportText& text);

@@ -1,0 +1,94 @@
+#pragma once
+// The text of one export file, built whole in memory cell by cell. Every
+// layout writes through this one writer, so the cell rules (numbers, masses,
+// energy, ratios, dates, texts, empty cells) and the line ends are the same in
+// every file; the layouts differ only in the columns they list.
+#include "platform/DateTime.h"
+
+#include <string>
+#include <string_view>
+
+// How numbers and units look in one export: the decimal separator is handed
+// in (the user's regional one, or "," for the browser export), never switched
+// for the whole process.
+struct ExportFormat {
+    char DecimalSeparator = '.';
+    bool Metric = true;  // masses in kg; imperial: lbs
+};
+
+class ExportText {
+public:
+    // Separated: a TAB between the cells of a line, a line break between lines
+    //            and none after the last line.
+    // Terminated: a TAB after every cell, a line break after every line.
+    enum class CellEnd { Separated, Terminated };
+
+    ExportText(ExportFormat format, CellEnd cellEnd);
+
+    const ExportFormat& Format() const { return Format_; }
+    // "kg" or "lbs" by the unit flag.
+    const std::string& MassUnit() const { return MassUnit_; }
+
+    // A fixed text of the layout (a header, a caption from the string table).
+    void Label(std::string_view text);
+    // A name, note or view text. A TAB, CR or LF becomes a blank, so columns
+    // never shift; a leading "=", "+", "-" or "@" gets a "'" in front, so a
+    // spreadsheet never runs it as a formula (a plain number stays as it is).
+    void Text(std::string_view text);
+    void Empty();
+    // One digit after the decimal separator, rounded half away from zero
+    // (72.45 gives 72.5, -0.04 gives 0.0). A value that is not finite gives an
+    // empty cell instead of "inf" or "nan".
+    void Number(double value);
+    void Number(float value);
+    void Integer(int value);
+    // Kilograms written as they are (metric) or converted to pounds; the
+    // no-value stays -999.0.
+    void Mass(double kilograms);
+    void Mass(float kilograms);
+    // Kilojoules cut to whole ones and written in kcal.
+    void Energy(double kilojoules);
+    // Waist over hip, or an empty cell where either is missing or the hip is
+    // not above 0.
+    void Ratio(double waist, double hip);
+    // "dd.mm.yyyy hh:nn"
+    void DateTimeMinutes(platform::TDateTime value);
+
+    // A value that the layout tests for the no-value mark: an empty cell then.
+    void NumberOrEmpty(double value);
+    void IntegerOrEmpty(int value);
+    void MassOrEmpty(double kilograms);
+
+    void EndLine();
+    void Reserve(std::size_t bytes) { Bytes_.reserve(bytes); }
+
+    // The file's bytes: Windows-1252, each line break as CR LF. They are
+    // built so from the start, so that saving needs no second pass.
+    const std::string& Bytes() const { return Bytes_; }
+    // The text read back as UTF-8 with "\n" line breaks, for tests.
+    std::string Utf8() const;
+
+private:
+    // Inline: an export of many tests calls them for every cell.
+    void BeginCell() {
+        if (CellEnd_ == CellEnd::Separated) {
+            for (; PendingLineBreaks > 0; --PendingLineBreaks) Bytes_ += "\r\n";
+            if (CellsInLine > 0) Bytes_ += '\t';
+        }
+        ++CellsInLine;
+    }
+    void EndCell() {
+        if (CellEnd_ == CellEnd::Terminated) Bytes_ += '\t';
+    }
+    void AppendCp1252(std::string_view utf8);
+
+    ExportFormat Format_;
+    CellEnd CellEnd_;
+    std::string MassUnit_;
+    std::string Bytes_;
+    int CellsInLine = 0;
+    int PendingLineBreaks = 0;
+};
+
+// The number rule alone, appended to `out`.
+void AppendExportNumber(std::string& out, double value, bool fromFloat, char decimalSeparator);

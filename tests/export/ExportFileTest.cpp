@@ -1,0 +1,196 @@
+#include "export/ExportFile.h"
+
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Records text and caption of every message.
+class CaptionRecorder : public platform::MessageBoxService {
+public:
+    platform::MbResult Show(const std::string& text, const std::string& caption, platform::MbButtons,
+                            platform::MbIcon) override {
+        shown.push_back({text, caption});
+        return platform::MbResult::Ok;
+    }
+    std::vector<std::pair<std::string, std::string>> shown;
+};
+
+class ExportFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous = platform::SetMessageBoxService(messages); }
+    void TearDown() override { platform::SetMessageBoxService(previous); }
+
+    static ExportText SomeText(std::size_t rows = 3) {
+        ExportText text({',', true}, ExportText::CellEnd::Terminated);
+        for (std::size_t i = 0; i < rows; ++i) {
+            text.Text("Müller");
+            text.Number(72.45);
+            text.EndLine();
+        }
+        return text;
+    }
+
+    // The folder holds only these names: no temporary file was left behind.
+    static std::vector<std::string> Names(const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+        return names;
+    }
+
+    void ExpectFailureShown() {
+        ASSERT_EQ(messages->shown.size(), 1u);
+        EXPECT_EQ(messages->shown[0].second, "Fehler beim Exportieren!");
+        EXPECT_NE(messages->shown[0].first.find("nicht exportiert"), std::string::npos) << messages->shown[0].first;
+    }
+
+    TempDir dir;
+    std::shared_ptr<CaptionRecorder> messages = std::make_shared<CaptionRecorder>();
+    std::shared_ptr<platform::MessageBoxService> previous;
+};
+
+// Mounts a small tmpfs for the test's lifetime, when the process may.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::filesystem::path& where, const char* options, unsigned long flags = 0)
+        : path(where) {
+        std::filesystem::create_directories(where);
+        mounted = mount("tmpfs", where.c_str(), "tmpfs", flags, options) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted) umount(path.c_str());
+    }
+    std::filesystem::path path;
+    bool mounted = false;
+};
+
+}  // namespace
+
+TEST_F(ExportFileTest, WritesTheBytesAndReportsSuccess) {
+    const auto file = dir / "daten.xls";
+    TempDir::Write(file, "old content that is longer than the new one ..........................");
+    ASSERT_TRUE(WriteExportFile(file.string(), SomeText(1)));
+    EXPECT_EQ(TempDir::Read(file), "M\xFCller\t72,5\t\r\n");
+    ASSERT_EQ(messages->shown.size(), 1u);
+    EXPECT_EQ(messages->shown[0].first, "Daten erfolgreich exportiert!");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string> {"daten.xls"});
+}
+
+TEST_F(ExportFileTest, MissingFolderOrNameIsReportedNeverSuccess) {
+    EXPECT_FALSE(WriteExportFile((dir / "nicht/da/daten.xls").string(), SomeText()));
+    ExpectFailureShown();
+    messages->shown.clear();
+    EXPECT_FALSE(WriteExportFile("", SomeText()));
+    ExpectFailureShown();
+}
+
+TEST_F(ExportFileTest, ReadOnlyFolderKeepsTheOldFile) {
+    const auto folder = dir / "ro";
+    TempDir::Write(folder / "daten.xls", "alt");
+    std::unique_ptr<SmallFileSystem> readOnly;
+    if (geteuid() == 0) {
+        // Permissions do not stop root: a read-only mount over a copy does.
+        readOnly = std::make_unique<SmallFileSystem>(dir / "mnt", "size=64k");
+        if (!readOnly->mounted) GTEST_SKIP() << "cannot mount a file system here";
+        TempDir::Write(readOnly->path / "daten.xls", "alt");
+        ASSERT_EQ(mount(nullptr, readOnly->path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    const auto target = (readOnly ? readOnly->path : folder) / "daten.xls";
+    EXPECT_FALSE(WriteExportFile(target.string(), SomeText()));
+    ExpectFailureShown();
+    EXPECT_EQ(TempDir::Read(target), "alt");
+    EXPECT_EQ(Names(target.parent_path()), std::vector<std::string> {"daten.xls"});
+}
+
+TEST_F(ExportFileTest, FullFileSystemKeepsTheOldFile) {
+    SmallFileSystem small(dir / "small", "size=16k");
+    if (!small.mounted) GTEST_SKIP() << "cannot mount a file system here";
+    const auto file = small.path / "daten.xls";
+    TempDir::Write(file, "alt");
+    EXPECT_FALSE(WriteExportFile(file.string(), SomeText(10000)));
+    ExpectFailureShown();
+    EXPECT_NE(messages->shown[0].first.find("No space left"), std::string::npos) << messages->shown[0].first;
+    EXPECT_EQ(TempDir::Read(file), "alt");
+    EXPECT_EQ(Names(small.path), std::vector<std::string> {"daten.xls"});
+}
+
+// A write that fails half-way (the file-size limit stands in for a failing
+// writer) is reported and leaves the old file whole.
+TEST_F(ExportFileTest, FailingWriteKeepsTheOldFile) {
+    const auto file = dir / "daten.xls";
+    TempDir::Write(file, "alt");
+    const ExportText big = SomeText(10000);
+    bool written = true;
+    {
+        FileSizeLimit limit(4096);
+        written = WriteExportFile(file.string(), big);
+    }
+    EXPECT_FALSE(written);
+    ExpectFailureShown();
+    EXPECT_EQ(TempDir::Read(file), "alt");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string> {"daten.xls"});
+}
+
+TEST(ExportFileTypes, ExtensionOnlyForANameWithoutAnyPoint) {
+    const ExportFileType& xls = kBrowserExportFileType;
+    EXPECT_EQ(WithExportExtension("/home/a/daten", xls), "/home/a/daten.xls");
+    EXPECT_EQ(WithExportExtension("/home/a/daten.txt", xls), "/home/a/daten.txt");
+    EXPECT_EQ(WithExportExtension("/home/max.muster/daten", xls), "/home/max.muster/daten");
+    EXPECT_EQ(WithExportExtension("/home/a/daten", kAnalysisExportFileTypes[2]), "/home/a/daten.txt");
+}
+
+TEST(ExportFileTypes, StylesAndFilter) {
+    EXPECT_TRUE(IsSpssStyle("SPSS"));
+    EXPECT_FALSE(IsSpssStyle("spss"));
+    EXPECT_FALSE(IsSpssStyle("Normal"));
+    EXPECT_EQ(std::string(kAnalysisExportFileTypes[1].Style), "SPSS");
+    EXPECT_EQ(ExportFilter({kAnalysisExportFileTypes.begin(), kAnalysisExportFileTypes.end()}),
+              "Excel Dateien, üblicher Stiel (*.xls)|*.XLS|Excel Dateien, SPSS Stiel (*.xls)|*.XLS|"
+              "Txt Dateien, üblicher Stiel (*.txt)|*.TXT");
+}
+
+namespace {
+
+class AnsweringPrompt : public ExportFilePrompt {
+public:
+    std::optional<Choice> AskExportFile(const std::string& title, const std::string& filter) override {
+        askedTitle = title;
+        askedFilter = filter;
+        return answer;
+    }
+    std::optional<Choice> answer;
+    std::string askedTitle, askedFilter;
+};
+
+}  // namespace
+
+// The analysis views' dialog: the chosen type gives the style and the extension.
+TEST(ExportFileTypes, TargetFollowsTheChosenType) {
+    AnsweringPrompt prompt;
+    const std::vector<ExportFileType> types(kAnalysisExportFileTypes.begin(), kAnalysisExportFileTypes.end());
+    EXPECT_FALSE(AskExportTarget(prompt, types));
+    EXPECT_EQ(prompt.askedTitle, "Expotiere Daten in die Datei");
+    const struct {
+        int index;
+        const char* path;
+        const char* file;
+        const char* style;
+    } cases[] = {{0, "/d/a", "/d/a.xls", "Normal"}, {1, "/d/a", "/d/a.xls", "SPSS"},
+                 {2, "/d/a", "/d/a.txt", "Normal"}, {2, "/d/a.csv", "/d/a.csv", "Normal"}};
+    for (const auto& c : cases) {
+        prompt.answer = ExportFilePrompt::Choice {c.path, c.index};
+        const auto target = AskExportTarget(prompt, types);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(target->FileName, c.file);
+        EXPECT_EQ(target->Style, c.style);
+    }
+}
