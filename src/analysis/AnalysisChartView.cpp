@@ -75,6 +75,7 @@ void AnalysisChartView::Show(const ChartData& data) {
     data_ = data;
     Clear();
     chart()->setTitle(Q(data.Title));
+    chart()->legend()->setAlignment(Qt::AlignBottom);
     chart()->legend()->setVisible(data.Kind == ChartKind::Pie || data.Kind == ChartKind::Bmi);
     switch (data.Kind) {
     case ChartKind::Bands: ShowBands(data); break;
@@ -107,12 +108,13 @@ void AnalysisChartView::ShowBands(const ChartData& data) {
     }
     const double pad = (hi - lo) * 0.03;
     x->setRange(lo - pad, hi + pad);
+    x->applyNiceNumbers();
     y->setStartValue(-5);
     y->setRange(-5, 10.0 * std::max<size_t>(data.Bands.size(), 1) - 5);
     c->addAxis(x, Qt::AlignBottom);
     c->addAxis(y, Qt::AlignLeft);
     for (const ChartBand& b : data.Bands) {
-        QAreaSeries* bar = Rectangle(b.Start, b.End, b.Level - 3, b.Level + 3);
+        QAreaSeries* bar = Rectangle(b.Start, b.End, b.Level - 2.5, b.Level + 2.5);
         bar->setName(Q(b.Label));
         bar->setColor(ToColor(b.Colour));
         bar->setBorderColor(ToColor(b.Colour).darker(130));
@@ -160,8 +162,16 @@ void AnalysisChartView::ShowBmi(const ChartData& data) {
     auto* y = ValueAxis(data.LeftAxisTitle);
     if (data.BottomRange) x->setRange(data.BottomRange->Min, data.BottomRange->Max);
     if (data.LeftRange) y->setRange(data.LeftRange->Min, data.LeftRange->Max);
-    x->setGridLineVisible(false);
-    y->setGridLineVisible(false);
+    for (QValueAxis* axis : {x, y}) {
+        // Ticks every 10 cm and 10 kg, on the dotted grid.
+        axis->setGridLineVisible(false);
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        axis->setTickInterval(10);
+        axis->setLabelFormat("%.0f");
+    }
+    // Seven entries do not fit below the chart.
+    c->legend()->setAlignment(Qt::AlignRight);
     c->addAxis(x, Qt::AlignBottom);
     c->addAxis(y, Qt::AlignLeft);
     // Stacked: each area lies on the top of the ones before it.
@@ -222,6 +232,7 @@ void AnalysisChartView::ShowSegmental(const ChartData& data) {
     set->setLabelColor(Qt::black);
     auto* y = ValueAxis(data.LeftAxisTitle);
     y->setRange(0, hi > 0 ? hi * 1.15 : 1);
+    y->applyNiceNumbers();
     c->addAxis(x, Qt::AlignBottom);
     c->addAxis(y, Qt::AlignLeft);
     Attach(c, bars, x, y);

@@ -10,7 +10,8 @@ SingleTestHeader MakeSingleTestHeader(const CKyrCompleteVavovuTest& test) {
     h.Date = platform::DateTimeText(test.Created);
     if (test.Person) {
         h.PersonTested = test.Person->LastName + " " + test.Person->FirstName;
-        h.DateBirth = platform::DateToStr(test.Person->DateOfBirth);
+        // 0 is the empty date of a person whose birth date nobody entered.
+        if (test.Person->DateOfBirth != 0) h.DateBirth = platform::DateToStr(test.Person->DateOfBirth);
     }
     h.Sex = platform::LoadStr(test.Gender == "M" ? 7104 : 7105);
     h.Info = test.AdditionalInfo + "\n";

@@ -197,6 +197,9 @@ void TViewSingleForm::FillGridWidget() {
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             VSingleSG->setItem(int(r) - 1, c, item);
         }
+    // The rows the test leaves empty stay in the grid's data, not on screen.
+    for (size_t r = 1; r < Grid.size(); ++r)
+        if (Grid[r].Label.empty()) VSingleSG->setRowHidden(int(r) - 1, true);
     VSingleSG->verticalHeader()->hide();
     VSingleSG->verticalHeader()->setDefaultSectionSize(19);
     VSingleSG->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
