@@ -1,6 +1,7 @@
 #include "analysis/AnalysisChartView.h"
 
 #include "analysis/ViewText.h"
+#include "platform/StringTable.h"
 
 #include <QAreaSeries>
 #include <QBarCategoryAxis>
@@ -76,7 +77,7 @@ void AnalysisChartView::Show(const ChartData& data) {
     Clear();
     chart()->setTitle(Q(data.Title));
     chart()->legend()->setAlignment(Qt::AlignBottom);
-    chart()->legend()->setVisible(data.Kind == ChartKind::Pie || data.Kind == ChartKind::Bmi);
+    chart()->legend()->setVisible(data.Kind != ChartKind::Segmental);
     switch (data.Kind) {
     case ChartKind::Bands: ShowBands(data); break;
     case ChartKind::Pie: ShowPie(data); break;
@@ -119,6 +120,7 @@ void AnalysisChartView::ShowBands(const ChartData& data) {
         bar->setColor(ToColor(b.Colour));
         bar->setBorderColor(ToColor(b.Colour).darker(130));
         Attach(c, bar, x, y);
+        HideFromLegend(c, bar);  // named on the axis
         y->append(Q(b.Label), b.Level + 5);
     }
     if (data.TestLine.size() == 2) {
@@ -126,6 +128,8 @@ void AnalysisChartView::ShowBands(const ChartData& data) {
         line->setPen(QPen(Qt::black, 3));
         line->setPointsVisible(true);
         for (const ChartPoint& p : data.TestLine) line->append(p.X, p.Y);
+        // The legend reads the test's value.
+        line->setName(Q(platform::LoadStr(7080) + ": " + OneDecimal(data.TestLine.front().X)));
         Attach(c, line, x, y);
     }
 }

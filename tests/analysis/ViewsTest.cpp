@@ -3,6 +3,7 @@
 #include "analysis/AnalysisChartView.h"
 #include "analysis/BodyPicture.h"
 #include "analysis/CAnalyzeCtrl.h"
+#include "analysis/CChartCursors.h"
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/TViewSingleForm.h"
 #include "model/DBTools.h"
@@ -10,6 +11,7 @@
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QAreaSeries>
 #include <QChart>
 #include <QFontInfo>
@@ -21,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -95,6 +98,44 @@ TEST_F(SingleViewTest, SegmentalPageSwitchesBetweenChartAndPicture) {
     EXPECT_FALSE(view->analysisRadioGroup->isVisibleTo(view));
     view->ViewPC->setCurrentIndex(kSegmentalPage);
     EXPECT_EQ(stack->currentWidget(), view->picturePanel);
+}
+
+// The magnifier over the plot area, edges included; the hand while the right
+// button is held, until the pointer leaves the plot area or a button is released.
+TEST(ChartCursors, MagnifierInsideTheAxesAndTheHandWhileMoving) {
+    AnalysisChartView view;
+    view.resize(600, 400);
+    AnalysisFixture f;
+    view.Show(SingleTestCharts(*f.test, true).ShowBmi());
+    view.show();
+    QApplication::processEvents();
+    CChartCursors& cursors = CChartCursors::Instance();
+    cursors.Attach(&view);
+    QWidget* port = view.viewport();
+    const QRect plot = view.chart()->plotArea().toRect();
+    auto overrideShape = [] { return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1; };
+
+    QTest::mouseMove(port, plot.center());
+    EXPECT_EQ(port->cursor().shape(), Qt::BitmapCursor);
+    QTest::mouseMove(port, plot.topLeft());
+    EXPECT_EQ(port->cursor().shape(), Qt::BitmapCursor);
+    QTest::mouseMove(port, plot.bottomLeft() + QPoint(-20, 0));  // onto the axis labels
+    EXPECT_EQ(port->cursor().shape(), Qt::ArrowCursor);
+
+    QTest::mousePress(port, Qt::RightButton, {}, plot.bottomLeft() + QPoint(-20, 0));
+    EXPECT_TRUE(cursors.Moving());
+    EXPECT_EQ(overrideShape(), Qt::ClosedHandCursor);
+    QTest::mouseMove(port, plot.center());
+    EXPECT_EQ(overrideShape(), Qt::ClosedHandCursor);
+    QTest::mouseMove(port, plot.topRight() + QPoint(30, 0));
+    EXPECT_FALSE(cursors.Moving());
+    EXPECT_EQ(overrideShape(), -1);
+
+    QTest::mousePress(port, Qt::RightButton, {}, plot.center());
+    QTest::mouseRelease(port, Qt::RightButton, {}, plot.center());
+    EXPECT_FALSE(cursors.Moving());
+    EXPECT_EQ(overrideShape(), -1);
+    EXPECT_EQ(port->cursor().shape(), Qt::BitmapCursor);
 }
 
 // Reports draw the charts of other pages, then the view goes back to its page.
