@@ -1,5 +1,6 @@
 #include "app/CKyrBMainCtrl.h"
 
+#include "analysis/CAnalyzeCtrl.h"
 #include "app/CKyrSyncCtrl.h"
 #include "app/MainView.h"
 #include "app/PasswordPrompt.h"
@@ -13,6 +14,9 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
+
+#include <QCursor>
+#include <QGuiApplication>
 
 #include <cstdint>
 #include <filesystem>
@@ -213,6 +217,22 @@ void CKyrBMainCtrl::ShowClientForm(QWidget* form) {
 void CKyrBMainCtrl::UpdateMenus() {
     if (Form && BrowserCtrl) Form->SetMenuStates(MenuStatesFor(BrowserCtrl->GetSelectionKind(), BrowserCtrl->InfoPanelKind()));
     RefreshStatusBar();
+}
+
+void CKyrBMainCtrl::AnalyseSelectedTest() {
+    CKyrCompleteVavovuTest* test = BrowserCtrl ? BrowserCtrl->GetSelectedTest() : nullptr;
+    if (test) AnalyseTest(*test);
+}
+
+// The view gets its own copy: the cached test may be reloaded or deleted while
+// the view is docked.
+void CKyrBMainCtrl::AnalyseTest(const CKyrCompleteVavovuTest& test) {
+    if (!DataManager || !BrowserCtrl) return;
+    if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto copy = std::make_unique<CKyrCompleteVavovuTest>(test);
+    DataManager->LoadTestDetails(*copy);
+    BrowserCtrl->DockController(std::make_unique<CAnalyzeCtrl>(std::move(copy), DataManager.get()));
+    if (qGuiApp) QGuiApplication::restoreOverrideCursor();
 }
 
 bool CKyrBMainCtrl::GetSelectedGroupName(std::string& name) const {

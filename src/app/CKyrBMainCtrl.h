@@ -14,6 +14,7 @@ class CaKyrDatabase;
 class CKyrDatabase_BDE;
 class CKyrBDataManager;
 class CKyrBDBBrowserCtrl;
+class CKyrCompleteVavovuTest;
 
 class CKyrBMainCtrl : public CKyrMainCtrl {
 public:
@@ -39,6 +40,9 @@ public:
     void ShowWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
     void UpdateMenus() override;
+    void AnalyseSelectedTest() override;
+    // Docks the single-test view of a copy of `test`, details loaded.
+    void AnalyseTest(const CKyrCompleteVavovuTest& test);
 
     // The settings dialog.
     void ShowSettings();

@@ -532,7 +532,7 @@ void TBaseDBBrowserForm::BuildMenus() {
     });
 
     TestPopupMenu = Named(new QMenu(this), "TestPopupMenu");
-    Pending(forward(TestPopupMenu, "Auswerten", open));
+    forward(TestPopupMenu, "Auswerten", open);
     TestPopupMenu->addAction(QStringLiteral("Ergebnisse vergleichen"));  // a command of the main window
     forward(TestPopupMenu, "Entfernen", remove);
     TestPopupMenu->addSeparator();

@@ -190,6 +190,14 @@ std::string DateToStr(TDateTime dt) { return FormatDateTime("dd.mm.yyyy", dt); }
 std::string TimeToStr(TDateTime dt) { return FormatDateTime("hh:nn:ss", dt); }
 std::string DateTimeToStr(TDateTime dt) { return FormatDateTime("dd.mm.yyyy hh:nn:ss", dt); }
 
+std::string DateTimeText(TDateTime dt) {
+    const DateParts p = Decode(dt);
+    const bool midnight = p.hour == 0 && p.minute == 0 && p.second == 0 && p.msec == 0;
+    if (std::fabs(dt) < 1.0 && !midnight) return TimeToStr(dt);
+    if (midnight) return DateToStr(dt);
+    return DateTimeToStr(dt);
+}
+
 bool TryStrToDate(const std::string& text, TDateTime& out) {
     static const std::regex re(R"(\s*(\d{1,2})\.(\d{1,2})\.(\d{4})\s*)");
     std::smatch m;

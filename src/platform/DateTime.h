@@ -59,6 +59,9 @@ std::string FormatDateTime(const std::string& picture, TDateTime dt);
 std::string DateToStr(TDateTime dt);      // "dd.mm.yyyy"
 std::string TimeToStr(TDateTime dt);      // "hh:nn:ss"
 std::string DateTimeToStr(TDateTime dt);  // "dd.mm.yyyy hh:nn:ss"
+// Date and time as the lists and views show them: the date alone at midnight,
+// the time alone for a value below one day.
+std::string DateTimeText(TDateTime dt);
 // Reads "d.m.yyyy" (German short date); false when the text is no valid date.
 bool TryStrToDate(const std::string& text, TDateTime& out);
 

@@ -1,0 +1,79 @@
+#include "analysis/CBaseWithFormCtrl.h"
+
+#include "analysis/ExportFileChoice.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTabBar>
+
+#include <exception>
+#include <filesystem>
+
+using platform::LoadStr;
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+bool CBaseWithFormCtrl::Export() {
+    std::string name;
+    int filterIndex = 1;
+    if (!RunSaveDialog(LoadStr(7091), ExportFilter(), name, filterIndex)) return false;
+    name = ExportFileNameWithExtension(name, filterIndex);
+    // The extension may lead to a file the dialog never saw: ask here, for
+    // every name alike.
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) &&
+        platform::MessageBox(platform::FormatStr(LoadStr(9900), {name}), "Nimbara", platform::MbButtons::YesNo,
+                             platform::MbIcon::Question) != platform::MbResult::Yes)
+        return false;
+    ExportStyle = ExportStyleOfFilter(filterIndex);
+    ExportFileName = name;
+    return true;
+}
+
+// The filter text pairs a caption with its pattern, "|" between all; the Qt
+// dialog takes the captions, which name their patterns in brackets.
+bool CBaseWithFormCtrl::RunSaveDialog(const std::string& title, const std::string& filter, std::string& fileName,
+                                      int& filterIndex) {
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList captions;
+    for (int i = 0; i < parts.size(); i += 2) captions << parts[i];
+    QFileDialog dialog(nullptr, QString::fromStdString(title));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(captions);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    fileName = dialog.selectedFiles().first().toStdString();
+    filterIndex = int(captions.indexOf(dialog.selectedNameFilter())) + 1;
+    if (filterIndex < 1) filterIndex = 1;
+    return true;
+}
+
+void CBaseWithFormCtrl::PrintReport(bool preview, QTabBar* pages,
+                                    const std::function<std::unique_ptr<AnalysisReport>()>& make,
+                                    const std::function<void()>& rebuildPage) {
+    const int page = pages ? pages->currentIndex() : -1;
+    try {
+        std::unique_ptr<AnalysisReport> report;
+        {
+            const WaitCursor wait;
+            report = make();
+        }
+        if (report && report->Accepted()) preview ? report->Preview() : report->Print();
+        if (pages) {
+            const QSignalBlocker quiet(pages);
+            pages->setCurrentIndex(page);
+        }
+        if (rebuildPage) rebuildPage();
+    } catch (const std::exception& e) {
+        platform::MessageBox(e.what(), LoadStr(6534), platform::MbButtons::Ok, platform::MbIcon::Error);
+    }
+}

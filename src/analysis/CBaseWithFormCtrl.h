@@ -1,0 +1,47 @@
+#pragma once
+// The base of every analysis controller: the browser docks its form, recolours
+// its header panel and forwards the main window's print, preview and export
+// commands to it. It holds the export file choice that all views share and
+// the shape of their print operation.
+#include "browser/CKyrDockableCtrl.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QTabBar;
+
+// A printed report as the print dispatch drives it.
+class AnalysisReport {
+public:
+    virtual ~AnalysisReport() = default;
+    // False when the chooser of printed items was cancelled.
+    virtual bool Accepted() const { return true; }
+    virtual void Preview() = 0;
+    virtual void Print() = 0;
+};
+
+class CBaseWithFormCtrl : public CKyrDockableCtrl {
+public:
+    QWidget* GetHeaderPanel() override { return nullptr; }
+    // Asks for the export file and its layout; true when one was chosen, which
+    // then sits in ExportFileName and ExportStyle. Derived controllers write
+    // their file after it; it touches no file itself.
+    bool Export() override;
+    bool CanPrint() override { return true; }
+    bool CanExport() override { return true; }
+    void Print(bool /*preview*/) override {}
+
+    std::string ExportFileName;  // full path of the last chosen file
+    std::string ExportStyle;     // "Normal" or "SPSS"
+
+protected:
+    // The save dialog: false when cancelled; `filterIndex` counts from 1.
+    virtual bool RunSaveDialog(const std::string& title, const std::string& filter, std::string& fileName,
+                               int& filterIndex);
+    // Makes the report, previews or prints it unless its chooser was
+    // cancelled, and puts the view back on its page, rebuilt (reports switch
+    // pages while they copy charts). Failures are shown, never passed on.
+    void PrintReport(bool preview, QTabBar* pages, const std::function<std::unique_ptr<AnalysisReport>()>& make,
+                     const std::function<void()>& rebuildPage);
+};

@@ -1,0 +1,47 @@
+#include "analysis/CComparisonCtrl.h"
+
+#include "analysis/TComparisonForm.h"
+#include "analysis/TestSorting.h"
+
+#include <QFrame>
+
+CComparisonCtrl::ReportFactory CComparisonCtrl::ComparisonReport;
+
+CComparisonCtrl::CComparisonCtrl(const std::vector<CKyrCompleteVavovuTest*>& tests,
+                                 CBaseKyrDataManager* dataManager, const std::string& sourceName)
+    : DataManager(dataManager), SourceName(sourceName), Copies(tests) {
+    Tests = Copies.Tests();
+    SortTestsByDate();
+    Form = new TComparisonForm(nullptr, this);
+    form_ = Form;
+}
+
+CComparisonCtrl::~CComparisonCtrl() { delete form_.data(); }
+
+QWidget* CComparisonCtrl::GetForm() { return form_.data(); }
+
+QWidget* CComparisonCtrl::GetHeaderPanel() { return form_ ? Form->HeaderPanel : nullptr; }
+
+void CComparisonCtrl::SetPerson(const CKyrPerson* person) {
+    Person = person ? Copies.CopyOf(person) : nullptr;
+    if (person && !Person) {
+        otherPerson_ = std::make_unique<CKyrPerson>(*person);
+        otherPerson_->Group = nullptr;
+        Person = otherPerson_.get();
+    }
+}
+
+void CComparisonCtrl::SetGroup(const CKyrGroup* group) {
+    group_.reset();
+    if (group) group_.emplace(*group);
+    Group = group_ ? &*group_ : nullptr;
+}
+
+void CComparisonCtrl::SortTestsByDate() { SortTestsByDateStable(Tests); }
+
+void CComparisonCtrl::Print(bool preview) {
+    if (!form_) return;
+    PrintReport(preview, Form->GCPageControl,
+                [this] { return ComparisonReport ? ComparisonReport(*this) : nullptr; },
+                [this] { Form->GCPageControlChange(); });
+}

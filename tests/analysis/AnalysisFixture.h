@@ -1,0 +1,31 @@
+#pragma once
+// Tests and persons as the analysis views get them.
+#include "model/CKyrPerson.h"
+#include "model/CKyrVavovuTest.h"
+
+#include <memory>
+
+// A man of 30 with a complete simple test: every whole-body value, no segments.
+struct AnalysisFixture {
+    CKyrPerson person;
+    std::unique_ptr<CKyrCompleteVavovuTest> test;
+
+    AnalysisFixture();
+    // Adds the five segments of a segmental multi-frequency analyser.
+    void AddSegments();
+    // Drops the values the simplest analysers do not deliver.
+    void MakeSimple();
+};
+
+// Switches the C library to the German locale for the scope; Skips when the
+// system has none.
+class GermanNumbers {
+public:
+    GermanNumbers();
+    ~GermanNumbers();
+    bool Active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};
