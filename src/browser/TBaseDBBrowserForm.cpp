@@ -416,6 +416,9 @@ void TBaseDBBrowserForm::BuildViewPanel() {
 void TBaseDBBrowserForm::BuildListViews() {
     CKyrContentListModel& list = Controller->ListModel();
     ContentsDetailsView->setHeader(new CKyrSortHeaderView(&list, ContentsDetailsView));
+    // The tree view makes its header unclickable while its own sorting is off;
+    // this list sorts itself, so the header is made clickable again.
+    ContentsDetailsView->header()->setSectionsClickable(true);
     for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(ContentsDetailsView),
                                  static_cast<QAbstractItemView*>(ContentsIconView)}) {
         v->setModel(&list);

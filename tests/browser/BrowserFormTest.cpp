@@ -157,3 +157,22 @@ TEST_F(BrowserFormTest, MouseClicksInTheTreeAndTheListSelect) {
     EXPECT_EQ(ctrl->GetSelection().ID, eva->ID);
     EXPECT_EQ(form->PersonFullNameEdit->text(), QStringLiteral("Eva Weber"));
 }
+
+// The header is clicked as the user clicks it, press and release on a section.
+TEST_F(BrowserFormTest, AMouseClickOnAHeaderSortsByItsColumn) {
+    Select(1, yoga->ID);
+    QHeaderView* header = form->ContentsDetailsView->header();
+    auto clickHeader = [header](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + 20, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Adler Tom", "Berg Anna"}));
+    clickHeader(0);
+    EXPECT_EQ(ctrl->ListModel().SortState().SortDescending, 1);
+    EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Berg Anna", "Adler Tom"}));
+    clickHeader(2);
+    EXPECT_EQ(ctrl->ListModel().SortState().SortColumn, 2);
+    EXPECT_EQ(ctrl->ListModel().SortState().SortDescending, 0);
+    clickHeader(2);
+    EXPECT_EQ(ctrl->ListModel().SortState().SortDescending, 1);
+}
