@@ -11,7 +11,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -196,4 +199,37 @@ TEST(AppException, IsShownAndEndsTheProgramOnceInstalled) {
     EXPECT_EQ(shown, "Etwas ging schief");
     EXPECT_TRUE(app.Terminated());
     app.SetTerminateOnException(false);
+}
+
+// Qt's own buttons and dialogs speak German; texts of the program keep theirs.
+TEST(GermanStandardDialogs, QuestionButtonsAndThePrinterDialog) {
+    App();
+    QtMessageBox service;
+    QStringList buttons;
+    QString text;
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        text = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(service.Show("Möchten Sie folgendes dauerhaft aus der Datenbank entfernen?:", "Nimbara",
+                           platform::MbButtons::YesNo, platform::MbIcon::Question),
+              platform::MbResult::No);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein")}));
+    EXPECT_EQ(text, QString::fromUtf8("Möchten Sie folgendes dauerhaft aus der Datenbank entfernen?:"));
+
+    QDialogButtonBox standard(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(standard.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    QStringList texts;
+    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) texts << b->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Drucken"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Eigenschaften"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Abbrechen")));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Drucken"));
 }
