@@ -189,6 +189,7 @@ QWidget* TDBSettingsForm::BuildCompanyPage() {
     logo->addWidget(LogoImage, 3, 0, 1, 2, Qt::AlignCenter);
     LogoComboBox = new QComboBox(PrintoutGroup);
     logo->addWidget(LogoComboBox, 4, 0, 1, 2);
+    logo->setRowStretch(5, 1);  // the rows stay together at the top
     connect(LogoComboBox, &QComboBox::currentIndexChanged, this, &TDBSettingsForm::LogoComboBoxChange);
 
     auto* layout = new QHBoxLayout(page);
