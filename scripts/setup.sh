@@ -9,7 +9,7 @@ packages=(
   python3 openssl unzip xvfb xauth xdotool sqlite3
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-charts-dev libgl-dev qt6-svg-dev
-  qt6-translations-l10n
+  qt6-translations-l10n libxcb1-dev
   zlib1g-dev libminizip-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   pxlib-dev libsecret-1-dev
   fonts-liberation fonts-dejavu-core
