@@ -27,10 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTabBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <climits>
@@ -134,8 +134,8 @@ TDBSettingsForm::TDBSettingsForm(Settings& settings, CaKyrDatabase* database,
     ShowEncryptionState();
 }
 
-// Ten page titles do not fit in one row of tabs: the pages are listed one
-// under the other beside the page, each always in sight.
+// The page titles do not fit in one row of tabs at the dialog's size: they are
+// listed one under the other beside the page, each always in sight.
 void TDBSettingsForm::BuildPageList() {
     PageList = new QListWidget(this);
     PageList->setObjectName("PageList");
