@@ -3,8 +3,21 @@
 # saves a picture of the screen: scripts/screenshot.sh [out.png] [seconds]
 # The folder holds settings, so no first-run dialog comes; the splash screen is
 # gone after its five seconds.
+#
+# scripts/screenshot.sh --scenes [folder] plays the browser's scenes with the
+# real mouse instead (a header clicked, a question answered, the settings
+# dialog) and saves a picture of each into the folder (build/scenes).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ "${1:-}" = "--scenes" ]; then
+  build="${NIMBARA_BUILD_DIR:-$root/build}"
+  out="$(realpath -m "${2:-$build/scenes}")"
+  mkdir -p "$out"
+  NIMBARA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/browser/browser_xvfb_tests"
+  ls "$out"/*.png
+  exit 0
+fi
 out="$(realpath -m "${1:-$root/build/mainwindow.png}")"
 wait_s="${2:-7}"
 command -v import >/dev/null || { apt-get install -y -qq --no-install-recommends imagemagick >/dev/null; }

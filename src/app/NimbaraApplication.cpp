@@ -10,15 +10,23 @@
 
 NimbaraApplication::NimbaraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Nimbara");
-    // The user interface is German, the standard buttons included.
-    auto* translator = new QTranslator(this);
-    if (translator->load(QLocale(QLocale::German), "qtbase", "_",
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
+    InstallGermanTranslations(*this);
     // Tahoma, 11 pixels, as the forms were designed; DejaVu Sans has its metrics.
     QFont font("DejaVu Sans");
     font.setPixelSize(11);
     setFont(font);
+}
+
+// The user interface is German whatever the system's language: the locale is
+// named, since the system's may be "C". The translator lives as long as `app`.
+bool NimbaraApplication::InstallGermanTranslations(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 bool NimbaraApplication::notify(QObject* receiver, QEvent* event) {

@@ -18,6 +18,10 @@ public:
     void SetTerminateOnException(bool terminate) { terminateOnException_ = terminate; }
     bool Terminated() const { return terminated_; }
 
+    // Loads Qt's German texts of its own buttons and dialogs ("&Ja", "Abbrechen",
+    // "Drucken") into `app`; false when they are not installed.
+    static bool InstallGermanTranslations(QCoreApplication& app);
+
     // Shows the exception's text with the program's title.
     static void ShowException(const std::string& text);
 

@@ -26,6 +26,8 @@ QMessageBox::Icon ToQt(MbIcon icon) {
 MbResult QtMessageBox::ShowOnGuiThread(const std::string& text, const std::string& caption,
                                        MbButtons buttons, MbIcon icon) {
     QMessageBox box(ToQt(icon), QString::fromStdString(caption), QString::fromStdString(text));
+    // Names in the texts are shown as typed, never read as markup ("<b>Anna").
+    box.setTextFormat(Qt::PlainText);
     switch (buttons) {
     case MbButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
     case MbButtons::OkCancel:

@@ -26,9 +26,11 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <climits>
@@ -97,7 +99,6 @@ TDBSettingsForm::TDBSettingsForm(Settings& settings, CaKyrDatabase* database,
     QFont tahoma("DejaVu Sans");
     tahoma.setPointSize(8);
     setFont(tahoma);
-    resize(680, 347);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->addTab(BuildCompanyPage(), "Firma");
@@ -110,6 +111,7 @@ TDBSettingsForm::TDBSettingsForm(Settings& settings, CaKyrDatabase* database,
     PageControl1->addTab(BuildEncryptionPage(), QString::fromUtf8("Datenbankverschlüsselung"));
     PageControl1->addTab(BuildQuorvexPage(), "KYR Quorvex");
     PageControl1->setCurrentIndex(0);
+    BuildPageList();
 
     BitBtn1 = new QPushButton("OK", this);
     BitBtn1->setDefault(true);
@@ -120,11 +122,30 @@ TDBSettingsForm::TDBSettingsForm(Settings& settings, CaKyrDatabase* database,
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     buttons->addWidget(BitBtn2);
+    auto* pages = new QHBoxLayout;
+    pages->addWidget(PageList);
+    pages->addWidget(PageControl1, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl1, 1);
+    layout->addLayout(pages, 1);
     layout->addLayout(buttons);
+    resize(860, 380);
 
     FillPages();
+    ShowEncryptionState();
+}
+
+// The page titles do not fit in one row of tabs at the dialog's size: they are
+// listed one under the other beside the page, each always in sight.
+void TDBSettingsForm::BuildPageList() {
+    PageList = new QListWidget(this);
+    PageList->setObjectName("PageList");
+    for (int i = 0; i < PageControl1->count(); ++i) PageList->addItem(PageControl1->tabText(i));
+    PageList->setCurrentRow(PageControl1->currentIndex());
+    PageList->setFixedWidth(PageList->sizeHintForColumn(0) + 2 * PageList->frameWidth() + 16);
+    PageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PageControl1->tabBar()->hide();
+    connect(PageList, &QListWidget::currentRowChanged, PageControl1, &QTabWidget::setCurrentIndex);
+    connect(PageControl1, &QTabWidget::currentChanged, PageList, [this](int page) { PageList->setCurrentRow(page); });
 }
 
 QWidget* TDBSettingsForm::BuildCompanyPage() {
@@ -149,15 +170,18 @@ QWidget* TDBSettingsForm::BuildCompanyPage() {
     auto* logo = new QGridLayout(PrintoutGroup);
     logo->addWidget(new QLabel(QString::fromUtf8("Bevorzugte Bildgröße: 48"), PrintoutGroup), 0, 0, 1, 2);
     logo->addWidget(new QLabel("Bilderformat: PNG", PrintoutGroup), 1, 0, 1, 2);
-    logo->addWidget(new QLabel("Ort: ", PrintoutGroup), 2, 0, Qt::AlignTop);
+    // "Ort:" and the folder start on one line, however many lines the folder takes.
+    logo->addWidget(new QLabel("Ort: ", PrintoutGroup), 2, 0, Qt::AlignLeft | Qt::AlignTop);
     LogoLocationLabel = new QLabel(PrintoutGroup);
+    LogoLocationLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont underlined = LogoLocationLabel->font();
     underlined.setUnderline(true);
     LogoLocationLabel->setFont(underlined);
     LogoLocationLabel->setCursor(Qt::PointingHandCursor);
     LogoLocationLabel->setWordWrap(true);
     LogoLocationLabel->installEventFilter(this);
-    logo->addWidget(LogoLocationLabel, 2, 1);
+    logo->addWidget(LogoLocationLabel, 2, 1, Qt::AlignTop);
+    logo->setColumnStretch(1, 1);
     LogoImage = new QLabel(PrintoutGroup);
     LogoImage->setFixedSize(249, 89);
     LogoImage->setAlignment(Qt::AlignCenter);
@@ -165,6 +189,7 @@ QWidget* TDBSettingsForm::BuildCompanyPage() {
     logo->addWidget(LogoImage, 3, 0, 1, 2, Qt::AlignCenter);
     LogoComboBox = new QComboBox(PrintoutGroup);
     logo->addWidget(LogoComboBox, 4, 0, 1, 2);
+    logo->setRowStretch(5, 1);  // the rows stay together at the top
     connect(LogoComboBox, &QComboBox::currentIndexChanged, this, &TDBSettingsForm::LogoComboBoxChange);
 
     auto* layout = new QHBoxLayout(page);
@@ -278,6 +303,9 @@ QWidget* TDBSettingsForm::BuildEncryptionPage() {
     layout->addWidget(NoteLabel(QString::fromUtf8(
         "Die Datenbank wird mit Ihrem eigenen Passwort verschlüsselt. Nur wer das Passwort "
         "kennt, kann die Datenbank öffnen."), page));
+    EncStateLabel = new QLabel(page);
+    EncStateLabel->setObjectName("EncStateLabel");
+    layout->addWidget(EncStateLabel);
     ApplyEncBtn = new QPushButton(QString::fromUtf8("Verschlüsselung beantragen"), page);
     ApplyEncBtn->setEnabled(database_ != nullptr);  // there is no database to change
     connect(ApplyEncBtn, &QPushButton::clicked, this, &TDBSettingsForm::ApplyEncBtnClick);
@@ -462,8 +490,12 @@ void TDBSettingsForm::LogoComboBoxChange() {
                              "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
         return;
     }
-    // Centred, at its own size; a larger picture is cut to the preview.
-    LogoImage->setPixmap(QPixmap::fromImage(image));
+    // Centred, at its own size; a larger picture is made smaller to fit, so
+    // the whole logo is seen.
+    const QSize room = LogoImage->contentsRect().size();
+    const bool fits = image.width() <= room.width() && image.height() <= room.height();
+    LogoImage->setPixmap(QPixmap::fromImage(
+        fits ? image : image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TDBSettingsForm::LogoLocationLabelClick() { DesktopOpener::OpenLocalPath(LogoLocationLabel->text()); }
@@ -477,10 +509,66 @@ std::vector<std::string> TDBSettingsForm::SystemPorts(bool smartFilter) {
     return ports;
 }
 
+namespace {
+
+// The encryption states of a file, in the order of the page's radio buttons.
+const char* const kEncryptionNames[] = {"Keine Verschlüsselung", "Standardverschlüsselung",
+                                        "Individuelle Verschlüsselung"};
+
+}  // namespace
+
+// How the open file is enciphered, told by the key that opened it.
+TDBSettingsForm::Encryption TDBSettingsForm::FileEncryption() const {
+    const auto key = database_ ? database_->CopyKey() : std::nullopt;
+    if (!key || key->empty()) return Encryption::None;
+    std::vector<std::uint8_t> standard;
+    settings_.GetDatabaseKey(standard);
+    return *key == standard ? Encryption::Standard : Encryption::Own;
+}
+
+TDBSettingsForm::Encryption TDBSettingsForm::ChosenEncryption() const {
+    if (StdEncRadioButton->isChecked()) return Encryption::Standard;
+    if (CustEncRadioButton->isChecked()) return Encryption::Own;
+    return Encryption::None;
+}
+
+// The page opens on the file's present state and names it, so that the user
+// sees what a change would change.
+void TDBSettingsForm::ShowEncryptionState() {
+    if (!database_) {
+        EncStateLabel->clear();
+        return;
+    }
+    const Encryption state = FileEncryption();
+    QRadioButton* const buttons[] = {NoEncRadioButton, StdEncRadioButton, CustEncRadioButton};
+    buttons[static_cast<int>(state)]->setChecked(true);
+    EncStateLabel->setText(Q(platform::FormatStr(LoadStr(9621), {kEncryptionNames[static_cast<int>(state)]})));
+}
+
+// A change of the encryption is confirmed first: it changes the file at once
+// and locks out whoever does not know a new password.
+bool TDBSettingsForm::ConfirmEncryptionChange() {
+    const Encryption from = FileEncryption(), to = ChosenEncryption();
+    const std::string toName = kEncryptionNames[static_cast<int>(to)];
+    if (from == to && to != Encryption::Own) {
+        platform::MessageBox(platform::FormatStr(LoadStr(9622), {toName}), "Nimbara", platform::MbButtons::Ok,
+                             platform::MbIcon::Information);
+        return false;
+    }
+    const std::string question =
+        platform::FormatStr(LoadStr(9623), {kEncryptionNames[static_cast<int>(from)], toName});
+    return platform::MessageBox(question, "Nimbara", platform::MbButtons::YesNo, platform::MbIcon::Question) ==
+           platform::MbResult::Yes;
+}
+
 // Changes the encryption of the open file at once, whether the dialog is then
-// confirmed or not. A refusal is reported; success needs no message.
+// confirmed or not. A refusal is reported; success shows in the state line.
 void TDBSettingsForm::ApplyEncBtnClick() {
     if (!database_) return;
+    if (!ConfirmEncryptionChange()) {
+        ShowEncryptionState();
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         if (NoEncRadioButton->isChecked()) {
@@ -507,6 +595,7 @@ void TDBSettingsForm::ApplyEncBtnClick() {
         platform::ShowMessage("Error in encrypting database");
     }
     QApplication::restoreOverrideCursor();
+    ShowEncryptionState();
 }
 
 void TDBSettingsForm::Rekey(const std::uint8_t* bytes, int length) {

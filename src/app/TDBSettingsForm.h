@@ -19,6 +19,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -37,6 +38,7 @@ public:
     static std::vector<std::string> SystemPorts(bool smartFilter);
 
     QTabWidget* PageControl1;
+    QListWidget* PageList;  // the pages' titles, in place of the tabs
     QPushButton* BitBtn1;  // OK
     QPushButton* BitBtn2;  // Abbrechen
     // Firma
@@ -61,6 +63,7 @@ public:
     // Datenbankverschlüsselung
     QRadioButton *NoEncRadioButton, *StdEncRadioButton, *CustEncRadioButton;
     QPushButton* ApplyEncBtn;
+    QLabel* EncStateLabel;  // the open file's present encryption
     // KYR Quorvex
     QLineEdit *QuorvexAddressEdit, *QuorvexUsernameEdit, *QuorvexPasswordEdit;
     QPushButton* TestConnectionButton;
@@ -82,6 +85,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildPageList();
     QWidget* BuildCompanyPage();
     QWidget* BuildUnitsPage();
     QWidget* BuildPersonsPage();
@@ -97,6 +101,11 @@ private:
     void FillComPorts();
     void FillCountries();
     void Rekey(const std::uint8_t* bytes, int length);
+    enum class Encryption { None, Standard, Own };
+    Encryption FileEncryption() const;
+    Encryption ChosenEncryption() const;
+    void ShowEncryptionState();
+    bool ConfirmEncryptionChange();
 
     Settings& settings_;
     CaKyrDatabase* database_;

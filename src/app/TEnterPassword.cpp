@@ -1,5 +1,7 @@
 #include "app/TEnterPassword.h"
 
+#include "app/WindowButtons.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,4 +25,10 @@ TEnterPassword::TEnterPassword(QWidget* owner) : QDialog(owner) {
     layout->addWidget(OKBtn, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     PassEdit->setFocus();
+}
+
+// The form has no window buttons: OK (or Cancel) is the way out.
+void TEnterPassword::showEvent(QShowEvent* event) {
+    WindowButtons::RemoveAll(*this);
+    QDialog::showEvent(event);
 }

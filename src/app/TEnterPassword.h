@@ -14,4 +14,7 @@ public:
     QLabel* Label1;
     QLineEdit* PassEdit;
     QPushButton* OKBtn;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

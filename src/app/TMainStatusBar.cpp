@@ -1,5 +1,6 @@
 #include "app/TMainStatusBar.h"
 
+#include "browser/BrowserIcons.h"
 #include "platform/StringTable.h"
 
 #include <QIcon>
@@ -8,12 +9,6 @@
 
 namespace {
 
-// The icons of the selection, by the indexes the panels use.
-QPixmap SelectionImage(int index) {
-    static const char* const names[] = {"status_db0", "status_db1", "status_group", "status_person",
-                                        "status_test"};
-    return QIcon(QString(":/icons/%1.svg").arg(names[index])).pixmap(16, 16);
-}
 
 // Draws `text` from rect.left() on one line, vertically centred, cut with an
 // ellipsis at `right`; returns where the uncut text would end (the measure).
@@ -33,6 +28,14 @@ void DrawText(QPainter& painter, const QRect& rect, const QString& text) {
 }  // namespace
 
 TMainStatusBar::TMainStatusBar(QWidget* parent) : QWidget(parent) { setFixedHeight(20); }
+
+// The icons of the selection, by the indexes the panels use: the database
+// pictures of panel 0, then the group, person and test of the browser's tree
+// and list, so that one object has one picture everywhere.
+QPixmap TMainStatusBar::SelectionImage(int index) {
+    if (index >= 2) return BrowserIcons::Icon(index - 1).pixmap(16, 16);
+    return QIcon(QString(":/icons/%1.svg").arg(index == 0 ? "status_db0" : "status_db1")).pixmap(16, 16);
+}
 
 void TMainStatusBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -22,6 +22,8 @@ public:
 
     static constexpr int kPanel0Width = 115;
     static constexpr int kPanel1Width = 400;  // reaches to the right edge
+    // 0 and 1 the database pictures of panel 0; 2 group, 3 person, 4 test.
+    static QPixmap SelectionImage(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

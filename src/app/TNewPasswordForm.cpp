@@ -1,7 +1,10 @@
 #include "app/TNewPasswordForm.h"
 
+#include "app/WindowButtons.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,7 +21,7 @@ TNewPasswordForm::TNewPasswordForm(QWidget* owner) : QDialog(owner) {
     PassEdit2 = new QLineEdit(this);
     PassEdit2->setEchoMode(QLineEdit::Password);
     OKBtn = new QPushButton("OK", this);
-    OKBtn->setAutoDefault(false);  // Enter does not confirm a half-typed pair
+    OKBtn->setDefault(true);  // Enter in the second field confirms
     CancelBtn = new QPushButton("Abbrechen", this);
     CancelBtn->setAutoDefault(false);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
@@ -37,5 +40,25 @@ TNewPasswordForm::TNewPasswordForm(QWidget* owner) : QDialog(owner) {
     grid->addLayout(buttons, 3, 0, 1, 2);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     setTabOrder(PassEdit1, PassEdit2);
+    PassEdit1->installEventFilter(this);
     PassEdit1->setFocus();
+}
+
+// Enter in the first field goes on to the second, so that a half-typed pair
+// is never confirmed.
+bool TNewPasswordForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PassEdit1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            PassEdit2->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The form has no window buttons: OK (or Cancel) is the way out.
+void TNewPasswordForm::showEvent(QShowEvent* event) {
+    WindowButtons::RemoveAll(*this);
+    QDialog::showEvent(event);
 }

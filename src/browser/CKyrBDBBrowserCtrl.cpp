@@ -295,68 +295,85 @@ void CKyrBDBBrowserCtrl::ShowGroupHistory() {
 
 // --- Tree updates from change events ------------------------------------------
 
+// Every change of the register, of this program or another, may change the
+// counts shown beside the list; they are counted once the poll has ended, when
+// the model holds all of its changes.
+void CKyrBDBBrowserCtrl::ShowChangedDetails() {
+    ShowSelectionDetails();
+    CountsStale = true;
+}
+
 void CKyrBDBBrowserCtrl::OnGroupInserted(CKyrGroup& group) {
     QStandardItem* root = Tree.RootNode();
     if (root && !Tree.FindTreeNode(1, group.ID)) {
         Tree.AddTreeNode(root, group.Name, group.ID);
         Tree.SortTree();
     }
-    ShowSelectionDetails();
+    ShowChangedDetails();
 }
 
 void CKyrBDBBrowserCtrl::OnGroupDeleted(CKyrGroup& group) {
     RemoveTreeNode(Tree.FindTreeNode(1, group.ID));
     List.RemoveItems(1, group.ID);
-    ShowSelectionDetails();
+    ShowChangedDetails();
 }
 
 void CKyrBDBBrowserCtrl::OnGroupUpdated(CKyrGroup& group) {
     if (QStandardItem* node = Tree.FindTreeNode(1, group.ID)) CKyrBrowserTreeModel::SetText(node, group.Name);
-    ShowSelectionDetails();
+    ShowChangedDetails();
 }
 
 void CKyrBDBBrowserCtrl::OnPersonInserted(CKyrPerson& person) {
     if (!Tree.FindTreeNode(2, person.ID)) {
         QStandardItem* groupNode = person.Group ? Tree.FindTreeNode(1, person.Group->ID) : nullptr;
-        if (!groupNode) return;
+        if (!groupNode) {
+            CountsStale = true;
+            return;
+        }
         Tree.AddTreeNode(groupNode, PersonTreeText(person), person.ID);
         Tree.SortTree();
     }
-    ShowSelectionDetails();
+    ShowChangedDetails();
 }
 
 void CKyrBDBBrowserCtrl::OnPersonDeleted(CKyrPerson& person) {
     RemoveTreeNode(Tree.FindTreeNode(2, person.ID));
     List.RemoveItems(2, person.ID);
-    ShowSelectionDetails();
+    ShowChangedDetails();
 }
 
 void CKyrBDBBrowserCtrl::OnPersonUpdated(CKyrPerson& person) {
     QStandardItem* node = Tree.FindTreeNode(2, person.ID);
-    if (!node) return;
+    if (!node) {
+        CountsStale = true;
+        return;
+    }
     CKyrBrowserTreeModel::SetText(node, PersonTreeText(person));
     const int groupId = person.Group ? person.Group->ID : person.GroupID;
     if (groupId != CKyrBrowserTreeModel::Id(node->parent())) {
         QStandardItem* groupNode = Tree.FindTreeNode(1, groupId);
-        if (!groupNode) return;
+        if (!groupNode) {
+            CountsStale = true;
+            return;
+        }
         const bool wasSelected = SelectedNode() == node->index();
         QList<QStandardItem*> row = node->parent()->takeRow(node->row());
         groupNode->appendRow(row);
         Tree.SortTree();
         if (wasSelected) SelectTreeNode(row.first()->index());
     }
-    ShowSelectionDetails();
+    ShowChangedDetails();
 }
 
-void CKyrBDBBrowserCtrl::OnTestInserted(CKyrCompleteVavovuTest&) { ShowSelectionDetails(); }
+void CKyrBDBBrowserCtrl::OnTestInserted(CKyrCompleteVavovuTest&) { ShowChangedDetails(); }
 
-void CKyrBDBBrowserCtrl::OnTestDeleted() { ShowSelectionDetails(); }
+void CKyrBDBBrowserCtrl::OnTestDeleted() { ShowChangedDetails(); }
 
 // The tree is built afresh from the new model, with the same node selected
 // again when it is still there.
 void CKyrBDBBrowserCtrl::OnRegisterReloaded() {
     BuildTree(IdOf(SelectedNode()));
-    ShowSelectionDetails();
+    ShowChangedDetails();
 }
 
 // --- The basket: its lists and filters come with the basket panel ---------------

@@ -96,6 +96,7 @@ public:
 
 private:
     void RenameSelectedNode();
+    void ShowChangedDetails();
     void RemoveDeletedFromView();
     void RemoveTreeNode(QStandardItem* node);
     void RemoveVanishedPersons(int groupId);

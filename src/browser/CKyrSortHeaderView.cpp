@@ -83,3 +83,7 @@ void CKyrSortHeaderView::mouseReleaseEvent(QMouseEvent* event) {
     Pressed_ = -1;
     viewport()->update();
 }
+
+// A quick second click on a header is one more click, not a double click that
+// changes nothing: each click turns the order.
+void CKyrSortHeaderView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }

@@ -444,6 +444,10 @@ void CaKyrDBBrowserCtrl::TriggerTimerTimer() {
     } done{InTimer};
     OnTriggerTimer();
     DatabaseEvents::GetInstance().Poll();
+    if (CountsStale) {
+        CountsStale = false;
+        UpdateCountLabels();
+    }
 }
 
 void CaKyrDBBrowserCtrl::PublishInfo() {

@@ -186,6 +186,7 @@ protected:
     CKyrBrowserInfo Info;
     bool TreeFocus = false;
     bool ListFocus = false;
+    bool CountsStale = false;  // a change event came in; counted after the poll
 
     CKyrBrowserTreeModel Tree;
     QItemSelectionModel TreeSelect{&Tree};

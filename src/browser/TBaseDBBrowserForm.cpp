@@ -78,6 +78,13 @@ QToolButton* CloseButton(QWidget* parent, const char* name) {
     return b;
 }
 
+// A read-only field shows the start of its text, the whole text as its tooltip.
+void ShowText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+    edit->setToolTip(text);
+}
+
 bool IsInside(const QWidget* widget, const QWidget* container) {
     for (; widget; widget = widget->parentWidget())
         if (widget == container) return true;
@@ -416,6 +423,9 @@ void TBaseDBBrowserForm::BuildViewPanel() {
 void TBaseDBBrowserForm::BuildListViews() {
     CKyrContentListModel& list = Controller->ListModel();
     ContentsDetailsView->setHeader(new CKyrSortHeaderView(&list, ContentsDetailsView));
+    // The tree view makes its header unclickable while its own sorting is off;
+    // this list sorts itself, so the header is made clickable again.
+    ContentsDetailsView->header()->setSectionsClickable(true);
     for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(ContentsDetailsView),
                                  static_cast<QAbstractItemView*>(ContentsIconView)}) {
         v->setModel(&list);
@@ -667,18 +677,17 @@ void TBaseDBBrowserForm::ShowInfo(const CKyrBrowserInfo& info) {
         InfoViewScrollBox->show();
         SearchResultScrollBox->hide();
     }
-    DatabaseVersionEdit->setText(Q(info.DatabaseVersion));
-    DBLocationEdit->setText(Q(info.DBLocation));
-    DBLocationEdit->setCursorPosition(0);
+    ShowText(DatabaseVersionEdit, Q(info.DatabaseVersion));
+    ShowText(DBLocationEdit, Q(info.DBLocation));
     GroupCountLabel->setText(Q(info.GroupCount));
     PersonCountLabel->setText(Q(info.PersonCount));
     TestCountLabel->setText(Q(info.TestCount));
-    GroupNameEdit->setText(Q(info.GroupName));
-    GroupContactPersonEdit->setText(Q(info.GroupContactPerson));
+    ShowText(GroupNameEdit, Q(info.GroupName));
+    ShowText(GroupContactPersonEdit, Q(info.GroupContactPerson));
     GroupsPersonCountLabel->setText(Q(info.GroupsPersonCount));
     GroupsTestCountLabel->setText(Q(info.GroupsTestCount));
-    PersonFullNameEdit->setText(Q(info.PersonFullName));
-    PersonPhoneEdit->setText(Q(info.PersonPhone));
+    ShowText(PersonFullNameEdit, Q(info.PersonFullName));
+    ShowText(PersonPhoneEdit, Q(info.PersonPhone));
     PersonEmailLabel->setText(Q(info.PersonEmail));
     PersonsTestCountLabel->setText(Q(info.PersonsTestCount));
     if (!info.ObjectsInContainer.empty()) ObjectsInContainerLabel->setText(Q(info.ObjectsInContainer));
@@ -802,12 +811,35 @@ bool TBaseDBBrowserForm::eventFilter(QObject* watched, QEvent* event) {
             else
                 Controller->SetListFocus(in);
         }
-    } else if (!tree && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && SelectedRow() >= 0)
-            Controller->OpenListItem(SelectedRow());
+    } else if (event->type() == QEvent::KeyPress) {
+        return ViewKeyPress(tree, static_cast<QKeyEvent*>(event)->key()) || QWidget::eventFilter(watched, event);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The keys of a file manager on the tree and the list: Delete deletes the
+// selection (after its question), F2 edits it, Enter opens it: a list item is
+// opened, a tree node is expanded or collapsed. True when the key was used.
+bool TBaseDBBrowserForm::ViewKeyPress(bool tree, int key) {
+    switch (key) {
+    case Qt::Key_Delete:
+        Controller->DeleteSelected();
+        return true;
+    case Qt::Key_F2:
+        Controller->EditSelected();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (tree) {
+            const QModelIndex node = Controller->SelectedNode();
+            if (node.isValid()) TreeView->setExpanded(node, !TreeView->isExpanded(node));
+            return node.isValid();
+        }
+        if (SelectedRow() >= 0) Controller->OpenListItem(SelectedRow());
+        return false;  // the list's own handling goes on
+    default:
+        return false;
+    }
 }
 
 int TBaseDBBrowserForm::SelectedRow() const { return Controller ? Controller->SelectedRow() : -1; }

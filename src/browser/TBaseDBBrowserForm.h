@@ -133,6 +133,7 @@ private:
     void TestPopupMenuPopup();
     void LowerViewFocusChanged(QWidget* old, QWidget* now);
     int SelectedRow() const;
+    bool ViewKeyPress(bool tree, int key);
 
     CaKyrDBBrowserCtrl* Controller;  // not owned; null once it is gone
     int ViewStyle_ = 3;

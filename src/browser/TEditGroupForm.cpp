@@ -81,7 +81,7 @@ void TEditGroupForm::SetGroupData(const CKyrGroup& group) {
 }
 
 bool TEditGroupForm::GetGroupData(CKyrGroup& group) const {
-    group.SetName(S(NameEdit->text()));
+    group.SetName(S(NameEdit->text().trimmed()));
     group.SetContactFirstName(S(FNameEdit->text()));
     group.SetContactLastName(S(LNameEdit->text()));
     group.SetContactPhone(S(PhoneEdit->text()));
@@ -90,9 +90,10 @@ bool TEditGroupForm::GetGroupData(CKyrGroup& group) const {
     return true;
 }
 
-// A group needs a name; the dialog stays open until it has one or is cancelled.
+// A group needs a name, blanks around it not counted; the dialog stays open
+// until it has one or is cancelled.
 void TEditGroupForm::OKBitBtnClick() {
-    if (NameEdit->text().isEmpty()) {
+    if (NameEdit->text().trimmed().isEmpty()) {
         platform::MessageBox(platform::LoadStr(7078), "Nimbara", platform::MbButtons::Ok,
                              platform::MbIcon::Information);
         return;

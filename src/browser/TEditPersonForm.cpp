@@ -1,6 +1,7 @@
 #include "browser/TEditPersonForm.h"
 
 #include "browser/CKyrEditPersonCtrl.h"
+#include "browser/CKyrRangeSpinBox.h"
 #include "browser/QtText.h"
 #include "model/CKyrPerson.h"
 #include "model/Conversions.h"
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -31,12 +31,13 @@ W* Named(W* widget, const char* name) {
     return widget;
 }
 
-QSpinBox* UpDown(const char* name, int low, int high, int value) {
-    auto* box = Named(new QSpinBox, name);
-    box->setRange(low, high);
-    box->setValue(value);
-    return box;
+CKyrRangeSpinBox* UpDown(const char* name, int low, int high, int value) {
+    return Named(new CKyrRangeSpinBox(low, high, value), name);
 }
+
+// Names are compared and listed without the blanks around them; a name of
+// blanks alone is no name.
+QString Trimmed(const QLineEdit* edit) { return edit->text().trimmed(); }
 
 // Days since 30 December 1899 and calendar dates.
 constexpr qint64 kJulianDayOf18991230 = 2415019;
@@ -163,14 +164,14 @@ void TEditPersonForm::SetPersonData(const CKyrPerson& person) {
     const std::string shown = DBLMapper::GetInstance().ToDisplayName(person.Country);
     CountryComboBox->setCurrentIndex(shown.empty() ? -1 : CountryComboBox->findText(Q(shown)));
     if (SIUnits) {
-        HeightUpDown->setValue(person.Height);
-        WeightUpDown->setValue(person.Weight / 1000);
+        HeightUpDown->ShowValue(person.Height);
+        WeightUpDown->ShowValue(person.Weight / 1000);
     } else {
         int feet = 0, inches = 0;
         CmToFeetInches(person.Height, feet, inches);
-        HeightUpDown->setValue(feet);
-        InchUpDown->setValue(inches);
-        WeightUpDown->setValue(person.Weight / 454);
+        HeightUpDown->ShowValue(feet);
+        InchUpDown->ShowValue(inches);
+        WeightUpDown->ShowValue(person.Weight / 454);
     }
     HeightMissing = person.Height <= 0;
     WeightMissing = person.Weight <= 0;
@@ -180,8 +181,8 @@ void TEditPersonForm::SetPersonData(const CKyrPerson& person) {
 }
 
 bool TEditPersonForm::GetPersonData(CKyrPerson& person) const {
-    person.SetFirstName(S(FirstNameEdit->text()));
-    person.SetLastName(S(LastNameEdit->text()));
+    person.SetFirstName(S(Trimmed(FirstNameEdit)));
+    person.SetLastName(S(Trimmed(LastNameEdit)));
     person.SetStreetAddress(S(AddressEdit->text()));
     person.SetPostCode(S(PostCodeEdit->text()));
     person.SetTown(S(TownEdit->text()));
@@ -206,12 +207,31 @@ bool TEditPersonForm::GetPersonData(CKyrPerson& person) const {
     return true;
 }
 
-// A person needs a first and a last name; the dialog stays open until it has both.
+// A person needs a first and a last name and numbers the record can hold; the
+// dialog stays open until it has them.
 void TEditPersonForm::OKBitBtnClick() {
-    if (FirstNameEdit->text().isEmpty() || LastNameEdit->text().isEmpty()) {
+    if (Trimmed(FirstNameEdit).isEmpty() || Trimmed(LastNameEdit).isEmpty()) {
         platform::MessageBox(platform::LoadStr(6101), "Nimbara", platform::MbButtons::Ok,
                              platform::MbIcon::Information);
         return;
     }
+    if (!NumbersInRange()) return;
     accept();
+}
+
+bool TEditPersonForm::NumbersInRange() {
+    const std::string height = platform::LoadStr(6105);
+    const std::pair<CKyrRangeSpinBox*, std::string> fields[] = {
+        {HeightUpDown, SIUnits ? S(HeightLabel->text()) : height + " [ft]"},
+        {InchUpDown, height + " [in]"},
+        {WeightUpDown, S(WeightLabel->text())}};
+    for (const auto& [box, name] : fields) {
+        if (box->isHidden() || box->InRange()) continue;
+        platform::MessageBox(box->RangeMessage(name), "Nimbara", platform::MbButtons::Ok,
+                             platform::MbIcon::Information);
+        box->setFocus();
+        box->selectAll();
+        return false;
+    }
+    return true;
 }

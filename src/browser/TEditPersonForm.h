@@ -5,6 +5,7 @@
 
 class CKyrEditPersonCtrl;
 class CKyrPerson;
+class CKyrRangeSpinBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -12,7 +13,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 
 class TEditPersonForm : public QDialog {
     Q_OBJECT
@@ -36,10 +36,10 @@ public:
     QPushButton* MailBitBtn;
     QPlainTextEdit* AddInfoMemo;
     QLabel* HeightLabel;
-    QSpinBox* HeightUpDown;  // centimetres, or feet
-    QSpinBox* InchUpDown;    // inches, imperial only
+    CKyrRangeSpinBox* HeightUpDown;  // centimetres, or feet
+    CKyrRangeSpinBox* InchUpDown;    // inches, imperial only
     QLabel* WeightLabel;
-    QSpinBox* WeightUpDown;  // kilograms, or pounds
+    CKyrRangeSpinBox* WeightUpDown;  // kilograms, or pounds
     QRadioButton* MaleRadioButton;
     QRadioButton* FemaleRadioButton;
     QDateEdit* DateTimePicker;
@@ -48,6 +48,9 @@ public:
 
 private:
     void OKBitBtnClick();
+    // The first number field outside its range is named in a message and
+    // focused, keeping what was typed; false then.
+    bool NumbersInRange();
 
     CKyrEditPersonCtrl* Ctrl;
     bool SIUnits = true;

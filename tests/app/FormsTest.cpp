@@ -11,7 +11,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -113,7 +116,7 @@ TEST(PasswordDialogs, NewPasswordFormGivesBothTextsOrCancel) {
     TNewPasswordForm dialog;
     EXPECT_EQ(dialog.PassEdit1->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.PassEdit2->echoMode(), QLineEdit::Password);
-    EXPECT_FALSE(dialog.OKBtn->isDefault());
+    EXPECT_TRUE(dialog.OKBtn->isDefault());
     WhenModal([&](QWidget*) {
         QTest::keyClicks(dialog.PassEdit1, "abc");
         QTest::keyClicks(dialog.PassEdit2, "abd");
@@ -124,6 +127,31 @@ TEST(PasswordDialogs, NewPasswordFormGivesBothTextsOrCancel) {
     EXPECT_EQ(dialog.PassEdit2->text(), "abd");
     WhenModal([&](QWidget*) { dialog.CancelBtn->click(); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+// Enter in the first field goes on to the second; Enter there confirms. Like
+// the password entry, the form has no window buttons.
+TEST(PasswordDialogs, EnterConfirmsTheNewPasswordForm) {
+    App();
+    TNewPasswordForm dialog;
+    for (QDialog* d : {static_cast<QDialog*>(&dialog), static_cast<QDialog*>(new TEnterPassword(&dialog))}) {
+        const Qt::WindowFlags flags = d->windowFlags();
+        EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint));
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    }
+    bool stillOpenAfterFirstEnter = false;
+    WhenModal([&](QWidget*) {
+        dialog.PassEdit1->setFocus();
+        QTest::keyClicks(dialog.PassEdit1, "Geheim");
+        QTest::keyClick(dialog.PassEdit1, Qt::Key_Return);
+        stillOpenAfterFirstEnter = dialog.isVisible();
+        EXPECT_EQ(dialog.focusWidget(), dialog.PassEdit2);
+        QTest::keyClicks(dialog.PassEdit2, "Geheim");
+        QTest::keyClick(dialog.PassEdit2, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(stillOpenAfterFirstEnter);
+    EXPECT_EQ(dialog.PassEdit2->text(), "Geheim");
 }
 
 TEST(QtMessageBox, QuestionFromAWorkerThreadIsAnsweredOnTheGuiThread) {
@@ -196,4 +224,46 @@ TEST(AppException, IsShownAndEndsTheProgramOnceInstalled) {
     EXPECT_EQ(shown, "Etwas ging schief");
     EXPECT_TRUE(app.Terminated());
     app.SetTerminateOnException(false);
+}
+
+// Qt's own buttons and dialogs speak German; texts of the program keep theirs.
+TEST(GermanStandardDialogs, QuestionButtonsAndThePrinterDialog) {
+    App();
+    QtMessageBox service;
+    QStringList buttons;
+    QString text;
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        text = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(service.Show("Möchten Sie folgendes dauerhaft aus der Datenbank entfernen?:", "Nimbara",
+                           platform::MbButtons::YesNo, platform::MbIcon::Question),
+              platform::MbResult::No);
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein")}));
+    EXPECT_EQ(text, QString::fromUtf8("Möchten Sie folgendes dauerhaft aus der Datenbank entfernen?:"));
+
+    // A name that looks like markup is shown as typed.
+    Qt::TextFormat format = Qt::AutoText;
+    WhenModal([&](QWidget* w) {
+        format = static_cast<QMessageBox*>(w)->textFormat();
+        static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click();
+    });
+    service.Show("Person: <b>Anna</b>", "Nimbara", platform::MbButtons::YesNo, platform::MbIcon::Question);
+    EXPECT_EQ(format, Qt::PlainText);
+
+    QDialogButtonBox standard(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(standard.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    QStringList texts;
+    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) texts << b->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Drucken"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Eigenschaften"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Abbrechen")));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Drucken"));
 }

@@ -5,9 +5,11 @@
 #include "app/TDBSettingsForm.h"
 #include "app/TMainForm.h"
 #include "app/TMainStatusBar.h"
+#include "browser/BrowserIcons.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QMenu>
+#include <QPainter>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -138,4 +140,28 @@ TEST(MainStatusBar, ShowsImportTimeOnlyAfterAnImport) {
     const int panel1 = TMainStatusBar::kPanel0Width + 2;
     EXPECT_EQ(cut.copy(panel1 + 18 + 201, 0, 300, 20), before.copy(panel1 + 18 + 201, 0, 300, 20));
     EXPECT_NE(cut.copy(panel1 + 18, 0, 200, 20), before.copy(panel1 + 18, 0, 200, 20));
+}
+
+// One picture per kind of object: the status bar's group, person and test are
+// the tree's, and the bar draws them.
+TEST(MainStatusBar, UsesTheTreesPictures) {
+    App();
+    for (int kind = 1; kind <= 3; ++kind)
+        EXPECT_EQ(TMainStatusBar::SelectionImage(kind + 1).toImage(), BrowserIcons::Icon(kind).pixmap(16, 16).toImage())
+            << kind;
+    TMainStatusBar bar;
+    bar.resize(800, 20);
+    TMainStatusBar::Content content;
+    content.group = "Yoga";
+    bar.SetProvider([&] { return content; });
+    const QImage shot = bar.grab().toImage();
+    const int left = TMainStatusBar::kPanel0Width + 2 + 2;
+    EXPECT_EQ(shot.copy(left, 2, 16, 16).convertToFormat(QImage::Format_RGB32),
+              [&] {
+                  QImage expected(16, 16, QImage::Format_RGB32);
+                  expected.fill(bar.palette().window().color());
+                  QPainter p(&expected);
+                  p.drawPixmap(0, 0, BrowserIcons::Icon(1).pixmap(16, 16));
+                  return expected;
+              }());
 }

@@ -16,9 +16,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QListWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -280,6 +284,19 @@ protected:
         if (probe.Open(file.string()) && probe.IsReadable()) return "password";
         return "unreadable";
     }
+    // The messages shown, without the questions that confirm each change.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> out;
+        for (const std::string& t : box.recorder->texts)
+            if (!IsQuestion(t)) out.push_back(t);
+        return out;
+    }
+    int Questions() const {
+        return static_cast<int>(std::count_if(box.recorder->texts.begin(), box.recorder->texts.end(), IsQuestion));
+    }
+    static bool IsQuestion(const std::string& text) {
+        return text.rfind("Soll die Verschlüsselung der Datenbankdatei von ", 0) == 0;
+    }
     const std::filesystem::path file = dir / "kyr.s3db";
     CKyrDatabase_BDE db{"Kyr Database v.2.0"};
     std::unique_ptr<TDBSettingsForm> dialog;
@@ -299,7 +316,8 @@ TEST_F(EncryptionPageTest, EachChoiceRekeysTheOpenFile) {
     dialog->NoEncRadioButton->setChecked(true);
     dialog->ApplyEncBtn->click();
     EXPECT_EQ(ReadableWith(""), "none");
-    EXPECT_TRUE(box.recorder->texts.empty());
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Questions(), 3);
     // The open connection goes on working.
     EXPECT_TRUE(db.IsReadable());
 }
@@ -308,9 +326,10 @@ TEST_F(EncryptionPageTest, DifferentTextsOrCancelChangeNothing) {
     dialog->CustEncRadioButton->setChecked(true);
     passwords.newPasswords = {PasswordPrompt::NewPassword{"eins", "zwei"}, std::nullopt};
     dialog->ApplyEncBtn->click();
-    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Passwort passt nicht!"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Passwort passt nicht!"});
+    dialog->CustEncRadioButton->setChecked(true);
     dialog->ApplyEncBtn->click();
-    EXPECT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(Messages().size(), 1u);
     EXPECT_EQ(passwords.asked, 2);
     EXPECT_EQ(ReadableWith(""), "none");
 }
@@ -324,7 +343,7 @@ TEST_F(EncryptionPageTest, AnEmptyOwnPasswordIsRefused) {
     dialog->CustEncRadioButton->setChecked(true);
     passwords.newPasswords = {PasswordPrompt::NewPassword{"", ""}};
     dialog->ApplyEncBtn->click();
-    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Das Passwort darf nicht leer sein."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Das Passwort darf nicht leer sein."});
     EXPECT_EQ(ReadableWith(""), "standard");
 }
 
@@ -334,7 +353,7 @@ TEST_F(EncryptionPageTest, AnOwnPasswordWindowsCannotSpellIsRefused) {
     dialog->CustEncRadioButton->setChecked(true);
     passwords.newPasswords = {PasswordPrompt::NewPassword{"Пароль", "Пароль"}};
     dialog->ApplyEncBtn->click();
-    EXPECT_EQ(box.recorder->texts,
+    EXPECT_EQ(Messages(),
               std::vector<std::string>{"Das Passwort darf nur Zeichen des westeuropäischen Zeichensatzes enthalten."});
     EXPECT_EQ(ReadableWith(""), "none");
 }
@@ -343,8 +362,8 @@ TEST_F(EncryptionPageTest, RefusedRekeyIsReported) {
     db.Close();  // nothing open to rekey
     dialog->StdEncRadioButton->setChecked(true);
     dialog->ApplyEncBtn->click();
-    ASSERT_EQ(box.recorder->texts.size(), 1u);
-    EXPECT_EQ(box.recorder->texts[0].rfind("Die Verschlüsselung der Datenbank konnte nicht geändert werden: ", 0), 0u);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Die Verschlüsselung der Datenbank konnte nicht geändert werden: ", 0), 0u);
 }
 
 TEST_F(SettingsDialogTest, WithoutDatabaseTheEncryptionCannotBeApplied) {
@@ -357,4 +376,86 @@ TEST_F(SettingsDialogTest, ConnectionTestWithAnInvalidAddressSaysItCannotConnect
     dialog->QuorvexAddressEdit->setText("kein host!");
     dialog->TestConnectionButton->click();
     EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Kann keine Verbindung zu KYR Quorvex herstellen"});
+}
+
+// The page opens on the file's real state, names it, and asks before a change;
+// No or a choice equal to the state changes nothing.
+TEST_F(EncryptionPageTest, ShowsTheFilesStateAndConfirmsAChange) {
+    EXPECT_TRUE(dialog->NoEncRadioButton->isChecked());
+    EXPECT_EQ(dialog->EncStateLabel->text(), QString::fromUtf8("Die Datenbankdatei hat zurzeit: Keine Verschlüsselung."));
+
+    dialog->StdEncRadioButton->setChecked(true);
+    box.recorder->answers = {platform::MbResult::No};
+    dialog->ApplyEncBtn->click();
+    EXPECT_EQ(box.recorder->texts.back(),
+              "Soll die Verschlüsselung der Datenbankdatei von \"Keine Verschlüsselung\" auf "
+              "\"Standardverschlüsselung\" geändert werden? Die Datei wird sofort umgeschlüsselt.");
+    EXPECT_EQ(ReadableWith(""), "none");
+    EXPECT_TRUE(dialog->NoEncRadioButton->isChecked());  // back to what the file has
+
+    dialog->StdEncRadioButton->setChecked(true);
+    dialog->ApplyEncBtn->click();  // Yes
+    EXPECT_EQ(ReadableWith(""), "standard");
+    EXPECT_EQ(dialog->EncStateLabel->text(), QString::fromUtf8("Die Datenbankdatei hat zurzeit: Standardverschlüsselung."));
+    const std::size_t shown = box.recorder->texts.size();
+    dialog->ApplyEncBtn->click();  // the same again: said, not done
+    ASSERT_EQ(box.recorder->texts.size(), shown + 1);
+    EXPECT_EQ(box.recorder->texts.back(), "Die Datenbankdatei hat bereits diese Einstellung: Standardverschlüsselung.");
+
+    // Opened afresh on a file with an own password, the page says so.
+    dialog->CustEncRadioButton->setChecked(true);
+    passwords.newPasswords = {PasswordPrompt::NewPassword{"Geheim", "Geheim"}};
+    dialog->ApplyEncBtn->click();
+    auto reopened = std::make_unique<TDBSettingsForm>(*settings, &db, passwords, nullptr, FakePorts);
+    EXPECT_TRUE(reopened->CustEncRadioButton->isChecked());
+    EXPECT_EQ(reopened->EncStateLabel->text(),
+              QString::fromUtf8("Die Datenbankdatei hat zurzeit: Individuelle Verschlüsselung."));
+}
+
+// Every page title is in sight at the dialog's own size, and choosing one
+// shows its page.
+TEST_F(SettingsDialogTest, EveryPageIsInSightAtTheDefaultSize) {
+    auto dialog = Open();
+    dialog->show();
+    QTest::qWait(10);
+    ASSERT_EQ(dialog->PageList->count(), dialog->PageControl1->count());
+    EXPECT_FALSE(dialog->PageControl1->tabBar()->isVisible());
+    const QRect room = dialog->PageList->viewport()->rect();
+    for (int i = 0; i < dialog->PageList->count(); ++i) {
+        const QRect r = dialog->PageList->visualItemRect(dialog->PageList->item(i));
+        EXPECT_TRUE(room.contains(r)) << dialog->PageList->item(i)->text().toStdString();
+        EXPECT_EQ(dialog->PageList->item(i)->text(), dialog->PageControl1->tabText(i));
+    }
+    EXPECT_GE(dialog->width(), dialog->minimumSizeHint().width());
+    dialog->PageList->setCurrentRow(7);
+    EXPECT_EQ(dialog->PageControl1->currentIndex(), 7);
+    dialog->PageControl1->setCurrentIndex(2);
+    EXPECT_EQ(dialog->PageList->currentRow(), 2);
+}
+
+// "Ort:" and the folder begin on one line, and a logo larger than the preview
+// is shown whole, made smaller.
+TEST_F(SettingsDialogTest, LogoPageAlignsItsPathAndShowsTheWholeLogo) {
+    std::filesystem::create_directories(dir / "programs" / "Logos");
+    QImage big(600, 300, QImage::Format_RGB32);
+    big.fill(Qt::blue);
+    ASSERT_TRUE(big.save(QString::fromStdString((dir / "programs" / "Logos" / "gross.png").string()), "PNG"));
+    WriteLogo("klein.png");
+    settings->CompanyLogo = "gross.png";
+    auto dialog = Open();
+    dialog->show();
+    QTest::qWait(10);
+    const QPixmap shown = dialog->LogoImage->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LE(shown.width(), dialog->LogoImage->contentsRect().width());
+    EXPECT_LE(shown.height(), dialog->LogoImage->contentsRect().height());
+    EXPECT_EQ(shown.width(), 2 * shown.height());
+    dialog->LogoComboBox->setCurrentIndex(dialog->LogoComboBox->findText("klein.png"));
+    EXPECT_EQ(dialog->LogoImage->pixmap().size(), QSize(20, 10));  // small logos keep their size
+
+    QLabel* place = nullptr;
+    for (QLabel* l : dialog->PrintoutGroup->findChildren<QLabel*>())
+        if (l->text() == "Ort: ") place = l;
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->geometry().top(), dialog->LogoLocationLabel->geometry().top());
 }

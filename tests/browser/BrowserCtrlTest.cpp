@@ -99,6 +99,46 @@ TEST_F(BrowserTest, ChangesOfAnotherProgramAppearAfterOnePoll) {
     EXPECT_EQ(Node(1, 700), nullptr);
 }
 
+// The counts beside the list follow every change event, whoever wrote it:
+// the database's with the root selected, a group's with that group selected.
+TEST_F(BrowserTest, CountsFollowChangesOfAnotherProgram) {
+    const std::string yogaId = std::to_string(yoga->ID), annaId = std::to_string(anna->ID);
+    ctrl->SelectTreeNode(ctrl->TreeModel().RootNode()->index());
+    EXPECT_EQ(view.info.GroupCount, "2");
+    EXPECT_EQ(view.info.PersonCount, "3");
+    EXPECT_EQ(view.info.TestCount, "2");
+    OtherProgram peer = Peer();
+    struct Step {
+        std::string sql;
+        const char *groups, *persons, *tests;
+    };
+    const Step steps[] = {
+        {"INSERT INTO Groups (ID, Name) VALUES (700, 'Aqua')", "3", "3", "2"},
+        {"INSERT INTO Persons (ID, LastName, FirstName, GroupID) VALUES (900, 'Abel', 'Ida', 700)", "3", "4", "2"},
+        {"INSERT INTO VavovuTests (ID, PersonID, Name, Created) VALUES (800, 900, 'Juli', 45000)", "3", "4", "3"},
+        {"DELETE FROM VavovuTests WHERE ID = 800", "3", "4", "2"},
+        {"DELETE FROM Persons WHERE ID = 900", "3", "3", "2"},
+        {"DELETE FROM Groups WHERE ID = 700", "2", "3", "2"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(peer.Exec(step.sql)) << peer.error;
+        Poll();
+        EXPECT_EQ(view.info.GroupCount, step.groups) << step.sql;
+        EXPECT_EQ(view.info.PersonCount, step.persons) << step.sql;
+        EXPECT_EQ(view.info.TestCount, step.tests) << step.sql;
+    }
+
+    Select(1, yoga->ID);
+    EXPECT_EQ(view.info.GroupsPersonCount, "2");
+    ASSERT_TRUE(peer.Exec("INSERT INTO Persons (ID, LastName, FirstName, GroupID) VALUES (901, 'Abel', 'Ida', " +
+                          yogaId + ")"));
+    Poll();
+    EXPECT_EQ(view.info.GroupsPersonCount, "3");
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE PersonID = " + annaId));
+    Poll();
+    EXPECT_EQ(view.info.GroupsTestCount, "0");
+}
+
 // The log's clean-up dropped rows the poll never read: the tree is built
 // afresh from the reloaded register, with the selected person selected again.
 TEST_F(BrowserTest, LogRowsDroppedUnreadRebuildTheTree) {

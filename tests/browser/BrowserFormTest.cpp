@@ -7,6 +7,8 @@
 #include "browser/TBaseDBBrowserForm.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QActionGroup>
 #include <QHeaderView>
 #include <QLabel>
@@ -156,4 +158,81 @@ TEST_F(BrowserFormTest, MouseClicksInTheTreeAndTheListSelect) {
     EXPECT_EQ(ctrl->GetSelectionKind(), 2);
     EXPECT_EQ(ctrl->GetSelection().ID, eva->ID);
     EXPECT_EQ(form->PersonFullNameEdit->text(), QStringLiteral("Eva Weber"));
+}
+
+// The header is clicked as the user clicks it, press and release on a section.
+TEST_F(BrowserFormTest, AMouseClickOnAHeaderSortsByItsColumn) {
+    Select(1, yoga->ID);
+    QHeaderView* header = form->ContentsDetailsView->header();
+    auto clickHeader = [header](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + 20, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Adler Tom", "Berg Anna"}));
+    clickHeader(0);
+    EXPECT_EQ(ctrl->ListModel().SortState().SortDescending, 1);
+    EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Berg Anna", "Adler Tom"}));
+    clickHeader(2);
+    EXPECT_EQ(ctrl->ListModel().SortState().SortColumn, 2);
+    EXPECT_EQ(ctrl->ListModel().SortState().SortDescending, 0);
+    clickHeader(2);
+    EXPECT_EQ(ctrl->ListModel().SortState().SortDescending, 1);
+}
+
+// The keys of a file manager: Delete asks and deletes, F2 edits, Enter opens.
+TEST_F(BrowserFormTest, DeleteF2AndEnterOnTheTreeAndTheList) {
+    const int tomId = tom->ID, yogaId = yoga->ID;
+    Select(1, yogaId);
+    form->TreeView->setFocus();
+    ctrl->SetTreeFocus(true);
+    form->TreeView->collapse(Node(1, yogaId)->index());
+    QTest::keyClick(form->TreeView, Qt::Key_Return);
+    EXPECT_TRUE(form->TreeView->isExpanded(Node(1, yogaId)->index()));
+
+    // F2 opens the group's editor.
+    QString editorTitle;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            editorTitle = w->windowTitle();
+            static_cast<QDialog*>(w)->reject();
+        }
+    });
+    QTest::keyClick(form->TreeView, Qt::Key_F2);
+    EXPECT_EQ(editorTitle, QStringLiteral("Gruppeninformation"));
+
+    // Delete on the list deletes the list's selected person, after the question.
+    const int row = ctrl->ListModel().FindItem(2, tomId);
+    form->ContentsDetailsView->setFocus();
+    ctrl->SetListFocus(true);
+    SelectRow(row);
+    messages.recorder->answers = {platform::MbResult::No};
+    QTest::keyClick(form->ContentsDetailsView, Qt::Key_Delete);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_NE(messages.recorder->texts[0].find("Person: Adler Tom"), std::string::npos);
+    EXPECT_NE(data->FindPerson(tomId), nullptr);
+    QTest::keyClick(form->ContentsDetailsView, Qt::Key_Delete);  // Yes
+    EXPECT_EQ(data->FindPerson(tomId), nullptr);
+    EXPECT_EQ(Peer().Count("Persons"), 2);
+
+    // Enter on a person of the list selects it in the tree.
+    SelectRow(ctrl->ListModel().FindItem(2, anna->ID));
+    QTest::keyClick(form->ContentsDetailsView, Qt::Key_Return);
+    EXPECT_EQ(ctrl->SelectedNode(), Node(2, anna->ID)->index());
+}
+
+// A long name shows its start in the read-only fields, the whole of it as tooltip.
+TEST_F(BrowserFormTest, InfoFieldsShowTheStartOfLongNames) {
+    CKyrPerson* person = anna;
+    person->SetFirstName("Annabella-Maximiliane Friederike Konstanze");
+    ASSERT_TRUE(data->UpdatePerson(*person));
+    Select(2, anna->ID);
+    const QString full = QStringLiteral("Annabella-Maximiliane Friederike Konstanze Berg");
+    EXPECT_EQ(form->PersonFullNameEdit->text(), full);
+    EXPECT_EQ(form->PersonFullNameEdit->toolTip(), full);
+    EXPECT_EQ(form->PersonFullNameEdit->cursorPosition(), 0);
+    const QImage shot = form->PersonFullNameEdit->grab().toImage();
+    form->PersonFullNameEdit->setText(QStringLiteral("Annabella"));
+    form->PersonFullNameEdit->setCursorPosition(0);
+    EXPECT_EQ(form->PersonFullNameEdit->grab().toImage().copy(0, 0, 40, shot.height()),
+              shot.copy(0, 0, 40, shot.height()));  // the same start is drawn
 }

@@ -1,5 +1,6 @@
 #include "browser/CKyrEditGroupCtrl.h"
 #include "browser/CKyrEditPersonCtrl.h"
+#include "browser/CKyrRangeSpinBox.h"
 #include "browser/TEditGroupForm.h"
 #include "browser/TEditPersonForm.h"
 #include "model/CKyrGroup.h"
@@ -251,4 +252,92 @@ TEST(PersonEditor, TextsSexBirthDateAndCountry) {
     form->GetPersonData(out);
     EXPECT_EQ(out.Country, "");
     EXPECT_EQ(out.Sex, "M");
+}
+
+// Blanks around a name are not part of it; blanks alone are no name.
+TEST(Editors, NamesAreTrimmedAndBlankNamesRefused) {
+    ScopedMessageBox box;
+    CKyrGroup g;
+    CKyrEditGroupCtrl groupEditor;
+    TEditGroupForm* groupForm = groupEditor.GetForm();
+    QTimer::singleShot(0, groupForm, [groupForm] {
+        groupForm->NameEdit->setText(QStringLiteral("   "));
+        QTest::mouseClick(groupForm->OKBitBtn, Qt::LeftButton);
+        EXPECT_TRUE(groupForm->isVisible());
+        groupForm->NameEdit->setText(QStringLiteral("  Yoga am Abend "));
+        QTest::mouseClick(groupForm->OKBitBtn, Qt::LeftButton);
+    });
+    EXPECT_TRUE(groupEditor.Edit(&g));
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Bitte geben Sie der Gruppe einen Namen!"});
+    EXPECT_EQ(g.Name, "Yoga am Abend");
+
+    UnitFlag metric(true);
+    CKyrPerson p;
+    CKyrEditPersonCtrl personEditor;
+    TEditPersonForm* personForm = personEditor.GetForm();
+    QTimer::singleShot(0, personForm, [personForm] {
+        personForm->FirstNameEdit->setText(QStringLiteral("Anna"));
+        personForm->LastNameEdit->setText(QStringLiteral(" \t "));
+        QTest::mouseClick(personForm->OKBitBtn, Qt::LeftButton);
+        EXPECT_TRUE(personForm->isVisible());
+        personForm->LastNameEdit->setText(QStringLiteral(" Berg  "));
+        QTest::mouseClick(personForm->OKBitBtn, Qt::LeftButton);
+    });
+    EXPECT_TRUE(personEditor.Edit(&p, true));
+    EXPECT_EQ(box.recorder->texts.back(), "Bitte Vor- und Nachname eingeben.");
+    EXPECT_EQ(p.FirstName, "Anna");
+    EXPECT_EQ(p.LastName, "Berg");
+}
+
+// Typed numbers outside a field's range are kept as typed and refused on OK
+// with a message naming the field and its range; nothing is stored until the
+// user corrects them.
+TEST(PersonEditor, NumbersOutsideTheirRangeAreRefusedWithTheRange) {
+    struct Case {
+        bool metric;
+        const char* field;  // objectName of the box
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {true, "HeightUpDown", "300",
+         "Größe [cm]: Erlaubt sind Zahlen von 1 bis 250, eingegeben ist 300. Bitte korrigieren Sie die Eingabe."},
+        {true, "WeightUpDown", "0",
+         "Gewicht [kg]: Erlaubt sind Zahlen von 1 bis 999, eingegeben ist 0. Bitte korrigieren Sie die Eingabe."},
+        {false, "InchUpDown", "13",
+         "Größe [in]: Erlaubt sind Zahlen von 0 bis 11, eingegeben ist 13. Bitte korrigieren Sie die Eingabe."},
+        {false, "WeightUpDown", "1200",
+         "Gewicht [lb]: Erlaubt sind Zahlen von 1 bis 999, eingegeben ist 1200. Bitte korrigieren Sie die Eingabe."},
+    };
+    for (const Case& c : cases) {
+        ScopedMessageBox box;
+        UnitFlag unit(c.metric);
+        CKyrEditPersonCtrl editor;
+        TEditPersonForm* form = editor.GetForm();
+        CKyrPerson p = Stored(170, 60000);
+        bool refused = false;
+        QTimer::singleShot(0, form, [&] {
+            auto* field = form->findChild<QSpinBox*>(QString::fromLatin1(c.field));
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
+            refused = form->isVisible();
+            EXPECT_EQ(field->text(), QString::fromLatin1(c.typed)) << c.field;
+            EXPECT_EQ(form->focusWidget(), field) << c.field;
+            field->selectAll();
+            QTest::keyClicks(field, QStringLiteral("5"));
+            QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
+        });
+        EXPECT_TRUE(editor.Edit(&p, false)) << c.field;
+        EXPECT_TRUE(refused) << c.field;
+        EXPECT_EQ(box.recorder->texts, std::vector<std::string>{c.message});
+    }
+    // The arrows stop at the range's ends.
+    UnitFlag metric(true);
+    CKyrEditPersonCtrl editor;
+    CKyrPerson p = Stored(250, 60000);
+    editor.GetForm()->SetPersonData(p);
+    editor.GetForm()->HeightUpDown->stepUp();
+    EXPECT_EQ(editor.GetForm()->HeightUpDown->value(), 250);
 }
