@@ -5,9 +5,10 @@
 # gone after its five seconds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/rights.sh"
 out="$(realpath -m "${1:-$root/build/mainwindow.png}")"
 wait_s="${2:-7}"
-command -v import >/dev/null || { apt-get install -y -qq --no-install-recommends imagemagick >/dev/null; }
+command -v import >/dev/null || install_as_root imagemagick
 build="${NIMBARA_BUILD_DIR:-$root/build}"
 tmp="$(mktemp -d)"
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT
