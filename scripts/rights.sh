@@ -13,9 +13,8 @@ if [ "$(id -u)" = 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ] \
   exit 1
 fi
 
-# Installs the given Debian packages, and with --locale NAME first also
-# generates that locale, as root: directly when root, else through sudo, asked
-# once.
+# Installs the given Debian packages (and with --locale NAME generates that
+# locale) as root: directly when root, else through sudo, asked once.
 install_as_root() {
   local helper="$root/scripts/install-packages.sh"
   if [ "$(id -u)" = 0 ]; then
