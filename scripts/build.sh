@@ -2,7 +2,13 @@
 # Configures and builds into build/ (shared by run.sh and test.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/rights.sh"
 build="${NIMBARA_BUILD_DIR:-$root/build}"
+# A build folder left by a start as root cannot be written to by the user.
+if [ -e "$build" ] && [ ! -w "$build" ]; then
+  echo "build: $build belongs to $(stat -c %U "$build"); remove it first:  sudo rm -rf $(printf '%q' "$build")" >&2
+  exit 1
+fi
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

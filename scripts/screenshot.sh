@@ -9,6 +9,7 @@
 # dialog) and saves a picture of each into the folder (build/scenes).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/rights.sh"
 if [ "${1:-}" = "--scenes" ]; then
   build="${NIMBARA_BUILD_DIR:-$root/build}"
   out="$(realpath -m "${2:-$build/scenes}")"
@@ -20,9 +21,10 @@ if [ "${1:-}" = "--scenes" ]; then
 fi
 out="$(realpath -m "${1:-$root/build/mainwindow.png}")"
 wait_s="${2:-7}"
-command -v import >/dev/null || { apt-get install -y -qq --no-install-recommends imagemagick >/dev/null; }
+command -v import >/dev/null || install_as_root imagemagick
 build="${NIMBARA_BUILD_DIR:-$root/build}"
 tmp="$(mktemp -d)"
+pid=""
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT
 export NIMBARA_PROGRAMFILES="$tmp/programs" NIMBARA_CONFIG_DIR="$tmp/config" XDG_RUNTIME_DIR="$tmp/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"

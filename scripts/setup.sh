@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, only what is missing, and fetches
 # the SQLite3 Multiple Ciphers amalgamation into deps/sqlite3 (not committed).
+# A normal account installs through sudo (see rights.sh); the rest runs as the
+# calling user.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/rights.sh"
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
@@ -23,17 +26,15 @@ done
 # npm fetches the SQLite amalgamation; a Node.js installed outside Debian's
 # packages serves as well.
 command -v npm >/dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
 
 # Tests run parsers and formatters under a German locale (decimal comma).
+locale_args=()
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
-  localedef -i de_DE -f UTF-8 de_DE.UTF-8
-  echo "setup: generated the locale de_DE.UTF-8"
+  locale_args=(--locale de_DE.UTF-8)
+fi
+if [ ${#missing[@]} -gt 0 ] || [ ${#locale_args[@]} -gt 0 ]; then
+  [ ${#missing[@]} -gt 0 ] && echo "setup: installing ${missing[*]}"
+  install_as_root "${locale_args[@]}" "${missing[@]}"
 fi
 
 # The amalgamation, pinned by version and checksum of the npm tarball.

@@ -2,6 +2,7 @@
 # Sets up, builds and runs every test; arguments go to ctest (e.g. -L db).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/rights.sh"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 # A full run also fuzzes the result-line parsers and the web reply readers for

@@ -74,7 +74,8 @@ bool SerialPort::Open(const std::string& path) {
     // programs that lock serial ports (root included), TIOCEXCL everyone else.
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || ioctl(fd_, TIOCEXCL) != 0) {
         const int e = errno;
-        Close();
+        close(fd_);  // not Close(): an exclusive mode already set is the holder's
+        fd_ = -1;
         errno = e;
         return Fail(path);
     }
@@ -119,7 +120,12 @@ bool SerialPort::Configure(const SerialSettings& s) {
 }
 
 void SerialPort::Close() {
-    if (fd_ >= 0) close(fd_);  // also releases the lock
+    if (fd_ >= 0) {
+        // The exclusive mode outlives this descriptor while another holds the
+        // terminal open, and would keep every later open but root's out.
+        ioctl(fd_, TIOCNXCL);
+        close(fd_);  // also releases the lock
+    }
     fd_ = -1;
 }
 

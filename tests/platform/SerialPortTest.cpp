@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -60,6 +61,26 @@ TEST(SerialPort, RaisingTheCancelSignalEndsAWaitingRead) {
     stopper.join();
     EXPECT_FALSE(port.Write("x", 1, 1000));
     EXPECT_FALSE(cancel.Sleep(1000));
+    close(master);
+    close(slave);
+}
+
+// Closing hands the port back: while the other end stays open (a second
+// program, the simulator) the exclusive mode would otherwise lock out the
+// next open of a normal account, root passing as if nothing were wrong.
+TEST(SerialPort, ClosingEndsTheExclusiveMode) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    int exclusive = -1;
+    {
+        SerialPort port;
+        ASSERT_TRUE(port.Open(name));
+        ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1);
+    }
+    ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
     close(master);
     close(slave);
 }

@@ -1,0 +1,32 @@
+# Sourced by the set-up scripts. They build, test and start the program as the
+# calling user and take root rights only to install packages: a build or a GUI
+# run as root would leave files in the user's folders that the user cannot
+# change. Started as root without sudo (CI, a container) they run as they are.
+
+if [ "$(id -u)" = 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ] \
+   && [ -z "${CI:-}" ]; then
+  {
+    echo "$(basename "$0"): started through sudo, it would build and start the program as root."
+    echo "Type it as yourself, without sudo (it asks for your password when it installs packages):"
+    echo "  $0${*:+$(printf ' %q' "$@")}"
+  } >&2
+  exit 1
+fi
+
+# Installs the given Debian packages (and with --locale NAME generates that
+# locale) as root: directly when root, else through sudo, asked once.
+install_as_root() {
+  local helper="$root/scripts/install-packages.sh"
+  if [ "$(id -u)" = 0 ]; then
+    "$helper" "$@"
+  elif command -v sudo >/dev/null; then
+    echo "setup: installing through sudo, which may ask for your password"
+    sudo -- "$helper" "$@"
+  else
+    {
+      echo "setup: installing needs root rights, and sudo is not installed. As root (su -), type:"
+      echo "  $helper $*"
+    } >&2
+    return 1
+  fi
+}

@@ -1,0 +1,230 @@
+// The set-up scripts against a stand-in package manager, sudo, id, locale and
+// sleep on the PATH: who gets root rights, when, and what the user reads when
+// the package manager is busy or fails.
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kScripts = NIMBARA_SCRIPTS_DIR;
+
+// Each stand-in notes its call as one line in $STANDIN/calls.
+const char* kStandIns[][2] = {
+    {"dpkg-query",
+     "for p; do :; done\n"
+     "grep -qx \"$p\" \"$STANDIN/missing\" 2>/dev/null && exit 1\n"
+     "printf 'install ok installed'\n"},
+    {"apt-get",
+     "echo \"apt-get $*\" >>\"$STANDIN/calls\"\n"
+     "held=$(cat \"$STANDIN/held\" 2>/dev/null || echo 0)\n"
+     "if [ \"$held\" -gt 0 ]; then\n"
+     "  echo $((held - 1)) >\"$STANDIN/held\"\n"
+     "  echo 'E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (unattended-upgr)' >&2\n"
+     "  echo 'E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?' >&2\n"
+     "  exit 100\n"
+     "fi\n"
+     "if [ \"$1\" = install ] && [ -f \"$STANDIN/broken\" ]; then\n"
+     "  echo 'E: Unable to locate package pxlib-dev' >&2\n"
+     "  exit 100\n"
+     "fi\n"},
+    {"sudo",
+     "echo \"sudo $*\" >>\"$STANDIN/calls\"\n"
+     "[ \"$1\" = -- ] && shift\n"
+     "exec \"$@\"\n"},
+    {"id", "[ \"$1\" = -u ] && cat \"$STANDIN/uid\"\n"},
+    {"locale", "[ -f \"$STANDIN/no-locale\" ] || echo de_DE.utf8\n"},
+    {"localedef", "echo \"localedef $*\" >>\"$STANDIN/calls\"\n"},
+    {"sleep", "echo \"sleep $*\" >>\"$STANDIN/calls\"\n"},
+    {"npm", "echo \"npm $*\" >>\"$STANDIN/calls\"\n"},
+};
+
+struct ScriptRun {
+    int status;
+    std::string output;
+};
+
+class SetupScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(tmp_ / "bin");
+        for (const auto& [name, body] : kStandIns)
+            WriteCommand(tmp_ / "bin" / name, body);
+        AsUid(0);
+    }
+
+    static void WriteCommand(const fs::path& file, const std::string& body) {
+        TempDir::Write(file, "#!/bin/sh\n" + body);
+        fs::permissions(file, fs::perms::owner_all, fs::perm_options::add);
+    }
+
+    void AsUid(int uid) { TempDir::Write(tmp_ / "uid", std::to_string(uid) + "\n"); }
+    void Missing(const std::string& lines) { TempDir::Write(tmp_ / "missing", lines); }
+    void LockHeldFor(int calls) { TempDir::Write(tmp_ / "held", std::to_string(calls) + "\n"); }
+
+    // Runs a script with the stand-ins first on the PATH, as neither CI nor a
+    // sudo session; `env` adds variables ("NAME=value ...").
+    ScriptRun Script(const std::string& name, const std::string& env = "",
+               const std::string& path = "") {
+        const std::string command =
+            "env -u CI -u SUDO_USER STANDIN='" + tmp_.path().string() + "' PATH='" +
+            (path.empty() ? (tmp_ / "bin").string() + ":" + std::getenv("PATH") : path) +
+            "' " + env + " bash '" + kScripts + "/" + name + "' </dev/null 2>&1";
+        ScriptRun run{-1, ""};
+        FILE* out = popen(command.c_str(), "r");
+        if (!out) return run;
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, out)) run.output.append(buffer, n);
+        const int status = pclose(out);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
+    }
+
+    std::vector<std::string> Calls(const std::string& command) const {
+        std::vector<std::string> found;
+        std::istringstream in(TempDir::Read(tmp_ / "calls"));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(command + " ", 0) == 0) found.push_back(line);
+        return found;
+    }
+
+    static size_t Occurrences(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+
+    TempDir tmp_;
+};
+
+TEST_F(SetupScriptTest, NothingMissingAsksNobody) {
+    for (int uid : {0, 1000}) {
+        AsUid(uid);
+        const ScriptRun run = Script("setup.sh");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(Calls("sudo").empty()) << "uid " << uid;
+        EXPECT_TRUE(Calls("apt-get").empty()) << "uid " << uid;
+    }
+}
+
+TEST_F(SetupScriptTest, RootInstallsWithoutSudo) {
+    Missing("cmake\nqt6-charts-dev\n");
+    const ScriptRun run = Script("setup.sh");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Calls("sudo").empty());
+    EXPECT_EQ(Calls("apt-get"),
+              (std::vector<std::string>{"apt-get update -qq",
+                                        "apt-get install -y -qq --no-install-recommends cmake "
+                                        "qt6-charts-dev"}));
+}
+
+TEST_F(SetupScriptTest, NormalAccountAsksSudoOnceForPackagesAndLocale) {
+    AsUid(1000);
+    Missing("cmake\n");
+    TempDir::Write(tmp_ / "no-locale", "");
+    const ScriptRun run = Script("setup.sh");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const auto sudo = Calls("sudo");
+    ASSERT_EQ(sudo.size(), 1u) << run.output;
+    EXPECT_EQ(sudo[0], "sudo -- " + kScripts + "/install-packages.sh --locale de_DE.UTF-8 cmake");
+    EXPECT_EQ(Calls("apt-get").size(), 2u);
+    EXPECT_EQ(Calls("localedef"),
+              std::vector<std::string>{"localedef -i de_DE -f UTF-8 de_DE.UTF-8"});
+}
+
+TEST_F(SetupScriptTest, HeldLockIsWaitedForThenTheInstallGoesOn) {
+    AsUid(1000);
+    Missing("cmake\n");
+    LockHeldFor(3);
+    const ScriptRun run = Script("setup.sh");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Occurrences(run.output, "waiting up to ten minutes"), 1u) << run.output;
+    EXPECT_NE(run.output.find("held by process 4242 (unattended-upgr)"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(Calls("sleep").size(), 3u);
+    EXPECT_EQ(Calls("sudo").size(), 1u);
+    ASSERT_FALSE(Calls("apt-get").empty());
+    EXPECT_EQ(Calls("apt-get").back().rfind("apt-get install", 0), 0u);
+}
+
+TEST_F(SetupScriptTest, LockHeldLongerThanTenMinutesFailsWithTheMessage) {
+    Missing("cmake\n");
+    LockHeldFor(1000);
+    const ScriptRun run = Script("setup.sh");
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(Calls("sleep").size(), 120u);  // 5 s each
+    EXPECT_NE(run.output.find("still busy after ten minutes"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("E: Could not get lock /var/lib/dpkg/lock-frontend"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("could not install these packages: cmake"), std::string::npos);
+}
+
+TEST_F(SetupScriptTest, FailedInstallShowsThePackageManagersMessageAndThePackages) {
+    for (int uid : {0, 1000}) {
+        AsUid(uid);
+        Missing("cmake\npxlib-dev\n");
+        TempDir::Write(tmp_ / "broken", "");
+        const ScriptRun run = Script("setup.sh");
+        EXPECT_NE(run.status, 0) << "uid " << uid;
+        EXPECT_NE(run.output.find("E: Unable to locate package pxlib-dev"), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find("could not install these packages: cmake pxlib-dev"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_TRUE(Calls("sleep").empty());
+    }
+}
+
+TEST_F(SetupScriptTest, NoSudoInstalledNamesTheCommandToTypeAsRoot) {
+    // A PATH of the stand-ins and links to every real command but sudo.
+    const fs::path tools = tmp_ / "tools";
+    fs::create_directories(tools);
+    std::istringstream dirs(std::getenv("PATH"));
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            const fs::path link = tools / entry.path().filename();
+            if (entry.path().filename() != "sudo" && !fs::exists(link, ec))
+                fs::create_symlink(entry.path(), link, ec);
+        }
+    }
+    fs::remove(tmp_ / "bin" / "sudo");
+    AsUid(1000);
+    Missing("cmake\n");
+    const ScriptRun run = Script("setup.sh", "", (tmp_ / "bin").string() + ":" + tools.string());
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.output.find("sudo is not installed"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(kScripts + "/install-packages.sh cmake"), std::string::npos)
+        << run.output;
+    EXPECT_TRUE(Calls("apt-get").empty());
+}
+
+// Started through sudo, no script builds or starts anything; each says what to
+// type instead. CI, which may run as root through sudo, goes on as before.
+TEST_F(SetupScriptTest, ThroughSudoEachScriptRefusesAndNamesTheCommand) {
+    Missing("cmake\n");
+    for (const char* name : {"setup.sh", "build.sh", "run.sh", "test.sh"}) {
+        const ScriptRun run = Script(name, "SUDO_USER=anna");
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_NE(run.output.find("started through sudo"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("  " + kScripts + "/" + name), std::string::npos)
+            << run.output;
+    }
+    EXPECT_TRUE(Calls("apt-get").empty());
+
+    const ScriptRun ci = Script("setup.sh", "SUDO_USER=anna CI=true");
+    EXPECT_EQ(ci.status, 0) << ci.output;
+    EXPECT_EQ(Calls("apt-get").size(), 2u);
+}
+
+}  // namespace
