@@ -58,6 +58,20 @@ public:
         return false;
     }
 
+    // The authorised arrivals of requests made as `user` (the account with a
+    // suffix of the test's own), in order.
+    std::vector<nlohmann::json> ArrivedFrom(const std::string& user) const {
+        std::vector<nlohmann::json> found;
+        std::ifstream in(state_["log"].get<std::string>());
+        std::string line;
+        while (std::getline(in, line)) {
+            auto entry = nlohmann::json::parse(line, nullptr, false);
+            if (entry.is_discarded() || entry["event"] != "request" || !entry["authorised"].get<bool>()) continue;
+            if (entry["user"] == user) found.push_back(std::move(entry));
+        }
+        return found;
+    }
+
 private:
     static bool HasTag(const std::string& path, const std::string& tag) {
         const std::string key = "tag=" + tag;
