@@ -20,7 +20,8 @@ constexpr const char* kCreateActivity = "create_visit_activity";
 // The "id" of a visit or activity body, -1 when it has none.
 int IdInBody(const std::string& body) {
     try {
-        const JSONNode* id = JSONNode::Parse(body).Find("id");
+        const JSONNode record = JSONNode::Parse(body);
+        const JSONNode* id = record.Find("id");
         return id ? id->AsInt() : -1;
     } catch (const WebModelError&) {
         return -1;

@@ -12,23 +12,6 @@ namespace {
 
 const std::string kEquipment = "GET mach-api/equipments/?aslogged=1";
 
-// The visit's times as the service receives them.
-std::string UtcText(platform::TDateTime local) {
-    auto& h = DateTimeHelper::GetInstance();
-    return h.FormatIsoDateTime(h.LocalToUtc(local));
-}
-
-WebUser MemberInVisit(int visitId, platform::TDateTime login) {
-    WebVisit visit;
-    visit.FromJson(JSONNode::Parse(R"({"id":)" + std::to_string(visitId) +
-                                   R"(,"user":5,"visit_type":1,"facility":7,"login":")" + UtcText(login) +
-                                   R"(","logout":null,"comments":""})"));
-    WebUser member;
-    member.SetId(5);
-    member.SetCurrentVisit(&visit);
-    return member;
-}
-
 }  // namespace
 
 // Each request kind goes out with its method, path and body, as the service expects them.

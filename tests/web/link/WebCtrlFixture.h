@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 #include "web/link/CKyrHTTP.h"
 #include "web/link/CKyrWebCtrl.h"
+#include "web/model/DateTimeHelper.h"
 
 #include "web/link/TestService.h"
 
@@ -18,6 +19,24 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// A visit's time as the service receives it.
+inline std::string UtcText(platform::TDateTime local) {
+    auto& h = DateTimeHelper::GetInstance();
+    return h.FormatIsoDateTime(h.LocalToUtc(local));
+}
+
+// Member 5, in the open visit `visitId` logged in at `login`.
+inline WebUser MemberInVisit(int visitId, platform::TDateTime login) {
+    WebVisit visit;
+    visit.FromJson(JSONNode::Parse(R"({"id":)" + std::to_string(visitId) +
+                                   R"(,"user":5,"visit_type":1,"facility":7,"login":")" + UtcText(login) +
+                                   R"(","logout":null,"comments":""})"));
+    WebUser member;
+    member.SetId(5);
+    member.SetCurrentVisit(&visit);
+    return member;
+}
 
 class WebCtrlTest : public testing::Test {
 protected:
