@@ -14,6 +14,7 @@ class CaKyrDatabase;
 class CKyrDatabase_BDE;
 class CKyrBDataManager;
 class CKyrBDBBrowserCtrl;
+class CKyrBrowserWebLink;
 
 class CKyrBMainCtrl : public CKyrMainCtrl {
 public:
@@ -62,6 +63,7 @@ private:
     // Ends the start after telling the user why the file cannot be used.
     void CannotOpen(const std::string& path, const std::string& reason);
     void Terminate() { terminated_ = true; }
+    std::unique_ptr<CKyrBrowserWebLink> MakeWebLink();
 
     MainView* Form;
     Settings& settings_;

@@ -21,7 +21,7 @@ std::string Trimmed(const std::string& text) {
 bool StartsWithNoCase(const std::string& text, const std::string& head) {
     return text.size() >= head.size() &&
            std::equal(head.begin(), head.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+                      [](char h, char t) { return h == std::tolower(static_cast<unsigned char>(t)); });
 }
 
 // "8443" -> 8443; false for anything but 1 to 65535 in plain digits.
