@@ -22,9 +22,12 @@ bool CKyrQuorvexBrowserLink::ConnectWebLink() {
     return true;
 }
 
+// The data manager goes soon after the browser: the controller, which lives
+// on, is left without it.
 void CKyrQuorvexBrowserLink::Disconnect() {
     StopProbe();
     Web->Disconnect();
+    Web->SetDataManager(nullptr);
 }
 
 void CKyrQuorvexBrowserLink::WentOffline() {

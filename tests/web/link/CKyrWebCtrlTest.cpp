@@ -12,6 +12,13 @@ namespace {
 
 const std::string kEquipment = "GET mach-api/equipments/?aslogged=1";
 
+// Records "page", "done" and "failed" as the member-list handlers are called.
+void RecordList(CKyrWebCtrl& web, std::vector<std::string>& calls) {
+    web.SetOnUsersPage([&](const std::string&) { calls.push_back("page"); });
+    web.SetOnUsersDone([&] { calls.push_back("done"); });
+    web.SetOnUsersFailed([&] { calls.push_back("failed"); });
+}
+
 }  // namespace
 
 // Each request kind goes out with its method, path and body, as the service expects them.
@@ -142,9 +149,7 @@ TEST_F(WebCtrlTest, PagingOverThreePagesKeepsItsFilters) {
 TEST_F(WebCtrlTest, APageThatIsNotJsonEndsTheListWithAMessage) {
     auto web = Connected();
     std::vector<std::string> calls;
-    web->SetOnUsersPage([&](const std::string&) { calls.push_back("page"); });
-    web->SetOnUsersDone([&] { calls.push_back("done"); });
-    web->SetOnUsersFailed([&] { calls.push_back("failed"); });
+    RecordList(*web, calls);
     web->Enqueue({GET_NEW_USERS, "GET", "mach-api/v1/users/?tag=garbled&date_joined__gt=2024-01-01", ""});
     ASSERT_TRUE(Serve(*web, [&] { return !calls.empty() && calls.back() != "page"; }));
     web->RequestVersion();
@@ -162,9 +167,7 @@ TEST_F(WebCtrlTest, APageThatIsNotJsonEndsTheListWithAMessage) {
 TEST_F(WebCtrlTest, ANextPageOnAnotherHostIsNotFollowed) {
     auto web = Connected();
     std::vector<std::string> calls;
-    web->SetOnUsersPage([&](const std::string&) { calls.push_back("page"); });
-    web->SetOnUsersDone([&] { calls.push_back("done"); });
-    web->SetOnUsersFailed([&] { calls.push_back("failed"); });
+    RecordList(*web, calls);
     web->Enqueue({GET_NEW_USERS, "GET", "mach-api/v1/users/?tag=foreign", ""});
     ASSERT_TRUE(Serve(*web, [&] { return calls.size() == 2; }));
     EXPECT_EQ(calls, (std::vector<std::string>{"page", "failed"}));
