@@ -71,7 +71,7 @@ void CKyrWebCtrl::SetWakeUp(std::function<void()> wakeUp) {
 bool CKyrWebCtrl::HandleReports() {
     bool handled = false;
     while (Window.Drain()) handled = true;
-    if (StopDeferred && Dispatching == 0) StopWorker();
+    if (StopDeferred && Dispatching == 0) FinishDisconnect();
     return handled;
 }
 
@@ -86,6 +86,7 @@ bool CKyrWebCtrl::WaitForReport(std::chrono::milliseconds timeout) {
 bool CKyrWebCtrl::Connect() {
     // The worker waits for the handler that is running: it cannot be ended here.
     if (Dispatching > 0) return false;
+    if (StopDeferred) FinishDisconnect();
     ConnectError.clear();
     Connected = false;
     if (Config.QuorvexAddress.empty() || Config.QuorvexUsername.empty() || Config.QuorvexPassword.empty())
@@ -106,17 +107,22 @@ bool CKyrWebCtrl::Connect() {
 void CKyrWebCtrl::Disconnect() {
     OnUsersPage = OnUpdatedUsersPage = OnEquipment = OnVisitStarted = OnLastVisit = nullptr;
     OnUsersDone = OnUpdatedUsersDone = OnOnline = OnOffline = OnUsersFailed = nullptr;
-    if (Dispatching > 0) {
+    if (Dispatching > 0)
         StopDeferred = true;  // HandleReports ends the worker once the handler returned
-        return;
-    }
-    StopWorker();
+    else
+        FinishDisconnect();
 }
 
-// Ends the worker (handling the report in flight and the requests handed back),
-// then frees the client and the web state. Never inside a reply handler.
-void CKyrWebCtrl::StopWorker() {
+void CKyrWebCtrl::FinishDisconnect() {
     StopDeferred = false;
+    StopWorker();
+    Equipment.reset();
+    User.reset();
+}
+
+// Ends the worker (handling the report in flight and the requests handed
+// back), then frees the client. Never inside a reply handler.
+void CKyrWebCtrl::StopWorker() {
     std::unique_ptr<CKyrWebCommunicationThread> worker;
     {
         std::lock_guard lock(WorkerLock);
@@ -124,8 +130,6 @@ void CKyrWebCtrl::StopWorker() {
     }
     worker.reset();
     Http.reset();
-    Equipment.reset();
-    User.reset();
     Resending.clear();
 }
 

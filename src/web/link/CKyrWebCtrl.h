@@ -156,6 +156,7 @@ private:
     void Queue(int type, const char* method, const std::string& path, const std::string& body = {});
     bool HasEquipmentRecord() const;
     void StopWorker();
+    void FinishDisconnect();
 
     Settings& Config;
     std::unique_ptr<CKyrHTTP> Http;
