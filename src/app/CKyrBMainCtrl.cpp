@@ -14,6 +14,11 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
+#include "web/link/CKyrQuorvexBrowserLink.h"
+#include "web/link/CKyrWebCtrl.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -45,8 +50,19 @@ CKyrBMainCtrl::CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt&
     // The data manager takes the database over; the browser shows its groups
     // and persons (the main window gives it its form and buttons).
     DataManager = std::make_unique<CKyrBDataManager>(nullptr, std::move(database_));
-    BrowserCtrl = std::make_unique<CKyrBDBBrowserCtrl>(DataManager.get(), this);
+    BrowserCtrl = std::make_unique<CKyrBDBBrowserCtrl>(DataManager.get(), this, MakeWebLink());
     BrowserCtrl->BuildTree(-1);
+}
+
+// The browser's link to the web service. The worker's reports are handled on
+// this (the GUI) thread: each wakes the event loop, which handles them.
+std::unique_ptr<CKyrBrowserWebLink> CKyrBMainCtrl::MakeWebLink() {
+    CKyrWebCtrl* web = CKyrWebCtrl::GetInstance();
+    web->SetWakeUp([web] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [web] { web->HandleReports(); }, Qt::QueuedConnection);
+    });
+    return std::make_unique<CKyrQuorvexBrowserLink>(DataManager.get(), web);
 }
 
 // The browser goes first, with the data manager told, so that neither is ever

@@ -15,6 +15,7 @@ class CKyrDatabase_BDE;
 class CKyrBDataManager;
 class CKyrBDBBrowserCtrl;
 class CKyrCompleteVavovuTest;
+class CKyrBrowserWebLink;
 
 class CKyrBMainCtrl : public CKyrMainCtrl {
 public:
@@ -68,6 +69,7 @@ private:
     // Ends the start after telling the user why the file cannot be used.
     void CannotOpen(const std::string& path, const std::string& reason);
     void Terminate() { terminated_ = true; }
+    std::unique_ptr<CKyrBrowserWebLink> MakeWebLink();
 
     MainView* Form;
     Settings& settings_;

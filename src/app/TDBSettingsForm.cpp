@@ -12,6 +12,7 @@
 #include "platform/SerialPort.h"
 #include "platform/StringTable.h"
 #include "web/link/CKyrHTTP.h"
+#include "web/link/ServiceAddress.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -428,6 +429,25 @@ bool TDBSettingsForm::ParseImportInterval(const QString& text, int& seconds) {
     return true;
 }
 
+// An empty address (no web link) stays empty; any other is kept as host and
+// port, or refused with the reason and the field shown.
+bool TDBSettingsForm::NormaliseServiceAddress(std::string& address) {
+    if (QString::fromStdString(address).trimmed().isEmpty()) {
+        address.clear();
+        return true;
+    }
+    ServiceAddress parsed;
+    std::string error;
+    if (ServiceAddress::Parse(address, parsed, error)) {
+        address = parsed.ToText();
+        return true;
+    }
+    PageControl1->setCurrentIndex(PageControl1->indexOf(QuorvexAddressEdit->parentWidget()));
+    QuorvexAddressEdit->setFocus();
+    platform::MessageBox(error, "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+    return false;
+}
+
 void TDBSettingsForm::BitBtn1Click() {
     // An interval the program cannot use is refused before anything changes.
     int interval = 0;
@@ -437,6 +457,9 @@ void TDBSettingsForm::BitBtn1Click() {
         platform::MessageBox(LoadStr(9601), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
         return;
     }
+    // An address the web link could not use is refused here, not found out later.
+    std::string address = S(QuorvexAddressEdit->text());
+    if (!NormaliseServiceAddress(address)) return;
     settings_.SetComPort(S(SelectedText(ComComboBox)));
     const bool metric = UnitsRadioGroup->checkedId() == 0;
     settings_.SetDefaultModel(S(SelectedText(ModelComboBox)));
@@ -455,7 +478,7 @@ void TDBSettingsForm::BitBtn1Click() {
     settings_.PrintVM810PreparedReport = VM810ReportCheckBox->isChecked();
     settings_.PrintOnPaper = PrintResultsCheckBox->isChecked();
     settings_.SmartFilter = SmartFilterCheckBox->isChecked();
-    settings_.QuorvexAddress = S(QuorvexAddressEdit->text());
+    settings_.QuorvexAddress = address;
     settings_.QuorvexUsername = S(QuorvexUsernameEdit->text());
     settings_.QuorvexPassword = S(QuorvexPasswordEdit->text());
     settings_.QuorvexImportInterval = interval;
@@ -607,18 +630,17 @@ void TDBSettingsForm::Rekey(const std::uint8_t* bytes, int length) {
 }
 
 // Tries the account as typed on the page, not the saved one.
+// The same client set-up as the web link's: the address read the same way and
+// the site's own CA trusted, so a test that passes here passes there.
 void TDBSettingsForm::TestConnectionButtonClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CKyrHTTP http("Nimbara Quorvex");
-    http.SetServer(S(QuorvexAddressEdit->text()));
-    http.SetUser(S(QuorvexUsernameEdit->text()));
-    http.SetPassword(S(QuorvexPasswordEdit->text()));
-    http.SetCAFile(settings_.QuorvexCAFile);  // a site's own CA, as the web link uses it
+    std::string error;
     std::string message;
-    if (!http.Open()) {
-        message = "Kann keine Verbindung zu KYR Quorvex herstellen";
+    if (!SetUpServiceClient(http, S(QuorvexAddressEdit->text()), S(QuorvexUsernameEdit->text()),
+                            S(QuorvexPasswordEdit->text()), settings_.QuorvexCAFile, error)) {
+        message = "Kann keine Verbindung zu KYR Quorvex herstellen\n\n" + error;
     } else {
-        std::string error;
         http.Get("mach-api/equipments/?aslogged=1", error);
         // A refused request always carries its reason; an answer without one,
         // even an empty body, means the service took the account.

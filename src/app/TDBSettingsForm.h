@@ -80,6 +80,7 @@ public slots:
     void LogoLocationLabelClick();
     void ApplyEncBtnClick();
     void TestConnectionButtonClick();
+    bool NormaliseServiceAddress(std::string& address);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

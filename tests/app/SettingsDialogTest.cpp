@@ -5,6 +5,7 @@
 #include "app/TFKyrSelectDirectoryForm.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "model/DBTools.h"
+#include "platform/StringTable.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QButtonGroup>
@@ -375,7 +376,32 @@ TEST_F(SettingsDialogTest, ConnectionTestWithAnInvalidAddressSaysItCannotConnect
     auto dialog = Open();
     dialog->QuorvexAddressEdit->setText("kein host!");
     dialog->TestConnectionButton->click();
-    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Kann keine Verbindung zu KYR Quorvex herstellen"});
+    EXPECT_EQ(box.recorder->texts,
+              std::vector<std::string>{"Kann keine Verbindung zu KYR Quorvex herstellen\n\n" +
+                                       platform::FormatStr(platform::LoadStr(9500), {"kein host!"})});
+}
+
+// An address typed with a scheme, a port or a trailing "/" is kept as host and
+// port; one the link cannot use is refused on OK with the reason, nothing saved.
+TEST_F(SettingsDialogTest, ServiceAddressIsNormalisedOrRefusedOnOk) {
+    auto dialog = Open();
+    dialog->QuorvexAddressEdit->setText("http://quorvex.example.com");
+    dialog->BitBtn1->click();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{platform::FormatStr(
+                                       platform::LoadStr(9521), {"http://quorvex.example.com"})});
+    EXPECT_EQ(dialog->PageControl1->currentIndex(), 8);
+    EXPECT_FALSE(std::filesystem::exists(dir / "config" / "settings.ini"));
+
+    dialog->TestConnectionButton->click();  // the connection test says the same
+    ASSERT_EQ(box.recorder->texts.size(), 2u);
+    EXPECT_NE(box.recorder->texts[1].find(box.recorder->texts[0]), std::string::npos);
+
+    dialog->QuorvexAddressEdit->setText(" https://Quorvex.example.com:8443/ ");
+    dialog->BitBtn1->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(settings->QuorvexAddress, "Quorvex.example.com:8443");
+    EXPECT_EQ(MakeSettings(dir)->QuorvexAddress, "Quorvex.example.com:8443");
 }
 
 // The page opens on the file's real state, names it, and asks before a change;

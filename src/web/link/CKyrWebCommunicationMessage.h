@@ -22,11 +22,15 @@ public:
     const std::string& GetMethod() const { return Method; }
     const std::string& GetResponse() const { return Response; }
     void SetResponse(const std::string& response) { Response = response; }
+    // The pending-store key of a write sent again; empty for any other request.
+    const std::string& GetPendingKey() const { return PendingKey; }
+    void SetPendingKey(const std::string& key) { PendingKey = key; }
 
 private:
     std::string Path;      // below the host, e.g. "mach-api/version/"
     std::string Body;      // JSON sent with POST and PUT; empty for GET
     std::string Method;    // "GET", "POST" or "PUT"
     std::string Response;  // the reply, filled by the worker
+    std::string PendingKey;
     int Type = 0;
 };

@@ -29,15 +29,7 @@ public:
     // holds tag=`tag` (each test tags its paths, so tests running side by side
     // do not see each other's requests).
     std::vector<nlohmann::json> Requests(const std::string& tag) const {
-        std::vector<nlohmann::json> found;
-        std::ifstream in(state_["log"].get<std::string>());
-        std::string line;
-        while (std::getline(in, line)) {
-            auto entry = nlohmann::json::parse(line, nullptr, false);
-            if (entry.is_discarded()) continue;  // a line being written
-            if (HasTag(entry["path"].get<std::string>(), tag)) found.push_back(std::move(entry));
-        }
-        return found;
+        return Entries([&](const nlohmann::json& e) { return HasTag(e["path"].get<std::string>(), tag); });
     }
 
     // The authorised requests with `tag`: those the service went on to answer.
@@ -58,7 +50,28 @@ public:
         return false;
     }
 
+    // The authorised arrivals of requests made as `user` (the account with a
+    // suffix of the test's own), in order.
+    std::vector<nlohmann::json> ArrivedFrom(const std::string& user) const {
+        return Entries([&](const nlohmann::json& e) {
+            return e["event"] == "request" && e["authorised"].get<bool>() && e["user"] == user;
+        });
+    }
+
 private:
+    // The complete lines of the log that `wanted` picks, in order.
+    std::vector<nlohmann::json> Entries(const std::function<bool(const nlohmann::json&)>& wanted) const {
+        std::vector<nlohmann::json> found;
+        std::ifstream in(state_["log"].get<std::string>());
+        std::string line;
+        while (std::getline(in, line)) {
+            auto entry = nlohmann::json::parse(line, nullptr, false);
+            if (entry.is_discarded()) continue;  // a line being written
+            if (wanted(entry)) found.push_back(std::move(entry));
+        }
+        return found;
+    }
+
     static bool HasTag(const std::string& path, const std::string& tag) {
         const std::string key = "tag=" + tag;
         const auto at = path.find(key);

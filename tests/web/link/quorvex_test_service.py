@@ -15,7 +15,9 @@ Listeners on 127.0.0.1, each on a free port, differ only in their TLS set-up:
   refused      a port that is bound but not listening (connection refused)
 
 Every request is answered only with Basic authentication of the account in
-service.json (others get the 401 challenge), and is logged as one JSON line
+service.json (others get the 401 challenge); the user name may carry a suffix
+"+anything" (same password), so that tests running side by side can each find
+their own requests by user name in the log. Every request is logged as one JSON line
 (method, path, user, whether the password matched, headers, body), and again
 just before the last bytes of its answer go out ("done"), so that "done" is in
 the log before the client can send its next request. The password itself is
@@ -29,6 +31,14 @@ Fault controls, as query parameters of any path:
   drop=once     the first time this path arrives, carry the request out (a
                 POST creates its record) and close the connection without
                 answering; answer as usual when it comes again
+
+A listener that comes and goes, for a service that is down and back:
+  GET /control/listener           a new port that refuses connections: {"port": N}
+  GET /control/listener?up=N      port N starts answering like "good"
+
+Paging: a member list whose "tag" query value starts with "garbled" answers
+its second page with a body that is not JSON; one with "foreign" names another
+host as the next page.
 """
 import argparse
 import base64
@@ -136,8 +146,11 @@ def users_page(query, base):
     def address(n):
         return f"{base}/mach-api/v1/users/?" + urlencode({**query, "page": str(n)})
 
+    following = address(page + 1) if start + PAGE_SIZE < len(chosen) else None
+    if following and query.get("tag", "").startswith("foreign"):
+        following = following.replace(base, "https://elsewhere.invalid")
     return {"count": len(chosen),
-            "next": address(page + 1) if start + PAGE_SIZE < len(chosen) else None,
+            "next": following,
             "previous": address(page - 1) if page > 1 else None,
             "results": results}
 
@@ -154,7 +167,11 @@ def route(method, path, query, body, base):
     if method == "GET" and path == "/mach-api/available_activities/":
         return 200, AVAILABLE_ACTIVITIES if query.get("machineid") == str(MACHINE["id"]) else []
     if method == "GET" and path == "/mach-api/v1/users/":
+        if query.get("tag", "").startswith("garbled") and query.get("page") == "2":
+            return 200, None  # answered as text that is not JSON, see Handler.answer
         return 200, users_page(query, base)
+    if method == "GET" and path == "/control/listener":
+        return 200, control_listener(query)
     if method == "GET" and path == "/mach-api/visits/":
         visit = LAST_VISITS.get(int(query.get("userid", "0")))
         return 200, [visit] if visit and query.get("last") == "1" else []
@@ -194,7 +211,7 @@ class Handler(BaseHTTPRequestHandler):
             user, _, password = base64.b64decode(header[6:]).decode("utf-8").partition(":")
         except Exception:
             return None, False
-        return user, user == USER and password == PASSWORD
+        return user, (user == USER or user.startswith(USER + "+")) and password == PASSWORD
 
     def answer(self, method):
         length = int(self.headers.get("Content-Length") or 0)
@@ -229,7 +246,8 @@ class Handler(BaseHTTPRequestHandler):
             self.server.log({"event": "dropped", "listener": self.server.name, "path": self.path})
             self.close_connection = True
             return
-        self.send(status, json.dumps(value).encode("utf-8"))
+        payload = b"<html>Bad gateway</html>" if value is None else json.dumps(value).encode("utf-8")
+        self.send(status, payload)
 
     def first_arrival(self):
         with LOG_LOCK:
@@ -255,8 +273,8 @@ class Handler(BaseHTTPRequestHandler):
 class Listener(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, name, context, log):
-        super().__init__(("127.0.0.1", 0), Handler)
+    def __init__(self, name, context, log, port=0):
+        super().__init__(("127.0.0.1", port), Handler)
         self.name = name
         self.log = log
         # The handshake runs in the request's thread, so a client that gives
@@ -265,6 +283,31 @@ class Listener(ThreadingHTTPServer):
 
     def handle_error(self, request, client_address):
         pass  # failed handshakes are what some listeners are for
+
+
+# Ports handed out by /control/listener: the socket that holds each (bound,
+# not listening), until it is brought up; and what a new listener needs.
+PARKED = {}
+SERVICE = {}
+
+
+def control_listener(query):
+    if "up" not in query:
+        parked = socket.socket()
+        parked.bind(("127.0.0.1", 0))
+        port = parked.getsockname()[1]
+        with LOG_LOCK:
+            PARKED[port] = parked
+        return {"port": port}
+    port = int(query["up"])
+    with LOG_LOCK:
+        parked = PARKED.pop(port, None)
+    if parked is None:
+        return {"error": "unknown port"}
+    parked.close()
+    listener = Listener("good", server_context(SERVICE["folder"], "good"), SERVICE["log"], port)
+    threading.Thread(target=listener.serve_forever, daemon=True).start()
+    return {"port": port}
 
 
 # --- certificates ------------------------------------------------------------------
@@ -327,6 +370,7 @@ def serve(folder):
         with LOG_LOCK, open(log_path, "a") as f:
             f.write(line)
 
+    SERVICE.update(folder=folder, log=log)
     listeners = {name: Listener(name, server_context(folder, name), log)
                  for name in ("good", "expired", "wrong_name", "untrusted")}
     demanding = server_context(folder, "good")

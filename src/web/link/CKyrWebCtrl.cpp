@@ -1,0 +1,290 @@
+// The web controller's life, connection and requests; the reply dispatch, the
+// readers and the offline operation are in files of their own.
+#include "web/link/CKyrWebCtrl.h"
+
+#include "model/Settings.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "web/model/WebModelError.h"
+#include "web/model/WebTrainingProgram.h"
+
+#include <algorithm>
+#include <cctype>
+
+using platform::FormatStr;
+using platform::LoadStr;
+
+namespace {
+
+constexpr const char* kAgent = "Nimbara Quorvex Software";
+constexpr platform::TDateTime kTwoHours = 2.0 / 24.0;
+
+// A value put into a query, percent-encoded so that it cannot end the value
+// or start another ("+", "&", "#", blanks).
+std::string QueryValue(const std::string& value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 0x0F];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+CKyrWebCtrl* CKyrWebCtrl::GetInstance() {
+    static CKyrWebCtrl instance(Settings::GetInstance());
+    return &instance;
+}
+
+CKyrWebCtrl::CKyrWebCtrl(Settings& settings)
+    : Config(settings), Window([this](const CKyrWebReport& report) { WndProc(report); }) {
+    Window.SetWakeUp([this] {
+        std::function<void()> wakeUp;
+        {
+            std::lock_guard lock(WakeLock);
+            wakeUp = WakeUp;
+        }
+        if (wakeUp) wakeUp();
+    });
+}
+
+// By now the browser has disconnected; whatever the worker still holds has no
+// data manager left to be kept in.
+CKyrWebCtrl::~CKyrWebCtrl() {
+    DataManager = nullptr;
+    Disconnect();
+}
+
+void CKyrWebCtrl::SetWakeUp(std::function<void()> wakeUp) {
+    std::lock_guard lock(WakeLock);
+    WakeUp = std::move(wakeUp);
+}
+
+bool CKyrWebCtrl::HandleReports() {
+    bool handled = false;
+    while (Window.Drain()) handled = true;
+    if (StopDeferred && Dispatching == 0) FinishDisconnect();
+    return handled;
+}
+
+bool CKyrWebCtrl::WaitForReport(std::chrono::milliseconds timeout) {
+    const bool handled = Window.WaitAndDrain(timeout);
+    HandleReports();
+    return handled;
+}
+
+// --- Connection -------------------------------------------------------------
+
+bool CKyrWebCtrl::Connect() {
+    // The worker waits for the handler that is running: it cannot be ended here.
+    if (Dispatching > 0) return false;
+    if (StopDeferred) FinishDisconnect();
+    ConnectError.clear();
+    Connected = false;
+    if (Config.QuorvexAddress.empty() || Config.QuorvexUsername.empty() || Config.QuorvexPassword.empty())
+        return false;
+    StopWorker();
+    if (!ServiceAddress::Parse(Config.QuorvexAddress, Address, ConnectError)) return false;
+    auto http = std::make_unique<CKyrHTTP>(kAgent);
+    if (!SetUpServiceClient(*http, Config.QuorvexAddress, Config.QuorvexUsername, Config.QuorvexPassword,
+                            Config.QuorvexCAFile, ConnectError))
+        return false;
+    Http = std::move(http);
+    std::lock_guard lock(WorkerLock);
+    CommunicationThread = std::make_unique<CKyrWebCommunicationThread>(false, Window, Http.get());
+    Connected = true;
+    return true;
+}
+
+void CKyrWebCtrl::Disconnect() {
+    OnUsersPage = OnUpdatedUsersPage = OnEquipment = OnVisitStarted = OnLastVisit = nullptr;
+    OnUsersDone = OnUpdatedUsersDone = OnOnline = OnOffline = OnUsersFailed = nullptr;
+    if (Dispatching > 0)
+        StopDeferred = true;  // HandleReports ends the worker once the handler returned
+    else
+        FinishDisconnect();
+}
+
+void CKyrWebCtrl::FinishDisconnect() {
+    StopDeferred = false;
+    StopWorker();
+    Equipment.reset();
+    User.reset();
+}
+
+// Ends the worker (handling the report in flight and the requests handed
+// back), then frees the client. Never inside a reply handler.
+void CKyrWebCtrl::StopWorker() {
+    std::unique_ptr<CKyrWebCommunicationThread> worker;
+    {
+        std::lock_guard lock(WorkerLock);
+        worker = std::move(CommunicationThread);
+    }
+    worker.reset();
+    Http.reset();
+    Resending.clear();
+}
+
+bool CKyrWebCtrl::Enqueue(const CKyrWebCommunicationMessage& message) {
+    std::lock_guard lock(WorkerLock);
+    if (!CommunicationThread) return false;
+    CommunicationThread->Enqueue(message);
+    return true;
+}
+
+void CKyrWebCtrl::Queue(int type, const char* method, const std::string& path, const std::string& body) {
+    Enqueue(CKyrWebCommunicationMessage::Make(type, method, path, body));
+}
+
+// A record read from the service, not the empty one an empty reply leaves.
+bool CKyrWebCtrl::HasEquipmentRecord() const { return Equipment && Equipment->GetId() != -1; }
+
+// --- Requests ---------------------------------------------------------------
+
+void CKyrWebCtrl::RequestNewUsers(const std::string& date, int facility) {
+    std::string path = "mach-api/v1/users/";
+    if (!date.empty()) path += "?date_joined__gt=" + QueryValue(date);
+    if (facility != -1)
+        path += (date.empty() ? "?" : "&") + std::string("membership__facility=") + std::to_string(facility);
+    Queue(GET_NEW_USERS, "GET", path);
+}
+
+void CKyrWebCtrl::RequestUpdatedUsers(const std::string& date, int facility) {
+    std::string path = "mach-api/v1/users/?physical_attributes__updated__gt=" + QueryValue(date);
+    if (facility != -1) path += "&membership__facility=" + std::to_string(facility);
+    Queue(GET_UPDATED_USERS, "GET", path);
+}
+
+void CKyrWebCtrl::RequestEquipment() { Queue(GET_EQUIPMENT, "GET", "mach-api/equipments/?aslogged=1"); }
+
+void CKyrWebCtrl::RequestAvailableActivities() {
+    if (!HasEquipmentRecord()) {
+        platform::ShowMessage(
+            "Failed to retrieve available activities for machine\nNo equipment information has been loaded");
+        return;
+    }
+    Queue(GET_AVAILABLE_ACTIVITIES, "GET",
+          "mach-api/available_activities/?machineid=" + std::to_string(Equipment->GetMachine().GetId()));
+}
+
+void CKyrWebCtrl::RequestVersion() { Queue(GET_VERSION, "GET", "mach-api/version/"); }
+
+void CKyrWebCtrl::RequestLastVisit(int memberId) {
+    User = std::make_unique<WebUser>();
+    User->SetId(memberId);
+    Queue(GET_LAST_VISIT, "GET", "mach-api/visits/?userid=" + std::to_string(memberId) + "&last=1");
+}
+
+// A visit names this station's facility; without the equipment record there
+// is none to name, and the visit is not sent.
+void CKyrWebCtrl::StartVisit(int memberId, const WebTrainingProgram* programme) {
+    if (!HasEquipmentRecord()) {
+        platform::ShowMessage(LoadStr(9526));
+        return;
+    }
+    WebVisit visit;
+    visit.SetComments("Visit started with Nimbara Software");
+    visit.SetFacility(Equipment->GetFacility().GetId());
+    visit.SetLogin(Now());
+    visit.SetUser(memberId);
+    visit.SetVisitType(1);
+    if (programme) {
+        visit.SetTrainingProgram(programme->GetId());
+        visit.SetVisitType(programme->GetFastMode() ? 2 : 1);
+    }
+    Queue(START_VISIT, "POST", "mach-api/visits/", visit.ToJson().Write());
+}
+
+// The visit is closed at most two hours after it was opened.
+void CKyrWebCtrl::EndVisit(WebUser* member) {
+    WebVisit* visit = member ? member->GetCurrentVisit() : nullptr;
+    if (!visit) return;
+    visit->SetComments("Visit ended with Nimbara Software");
+    visit->SetLogout(std::min(visit->GetLogin() + kTwoHours, Now()));
+    Queue(END_VISIT, "PUT", "mach-api/visits/" + std::to_string(visit->GetId()) + "/", visit->ToJson().Write());
+}
+
+void CKyrWebCtrl::CreateVisitActivity(const WebActivity& activity) {
+    Queue(CREATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", activity.ToJson().Write());
+}
+
+void CKyrWebCtrl::UpdateVisitActivity(const WebActivity& activity) {
+    Queue(UPDATE_VISIT_ACTIVITY, "PUT", "mach-api/visits_activities/" + std::to_string(activity.GetId()) + "/",
+          activity.ToJson().Write());
+}
+
+// --- Synchronous requests -----------------------------------------------------
+
+std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message) {
+    std::string error;
+    return SendNow(message, error);
+}
+
+std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message, std::string& error) {
+    CKyrWebCommunicationThread* worker = CommunicationThread.get();  // changed on this thread only
+    if (!worker || !worker->GetHttp()) {
+        error = LoadStr(9507);
+        return {};
+    }
+    struct HttpHold {
+        CKyrWebCommunicationThread* w;
+        ~HttpHold() { w->UnlockHttp(); }
+    };
+    worker->LockHttp();
+    HttpHold hold{worker};
+    CKyrHTTP& http = *worker->GetHttp();
+    const std::string& method = message.GetMethod();
+    if (method == "GET") return http.Get(message.GetPath(), error);
+    if (method == "POST") return http.Post(message.GetPath(), message.GetBody(), error);
+    if (method == "PUT") return http.Put(message.GetPath(), message.GetBody(), error);
+    error = FormatStr(LoadStr(9509), {method});
+    return {};
+}
+
+bool CKyrWebCtrl::LoadTrainingsForToday(WebUser* member, std::string& error) {
+    if (!member) return false;
+    member->GetTrainingPrograms().clear();
+    const std::string path = "mach-api/trainings/?userid=" + std::to_string(member->GetId()) + "&fortoday=1";
+    const std::string reply = SendNow(CKyrWebCommunicationMessage::Make(GET_TRAININGS, "GET", path, ""), error);
+    if (!error.empty()) return false;
+    try {
+        std::vector<WebTrainingProgram> programmes;
+        WebTrainingProgram::ParseList(JSONNode::Parse(reply), programmes);
+        member->GetTrainingPrograms() = std::move(programmes);
+        return true;
+    } catch (const std::exception& e) {
+        error = FormatStr(LoadStr(9524), {path, e.what()});
+        return false;
+    }
+}
+
+bool CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error) {
+    if (!HasEquipmentRecord()) {
+        error = LoadStr(9526);
+        return false;
+    }
+    WebVisit copy = visit;
+    copy.SetComments("Visit ended with Nimbara Software");
+    copy.SetFacility(Equipment->GetFacility().GetId());
+    copy.SetVisitType(1);
+    const std::string path = "mach-api/visits/";
+    const std::string reply =
+        SendNow(CKyrWebCommunicationMessage::Make(START_VISIT, "POST", path, copy.ToJson().Write()), error);
+    if (!error.empty()) return false;
+    try {
+        activity.SetVisit(ParseVisit(reply).GetId());
+    } catch (const std::exception& e) {
+        error = FormatStr(LoadStr(9524), {path, e.what()});
+        return false;
+    }
+    CreateVisitActivity(activity);
+    return true;
+}

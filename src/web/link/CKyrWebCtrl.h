@@ -1,0 +1,183 @@
+#pragma once
+// The link to the web service: reads the account from the settings, owns the
+// HTTPS client and the worker thread with its queue, builds every request the
+// program sends, and handles the worker's reports on the owner's (GUI) thread:
+// the online state, the offline cache of the equipment and offered activities,
+// the pending store of visit and activity writes, the paging of member lists
+// and the handlers the browser registers. It also keeps this station's
+// equipment record and the member being served.
+//
+// Plain C++: the GUI asks it to HandleReports when the wake-up hook fires.
+// Everything but RequestVersion (the network probe's thread) runs on the
+// owner's thread.
+#include "platform/DateTime.h"
+#include "web/link/CKyrHTTP.h"
+#include "web/link/CKyrWebCommunicationThread.h"
+#include "web/link/CKyrWebMailbox.h"
+#include "web/link/Mutex.h"
+#include "web/link/ServiceAddress.h"
+#include "web/link/WebMessageType.h"
+#include "web/model/WebActivity.h"
+#include "web/model/WebAvailableActivity.h"
+#include "web/model/WebEquipment.h"
+#include "web/model/WebUser.h"
+#include "web/model/WebVisit.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+class CKyrBDataManager;
+class NetworkCacheItem;
+class Settings;
+
+class CKyrWebCtrl {
+public:
+    using TextHandler = std::function<void(const std::string&)>;
+    using Handler = std::function<void()>;
+
+    // The process-wide link over the process-wide settings; made on first use,
+    // on the GUI thread.
+    static CKyrWebCtrl* GetInstance();
+
+    explicit CKyrWebCtrl(Settings& settings);
+    ~CKyrWebCtrl();
+    CKyrWebCtrl(const CKyrWebCtrl&) = delete;
+    CKyrWebCtrl& operator=(const CKyrWebCtrl&) = delete;
+
+    // --- life and connection
+    // Makes client and worker for the settings' address and account; false (and
+    // no client) when any of them is empty or the address is refused
+    // (GetConnectError says why). Refused inside a reply handler.
+    bool Connect();
+    // Empties the handlers and ends the worker; requests still queued come
+    // back as failures, so writes among them go to the pending store. Inside a
+    // reply handler the worker is ended once the handler has returned.
+    void Disconnect();
+    bool IsConnected() const { return Connected; }
+    bool IsOnline() const { return Online; }
+    const std::string& GetConnectError() const { return ConnectError; }
+
+    // Called on the worker's thread whenever a report waits; the GUI queues a
+    // call of HandleReports on its own thread. Any thread, any time.
+    void SetWakeUp(std::function<void()> wakeUp);
+    // Owner's thread: handles the reports that wait; true when one was handled.
+    bool HandleReports();
+    // Owner's thread: waits up to `timeout` for one report and handles it.
+    bool WaitForReport(std::chrono::milliseconds timeout);
+
+    void SetDataManager(CKyrBDataManager* dataManager) { DataManager = dataManager; }
+    void SetOnUsersPage(TextHandler h) { OnUsersPage = std::move(h); }
+    void SetOnUsersDone(Handler h) { OnUsersDone = std::move(h); }
+    void SetOnUpdatedUsersPage(TextHandler h) { OnUpdatedUsersPage = std::move(h); }
+    void SetOnUpdatedUsersDone(Handler h) { OnUpdatedUsersDone = std::move(h); }
+    void SetOnEquipment(TextHandler h) { OnEquipment = std::move(h); }
+    void SetOnVisitStarted(TextHandler h) { OnVisitStarted = std::move(h); }
+    void SetOnLastVisit(TextHandler h) { OnLastVisit = std::move(h); }
+    void SetOnOnline(Handler h) { OnOnline = std::move(h); }
+    void SetOnOffline(Handler h) { OnOffline = std::move(h); }
+    // A member list (new or updated members) ended early: a page failed, could
+    // not be read or pointed elsewhere. The import may then try again.
+    void SetOnUsersFailed(Handler h) { OnUsersFailed = std::move(h); }
+    // The clock of visit times; tests stand in their own.
+    void SetClock(std::function<platform::TDateTime()> now) { Now = std::move(now); }
+
+    WebEquipment* GetEquipment() { return Equipment.get(); }
+    WebUser* GetUser() { return User.get(); }
+
+    // --- requests (the outcome arrives through the handlers)
+    void RequestNewUsers(const std::string& date, int facility);
+    void RequestUpdatedUsers(const std::string& date, int facility);
+    void RequestEquipment();
+    void RequestAvailableActivities();
+    // Any thread (the network probe's).
+    void RequestVersion();
+    void RequestLastVisit(int memberId);
+    void StartVisit(int memberId, const WebTrainingProgram* programme);
+    void EndVisit(WebUser* member);
+    void CreateVisitActivity(const WebActivity& activity);
+    void UpdateVisitActivity(const WebActivity& activity);
+    // False when there is no worker (not connected): the message is dropped.
+    bool Enqueue(const CKyrWebCommunicationMessage& message);
+
+    // --- synchronous requests (block until the reply)
+    std::string SendNow(const CKyrWebCommunicationMessage& message);
+    std::string SendNow(const CKyrWebCommunicationMessage& message, std::string& error);
+    // Fills the member's programmes for today; false with `error` when the
+    // service did not answer or the reply could not be read (the list is then empty).
+    bool LoadTrainingsForToday(WebUser* member, std::string& error);
+    // Records a stored test as a visit of its own; false with `error` when the
+    // visit could not be created (nothing is queued then).
+    bool SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error);
+
+    // --- offline operation
+    // Queues every pending write again; each leaves the store once the service
+    // has taken it. A write already on its way is not queued twice.
+    void ResendPending();
+
+    // --- reply readers and activity queries (throw WebModelError on a reply
+    // that cannot be read)
+    std::vector<WebUser> ParseUsers(const std::string& text);
+    WebVisit ParseFirstVisit(const std::string& text, bool& found);
+    WebVisit ParseVisit(const std::string& text);
+    // The first element becomes the equipment record (or an empty one for an
+    // empty array, when null is returned). An unreadable reply keeps the old one.
+    WebEquipment* ParseEquipment(const std::string& text);
+    std::vector<WebActivity> GetOpenActivitiesHere(const WebVisit& visit) const;
+    std::vector<WebActivity> GetOpenActivities(const WebVisit& visit) const;
+    bool IsActivityOnThisMachine(const WebActivity& activity) const;
+    bool HasActivitiesOnThisMachine(const std::vector<WebActivity>& activities) const;
+    bool FindOpenActivityByType(const std::vector<WebActivity>& activities, int type,
+                                WebActivity& found) const;
+    bool FindAvailableActivityByType(int type, WebAvailableActivity& found) const;
+
+    // --- reply dispatch
+    void WndProc(const CKyrWebReport& report);
+    void ParseAvailableActivities(const std::string& text);
+
+private:
+    void Succeeded(const CKyrWebCommunicationMessage& request);
+    void Failed(const CKyrWebCommunicationMessage& request);
+    void SetOnline(bool value);
+    void HandleUsersPage(const std::string& reply);
+    void HandleUpdatedUsersPage(const std::string& reply);
+    void HandlePage(const std::string& reply, int type, const TextHandler& onPage, const Handler& onDone);
+    bool NextPagePath(const std::string& next, std::string& path) const;
+    void UsersFailed();
+    void ShowUnreadable(const CKyrWebCommunicationMessage& request, const std::string& why);
+    void CacheReply(const char* key, const std::string& reply);
+    void StorePending(const CKyrWebCommunicationMessage& request);
+    void PendingSent(const CKyrWebCommunicationMessage& request);
+    void Resend(const NetworkCacheItem& item);
+    void Queue(int type, const char* method, const std::string& path, const std::string& body = {});
+    bool HasEquipmentRecord() const;
+    void StopWorker();
+    void FinishDisconnect();
+
+    Settings& Config;
+    std::unique_ptr<CKyrHTTP> Http;
+    std::unique_ptr<CKyrWebCommunicationThread> CommunicationThread;
+    std::recursive_mutex WorkerLock;  // guards CommunicationThread against the probe's Enqueue
+    CKyrWebMailbox Window;
+    std::mutex WakeLock;
+    std::function<void()> WakeUp;
+    ServiceAddress Address;  // where Connect found the service
+    bool Online = true;
+    bool Connected = false;
+    std::string ConnectError;
+    CKyrBDataManager* DataManager = nullptr;  // not owned
+    std::unique_ptr<WebEquipment> Equipment;
+    std::unique_ptr<WebUser> User;
+    Mutex PageLock;
+    std::set<std::string> Resending;  // pending keys whose resend is on its way
+    int Dispatching = 0;              // depth of reply handling on the owner's thread
+    bool StopDeferred = false;        // a Disconnect inside a handler, carried out after it
+    std::function<platform::TDateTime()> Now = platform::Now;
+
+    TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;
+    Handler OnUsersDone, OnUpdatedUsersDone, OnOnline, OnOffline, OnUsersFailed;
+};

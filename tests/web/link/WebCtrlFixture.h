@@ -1,0 +1,124 @@
+#pragma once
+// The web controller against the local test service, over a real enciphered
+// database file for its caches: each test logs in as the service's account
+// with a suffix of its own, so it finds its own requests in the service's log.
+#include "db/CKyrBDataManager.h"
+#include "db/CKyrDatabase_BDE.h"
+#include "model/Settings.h"
+#include "support/RecordingMessageBox.h"
+#include "support/TempDir.h"
+#include "web/link/CKyrHTTP.h"
+#include "web/link/CKyrWebCtrl.h"
+#include "web/model/DateTimeHelper.h"
+
+#include "web/link/TestService.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A visit's time as the service receives it.
+inline std::string UtcText(platform::TDateTime local) {
+    auto& h = DateTimeHelper::GetInstance();
+    return h.FormatIsoDateTime(h.LocalToUtc(local));
+}
+
+// Member 5, in the open visit `visitId` logged in at `login`.
+inline WebUser MemberInVisit(int visitId, platform::TDateTime login) {
+    WebVisit visit;
+    visit.FromJson(JSONNode::Parse(R"({"id":)" + std::to_string(visitId) +
+                                   R"(,"user":5,"visit_type":1,"facility":7,"login":")" + UtcText(login) +
+                                   R"(","logout":null,"comments":""})"));
+    WebUser member;
+    member.SetId(5);
+    member.SetCurrentVisit(&visit);
+    return member;
+}
+
+class WebCtrlTest : public testing::Test {
+protected:
+    WebCtrlTest() {
+        settings = std::make_unique<Settings>(dir / "config" / "settings.ini",
+                                              std::make_shared<platform::FileSecretStore>(dir / "config" / "secrets"));
+        UsePort(service.Port("good"));
+        settings->QuorvexUsername = user;
+        settings->QuorvexPassword = service.Password();
+        settings->QuorvexCAFile = service.CAFile();
+        manager = OpenManager();
+    }
+
+    void UsePort(int port) { settings->QuorvexAddress = "localhost:" + std::to_string(port); }
+
+    std::unique_ptr<CKyrBDataManager> OpenManager() {
+        std::vector<std::uint8_t> key;
+        Settings::GetInstance().GetDatabaseKey(key);
+        auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
+        database->SetKey(key.data(), static_cast<int>(key.size()));
+        EXPECT_TRUE(database->Open((dir / "kyr.s3db").string()));
+        return std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
+    }
+
+    std::unique_ptr<CKyrWebCtrl> Connected() {
+        auto web = std::make_unique<CKyrWebCtrl>(*settings);
+        web->SetDataManager(manager.get());
+        EXPECT_TRUE(web->Connect()) << web->GetConnectError();
+        return web;
+    }
+
+    // Handles the controller's reports until `done` holds (or a generous limit passes).
+    static bool Serve(CKyrWebCtrl& web, const std::function<bool()>& done) {
+        for (int i = 0; i < 600 && !done(); ++i) web.WaitForReport(std::chrono::milliseconds(50));
+        return done();
+    }
+
+    // "METHOD path" of every request of this test that reached the service,
+    // the path as the link names it (without the leading "/").
+    std::vector<std::string> Wire() const {
+        std::vector<std::string> lines;
+        for (const auto& entry : service.ArrivedFrom(user)) lines.push_back(Line(entry));
+        return lines;
+    }
+    static std::string Line(const nlohmann::json& entry) {
+        return entry["method"].get<std::string>() + " " + entry["path"].get<std::string>().substr(1);
+    }
+    std::size_t Count(const std::string& line) const {
+        const auto lines = Wire();
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    // The body of the first request of this test sent as `line`.
+    nlohmann::json BodyOf(const std::string& line) const {
+        for (const auto& entry : service.ArrivedFrom(user))
+            if (Line(entry) == line)
+                return nlohmann::json::parse(entry["body"].get<std::string>());
+        return nullptr;
+    }
+
+    // A port that refuses connections until BringUp makes it answer like "good".
+    int ParkedPort() { return Control("/control/listener")["port"]; }
+    void BringUp(int port) { Control("/control/listener?up=" + std::to_string(port)); }
+
+    const TestService& service = TestService::Get();
+    const std::string user = service.User() + "+" + TestTag();
+    TempDir dir;
+    ScopedMessageBox messages;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<CKyrBDataManager> manager;
+
+private:
+    nlohmann::json Control(const std::string& path) {
+        CKyrHTTP http("control");
+        http.SetServer(service.Host());
+        http.SetPort(service.Port("good"));
+        http.SetUser(service.User());
+        http.SetPassword(service.Password());
+        http.SetCAFile(service.CAFile());
+        EXPECT_TRUE(http.Open());
+        std::string error;
+        const std::string reply = http.Get(path.substr(1), error);
+        EXPECT_EQ(error, "");
+        return nlohmann::json::parse(reply);
+    }
+};
