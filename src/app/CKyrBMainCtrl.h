@@ -39,6 +39,7 @@ public:
     void ShowWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
     void UpdateMenus() override;
+    void ImportOldDatabase() override;
 
     // The settings dialog.
     void ShowSettings();

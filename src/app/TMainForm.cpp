@@ -5,6 +5,7 @@
 #include "app/DesktopOpener.h"
 #include "app/NimbaraApplication.h"
 #include "app/TAboutForm.h"
+#include "app/TDBConvertForm.h"
 #include "app/TDBSettingsForm.h"
 #include "app/TMainStatusBar.h"
 #include "app/TSplashForm.h"
@@ -19,6 +20,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFrame>
 #include <QIcon>
 #include <QMenuBar>
@@ -290,6 +292,17 @@ void TMainForm::RunSettingsDialog(CaKyrDatabase* database) {
             dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     dialog.exec();
 }
+
+// The old program kept its tables in "Common Files/KyrDB20" beside the
+// present database's "KyrDB30".
+std::string TMainForm::ChooseOldDatabaseFile() {
+    const auto folder = platform::ProgramFilesDir() / "Common Files" / "KyrDB20";
+    return QFileDialog::getOpenFileName(this, "Select Old(BDE/Paradox) Database", QString::fromStdString(folder.string()),
+                                        "Database files (*.db *.DB)")
+        .toStdString();
+}
+
+std::unique_ptr<DBConvertView> TMainForm::CreateConvertView() { return std::make_unique<TDBConvertForm>(this); }
 
 void TMainForm::Settings1Click() { mainCtrl_->ShowSettings(); }
 

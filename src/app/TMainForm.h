@@ -39,6 +39,8 @@ public:
     void ShowClientForm(QWidget* form) override;
     void SetMenuStates(const CKyrMenuStates& states) override;
     void RunSettingsDialog(CaKyrDatabase* database) override;
+    std::string ChooseOldDatabaseFile() override;
+    std::unique_ptr<DBConvertView> CreateConvertView() override;
 
     // Menus.
     QMenu* FilePopupMenu;

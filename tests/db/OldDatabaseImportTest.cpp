@@ -4,7 +4,7 @@
 // that a table or row that cannot be read stops the import, names itself and
 // leaves no person without its tests.
 #include "DbTestSupport.h"
-#include "ParadoxWriter.h"
+#include "OldTables.h"
 
 #include "db/CKyrBDataManager.h"
 #include "platform/Cp1252.h"
@@ -15,48 +15,12 @@
 
 namespace {
 
-const std::vector<PxColumn> kGroups = {
-    {"ID", pxfLong, 4},           {"Name", pxfAlpha, 40},         {"ContactFirstName", pxfAlpha, 30},
-    {"ContactLastName", pxfAlpha, 30}, {"ContactPhone", pxfAlpha, 20}, {"AdditionalInfo", pxfMemoBLOb, 20},
-    {"ContactEmail", pxfAlpha, 40}, {"Created", pxfTimestamp, 8}};
-const std::vector<PxColumn> kPersons = {
-    {"ID", pxfLong, 4},         {"GroupID", pxfLong, 4},      {"FirstName", pxfAlpha, 30},
-    {"LastName", pxfAlpha, 30}, {"StreetAddress", pxfAlpha, 40}, {"PostCode", pxfAlpha, 10},
-    {"Town", pxfAlpha, 30},     {"Country", pxfAlpha, 30},    {"Phone", pxfAlpha, 20},
-    {"Email", pxfAlpha, 40},    {"Sex", pxfAlpha, 1},         {"DateOfBirth", pxfDate, 4},
-    {"Weight", pxfNumber, 8},   {"Height", pxfShort, 2},      {"AdditionalInfo", pxfMemoBLOb, 20},
-    {"Created", pxfTimestamp, 8}};
-const std::vector<PxColumn> kBCTest = {
-    {"Id", pxfLong, 4},       {"Supervisor", pxfAlpha, 30}, {"Info", pxfMemoBLOb, 20},
-    {"CreationDateTime", pxfAlpha, 30}, {"Gender", pxfAlpha, 1}, {"BodyType", pxfAlpha, 1},
-    {"Height", pxfShort, 2},  {"Weight", pxfShort, 2},      {"Impedance", pxfShort, 2},
-    {"Fat", pxfNumber, 8},    {"FatMass", pxfNumber, 8},    {"FFM", pxfNumber, 8},
-    {"TBW", pxfNumber, 8},    {"Age", pxfShort, 2},         {"BMI", pxfNumber, 8},
-    {"BMR", pxfNumber, 8}};
-const std::vector<PxColumn> kVB610 = {
-    {"Id", pxfLong, 4}, {"TestData", pxfMemoBLOb, 30}, {"Supervisor", pxfAlpha, 30}, {"Info", pxfMemoBLOb, 20}};
-
-// Windows-1252 bytes of a UTF-8 literal, as the old tables hold text.
-std::string W(const std::string& utf8) { return platform::Utf8ToCp1252(utf8); }
-
 // A note far longer than the record's part of the memo: it lives in a block
 // of its own in the .MB file.
 std::string LongNote() {
     std::string note;
     while (note.size() < 5000) note += "Notiz über Ernährung und Übungen; ";
     return note;
-}
-
-// "?DD/MM/YY   HH:MM  " and the 36 values of a VB-610 test, ended by CR LF.
-std::string VB610Memo(const std::string& when, const std::string& weight = "80.5") {
-    return "X" + when + "0,1,180," + weight +
-           ",20.5,16.5,64.0,47.0,40,24.8,7800,500,250,251,320,321,"
-           "21.5,3.5,10.5,10.0,22.5,3.6,10.6,10.1,23.5,0.9,3.1,2.9,24.5,1.0,3.2,3.0,25.5,8.5,30.5,28.25\r\n";
-}
-
-std::vector<std::string> VX250Row(const std::string& id, const std::string& when, const std::string& info = "") {
-    return {id, W("Jürgen"), info, when, "F", "S", "168", "65", "520", "28.5", "18.5", "46.5", "34.0", "33",
-            "23.0", "6100"};
 }
 
 class OldDatabaseImportTest : public DbTest {
