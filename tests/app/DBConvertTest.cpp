@@ -62,11 +62,11 @@ protected:
         App();
         old = dir / "KyrDB20";
         std::filesystem::create_directories(old);
-        ParadoxWriter groups(old / "GROUPS.DB", kGroups);
+        ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
         groups.Add({"1", W("Läufer"), "", "", "", "", "", ""});
-        ParadoxWriter persons(old / "PERSONS.DB", kPersons);
+        ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
         persons.Add({"2", "1", "Anna", W("Müller"), "", "", "", "", "", "", "F", "1970-05-17", "", "", "", ""});
-        ParadoxWriter bc(old / "BCTest.DB", kBCTest);
+        ParadoxWriter bc(old / "BCTest.DB", kOldBCTest);
         bc.Add(VX250Row("2", "02/01/2003 12:15:00 AM"));
     }
     // The main controller on a database of the test's own.

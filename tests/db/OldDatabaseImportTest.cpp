@@ -40,13 +40,13 @@ protected:
     // two VB-610 tests, Bernd one VB-610 test, Clara none.
     void WriteOldDatabase(const std::string& bernsTime = "02/03/2004 09:00:00 AM") {
         {
-            ParadoxWriter groups(old / "GROUPS.DB", kGroups);
+            ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
             groups.Add({"7", W("Läufer"), W("Jürgen"), W("Groß"), "0711", W("Treffen dienstags"), "j@x.de",
                         "2001-03-04 10:20:30"});
             groups.Add({"9", "Kurs B", "", "", "", "", "", "2002-01-01 00:00:00"});
         }
         {
-            ParadoxWriter persons(old / "PERSONS.DB", kPersons);
+            ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
             persons.Add({"11", "7", "Anna", W("Müller"), W("Hauptstraße 1"), "70173", "Stuttgart", "Germany", "0711 1",
                          "a@x.de", "F", "1970-05-17", "65500.7", "168", W(LongNote()), "2001-03-05 08:00:00"});
             persons.Add({"12", "7", "Bernd", W("Köhler"), "", "", "", "", "", "", "M", "1965-01-02", "80000",
@@ -54,14 +54,14 @@ protected:
             persons.Add({"13", "9", "Clara", W("Weiß"), "", "", "", "", "", "", "F", "1980-12-31", "", "", "", ""});
         }
         {
-            ParadoxWriter bc(old / "BCTest.DB", kBCTest);
+            ParadoxWriter bc(old / "BCTest.DB", kOldBCTest);
             bc.Add(VX250Row("11", "02/01/2003 12:15:00 AM", W(LongNote())));
             bc.Add(VX250Row("11", "02.01.2003 01:05:30 PM", W("kurz: Übung")));
             bc.Add(VX250Row("11", "02/01/2003 12:30:00 PM"));
             bc.Add(VX250Row("12", bernsTime));
         }
         {
-            ParadoxWriter vb(old / "VB610.DB", kVB610);
+            ParadoxWriter vb(old / "VB610.DB", kOldVB610);
             vb.Add({"11", VB610Memo("05/06/03   14:30  "), "Sam", W("Nachmessung für Anna")});
             vb.Add({"11", VB610Memo("07/08/49   07:05  ", "81.25"), "Sam", ""});
             vb.Add({"12", VB610Memo("31/12/50   23:59  "), "", ""});
@@ -181,10 +181,10 @@ TEST_F(OldDatabaseImportTest, ASecondImportAddsNothing) {
 // Equal records of the old database stay apart, and a rerun finds each again.
 TEST_F(OldDatabaseImportTest, EqualOldRecordsStayTwoAndARerunStillAddsNothing) {
     {
-        ParadoxWriter groups(old / "GROUPS.DB", kGroups);
+        ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
         groups.Add({"1", "Kurs", "", "", "", "", "", ""});
         groups.Add({"2", "Kurs", "", "", "", "", "", ""});
-        ParadoxWriter persons(old / "PERSONS.DB", kPersons);
+        ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
         for (const char* group : {"1", "2"})
             persons.Add({group == std::string("1") ? "5" : "6", group, "Eva", "Lang", "", "", "", "", "", "", "F",
                          "1990-01-01", "", "", "", ""});

@@ -4,25 +4,25 @@
 #include "ParadoxWriter.h"
 #include "platform/Cp1252.h"
 
-inline const std::vector<PxColumn> kGroups = {
+inline const std::vector<PxColumn> kOldGroups = {
     {"ID", pxfLong, 4},           {"Name", pxfAlpha, 40},         {"ContactFirstName", pxfAlpha, 30},
     {"ContactLastName", pxfAlpha, 30}, {"ContactPhone", pxfAlpha, 20}, {"AdditionalInfo", pxfMemoBLOb, 20},
     {"ContactEmail", pxfAlpha, 40}, {"Created", pxfTimestamp, 8}};
-inline const std::vector<PxColumn> kPersons = {
+inline const std::vector<PxColumn> kOldPersons = {
     {"ID", pxfLong, 4},         {"GroupID", pxfLong, 4},      {"FirstName", pxfAlpha, 30},
     {"LastName", pxfAlpha, 30}, {"StreetAddress", pxfAlpha, 40}, {"PostCode", pxfAlpha, 10},
     {"Town", pxfAlpha, 30},     {"Country", pxfAlpha, 30},    {"Phone", pxfAlpha, 20},
     {"Email", pxfAlpha, 40},    {"Sex", pxfAlpha, 1},         {"DateOfBirth", pxfDate, 4},
     {"Weight", pxfNumber, 8},   {"Height", pxfShort, 2},      {"AdditionalInfo", pxfMemoBLOb, 20},
     {"Created", pxfTimestamp, 8}};
-inline const std::vector<PxColumn> kBCTest = {
+inline const std::vector<PxColumn> kOldBCTest = {
     {"Id", pxfLong, 4},       {"Supervisor", pxfAlpha, 30}, {"Info", pxfMemoBLOb, 20},
     {"CreationDateTime", pxfAlpha, 30}, {"Gender", pxfAlpha, 1}, {"BodyType", pxfAlpha, 1},
     {"Height", pxfShort, 2},  {"Weight", pxfShort, 2},      {"Impedance", pxfShort, 2},
     {"Fat", pxfNumber, 8},    {"FatMass", pxfNumber, 8},    {"FFM", pxfNumber, 8},
     {"TBW", pxfNumber, 8},    {"Age", pxfShort, 2},         {"BMI", pxfNumber, 8},
     {"BMR", pxfNumber, 8}};
-inline const std::vector<PxColumn> kVB610 = {
+inline const std::vector<PxColumn> kOldVB610 = {
     {"Id", pxfLong, 4}, {"TestData", pxfMemoBLOb, 30}, {"Supervisor", pxfAlpha, 30}, {"Info", pxfMemoBLOb, 20}};
 
 // Windows-1252 bytes of a UTF-8 literal, as the old tables hold text.
