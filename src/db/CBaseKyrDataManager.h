@@ -153,6 +153,9 @@ protected:
     // transaction: the number stored, -1 when a write failed (shown). Throws
     // OldDataError when the old tests cannot be read.
     virtual int ImportOldTests(COldDatabase& old, CKyrPerson& person) = 0;
+    // Reads what finds each person's old tests, before anything is stored;
+    // throws OldDataError as ImportOldTests.
+    virtual void PrepareOldTests(COldDatabase& old) = 0;
 
     // A person leaves the model: caches keyed by its ID must forget it, since
     // the ID may be given to another person later.

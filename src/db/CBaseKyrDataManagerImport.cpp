@@ -8,8 +8,9 @@
 using platform::FormatStr;
 using platform::LoadStr;
 
-// Every group and person row is read before anything is stored, so that a
-// damaged GROUPS or PERSONS table stops the import with nothing half done.
+// Every group and person row, and the key of every test row, is read before
+// anything is stored, so that a damaged table stops the import with nothing
+// half done; a test row that cannot be read stops it at its person.
 // Matched groups and persons are each taken once: two equal records of the
 // old database stay two, and a second import finds each again.
 bool CBaseKyrDataManager::ImportOldDatabase(const std::string& folder, const OldImportCallbacks& callbacks,
@@ -31,6 +32,7 @@ bool CBaseKyrDataManager::ImportOldDatabase(const std::string& folder, const Old
             CPersonKyrDataCtrl::ReadOldPersons(old, group);
             total += static_cast<int>(group.Persons.size());
         }
+        if (tests) PrepareOldTests(old);
     } catch (const OldDataError& e) {
         result.Error = std::string(e.what()) + "\n\n" + LoadStr(9837);
         return false;

@@ -98,6 +98,7 @@ public:
 protected:
     void ForgetPerson(int id) override;
     int ImportOldTests(COldDatabase& old, CKyrPerson& person) override;
+    void PrepareOldTests(COldDatabase& old) override { CKyrBTestDataCtrl::IndexOldTests(old); }
 
 private:
     void CreateTables();

@@ -45,6 +45,9 @@ public:
     // cannot be read throws OldDataError.
     static void ReadOldVX250Tests(COldDatabase& old, CKyrPerson& person, TestList& tests);
     static void ReadOldVB610Tests(COldDatabase& old, CKyrPerson& person, TestList& tests);
+    // Reads the person key of every row of both tables, so that a damaged
+    // table shows before the first person's tests are read.
+    static void IndexOldTests(COldDatabase& old);
     // Takes the field in front of the first `separator` off `text` and reads
     // it; without a separator the text stays and the field reads as 1 (1.0).
     static int NextIntField(std::string& text, const std::string& separator);

@@ -175,6 +175,10 @@ double CKyrBTestDataCtrl::NextFloatField(std::string& text, const std::string& s
     return value;
 }
 
+void CKyrBTestDataCtrl::IndexOldTests(COldDatabase& old) {
+    for (const char* table : {"BCTest", "VB610"}) old.RowsWhere(table, "Id", {});
+}
+
 void CKyrBTestDataCtrl::ReadOldVX250Tests(COldDatabase& old, CKyrPerson& person, TestList& tests) {
     ParadoxTable* table = old.Table("BCTest");
     TestList read;

@@ -9,6 +9,7 @@
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "db/OldTables.h"
+#include "platform/StringTable.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QCheckBox>
@@ -168,7 +169,7 @@ TEST_F(DBConvertTest, AStoppedImportShowsItsMessageAfterTheDialogClosed) {
     EXPECT_TRUE(CKyrDBConvertCtrl::Run(*ctrl->GetDataManager(), dialog, (old / "GROUPS.DB").string()));
     ASSERT_EQ(box.recorder->texts.size(), 1u);
     EXPECT_NE(box.recorder->texts[0].find("BCTest.DB"), std::string::npos) << box.recorder->texts[0];
-    EXPECT_NE(box.recorder->texts[0].find("Anna Müller"), std::string::npos);
+    EXPECT_NE(box.recorder->texts[0].find(platform::LoadStr(9837)), std::string::npos);
     EXPECT_EQ(dialog.texts.front(), "Konvertiere Gruppen...");
     EXPECT_EQ(CountPersons(*ctrl->GetDataManager()), 0);
 }

@@ -292,6 +292,8 @@ const std::vector<Damage>& Damages() {
         {"no PERSONS", [](const auto& d) { std::filesystem::remove(d / "PERSONS.DB"); }, "PERSONS", 0},
         {"PERSONS not a table",
          [](const auto& d) { std::ofstream(d / "PERSONS.DB", std::ios::trunc) << "no table"; }, "PERSONS.DB", 0},
+        // A damaged test table shows before anything is stored.
+        {"cut BCTest", [](const auto& d) { std::filesystem::resize_file(d / "BCTest.DB", 3000); }, "BCTest.DB", 0},
         // Anna's memo cannot be read: her group is stored, she is not.
         {"no VB610.MB", [](const auto& d) { std::filesystem::remove(d / "VB610.MB"); }, "VB610.MB", 1},
         {"VB610.MB cut", [](const auto& d) { std::filesystem::resize_file(d / "VB610.MB", 4200); }, "VB610.MB", 1},
@@ -312,7 +314,7 @@ TEST_P(DamagedOldDatabaseTest, StopsWithAMessageNamingTheTableAndKeepsNoPartOfAP
     EXPECT_EQ(Count("VavovuTests"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, DamagedOldDatabaseTest, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedOldDatabaseTest, ::testing::Range(0, 7));
 
 TEST_F(OldDatabaseImportTest, AFolderWithoutTestTablesImportsGroupsAndPersons) {
     WriteOldDatabase();
