@@ -1,7 +1,6 @@
 #include "app/CKyrBMainCtrl.h"
 
 #include "app/CKyrDBConvertCtrl.h"
-#include "app/DBConvertView.h"
 #include "app/MainView.h"
 #include "app/PasswordPrompt.h"
 #include "browser/BrowserMenuStates.h"

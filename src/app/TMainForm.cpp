@@ -284,15 +284,6 @@ void TMainForm::ShowClientForm(QWidget* form) {
     form->show();
 }
 
-void TMainForm::RunSettingsDialog(CaKyrDatabase* database) {
-    TDBSettingsForm dialog(settings_, database, passwords_, this);
-    // On a first start the window is not shown yet: centre on the screen.
-    if (!isVisible())
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            dialog.move(screen->availableGeometry().center() - dialog.rect().center());
-    dialog.exec();
-}
-
 // The old program kept its tables in "Common Files/KyrDB20" beside the
 // present database's "KyrDB30".
 std::string TMainForm::ChooseOldDatabaseFile() {
@@ -303,6 +294,15 @@ std::string TMainForm::ChooseOldDatabaseFile() {
 }
 
 std::unique_ptr<DBConvertView> TMainForm::CreateConvertView() { return std::make_unique<TDBConvertForm>(this); }
+
+void TMainForm::RunSettingsDialog(CaKyrDatabase* database) {
+    TDBSettingsForm dialog(settings_, database, passwords_, this);
+    // On a first start the window is not shown yet: centre on the screen.
+    if (!isVisible())
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    dialog.exec();
+}
 
 void TMainForm::Settings1Click() { mainCtrl_->ShowSettings(); }
 

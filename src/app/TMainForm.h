@@ -38,9 +38,9 @@ public:
     void ShowWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
     void SetMenuStates(const CKyrMenuStates& states) override;
-    void RunSettingsDialog(CaKyrDatabase* database) override;
     std::string ChooseOldDatabaseFile() override;
     std::unique_ptr<DBConvertView> CreateConvertView() override;
+    void RunSettingsDialog(CaKyrDatabase* database) override;
 
     // Menus.
     QMenu* FilePopupMenu;

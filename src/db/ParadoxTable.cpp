@@ -76,9 +76,15 @@ ParadoxTable::ParadoxTable(const std::filesystem::path& file)
     static std::once_flag booted;
     std::call_once(booted, [] { PX_boot(); });
     Doc = PX_new3(&ParadoxTable::OnError, nullptr, nullptr, nullptr, this);
-    if (!Doc || PX_open_file(Doc, file.c_str()) < 0)
-        throw OldDataError(FormatStr(LoadStr(9825), {TableName, LastError}));
-    Check(file);
+    bool opened = false;
+    try {
+        opened = Doc && PX_open_file(Doc, file.c_str()) >= 0;
+        if (!opened) throw OldDataError(FormatStr(LoadStr(9825), {TableName, LastError}));
+        Check(file);
+    } catch (...) {
+        Release(opened);  // the destructor does not run for a constructor that throws
+        throw;
+    }
     int offset = 0;
     for (int i = 0; i < PX_get_num_fields(Doc); ++i) {
         const pxfield_t* f = PX_get_field(Doc, i);
@@ -88,10 +94,13 @@ ParadoxTable::ParadoxTable(const std::filesystem::path& file)
     Record.resize(static_cast<std::size_t>(std::max(offset, PX_get_recordsize(Doc))));
 }
 
-ParadoxTable::~ParadoxTable() {
+ParadoxTable::~ParadoxTable() { Release(true); }
+
+void ParadoxTable::Release(bool opened) {
     if (!Doc) return;
-    PX_close(Doc);
+    if (opened) PX_close(Doc);
     PX_delete(Doc);
+    Doc = nullptr;
 }
 
 void ParadoxTable::OnError(px_doc*, int, const char* message, void* self) {

@@ -56,6 +56,7 @@ private:
     Value Get(const std::string& column);
     Value Decode(const Field& field);
     void Check(const std::filesystem::path& file);
+    void Release(bool opened);
     static void OnError(px_doc* doc, int level, const char* message, void* self);
 
     px_doc* Doc = nullptr;
