@@ -1,10 +1,10 @@
 #pragma once
 // What the main controller needs of the main window. The window implements it;
 // tests implement it with a recorder, so the controller runs without a display.
+#include "app/DBConvertView.h"
+
 #include <memory>
 #include <string>
-
-#include "app/DBConvertView.h"
 
 class QWidget;
 class CaKyrDatabase;
