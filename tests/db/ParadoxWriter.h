@@ -41,7 +41,10 @@ public:
         const std::string blob = (file.parent_path() / (file.stem().string() + ".MB")).string();
         if (memo && PX_set_blob_file(doc_, blob.c_str()) < 0) throw std::runtime_error("cannot create " + blob);
     }
-    ~ParadoxWriter() { PX_close(doc_); }
+    ~ParadoxWriter() {
+        PX_close(doc_);
+        PX_delete(doc_);
+    }
     ParadoxWriter(const ParadoxWriter&) = delete;
     ParadoxWriter& operator=(const ParadoxWriter&) = delete;
 
