@@ -578,7 +578,7 @@ void TBaseDBBrowserForm::BuildMenus() {
         DBOptionsPopupMenu->addAction(QString::fromUtf8(text))->setEnabled(false);
     DBOptionsPopupMenu->addAction(QStringLiteral("Importiere Datenbank"), this, [this] {
         if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->ImportOldDatabase();
-    });
+    })->setObjectName("ImportParadoxDatabase1");
     Pending(DBOptionsPopupMenu->addAction(QStringLiteral("Datenbank syncronisieren"), this, [this] {
         if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->SynchronizeDatabases();
     }));

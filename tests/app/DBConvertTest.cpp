@@ -6,6 +6,7 @@
 #include "app/CKyrDBConvertCtrl.h"
 #include "app/MainView.h"
 #include "app/TDBConvertForm.h"
+#include "app/TMainForm.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "db/OldTables.h"
@@ -13,6 +14,8 @@
 #include "support/RecordingMessageBox.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -172,6 +175,30 @@ TEST_F(DBConvertTest, AStoppedImportShowsItsMessageAfterTheDialogClosed) {
     EXPECT_NE(box.recorder->texts[0].find(platform::LoadStr(9837)), std::string::npos);
     EXPECT_EQ(dialog.texts.front(), "Konvertiere Gruppen...");
     EXPECT_EQ(CountPersons(*ctrl->GetDataManager()), 0);
+}
+
+TEST_F(DBConvertTest, TheBrowsersDatabaseMenuLeadsToTheChoiceOfTheOldDatabase) {
+    std::filesystem::create_directories(dir / "db");
+    TempDir::Write(dir / "config" / "settings.ini",
+                   "[Database]\nOptional Path=" + (dir / "db" / "kyr.s3db").string() + "\n");
+    settings = MakeSettings(dir);
+    TMainForm form(*settings, passwords);
+    auto* menu = form.findChild<QMenu*>(QStringLiteral("DBOptionsPopupMenu"));
+    ASSERT_TRUE(menu);
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == "ImportParadoxDatabase1") item = a;
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), "Importiere Datenbank");
+    EXPECT_TRUE(item->isEnabled());
+    QString title;
+    WhenModal([&](QWidget* w) {
+        title = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    item->trigger();
+    EXPECT_EQ(title, "Select Old(BDE/Paradox) Database");
+    EXPECT_TRUE(box.recorder->texts.empty());
 }
 
 }  // namespace
