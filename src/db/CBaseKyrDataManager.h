@@ -106,10 +106,11 @@ public:
     // Takes the old Paradox database in the folder over: its groups and
     // persons, and with `tests` their old tests. Groups, persons and tests
     // the file holds already are matched, so a second import adds nothing.
-    // Every person is stored with its tests in one transaction. A table or
-    // row that cannot be read stops the import before the person it belongs
-    // to: false, with the message in result.Error (what was stored before
-    // stays). The model is not brought up to date: Reload and ReloadAll do.
+    // Every person is stored with its tests in one transaction. A table that
+    // cannot be read stops the import before anything is stored, a row of
+    // tests before the person it belongs to: false, with the message naming
+    // it in result.Error (what was stored before stays). The model is not
+    // brought up to date: Reload and ReloadAll do.
     bool ImportOldDatabase(const std::string& folder, const OldImportCallbacks& callbacks, bool tests,
                            OldImportResult& result);
 
