@@ -1,6 +1,7 @@
 #include "app/CKyrBMainCtrl.h"
 
 #include "analysis/CAnalyzeCtrl.h"
+#include "app/CKyrDBConvertCtrl.h"
 #include "app/CKyrSyncCtrl.h"
 #include "app/MainView.h"
 #include "app/PasswordPrompt.h"
@@ -270,4 +271,18 @@ bool CKyrBMainCtrl::GetSelectedTestName(std::string& name) const {
 }
 std::string CKyrBMainCtrl::GetLastImportTimeText() const {
     return BrowserCtrl ? BrowserCtrl->GetLastImportTimeText() : "00:00:00";
+}
+
+// No change-log poll runs from the file dialog to the reload: the import's own
+// rows come back as events once the register has been read afresh.
+void CKyrBMainCtrl::ImportOldDatabase() {
+    if (!Form || !DataManager || !BrowserCtrl) return;
+    const bool polling = BrowserCtrl->TriggerTimerEnabled();
+    BrowserCtrl->EnableTriggerTimer(false);
+    const std::string file = Form->ChooseOldDatabaseFile();
+    if (!file.empty()) {
+        const auto view = Form->CreateConvertView();
+        if (view && CKyrDBConvertCtrl::Run(*DataManager, *view, file)) DataManager->ReloadRegister();
+    }
+    BrowserCtrl->EnableTriggerTimer(polling);
 }

@@ -44,6 +44,7 @@ public:
     void AnalyseSelectedTest() override;
     // Docks the single-test view of a copy of `test`, details loaded.
     void AnalyseTest(const CKyrCompleteVavovuTest& test);
+    void ImportOldDatabase() override;
 
     // The settings dialog.
     void ShowSettings();

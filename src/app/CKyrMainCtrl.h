@@ -23,4 +23,6 @@ public:
     virtual void AnalyseSelectedTest() {}
     virtual void ShowTestHistory(CKyrPerson* /*person*/) {}
     virtual void ShowGroupHistory(CKyrGroup* /*group*/) {}
+    // Takes the old Paradox database over ("Importiere Datenbank").
+    virtual void ImportOldDatabase() {}
 };

@@ -1,6 +1,7 @@
 #pragma once
 // What the main controller needs of the main window. The window implements it;
 // tests implement it with a recorder, so the controller runs without a display.
+#include "app/DBConvertView.h"
 #include "db/CKyrBBackupCtrl.h"
 
 #include <memory>
@@ -26,6 +27,10 @@ public:
     virtual void ShowClientForm(QWidget* form) = 0;
     // The commands' states for the browser's selection.
     virtual void SetMenuStates(const CKyrMenuStates& /*states*/) {}
+    // A table file of the old database, as the user picks it; empty when cancelled.
+    virtual std::string ChooseOldDatabaseFile() { return {}; }
+    // The options and progress dialog of the old database's import.
+    virtual std::unique_ptr<DBConvertView> CreateConvertView() { return nullptr; }
     // The modal settings dialog; `database` is the open database or null.
     virtual void RunSettingsDialog(CaKyrDatabase* database) = 0;
     // The backup's progress window; null runs the backup without one.

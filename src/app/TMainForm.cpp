@@ -6,6 +6,7 @@
 #include "app/NimbaraApplication.h"
 #include "app/TAboutForm.h"
 #include "app/TBackupZipForm.h"
+#include "app/TDBConvertForm.h"
 #include "app/TDBSettingsForm.h"
 #include "app/TMainStatusBar.h"
 #include "app/TSplashForm.h"
@@ -21,6 +22,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFrame>
 #include <QIcon>
 #include <QMenuBar>
@@ -284,6 +286,17 @@ void TMainForm::ShowClientForm(QWidget* form) {
     clientArea_->setCurrentWidget(form);
     form->show();
 }
+
+// The old program kept its tables in "Common Files/KyrDB20" beside the
+// present database's "KyrDB30".
+std::string TMainForm::ChooseOldDatabaseFile() {
+    const auto folder = platform::ProgramFilesDir() / "Common Files" / "KyrDB20";
+    return QFileDialog::getOpenFileName(this, "Select Old(BDE/Paradox) Database", QString::fromStdString(folder.string()),
+                                        "Database files (*.db *.DB)")
+        .toStdString();
+}
+
+std::unique_ptr<DBConvertView> TMainForm::CreateConvertView() { return std::make_unique<TDBConvertForm>(this); }
 
 void TMainForm::RunSettingsDialog(CaKyrDatabase* database) {
     TDBSettingsForm dialog(settings_, database, passwords_, this);

@@ -38,6 +38,8 @@ public:
     void ShowWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
     void SetMenuStates(const CKyrMenuStates& states) override;
+    std::string ChooseOldDatabaseFile() override;
+    std::unique_ptr<DBConvertView> CreateConvertView() override;
     void RunSettingsDialog(CaKyrDatabase* database) override;
     std::unique_ptr<BackupProgressView> CreateBackupView() override;
     int RunSyncDialog(CKyrSyncCtrl& sync) override;

@@ -584,8 +584,11 @@ void TBaseDBBrowserForm::BuildMenus() {
     // The database actions of this menu (another file, refresh, import, the
     // folder) belong to the database tools; synchronising is the main window's.
     DBOptionsPopupMenu = Named(new QMenu(this), "DBOptionsPopupMenu");
-    for (const char* text : {"Wechsle Datenbank", "Erneuere", "Importiere Datenbank"})
+    for (const char* text : {"Wechsle Datenbank", "Erneuere"})
         DBOptionsPopupMenu->addAction(QString::fromUtf8(text))->setEnabled(false);
+    DBOptionsPopupMenu->addAction(QStringLiteral("Importiere Datenbank"), this, [this] {
+        if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->ImportOldDatabase();
+    })->setObjectName("ImportParadoxDatabase1");
     DBOptionsPopupMenu->addAction(QStringLiteral("Datenbank syncronisieren"), this, [this] {
         if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->SynchronizeDatabases();
     });

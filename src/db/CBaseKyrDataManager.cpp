@@ -184,8 +184,9 @@ CKyrGroup* CBaseKyrDataManager::FindGroup(int id) {
     return nullptr;
 }
 
-bool CBaseKyrDataManager::FindMatchingGroup(CKyrGroup& group) {
+bool CBaseKyrDataManager::FindMatchingGroup(CKyrGroup& group, const std::set<int>* taken) {
     for (CKyrGroup* g = FirstGroup(); g; g = NextGroup()) {
+        if (taken && taken->contains(g->ID)) continue;
         if (g->Name == group.Name && g->ContactLastName == group.ContactLastName &&
             g->ContactFirstName == group.ContactFirstName) {
             group.SetID(g->ID);
@@ -259,12 +260,13 @@ CKyrPerson* CBaseKyrDataManager::FindPerson(int id) {
     return nullptr;
 }
 
-bool CBaseKyrDataManager::FindMatchingPerson(CKyrPerson& person) {
+bool CBaseKyrDataManager::FindMatchingPerson(CKyrPerson& person, const std::set<int>* taken) {
     const int groupId = person.Group ? person.Group->ID : person.GroupID;
     bool found = false;
     for (CKyrGroup* g = FirstGroup(); g && !found; g = NextGroup()) {
         if (g->ID != groupId) continue;
         for (CKyrPerson* m = g->GetFirstPerson(); m; m = g->GetNextPerson()) {
+            if (taken && taken->contains(m->ID)) continue;
             if (m->LastName == person.LastName && m->FirstName == person.FirstName &&
                 m->Sex == person.Sex && m->DateOfBirth == person.DateOfBirth) {
                 person.SetID(m->ID);

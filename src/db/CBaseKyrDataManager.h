@@ -13,9 +13,27 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class CBaseKyrDataManager;
+class COldDatabase;
+
+// How the import of the old database tells its progress: the phase as text,
+// and the position among the persons.
+struct OldImportCallbacks {
+    std::function<void(const std::string& text)> Text;
+    std::function<void(int position, int maximum)> Progress;
+};
+
+// What one import added, and why it stopped (empty when it ran to the end).
+struct OldImportResult {
+    int Groups = 0;
+    int Persons = 0;
+    int Tests = 0;
+    std::string Error;
+};
 
 class BaseKyrEventListener : public DatabaseEventListener {
 public:
@@ -65,7 +83,9 @@ public:
     // file holds persons of the group that the model does not show yet.
     bool DeleteGroup(CKyrGroup* group);
     CKyrGroup* FindGroup(int id);
-    bool FindMatchingGroup(CKyrGroup& group);
+    // A model group with the same name and contact names; its ID is copied
+    // into `group`. Groups in `taken` are passed over.
+    bool FindMatchingGroup(CKyrGroup& group, const std::set<int>* taken = nullptr);
 
     // Stores the person (its Group names a model group) and adds a copy to
     // that group; null (model unchanged) when the row was not stored. A group
@@ -78,8 +98,21 @@ public:
     // removes the person from the model; nothing changes when any part fails.
     bool DeletePerson(CKyrPerson* person);
     CKyrPerson* FindPerson(int id);
-    bool FindMatchingPerson(CKyrPerson& person);
+    // A member of the person's group with the same names, sex and birth date;
+    // its ID is copied into `person`. Persons in `taken` are passed over.
+    bool FindMatchingPerson(CKyrPerson& person, const std::set<int>* taken = nullptr);
     int CountPersons(const CKyrGroup* group);
+
+    // Takes the old Paradox database in the folder over: its groups and
+    // persons, and with `tests` their old tests. Groups, persons and tests
+    // the file holds already are matched, so a second import adds nothing.
+    // Every person is stored with its tests in one transaction. A table that
+    // cannot be read stops the import before anything is stored, a row of
+    // tests before the person it belongs to: false, with the message naming
+    // it in result.Error (what was stored before stays). The model is not
+    // brought up to date: Reload and ReloadAll do.
+    bool ImportOldDatabase(const std::string& folder, const OldImportCallbacks& callbacks, bool tests,
+                           OldImportResult& result);
 
     // Change-event handlers, called by the listener with the changed row's ID.
     void OnPersonInserted(int id);
@@ -117,6 +150,14 @@ protected:
         bool committed_ = false;
     };
 
+    // Stores the person's old tests that the file lacks, inside the person's
+    // transaction: the number stored, -1 when a write failed (shown). Throws
+    // OldDataError when the old tests cannot be read.
+    virtual int ImportOldTests(COldDatabase& old, CKyrPerson& person) = 0;
+    // Reads what finds each person's old tests, before anything is stored;
+    // throws OldDataError as ImportOldTests.
+    virtual void PrepareOldTests(COldDatabase& old) = 0;
+
     // A person leaves the model: caches keyed by its ID must forget it, since
     // the ID may be given to another person later.
     virtual void ForgetPerson(int) {}
@@ -140,6 +181,10 @@ private:
     bool ReportReadFailure(const std::string& table);
     bool UpdatedOneRow(const std::string& message);
     bool AllMembersInModel(const CKyrGroup& group);
+    bool ImportOldGroup(COldDatabase& old, CKyrGroup& group, bool tests, std::set<int>& takenGroups,
+                        std::set<int>& takenPersons, const std::function<void()>& step, OldImportResult& result);
+    bool ImportOldPerson(COldDatabase& old, CKyrPerson& person, bool tests, std::set<int>& taken,
+                         OldImportResult& result);
 
     std::vector<std::function<void()>> PendingChanges;
     int ChangeDepth = 0;

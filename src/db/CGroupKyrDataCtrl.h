@@ -6,6 +6,8 @@
 #include <list>
 #include <memory>
 
+class COldDatabase;
+
 class CGroupKyrDataCtrl : public CaKyrDataCtrl<CKyrGroup> {
 public:
     explicit CGroupKyrDataCtrl(CaKyrDatabase* database);
@@ -19,4 +21,8 @@ public:
     bool LoadGroups(std::list<CKyrGroup>& groups);
     std::unique_ptr<CKyrGroup> LoadGroup(int id);
     bool CreateTable();
+
+    // Appends the old database's groups in table order, each with its old ID;
+    // throws OldDataError when the table or one of its rows cannot be read.
+    static void ReadOldGroups(COldDatabase& old, std::list<CKyrGroup>& groups);
 };

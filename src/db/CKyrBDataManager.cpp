@@ -184,19 +184,9 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
     {
         Change change(*this);
         // A test of a person that another program deleted meanwhile would be
-        // inherited by the next person given the freed ID. Detail rows that
-        // another program left behind under the new ID would otherwise attach
-        // themselves to this test.
+        // inherited by the next person given the freed ID.
         if (change.Active()) personExists = RowExists("Persons", personId);
-        bool ok = personExists == 1 && TestTable->Insert(test) && DeleteDetailRows(test.ID);
-        for (const int type : {4, 2, 3, 0, 1, 5}) {
-            const SegmentPtr& segment = test.SegmentOfType(type);
-            if (!ok || !segment) continue;
-            ok = SegmentTable->Insert(test.ID, *segment) &&
-                 (!segment->Resistance || ResistanceTable->Insert(test.ID, segment->Type, *segment->Resistance)) &&
-                 (!segment->Phase || PhaseTable->Insert(test.ID, segment->Type, *segment->Phase));
-        }
-        stored = ok && change.Commit();
+        stored = personExists == 1 && InsertTestRows(test) && change.Commit();
     }
     if (!stored) {
         test.AssignID(oldId);
@@ -208,6 +198,21 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
     TestList& list = TestCache[personId];
     list.push_back(test);
     return &list.back();
+}
+
+// Detail rows that another program left behind under the new ID would
+// otherwise attach themselves to this test.
+bool CKyrBDataManager::InsertTestRows(CKyrCompleteVavovuTest& test) {
+    if (!TestTable->Insert(test) || !DeleteDetailRows(test.ID)) return false;
+    for (const int type : {4, 2, 3, 0, 1, 5}) {
+        const SegmentPtr& segment = test.SegmentOfType(type);
+        if (!segment) continue;
+        if (!SegmentTable->Insert(test.ID, *segment) ||
+            (segment->Resistance && !ResistanceTable->Insert(test.ID, segment->Type, *segment->Resistance)) ||
+            (segment->Phase && !PhaseTable->Insert(test.ID, segment->Type, *segment->Phase)))
+            return false;
+    }
+    return true;
 }
 
 // Told once the transaction has ended: the user learns whose measurement was

@@ -97,6 +97,8 @@ public:
 
 protected:
     void ForgetPerson(int id) override;
+    int ImportOldTests(COldDatabase& old, CKyrPerson& person) override;
+    void PrepareOldTests(COldDatabase& old) override { CKyrBTestDataCtrl::IndexOldTests(old); }
 
 private:
     void CreateTables();
@@ -104,6 +106,9 @@ private:
     void StampVersion();
     void RemoveCachedTest(int id);
     void PersonDeletedElsewhere(CKyrCompleteVavovuTest& test, int personId);
+    // The test's row, then its segment rows with their resistances and phase
+    // angles, inside the caller's transaction; false when any was refused.
+    bool InsertTestRows(CKyrCompleteVavovuTest& test);
     // The segment, resistance and phase rows of a test ID.
     bool DeleteDetailRows(int id);
     bool DeleteTestRows(int id);

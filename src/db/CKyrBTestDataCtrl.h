@@ -6,7 +6,10 @@
 #include "model/CKyrGroup.h"
 
 #include <memory>
+#include <string>
 #include <vector>
+
+class COldDatabase;
 
 class CKyrBTestDataCtrl : public CaKyrDataCtrl<CKyrCompleteVavovuTest> {
 public:
@@ -34,6 +37,21 @@ public:
     // 1 when the table has every column afterwards.
     int AddNewerColumns();
     bool CreateTable();
+
+    // The person's tests of the old VX-250 table ("BCTest") and of the old
+    // VB-610 table ("VB610", with five segments each), found by the person's
+    // old ID and appended in table order with names unique within the list.
+    // A folder without the table has no such tests; a table or row that
+    // cannot be read throws OldDataError.
+    static void ReadOldVX250Tests(COldDatabase& old, CKyrPerson& person, TestList& tests);
+    static void ReadOldVB610Tests(COldDatabase& old, CKyrPerson& person, TestList& tests);
+    // Reads the person key of every row of both tables, so that a damaged
+    // table shows before the first person's tests are read.
+    static void IndexOldTests(COldDatabase& old);
+    // Takes the field in front of the first `separator` off `text` and reads
+    // it; without a separator the text stays and the field reads as 1 (1.0).
+    static int NextIntField(std::string& text, const std::string& separator);
+    static double NextFloatField(std::string& text, const std::string& separator);
 
     static constexpr const char* kTable = "VavovuTests";
 };

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class COldDatabase;
+
 class CPersonKyrDataCtrl : public CaKyrDataCtrl<CKyrPerson> {
 public:
     explicit CPersonKyrDataCtrl(CaKyrDatabase* database);
@@ -30,4 +32,8 @@ public:
     // The persons of a group, or of the whole file for null.
     int CountPersons(const CKyrGroup* group);
     bool CreateTable();
+
+    // Adds the old database's persons of the group (found by the group's old
+    // ID) to its members, linked to it; throws OldDataError as ReadOldGroups.
+    static void ReadOldPersons(COldDatabase& old, CKyrGroup& group);
 };

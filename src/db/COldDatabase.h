@@ -1,0 +1,34 @@
+#pragma once
+// The old database of the previous program generation: a folder of Paradox
+// tables ("GROUPS", "PERSONS", "BCTest", "VB610"). One object serves every
+// reader of one import, as the old engine's single query did: each table is
+// opened once, and the rows of a table are found by a column's value through
+// an index built on first use.
+#include "db/ParadoxTable.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class COldDatabase {
+public:
+    explicit COldDatabase(std::filesystem::path folder) : Folder(std::move(folder)) {}
+
+    const std::filesystem::path& GetFolder() const { return Folder; }
+    // The table of that name (".DB" added, any case on disk); null when the
+    // folder has no such table. Throws OldDataError when it cannot be read.
+    ParadoxTable* Table(const std::string& name);
+    // The same, but a missing table throws too.
+    ParadoxTable& RequiredTable(const std::string& name);
+    // The numbers of the table's records whose column reads as `value` (as
+    // text), in table order; none when the folder has no such table.
+    const std::vector<int>& RowsWhere(const std::string& table, const std::string& column,
+                                      const std::string& value);
+
+private:
+    std::filesystem::path Folder;
+    std::map<std::string, std::unique_ptr<ParadoxTable>> Tables;  // null: none in the folder
+    std::map<std::string, std::map<std::string, std::vector<int>>> Indexes;  // table + column
+};

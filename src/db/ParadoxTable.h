@@ -1,0 +1,70 @@
+#pragma once
+// A table (.DB) of the old Paradox database, read through pxlib one record at
+// a time, its columns read by name (in any case, as the old database engine's
+// queries allowed) as text, integer, real number or date-time. Texts are the
+// tables' Windows-1252 bytes, given as UTF-8. Memo columns are read through
+// ParadoxMemoFile from the .MB file beside the table.
+#include "db/ParadoxMemoFile.h"
+#include "platform/DateTime.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct px_doc;
+
+class ParadoxTable {
+public:
+    // Opens the table; throws OldDataError naming it when it cannot be read
+    // (not a Paradox table, a header that promises more than the file holds).
+    explicit ParadoxTable(const std::filesystem::path& file);
+    ~ParadoxTable();
+    ParadoxTable(const ParadoxTable&) = delete;
+    ParadoxTable& operator=(const ParadoxTable&) = delete;
+
+    const std::string& Name() const { return TableName; }
+    int RecordCount() const { return Count; }
+    // Makes record `n` (from 0) the current row; throws when it cannot be read.
+    void Read(int n);
+    bool HasColumn(const std::string& column) const { return ColumnIndex(column) >= 0; }
+
+    // The current row's column as the old engine gave it: an empty field is
+    // "", 0 or the empty date; a text is converted as the column is read, and
+    // a text that is no such value throws. Every error names the table, the
+    // row and the column.
+    std::string Text(const std::string& column);
+    int Integer(const std::string& column);
+    double Real(const std::string& column);
+    platform::TDateTime DateTime(const std::string& column);
+
+    // An error of the current row, with the table and row named.
+    [[noreturn]] void RowError(const std::string& detail) const;
+
+private:
+    struct Field {
+        std::string Name;
+        int Type = 0;
+        int Offset = 0;
+        int Length = 0;
+    };
+    struct Value {
+        enum Kind { Null, Number, Text, Date } Kind = Null;
+        double Num = 0;  // the number, or the date-time of a Date
+        std::string Str;
+    };
+    int ColumnIndex(const std::string& column) const;
+    Value Get(const std::string& column);
+    Value Decode(const Field& field);
+    void Check(const std::filesystem::path& file);
+    void Release(bool opened);
+    static void OnError(px_doc* doc, int level, const char* message, void* self);
+
+    px_doc* Doc = nullptr;
+    std::string TableName;
+    std::vector<Field> Fields;
+    std::vector<char> Record;
+    ParadoxMemoFile Memos;
+    int Count = 0;
+    int Current = -1;
+    std::string LastError;
+};

@@ -1,0 +1,369 @@
+// The import of the old Paradox database on real tables written with pxlib
+// (memo texts longer than the record's part, umlauts in Windows-1252) into a
+// real enciphered file: what arrives, that a second import adds nothing, and
+// that a table or row that cannot be read stops the import, names itself and
+// leaves no person without its tests.
+#include "DbTestSupport.h"
+#include "OldTables.h"
+
+#include "db/CKyrBDataManager.h"
+#include "platform/Cp1252.h"
+#include "platform/StringTable.h"
+
+#include <clocale>
+#include <fstream>
+
+namespace {
+
+// A note far longer than the record's part of the memo: it lives in a block
+// of its own in the .MB file.
+std::string LongNote() {
+    std::string note;
+    while (note.size() < 5000) note += "Notiz über Ernährung und Übungen; ";
+    return note;
+}
+
+class OldDatabaseImportTest : public DbTest {
+protected:
+    void SetUp() override {
+        old = dir.path() / "KyrDB20";
+        std::filesystem::create_directories(old);
+        key = StandardKey();
+    }
+    std::unique_ptr<CKyrBDataManager> OpenManager() {
+        auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
+        database->SetKey(key.data(), static_cast<int>(key.size()));
+        EXPECT_TRUE(database->Open(File()));
+        return std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
+    }
+    // Two groups, three persons; Anna has three VX-250 tests on one day and
+    // two VB-610 tests, Bernd one VB-610 test, Clara none.
+    void WriteOldDatabase(const std::string& bernsTime = "02/03/2004 09:00:00 AM") {
+        {
+            ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
+            groups.Add({"7", W("Läufer"), W("Jürgen"), W("Groß"), "0711", W("Treffen dienstags"), "j@x.de",
+                        "2001-03-04 10:20:30"});
+            groups.Add({"9", "Kurs B", "", "", "", "", "", "2002-01-01 00:00:00"});
+        }
+        {
+            ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
+            persons.Add({"11", "7", "Anna", W("Müller"), W("Hauptstraße 1"), "70173", "Stuttgart", "Germany", "0711 1",
+                         "a@x.de", "F", "1970-05-17", "65500.7", "168", W(LongNote()), "2001-03-05 08:00:00"});
+            persons.Add({"12", "7", "Bernd", W("Köhler"), "", "", "", "", "", "", "M", "1965-01-02", "80000",
+                         "181", "", ""});
+            persons.Add({"13", "9", "Clara", W("Weiß"), "", "", "", "", "", "", "F", "1980-12-31", "", "", "", ""});
+        }
+        {
+            ParadoxWriter bc(old / "BCTest.DB", kOldBCTest);
+            bc.Add(VX250Row("11", "02/01/2003 12:15:00 AM", W(LongNote())));
+            bc.Add(VX250Row("11", "02.01.2003 01:05:30 PM", W("kurz: Übung")));
+            bc.Add(VX250Row("11", "02/01/2003 12:30:00 PM"));
+            bc.Add(VX250Row("12", bernsTime));
+        }
+        {
+            ParadoxWriter vb(old / "VB610.DB", kOldVB610);
+            vb.Add({"11", VB610Memo("05/06/03   14:30  "), "Sam", W("Nachmessung für Anna")});
+            vb.Add({"11", VB610Memo("07/08/49   07:05  ", "81.25"), "Sam", ""});
+            vb.Add({"12", VB610Memo("31/12/50   23:59  "), "", ""});
+        }
+    }
+    bool Import(CKyrBDataManager& m, bool tests = true) {
+        result = {};
+        const bool ok = m.ImportOldDatabase((old / "").string(), {}, tests, result);
+        m.Reload();
+        m.ReloadAll();
+        return ok;
+    }
+    int Count(const std::string& table) { return OtherProgram(File(), &key).Count(table); }
+    static CKyrPerson* Person(CKyrBDataManager& m, const std::string& last) {
+        for (CKyrGroup* g = m.FirstGroup(); g; g = m.NextGroup())
+            for (auto& p : g->Persons)
+                if (p.LastName == last) return &p;
+        return nullptr;
+    }
+    static std::vector<CKyrCompleteVavovuTest*> Tests(CKyrBDataManager& m, CKyrPerson* p) {
+        std::vector<CKyrCompleteVavovuTest*> out;
+        for (auto* t = m.FirstTest(p); t; t = m.NextTest()) out.push_back(t);
+        return out;
+    }
+
+    std::filesystem::path old;
+    std::vector<std::uint8_t> key;
+    OldImportResult result;
+};
+
+TEST_F(OldDatabaseImportTest, GroupsPersonsAndTestsArriveWithTheirTextsDatesAndSegments) {
+    WriteOldDatabase();
+    auto m = OpenManager();
+    ASSERT_TRUE(Import(*m)) << result.Error;
+    EXPECT_EQ(result.Groups, 2);
+    EXPECT_EQ(result.Persons, 3);
+    EXPECT_EQ(result.Tests, 7);
+    EXPECT_EQ(Count("VavovuTestSegments"), 15);
+
+    CKyrPerson* anna = Person(*m, "Müller");
+    ASSERT_TRUE(anna);
+    EXPECT_EQ(anna->Group->Name, "Läufer");
+    EXPECT_EQ(anna->Group->ContactLastName, "Groß");
+    EXPECT_EQ(anna->Group->AdditionalInfo, "Treffen dienstags");
+    EXPECT_EQ(anna->StreetAddress, "Hauptstraße 1");
+    EXPECT_EQ(anna->AdditionalInfo, LongNote());
+    EXPECT_EQ(anna->Weight, 65500);  // the integer part
+    EXPECT_EQ(anna->Height, 168);
+    EXPECT_EQ(anna->DateOfBirth, platform::EncodeDate(1970, 5, 17));
+    ASSERT_TRUE(Person(*m, "Weiß"));
+
+    const auto tests = Tests(*m, anna);
+    ASSERT_EQ(tests.size(), 5u);
+    std::map<std::string, CKyrCompleteVavovuTest*> byName;
+    for (auto* t : tests) byName[t->Name] = t;
+    // Three tests of one day and table are numbered; "12:15 AM" is a quarter
+    // past midnight, "12:30 PM" half past noon, "01:05:30 PM" five past one.
+    ASSERT_TRUE(byName.count("AM 01.02.2003 - 1") && byName.count("AM 01.02.2003 - 2") &&
+                byName.count("AM 01.02.2003 - 3"));
+    EXPECT_EQ(byName["AM 01.02.2003 - 1"]->Created, platform::EncodeDateTime(2003, 2, 1, 0, 15, 0));
+    EXPECT_EQ(byName["AM 01.02.2003 - 2"]->Created, platform::EncodeDateTime(2003, 2, 1, 13, 5, 30));
+    EXPECT_EQ(byName["AM 01.02.2003 - 3"]->Created, platform::EncodeDateTime(2003, 2, 1, 12, 30, 0));
+    const auto* vx = byName["AM 01.02.2003 - 1"];
+    EXPECT_EQ(vx->AdditionalInfo, LongNote());
+    EXPECT_EQ(byName["AM 01.02.2003 - 2"]->AdditionalInfo, "kurz: Übung");
+    EXPECT_EQ(vx->Supervisor, "Jürgen");
+    EXPECT_EQ(vx->Model, "VX-250");
+    EXPECT_EQ(vx->BodyType, 0);
+    EXPECT_EQ(vx->Weight, 65.0);
+    EXPECT_EQ(vx->Impedance, 520);
+    EXPECT_DOUBLE_EQ(vx->FatPercent, 28.5);
+    EXPECT_EQ(vx->AgeInTest, 33);
+
+    // The VB-610 memo: day before month, two-digit years 49 and 50 either side of 2000.
+    ASSERT_TRUE(byName.count("AM 05.06.2003 - 1") && byName.count("AM 07.08.2049 - 1"));
+    auto* vb = byName["AM 05.06.2003 - 1"];
+    EXPECT_EQ(vb->Created, platform::EncodeDateTime(2003, 6, 5, 14, 30, 0));
+    EXPECT_EQ(vb->Model, "VB-610");
+    EXPECT_EQ(vb->AdditionalInfo, "Nachmessung für Anna");
+    EXPECT_EQ(vb->Gender, "M");
+    EXPECT_EQ(vb->BodyType, 0);
+    EXPECT_EQ(vb->Height, 180);
+    EXPECT_DOUBLE_EQ(vb->Weight, 80.5);
+    EXPECT_EQ(vb->BMR, 7800);
+    ASSERT_TRUE(m->LoadTestDetails(*vb));
+    ASSERT_TRUE(vb->TrunkSegment && vb->RightLegSegment && vb->LeftArmSegment);
+    EXPECT_FALSE(vb->BothLegsSegment);
+    EXPECT_EQ(vb->TrunkSegment->Impedance, 500);
+    EXPECT_FLOAT_EQ(vb->TrunkSegment->MuscleMass, 28.25f);
+    EXPECT_EQ(vb->RightLegSegment->Impedance, 250);
+    EXPECT_FLOAT_EQ(vb->RightLegSegment->FatPercent, 21.5f);
+    EXPECT_FLOAT_EQ(vb->LeftArmSegment->FFM, 3.2f);
+    EXPECT_DOUBLE_EQ(byName["AM 07.08.2049 - 1"]->Weight, 81.25);
+
+    const auto bernd = Tests(*m, Person(*m, "Köhler"));
+    ASSERT_EQ(bernd.size(), 2u);
+    EXPECT_TRUE(std::any_of(bernd.begin(), bernd.end(), [](auto* t) {
+        return t->Created == platform::EncodeDateTime(1950, 12, 31, 23, 59, 0);
+    }));
+}
+
+TEST_F(OldDatabaseImportTest, ASecondImportAddsNothing) {
+    WriteOldDatabase();
+    auto m = OpenManager();
+    ASSERT_TRUE(Import(*m)) << result.Error;
+    const int groups = Count("Groups"), persons = Count("Persons"), tests = Count("VavovuTests"),
+              segments = Count("VavovuTestSegments");
+    ASSERT_TRUE(Import(*m)) << result.Error;
+    EXPECT_EQ(result.Groups + result.Persons + result.Tests, 0);
+    EXPECT_EQ(Count("Groups"), groups);
+    EXPECT_EQ(Count("Persons"), persons);
+    EXPECT_EQ(Count("VavovuTests"), tests);
+    EXPECT_EQ(Count("VavovuTestSegments"), segments);
+    EXPECT_TRUE(messages.recorder->texts.empty());
+}
+
+// Equal records of the old database stay apart, and a rerun finds each again.
+TEST_F(OldDatabaseImportTest, EqualOldRecordsStayTwoAndARerunStillAddsNothing) {
+    {
+        ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
+        groups.Add({"1", "Kurs", "", "", "", "", "", ""});
+        groups.Add({"2", "Kurs", "", "", "", "", "", ""});
+        ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
+        for (const char* group : {"1", "2"})
+            persons.Add({group == std::string("1") ? "5" : "6", group, "Eva", "Lang", "", "", "", "", "", "", "F",
+                         "1990-01-01", "", "", "", ""});
+    }
+    auto m = OpenManager();
+    ASSERT_TRUE(Import(*m)) << result.Error;
+    EXPECT_EQ(Count("Groups"), 2);
+    EXPECT_EQ(Count("Persons"), 2);
+    ASSERT_TRUE(Import(*m)) << result.Error;
+    EXPECT_EQ(Count("Groups"), 2);
+    EXPECT_EQ(Count("Persons"), 2);
+}
+
+TEST_F(OldDatabaseImportTest, AnExistingGroupAndPersonTakeTheOldTests) {
+    WriteOldDatabase();
+    auto m = OpenManager();
+    CKyrGroup g;
+    g.SetName("Läufer");
+    g.SetContactFirstName("Jürgen");
+    g.SetContactLastName("Groß");
+    CKyrGroup* group = m->AddGroup(g);
+    CKyrPerson p(group);
+    p.SetFirstName("Anna");
+    p.SetLastName("Müller");
+    p.SetSex("F");
+    p.SetDateOfBirth(platform::EncodeDate(1970, 5, 17));
+    const int annaId = m->AddPerson(p)->ID;
+    ASSERT_TRUE(Import(*m)) << result.Error;
+    EXPECT_EQ(result.Groups, 1);
+    EXPECT_EQ(result.Persons, 2);
+    EXPECT_EQ(Count("Groups"), 2);
+    EXPECT_EQ(Count("Persons"), 3);
+    EXPECT_EQ(OtherProgram(File(), &key).Query("SELECT COUNT(*) FROM VavovuTests WHERE PersonID = " +
+                                               std::to_string(annaId)),
+              "5");
+}
+
+TEST_F(OldDatabaseImportTest, WithoutTestsOnlyGroupsAndPersonsArrive) {
+    WriteOldDatabase();
+    auto m = OpenManager();
+    ASSERT_TRUE(Import(*m, false)) << result.Error;
+    EXPECT_EQ(Count("Persons"), 3);
+    EXPECT_EQ(Count("VavovuTests"), 0);
+    // The tests come with a later import; the persons are found again.
+    ASSERT_TRUE(Import(*m, true)) << result.Error;
+    EXPECT_EQ(Count("Persons"), 3);
+    EXPECT_EQ(Count("VavovuTests"), 7);
+}
+
+// A test row that cannot be read stops the import at its person: the persons
+// before it keep their tests, the person itself is not stored, nothing after it.
+TEST_F(OldDatabaseImportTest, AnUnreadableTestRowStopsAtItsPersonAndNamesIt) {
+    WriteOldDatabase("02/03/2004 x9:00:00 AM");
+    auto m = OpenManager();
+    EXPECT_FALSE(Import(*m));
+    EXPECT_NE(result.Error.find("Bernd Köhler"), std::string::npos) << result.Error;
+    EXPECT_NE(result.Error.find("BCTest.DB"), std::string::npos) << result.Error;
+    EXPECT_NE(result.Error.find("Zeile 4"), std::string::npos) << result.Error;
+    EXPECT_NE(result.Error.find("CreationDateTime"), std::string::npos) << result.Error;
+    EXPECT_NE(result.Error.find(platform::LoadStr(9838)), std::string::npos);
+    ASSERT_TRUE(Person(*m, "Müller"));
+    EXPECT_EQ(Tests(*m, Person(*m, "Müller")).size(), 5u);
+    EXPECT_FALSE(Person(*m, "Köhler"));
+    EXPECT_FALSE(Person(*m, "Weiß"));
+    EXPECT_EQ(Count("VavovuTests"), 5);
+}
+
+TEST_F(OldDatabaseImportTest, DatesOutsideTheCalendarAreErrorsOfTheirRow) {
+    for (const char* when : {"13/01/2003 10:00:00 AM", "02/30/2003 10:00:00 AM", "02/01/2003 10:61:00 AM",
+                             "02/01/2003 01:05:30 PMX", "02/01/03 10:00"}) {
+        SCOPED_TRACE(when);
+        std::filesystem::remove_all(old);
+        std::filesystem::create_directories(old);
+        WriteOldDatabase(when);
+        std::filesystem::remove(File());
+        auto m = OpenManager();
+        const bool ok = Import(*m);
+        // "PMX" holds "PM": 13:05:30 is a valid time.
+        EXPECT_EQ(ok, std::string(when).find("PMX") != std::string::npos) << result.Error;
+        if (!ok) {
+            EXPECT_NE(result.Error.find("Bernd Köhler"), std::string::npos);
+        }
+    }
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> apply;
+    const char* named;      // in the message
+    int groupsStored;       // rows of "Groups" afterwards
+};
+
+class DamagedOldDatabaseTest : public OldDatabaseImportTest, public ::testing::WithParamInterface<int> {};
+
+const std::vector<Damage>& Damages() {
+    static const std::vector<Damage> list = {
+        {"cut GROUPS", [](const auto& d) { std::filesystem::resize_file(d / "GROUPS.DB", 3000); }, "GROUPS.DB", 0},
+        {"GROUPS counting a million records",
+         [](const auto& d) {
+             std::fstream f(d / "GROUPS.DB", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(6);
+             f.write("\x40\x42\x0f\x00", 4);
+         },
+         "GROUPS.DB", 0},
+        {"no PERSONS", [](const auto& d) { std::filesystem::remove(d / "PERSONS.DB"); }, "PERSONS", 0},
+        {"PERSONS not a table",
+         [](const auto& d) { std::ofstream(d / "PERSONS.DB", std::ios::trunc) << "no table"; }, "PERSONS.DB", 0},
+        // A damaged test table shows before anything is stored.
+        {"cut BCTest", [](const auto& d) { std::filesystem::resize_file(d / "BCTest.DB", 3000); }, "BCTest.DB", 0},
+        // Anna's memo cannot be read: her group is stored, she is not.
+        {"no VB610.MB", [](const auto& d) { std::filesystem::remove(d / "VB610.MB"); }, "VB610.MB", 1},
+        {"VB610.MB cut", [](const auto& d) { std::filesystem::resize_file(d / "VB610.MB", 4200); }, "VB610.MB", 1},
+    };
+    return list;
+}
+
+TEST_P(DamagedOldDatabaseTest, StopsWithAMessageNamingTheTableAndKeepsNoPartOfAPerson) {
+    const Damage& damage = Damages()[static_cast<std::size_t>(GetParam())];
+    SCOPED_TRACE(damage.name);
+    WriteOldDatabase();
+    damage.apply(old);
+    auto m = OpenManager();
+    EXPECT_FALSE(Import(*m));
+    EXPECT_NE(result.Error.find(damage.named), std::string::npos) << result.Error;
+    EXPECT_EQ(Count("Groups"), damage.groupsStored);
+    EXPECT_EQ(Count("Persons"), 0);
+    EXPECT_EQ(Count("VavovuTests"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedOldDatabaseTest, ::testing::Range(0, 7));
+
+TEST_F(OldDatabaseImportTest, AFolderWithoutTestTablesImportsGroupsAndPersons) {
+    WriteOldDatabase();
+    for (const char* f : {"BCTest.DB", "BCTest.MB", "VB610.DB", "VB610.MB"}) std::filesystem::remove(old / f);
+    auto m = OpenManager();
+    ASSERT_TRUE(Import(*m)) << result.Error;
+    EXPECT_EQ(Count("Persons"), 3);
+    EXPECT_EQ(Count("VavovuTests"), 0);
+}
+
+TEST_F(OldDatabaseImportTest, ProgressCountsThePersonsAndNeverPassesItsMaximum) {
+    WriteOldDatabase();
+    auto m = OpenManager();
+    std::vector<std::string> texts;
+    std::vector<std::pair<int, int>> steps;
+    OldImportCallbacks callbacks{[&](const std::string& t) { texts.push_back(t); },
+                                 [&](int p, int max) { steps.emplace_back(p, max); }};
+    ASSERT_TRUE(m->ImportOldDatabase((old / "").string(), callbacks, true, result)) << result.Error;
+    EXPECT_EQ(texts, (std::vector<std::string>{platform::LoadStr(7070), platform::LoadStr(7090)}));
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+}
+
+// The field cutters of the VB-610 memo, under a German locale whose decimal
+// mark is ",": the memo's "." still reads as the decimal mark.
+TEST(OldFieldCutters, CutAtTheSeparatorAndReadOneWhenThereIsNone) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    struct Case {
+        std::string text, separator;
+        int integer;
+        double real;
+        std::string rest;
+    };
+    for (const Case& c : std::vector<Case>{{"12/05/03", "/", 12, 12.0, "05/03"},
+                                           {"23.5,7", ",", 1, 23.5, "7"},
+                                           {"23,5;", ";", 1, 23.5, ""},
+                                           {" 7,x", ",", 7, 7.0, "x"},
+                                           {"abc,x", ",", 1, 1.0, "x"},
+                                           {"no separator", ",", 1, 1.0, "no separator"},
+                                           {",", ",", 1, 1.0, ""}}) {
+        SCOPED_TRACE(c.text);
+        std::string a = c.text, b = c.text;
+        EXPECT_EQ(CKyrBTestDataCtrl::NextIntField(a, c.separator), c.integer);
+        EXPECT_DOUBLE_EQ(CKyrBTestDataCtrl::NextFloatField(b, c.separator), c.real);
+        EXPECT_EQ(a, c.rest);
+        EXPECT_EQ(b, c.rest);
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+}  // namespace
