@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
   python3 openssl unzip xvfb xauth xdotool sqlite3
   libgtest-dev libgmock-dev
-  qt6-base-dev qt6-charts-dev libgl-dev qt6-svg-dev
+  qt6-base-dev qt6-charts-dev libgl-dev qt6-svg-dev qt6-multimedia-dev
   zlib1g-dev libminizip-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   pxlib-dev libsecret-1-dev
   fonts-liberation fonts-dejavu-core

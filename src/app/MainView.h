@@ -5,6 +5,9 @@
 
 class QWidget;
 class CaKyrDatabase;
+class CKyrBDataManager;
+class CKyrCompleteVavovuTest;
+class CKyrPerson;
 struct CKyrMenuStates;
 
 class MainView {
@@ -24,4 +27,10 @@ public:
     virtual void SetMenuStates(const CKyrMenuStates& /*states*/) {}
     // The modal settings dialog; `database` is the open database or null.
     virtual void RunSettingsDialog(CaKyrDatabase* database) = 0;
+    // The modal measurement dialog, or with `manual` the manual entry, for the
+    // person; the stored test (the data manager's) or null when none was saved.
+    virtual CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& /*dataManager*/, CKyrPerson& /*person*/,
+                                                  bool /*manual*/) {
+        return nullptr;
+    }
 };

@@ -39,6 +39,7 @@ public:
     void ShowClientForm(QWidget* form) override;
     void SetMenuStates(const CKyrMenuStates& states) override;
     void RunSettingsDialog(CaKyrDatabase* database) override;
+    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& dataManager, CKyrPerson& person, bool manual) override;
 
     // Menus.
     QMenu* FilePopupMenu;
