@@ -1,0 +1,165 @@
+// "Test durchführen" and "Test manuell hinzufügen" of the main controller: the
+// trigger timer, the missing height, a person linked to the web service, and
+// the saved test listed under its person.
+#include "AppTestSupport.h"
+#include "app/CKyrBMainCtrl.h"
+#include "app/MainView.h"
+#include "browser/BrowserFixture.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "db/CKyrBDataManager.h"
+#include "platform/StringTable.h"
+
+#include <gtest/gtest.h>
+
+using platform::LoadStr;
+
+namespace {
+
+// Plays the dialogs: a measurement stores a test of 72 kg unless told otherwise.
+class DialogView : public MainView {
+public:
+    void SetExportEnabled(bool) override {}
+    void SetPrintEnabled(bool) override {}
+    void InvalidateStatusBar() override {}
+    void ShowWebImportButton() override {}
+    void ShowClientForm(QWidget*) override {}
+    void RunSettingsDialog(CaKyrDatabase*) override {}
+    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& data, CKyrPerson& person, bool manual) override {
+        ++dialogs;
+        wasManual = manual;
+        heightInDialog = person.Height;
+        timerDuringDialog = browser && browser->TriggerTimerEnabled();
+        if (!save) return nullptr;
+        CKyrCompleteVavovuTest t(&person);
+        t.SetName(manual ? "Handmessung" : "Messung");
+        t.SetModel(manual ? "Manual" : "VM-890");
+        t.SetWeight(72.0);
+        return data.AddTest(t);
+    }
+    CKyrBDBBrowserCtrl* browser = nullptr;
+    bool save = true, wasManual = false, timerDuringDialog = true;
+    int dialogs = 0, heightInDialog = 0;
+};
+
+class MeasureCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        std::filesystem::create_directories(dir / "db");
+        TempDir::Write(dir / "config" / "settings.ini",
+                       "[Database]\nOptional Path=" + (dir / "db" / "kyr.s3db").string() + "\n");
+        settings = MakeSettings(dir);
+        ctrl = std::make_unique<CKyrBMainCtrl>(&dialogs, *settings, passwords);
+        browser = ctrl->GetBrowserCtrl();
+        ASSERT_NE(browser, nullptr);
+        dialogs.browser = browser;
+        browser->SetView(&browserView);
+        CKyrGroup g;
+        g.SetName("Yoga");
+        CKyrGroup* group = ctrl->GetDataManager()->AddGroup(g);
+        CKyrPerson p(group);
+        p.SetLastName("Berg");
+        p.SetFirstName("Anna");
+        p.SetSex("F");
+        p.SetHeight(168);
+        p.SetWeight(70000);
+        person = ctrl->GetDataManager()->AddPerson(p);
+        browser->BuildTree(-1);
+        browser->EnableTriggerTimer(true);
+    }
+    void TearDown() override {
+        if (browser) browser->SetView(nullptr);
+        ctrl.reset();
+    }
+    void SelectPerson() { browser->SelectTreeNode(browser->TreeModel().FindTreeNode(2, person->ID)->index()); }
+    std::vector<std::string> ListCaptions() {
+        std::vector<std::string> out;
+        for (const auto& item : browser->ListModel().Items()) out.push_back(item.Caption);
+        return out;
+    }
+
+    TempDir dir;
+    std::unique_ptr<Settings> settings;
+    ScopedMessageBox box;
+    ScriptedPasswords passwords;
+    DialogView dialogs;
+    RecordingView browserView;
+    std::unique_ptr<CKyrBMainCtrl> ctrl;
+    CKyrBDBBrowserCtrl* browser = nullptr;
+    CKyrPerson* person = nullptr;
+};
+
+TEST_F(MeasureCommandsTest, WithoutAPersonNothingOpens) {
+    EXPECT_FALSE(ctrl->PerformTest());
+    EXPECT_FALSE(ctrl->AddTestManually());
+    EXPECT_EQ(dialogs.dialogs, 0);
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
+}
+
+TEST_F(MeasureCommandsTest, ASavedMeasurementIsListedAndSelected) {
+    SelectPerson();
+    EXPECT_TRUE(ctrl->PerformTest());
+    EXPECT_FALSE(dialogs.wasManual);
+    EXPECT_FALSE(dialogs.timerDuringDialog) << "nothing reloads the model under the dialog";
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
+    EXPECT_NE(std::find(ListCaptions().begin(), ListCaptions().end(), "Messung"), ListCaptions().end());
+    ASSERT_NE(browser->GetSelectedTest(), nullptr);
+    EXPECT_EQ(browser->GetSelectedTest()->Name, "Messung");
+
+    dialogs.save = false;
+    EXPECT_FALSE(ctrl->PerformTest());
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
+}
+
+TEST_F(MeasureCommandsTest, ManualEntryLeavesTheTimerRunning) {
+    SelectPerson();
+    EXPECT_TRUE(ctrl->AddTestManually());
+    EXPECT_TRUE(dialogs.wasManual);
+    EXPECT_TRUE(dialogs.timerDuringDialog);
+    ASSERT_NE(browser->GetSelectedTest(), nullptr);
+    EXPECT_EQ(browser->GetSelectedTest()->Model, "Manual");
+}
+
+// The height is edited on a copy, which is written before the model takes it.
+TEST_F(MeasureCommandsTest, AMissingHeightIsOfferedForEditingFirst) {
+    person->SetHeight(0);
+    SelectPerson();
+    int heightWhileEditing = -1;
+    browserView.editPerson = [&](CKyrPerson& edited, bool isNew) {
+        EXPECT_FALSE(isNew);
+        EXPECT_NE(&edited, person);
+        edited.SetHeight(181);
+        heightWhileEditing = person->Height;
+        return true;
+    };
+    box.recorder->answers = {platform::MbResult::Yes};
+    EXPECT_TRUE(ctrl->PerformTest());
+    EXPECT_EQ(box.recorder->texts.front(), LoadStr(7240));
+    EXPECT_EQ(heightWhileEditing, 0);
+    EXPECT_EQ(dialogs.heightInDialog, 181);
+    EXPECT_EQ(person->Height, 181);
+    std::vector<std::uint8_t> key;
+    settings->GetDatabaseKey(key);
+    OtherProgram keyed((dir / "db" / "kyr.s3db").string(), &key);
+    EXPECT_EQ(keyed.Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(person->ID)), "181");
+
+    // Answered No: the measurement goes on with the height missing.
+    person->SetHeight(0);
+    box.recorder->answers = {platform::MbResult::No};
+    EXPECT_TRUE(ctrl->PerformTest());
+    EXPECT_EQ(dialogs.heightInDialog, 0);
+}
+
+TEST_F(MeasureCommandsTest, APersonLinkedToTheWebServiceIsRefusedWhileTheLinkIsDown) {
+    CKyrQuorvexLink link;
+    link.SetLocalId(person->ID);
+    link.SetQuorvexId(4711);
+    ASSERT_TRUE(ctrl->GetDataManager()->AddQuorvexLink(link));
+    SelectPerson();
+    EXPECT_FALSE(ctrl->PerformTest());
+    EXPECT_EQ(dialogs.dialogs, 0);
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{LoadStr(7241)});
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
+}
+
+}  // namespace
