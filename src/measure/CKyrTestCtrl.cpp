@@ -188,7 +188,8 @@ void CKyrTestCtrl::MeasureTimerTick() {
         // Taken and cleared in one step: a prompt that comes meanwhile keeps its beep.
         const bool signalled = protocol_->StageSignal.exchange(false);
         const int stage = protocol_->StageCode.load();
-        if (stage >= 0 && stage <= 7) status = LoadStr(7230 + stage);
+        // Once the result is in, "ERLEDIGT" stays, whatever stage came last.
+        if (stage >= 0 && stage <= 7 && result == ProtocolResult::None) status = LoadStr(7230 + stage);
         if (signalled) view_.PlayBeep(Beep::Short);
     }
     if (status != status_) {

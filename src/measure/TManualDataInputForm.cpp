@@ -58,7 +58,7 @@ QLabel* Label(const char* name) {
 TManualDataInputForm::TManualDataInputForm(CKyrBDataManager* dataManager, CKyrPerson* person, QWidget* owner)
     : QDialog(owner) {
     setObjectName(QStringLiteral("ManualDataInputForm"));
-    setFixedSize(317, 464);
+    setMinimumWidth(317);
     Ctrl = std::make_unique<measure::CKyrManualEntryCtrl>(*this, *dataManager, *person);
     setWindowTitle(Q(Ctrl->Caption()));
 
@@ -106,8 +106,10 @@ TManualDataInputForm::TManualDataInputForm(CKyrBDataManager* dataManager, CKyrPe
     heights->addWidget(HeightEdit);
     heights->addWidget(HeightEdit2);
     auto* il = new QFormLayout(GroupBox1);
-    il->addRow(body);
-    il->addRow(gender);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(body);
+    choices->addWidget(gender);
+    il->addRow(choices);
     il->addRow(FatLabel, FatEdit);
     il->addRow(AgeLabel, AgeEdit);
     il->addRow(WeightLabel, WeightEdit);
@@ -155,6 +157,7 @@ TManualDataInputForm::TManualDataInputForm(CKyrBDataManager* dataManager, CKyrPe
     buttons->addWidget(ContinueBitBtn);
     buttons->addWidget(BitBtn2);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // as large as the fonts need, not resizable
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(GroupBox1);
     layout->addWidget(GroupBox2);

@@ -286,6 +286,7 @@ TEST_F(TestCtrlTest, ResultShowsItsRowsAndOffersSaving) {
     auto ctrl = Ctrl();
     ToMeasuring(*ctrl);
     Measured(*ctrl->Test());
+    protocol->StageCode = 2;  // the last prompt before the result
     ctrl->MeasureTimerTick();
     EXPECT_EQ(view.statuses.back(), "ERLEDIGT");
     EXPECT_FALSE(view.timerRunning);
