@@ -9,7 +9,7 @@
 // tenth of it.
 #include "../tests/devices/AnalyserSimulator.h"
 #include "BenchRegister.h"
-#include "app/CKyrMainCtrl.h"
+#include "NoMainCtrl.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
@@ -28,16 +28,6 @@ namespace {
 
 constexpr int kRounds = 5;
 constexpr double kBaud = 9600;
-
-class NoMainCtrl : public CKyrMainCtrl {
-public:
-    void SetAnalysisViewActive(bool) override {}
-    bool EnableExport(bool) override { return true; }
-    bool EnablePrint(bool) override { return true; }
-    void SynchronizeDatabases() override {}
-    void RefreshStatusBar() override {}
-    void ShowWebImportButton() override {}
-};
 
 // The dialog without a window: saves under the proposed name.
 class HeadlessView : public measure::TestView {
@@ -119,7 +109,7 @@ double Run(const std::filesystem::path& dir, int otherTests, const std::string& 
     database->SetKey(key.data(), static_cast<int>(key.size()));
     if (!database->Open(file)) return -1;
     CKyrBDataManager data(nullptr, std::move(database));
-    NoMainCtrl main;
+    bench::NoMainCtrl main;
     CKyrBDBBrowserCtrl browser(&data, &main);
     data.SetBrowser(&browser);
     browser.EnableTriggerTimer(false);

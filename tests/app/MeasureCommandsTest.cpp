@@ -1,12 +1,8 @@
 // "Test durchführen" and "Test manuell hinzufügen" of the main controller: the
 // trigger timer, the missing height, a person linked to the web service, and
 // the saved test listed under its person.
-#include "AppTestSupport.h"
-#include "app/CKyrBMainCtrl.h"
-#include "app/MainView.h"
+#include "MainCtrlFixture.h"
 #include "browser/BrowserFixture.h"
-#include "browser/CKyrBDBBrowserCtrl.h"
-#include "db/CKyrBDataManager.h"
 #include "platform/StringTable.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +12,15 @@ using platform::LoadStr;
 namespace {
 
 // Plays the dialogs: a measurement stores a test of 72 kg unless told otherwise.
-class DialogView : public MainView {
+class DialogView : public NoWindowView {
 public:
-    void SetExportEnabled(bool) override {}
-    void SetPrintEnabled(bool) override {}
-    void InvalidateStatusBar() override {}
-    void ShowWebImportButton() override {}
-    void ShowClientForm(QWidget*) override {}
-    void RunSettingsDialog(CaKyrDatabase*) override {}
-    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& data, CKyrPerson& person, bool manual) override {
+    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& data, CKyrPerson& p, bool manual) override {
         ++dialogs;
         wasManual = manual;
-        heightInDialog = person.Height;
+        heightInDialog = p.Height;
         timerDuringDialog = browser && browser->TriggerTimerEnabled();
         if (!save) return nullptr;
-        CKyrCompleteVavovuTest t(&person);
+        CKyrCompleteVavovuTest t(&p);
         t.SetName(manual ? "Handmessung" : "Messung");
         t.SetModel(manual ? "Manual" : "VM-890");
         t.SetWeight(72.0);
@@ -41,52 +31,21 @@ public:
     int dialogs = 0, heightInDialog = 0;
 };
 
-class MeasureCommandsTest : public ::testing::Test {
+class MeasureCommandsTest : public MainCtrlWithPerson {
 protected:
     void SetUp() override {
-        App();
-        std::filesystem::create_directories(dir / "db");
-        TempDir::Write(dir / "config" / "settings.ini",
-                       "[Database]\nOptional Path=" + (dir / "db" / "kyr.s3db").string() + "\n");
-        settings = MakeSettings(dir);
-        ctrl = std::make_unique<CKyrBMainCtrl>(&dialogs, *settings, passwords);
-        browser = ctrl->GetBrowserCtrl();
-        ASSERT_NE(browser, nullptr);
+        Start(dialogs);
         dialogs.browser = browser;
         browser->SetView(&browserView);
-        CKyrGroup g;
-        g.SetName("Yoga");
-        CKyrGroup* group = ctrl->GetDataManager()->AddGroup(g);
-        CKyrPerson p(group);
-        p.SetLastName("Berg");
-        p.SetFirstName("Anna");
-        p.SetSex("F");
-        p.SetHeight(168);
-        p.SetWeight(70000);
-        person = ctrl->GetDataManager()->AddPerson(p);
-        browser->BuildTree(-1);
         browser->EnableTriggerTimer(true);
     }
     void TearDown() override {
         if (browser) browser->SetView(nullptr);
-        ctrl.reset();
-    }
-    void SelectPerson() { browser->SelectTreeNode(browser->TreeModel().FindTreeNode(2, person->ID)->index()); }
-    std::vector<std::string> ListCaptions() {
-        std::vector<std::string> out;
-        for (const auto& item : browser->ListModel().Items()) out.push_back(item.Caption);
-        return out;
+        MainCtrlWithPerson::TearDown();
     }
 
-    TempDir dir;
-    std::unique_ptr<Settings> settings;
-    ScopedMessageBox box;
-    ScriptedPasswords passwords;
     DialogView dialogs;
     RecordingView browserView;
-    std::unique_ptr<CKyrBMainCtrl> ctrl;
-    CKyrBDBBrowserCtrl* browser = nullptr;
-    CKyrPerson* person = nullptr;
 };
 
 TEST_F(MeasureCommandsTest, WithoutAPersonNothingOpens) {
@@ -102,7 +61,7 @@ TEST_F(MeasureCommandsTest, ASavedMeasurementIsListedAndSelected) {
     EXPECT_FALSE(dialogs.wasManual);
     EXPECT_FALSE(dialogs.timerDuringDialog) << "nothing reloads the model under the dialog";
     EXPECT_TRUE(browser->TriggerTimerEnabled());
-    EXPECT_NE(std::find(ListCaptions().begin(), ListCaptions().end(), "Messung"), ListCaptions().end());
+    EXPECT_TRUE(Listed("Messung"));
     ASSERT_NE(browser->GetSelectedTest(), nullptr);
     EXPECT_EQ(browser->GetSelectedTest()->Name, "Messung");
 
@@ -140,7 +99,7 @@ TEST_F(MeasureCommandsTest, AMissingHeightIsOfferedForEditingFirst) {
     EXPECT_EQ(person->Height, 181);
     std::vector<std::uint8_t> key;
     settings->GetDatabaseKey(key);
-    OtherProgram keyed((dir / "db" / "kyr.s3db").string(), &key);
+    OtherProgram keyed(File(), &key);
     EXPECT_EQ(keyed.Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(person->ID)), "181");
 
     // Answered No: the measurement goes on with the height missing.

@@ -4,7 +4,7 @@
 // test stored with its details and listed under its person; and a measurement
 // cancelled while the analyser is waiting.
 #include "DialogScript.h"
-#include "../app/AppTestSupport.h"
+#include "../app/MainCtrlFixture.h"
 #include "../devices/AnalyserSimulator.h"
 #include "../devices/ResultLineSupport.h"
 #include "app/CKyrBMainCtrl.h"
@@ -30,14 +30,8 @@ using platform::LoadStr;
 namespace {
 
 // The main window's part: the real dialog, set up by the test before its run.
-class FormView : public MainView {
+class FormView : public NoWindowView {
 public:
-    void SetExportEnabled(bool) override {}
-    void SetPrintEnabled(bool) override {}
-    void InvalidateStatusBar() override {}
-    void ShowWebImportButton() override {}
-    void ShowClientForm(QWidget*) override {}
-    void RunSettingsDialog(CaKyrDatabase*) override {}
     CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& data, CKyrPerson& person, bool) override {
         TTestForm form(&data, &person);
         if (drive) drive(form);
@@ -82,38 +76,18 @@ struct Family {
     int segments, resistances, phases;
 };
 
-class MeasureEndToEndTest : public ::testing::Test {
+class MeasureEndToEndTest : public MainCtrlWithPerson {
 protected:
     void SetUp() override {
-        App();
-        std::filesystem::create_directories(dir / "db");
-        TempDir::Write(dir / "config" / "settings.ini",
-                       "[Database]\nOptional Path=" + (dir / "db" / "kyr.s3db").string() + "\n");
-        settings = MakeSettings(dir);
-        ctrl = std::make_unique<CKyrBMainCtrl>(&view, *settings, passwords);
-        browser = ctrl->GetBrowserCtrl();
-        ASSERT_NE(browser, nullptr);
-        CKyrGroup g;
-        g.SetName("Yoga");
-        CKyrGroup* group = ctrl->GetDataManager()->AddGroup(g);
-        CKyrPerson p(group);
-        p.SetLastName("Adler");
-        p.SetFirstName("Tom");
-        p.SetSex("M");
-        p.SetDateOfBirth(platform::EncodeDate(1989, 2, 3));
-        p.SetHeight(175);
-        p.SetWeight(70000);
-        person = ctrl->GetDataManager()->AddPerson(p);
-        browser->BuildTree(-1);
-        browser->SelectTreeNode(browser->TreeModel().FindTreeNode(2, person->ID)->index());
+        Start(view);
+        SelectPerson();
         sim.Run();
         Settings::GetInstance().SetComPort(sim.PortPath());
         DBTools::SIPreferredFlag = true;
     }
-    void TearDown() override { ctrl.reset(); }
 
     // Up to the running measurement: the settings page, then the start.
-    void Start(Script& script, TTestForm& form) {
+    void ToMeasuring(Script& script, TTestForm& form) {
         form.Controller().SetPortLister([this] { return std::vector<std::string>{sim.PortPath()}; });
         script.Add("guidelines", [&form] { return form.isVisible(); }, [&form] { form.ContinueBitBtn->click(); });
         script.Add("settings page", [&form] { return form.Controller().Step() == 1; },
@@ -137,23 +111,10 @@ protected:
     int Rows(const std::string& table, int testId) {
         std::vector<std::uint8_t> key;
         settings->GetDatabaseKey(key);
-        OtherProgram peer((dir / "db" / "kyr.s3db").string(), &key);
+        OtherProgram peer(File(), &key);
         return peer.Count(table + " WHERE TestID=" + std::to_string(testId));
     }
-    bool Listed(const std::string& name) {
-        for (const auto& item : browser->ListModel().Items())
-            if (item.Caption == name) return true;
-        return false;
-    }
-
-    TempDir dir;
-    std::unique_ptr<Settings> settings;
-    ScopedMessageBox box;
-    ScriptedPasswords passwords;
     FormView view;
-    std::unique_ptr<CKyrBMainCtrl> ctrl;
-    CKyrBDBBrowserCtrl* browser = nullptr;
-    CKyrPerson* person = nullptr;
     AnalyserSimulator sim;
 };
 
@@ -168,7 +129,7 @@ TEST_F(MeasureEndToEndTest, OneModelOfEachResultFamilyIsStoredAndListed) {
         Settings::GetInstance().SetDefaultModel(f.model);
         Script script;
         view.drive = [&](TTestForm& form) {
-            Start(script, form);
+            ToMeasuring(script, form);
             script.Add("result line", [] { return true; }, [&] { sim.Send(f.line); });
             Save(script, form, std::string("Messung ") + f.model);
             script.Start();
@@ -199,7 +160,7 @@ TEST_F(MeasureEndToEndTest, TheVM890PromptsItsStagesAndStoresItsPhaseAngles) {
     std::vector<std::string> shown;
     int beeps = 0;
     view.drive = [&](TTestForm& form) {
-        Start(script, form);
+        ToMeasuring(script, form);
         script.Add("asked to step on", [&form] { return form.Label26->text() == "AUF DIE wAAGE STEHEN"; }, [] {});
         for (const auto& [line, stage] : prompts) {
             const std::string text = stage <= 7 ? LoadStr(7230 + stage) : "AUF DIE wAAGE STEHEN";
@@ -237,7 +198,7 @@ TEST_F(MeasureEndToEndTest, CancellingEndsTheThreadAndFreesThePort) {
     Script script;
     qint64 closeMs = -1;
     view.drive = [&](TTestForm& form) {
-        Start(script, form);
+        ToMeasuring(script, form);
         script.Add("cancel", [] { return true; }, [&] {
             box.recorder->answers = {platform::MbResult::Yes};
             QElapsedTimer clock;
@@ -255,7 +216,7 @@ TEST_F(MeasureEndToEndTest, CancellingEndsTheThreadAndFreesThePort) {
 
     Script again;
     view.drive = [&](TTestForm& form) {
-        Start(again, form);
+        ToMeasuring(again, form);
         again.Add("result line", [] { return true; }, [&] { sim.Send(KeyedLine(WholeBody(), "VM-870", "\n")); });
         Save(again, form, "Zweiter Anlauf");
         again.Start();

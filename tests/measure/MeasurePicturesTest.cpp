@@ -3,8 +3,7 @@
 #include "DialogScript.h"
 #include "../devices/AnalyserSimulator.h"
 #include "../devices/ResultLineSupport.h"
-#include "db/CKyrBDataManager.h"
-#include "db/DbTestSupport.h"
+#include "MeasureFixture.h"
 #include "measure/TManualDataInputForm.h"
 #include "measure/TSaveTestForm.h"
 #include "measure/TTestForm.h"
@@ -23,37 +22,18 @@ QString Picture(const char* name) {
     return qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()) + "/measure-" + name + ".png";
 }
 
-class MeasurePictures : public DbTest {
+class MeasurePictures : public MeasureTest {
 protected:
-    void SetUp() override {
-        auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
-        ASSERT_TRUE(database->Open(File()));
-        data = std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
-        CKyrGroup g;
-        g.SetName("Yoga");
-        CKyrPerson p(data->AddGroup(g));
-        p.SetLastName("Weber");
-        p.SetFirstName("Eva");
-        p.SetSex("F");
-        p.SetDateOfBirth(platform::EncodeDate(1986, 9, 21));
-        p.SetHeight(168);
-        p.SetWeight(64000);
-        person = data->AddPerson(p);
-        DBTools::SIPreferredFlag = true;
-    }
     // Takes the picture of `w` once `ready` holds.
     static void Shoot(Script& s, const char* name, QWidget* w, std::function<bool()> ready) {
         s.Add(std::string("picture ") + name, std::move(ready),
               [w, name] { EXPECT_TRUE(w->grab().save(Picture(name))) << name; });
     }
-    std::unique_ptr<CKyrBDataManager> data;
-    CKyrPerson* person = nullptr;
 };
 
 TEST_F(MeasurePictures, MeasurementDialogSteps) {
     AnalyserSimulator sim;
     sim.Run();
-    Settings::GetInstance().SetDefaultModel("VM-890");
     Settings::GetInstance().SetComPort(sim.PortPath());
     TTestForm form(data.get(), person);
     form.Controller().SetPortLister([&] { return std::vector<std::string>{"/dev/ttyUSB0", sim.PortPath()}; });
