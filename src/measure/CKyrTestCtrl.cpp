@@ -58,6 +58,9 @@ bool CKyrTestCtrl::AsianVisible() const { return !ShowsMetabolicRows(model_); }
 void CKyrTestCtrl::ContinueClicked(const TestSettingsInputs& inputs) {
     double waist = kNoValueD, hip = kNoValueD;
     if (!CheckWaistAndHip(inputs, waist, hip)) return;
+    // A press that reaches the measuring page before its result (a double
+    // click while the page is painted) must not save an empty test.
+    if (step_ == 2 && !measured_) return;
     if (step_ >= 3) {
         SaveTest();  // "Sichern" again after a cancelled or failed save
         return;
@@ -199,6 +202,7 @@ void CKyrTestCtrl::MeasureTimerTick() {
 }
 
 void CKyrTestCtrl::ShowResult() {
+    measured_ = true;
     view_.ShowResults(ResultRows(*test_, metric_), true);
     view_.SetContinueButton(true, LoadStr(7100));
 }

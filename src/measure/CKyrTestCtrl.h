@@ -107,6 +107,7 @@ private:
     int clothesStep_;
     int controlMode_ = ProtocolControlMode::Computer;
     bool saved_ = false;
+    bool measured_ = false;  // the thread delivered its result
     bool longBeepPending_ = true;
     bool timerRunning_ = false;
     std::string status_;

@@ -302,13 +302,18 @@ TEST_F(TestCtrlTest, ResultShowsItsRowsAndOffersSaving) {
 TEST_F(TestCtrlTest, AFailedMeasurementIsReportedAndCannotBeSaved) {
     auto ctrl = Ctrl();
     ToMeasuring(*ctrl);
+    ctrl->ContinueClicked({});  // a second press before any result
+    EXPECT_EQ(ctrl->Step(), 2);
+    EXPECT_TRUE(view.offered.empty());
     protocol->ResultCode = ProtocolResult::Failed;
     ctrl->MeasureTimerTick();
     EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(6530)});
     EXPECT_FALSE(view.timerRunning);
     EXPECT_TRUE(protocol->Suspended());
     EXPECT_FALSE(view.continueEnabled);
-    EXPECT_EQ(ctrl->Step(), 2);
+    ctrl->ContinueClicked({});
+    EXPECT_EQ(ctrl->Step(), 2) << "nothing to save";
+    EXPECT_EQ(Peer().Count("VavovuTests"), 0);
 }
 
 TEST(ResultRows, MetricAndImperialTexts) {
