@@ -2,7 +2,7 @@
 // the same groups and persons from the database in the same run. Prints both
 // times and their ratio, without and with the form's tree view attached.
 #include "BenchRegister.h"
-#include "app/CKyrMainCtrl.h"
+#include "NoMainCtrl.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "browser/TBaseDBBrowserForm.h"
 #include "db/CGroupKyrDataCtrl.h"
@@ -25,16 +25,6 @@ constexpr int kGroups = 1000;
 constexpr int kPersons = 10000;
 constexpr int kRounds = 5;
 
-class NoMainCtrl : public CKyrMainCtrl {
-public:
-    void SetAnalysisViewActive(bool) override {}
-    bool EnableExport(bool) override { return true; }
-    bool EnablePrint(bool) override { return true; }
-    void SynchronizeDatabases() override {}
-    void RefreshStatusBar() override {}
-    void ShowWebImportButton() override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +43,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < kRounds; ++r) data.Reload();
     const double load = bench::Seconds(start) / kRounds;
 
-    NoMainCtrl main;
+    bench::NoMainCtrl main;
     CKyrBDBBrowserCtrl ctrl(&data, &main);
     ctrl.EnableTriggerTimer(false);
     start = std::chrono::steady_clock::now();

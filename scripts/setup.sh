@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
   python3 openssl zip unzip xvfb xauth xdotool sqlite3
   libgtest-dev libgmock-dev
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-svg-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-svg-dev qt6-multimedia-dev
   qt6-translations-l10n libxcb1-dev
   zlib1g-dev libminizip-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   pxlib-dev libsecret-1-dev

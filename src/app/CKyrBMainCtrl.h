@@ -16,6 +16,8 @@ class CKyrBDataManager;
 class CKyrBDBBrowserCtrl;
 class CKyrCompleteVavovuTest;
 class CKyrBrowserWebLink;
+class CKyrPerson;
+class WebVisit;
 
 class CKyrBMainCtrl : public CKyrMainCtrl {
 public:
@@ -58,6 +60,22 @@ public:
     // The time of the last member import, "00:00:00" before the first.
     std::string GetLastImportTimeText() const;
 
+    // "Test durchführen": measures the browser's current person (from the
+    // member's visit when the web link calls); true when a test was saved.
+    bool PerformTest(WebVisit* visit = nullptr);
+    // "Test manuell hinzufügen"; true when a test was saved.
+    bool AddTestManually();
+
+protected:
+    // The web link's part of a measurement. A person linked to a member of the
+    // web service is measured from the member's visit; true when the person is
+    // linked (the measurement does not start here then). Until the web link
+    // takes this on, a linked person is refused with its message.
+    virtual bool MeasureFromVisit(CKyrPerson& person);
+    // After a measurement from a visit: the test goes into the visit, and the
+    // web link decides whether the visit ends.
+    virtual void RecordTestInVisit(WebVisit& /*visit*/, CKyrCompleteVavovuTest& /*test*/) {}
+
 private:
     // Returns false when the start must end here.
     bool PrepareDatabaseFolder(const std::string& path);
@@ -71,6 +89,9 @@ private:
     void CannotOpen(const std::string& path, const std::string& reason);
     void Terminate() { terminated_ = true; }
     std::unique_ptr<CKyrBrowserWebLink> MakeWebLink();
+    // Offers to edit a missing height before a measurement; the person in the
+    // model changes only once the edited copy was written.
+    void AskForHeight(CKyrPerson& person);
 
     MainView* Form;
     Settings& settings_;

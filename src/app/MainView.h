@@ -10,6 +10,9 @@
 class QWidget;
 class CaKyrDatabase;
 class CKyrSyncCtrl;
+class CKyrBDataManager;
+class CKyrCompleteVavovuTest;
+class CKyrPerson;
 struct CKyrMenuStates;
 
 class MainView {
@@ -37,4 +40,10 @@ public:
     virtual std::unique_ptr<BackupProgressView> CreateBackupView() { return nullptr; }
     // The modal copying dialog over the controller: 1 after an action ran, 2 when closed.
     virtual int RunSyncDialog(CKyrSyncCtrl& /*sync*/) { return 2; }
+    // The modal measurement dialog, or with `manual` the manual entry, for the
+    // person; the stored test (the data manager's) or null when none was saved.
+    virtual CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& /*dataManager*/, CKyrPerson& /*person*/,
+                                                  bool /*manual*/) {
+        return nullptr;
+    }
 };

@@ -14,6 +14,8 @@
 #include "browser/BrowserMenuStates.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "measure/TManualDataInputForm.h"
+#include "measure/TTestForm.h"
 #include "model/DBTools.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
@@ -254,17 +256,20 @@ void TMainForm::ConnectBrowserCommands() {
     to(AddPersonItem, &CaKyrDBBrowserCtrl::AddPerson);
     connect(AddGroupItem, &QAction::triggered, this, [browser] { browser->AddGroup(); });
     connect(DeleteToolButton, &QToolButton::clicked, this, [browser] { browser->DeleteSelected(); });
+    connect(PerformTestItem, &QAction::triggered, this, [this] { mainCtrl_->PerformTest(); });
+    connect(AddTestManuallyItem, &QAction::triggered, this, [this] { mainCtrl_->AddTestManually(); });
     SetMenuStates(MenuStatesFor(browser->GetSelectionKind(), browser->InfoPanelKind()));
 }
 
-// Only the commands that work follow the selection; the measurement and the
-// comparison stay disabled until their parts exist.
+// Only the commands that work follow the selection; the comparison stays
+// disabled until its part exists.
 void TMainForm::SetMenuStates(const CKyrMenuStates& s) {
     DeleteToolButton->setEnabled(s.DeleteEnabled);
     DeleteToolButton->setDown(s.DeleteDown);  // pressed while nothing can be deleted
     AddGroupItem->setEnabled(s.AddGroup);
     for (QAction* a : {RemoveGroupItem, ViewEditGroupItem, AddPersonItem}) a->setEnabled(s.GroupCommands);
     for (QAction* a : {RemovePersonItem, ViewEditPersonItem}) a->setEnabled(s.PersonCommands);
+    for (QAction* a : {PerformTestItem, AddTestManuallyItem}) a->setEnabled(s.PerformTest);
 }
 
 void TMainForm::SetExportEnabled(bool enable) { ExportDataItem->setEnabled(enable); }
@@ -314,6 +319,17 @@ std::unique_ptr<BackupProgressView> TMainForm::CreateBackupView() {
 int TMainForm::RunSyncDialog(CKyrSyncCtrl& sync) {
     TSyncForm dialog(this, sync);
     return dialog.exec();
+}
+
+CKyrCompleteVavovuTest* TMainForm::RunTestDialog(CKyrBDataManager& dataManager, CKyrPerson& person, bool manual) {
+    if (manual) {
+        TManualDataInputForm dialog(&dataManager, &person, this);
+        dialog.exec();
+        return dialog.Saved() ? dialog.Test() : nullptr;
+    }
+    TTestForm dialog(&dataManager, &person, this);
+    dialog.exec();
+    return dialog.Saved() ? dialog.Test() : nullptr;
 }
 
 void TMainForm::Settings1Click() { mainCtrl_->ShowSettings(); }

@@ -43,6 +43,7 @@ public:
     void RunSettingsDialog(CaKyrDatabase* database) override;
     std::unique_ptr<BackupProgressView> CreateBackupView() override;
     int RunSyncDialog(CKyrSyncCtrl& sync) override;
+    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& dataManager, CKyrPerson& person, bool manual) override;
 
     // Menus.
     QMenu* FilePopupMenu;

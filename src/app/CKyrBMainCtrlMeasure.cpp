@@ -1,0 +1,72 @@
+// The main controller's measurement commands.
+#include "app/CKyrBMainCtrl.h"
+#include "app/MainView.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "db/CKyrBDataManager.h"
+#include "model/CKyrPerson.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+using platform::LoadStr;
+
+namespace {
+
+// Stops the browser's trigger timer for a command's lifetime: nothing reloads
+// the model under the open dialog.
+class TriggerTimerOff {
+public:
+    explicit TriggerTimerOff(CKyrBDBBrowserCtrl& browser) : browser_(browser), wasOn_(browser.TriggerTimerEnabled()) {
+        browser_.EnableTriggerTimer(false);
+    }
+    ~TriggerTimerOff() {
+        if (wasOn_) browser_.EnableTriggerTimer(true);
+    }
+    TriggerTimerOff(const TriggerTimerOff&) = delete;
+    TriggerTimerOff& operator=(const TriggerTimerOff&) = delete;
+
+private:
+    CKyrBDBBrowserCtrl& browser_;
+    bool wasOn_;
+};
+
+}  // namespace
+
+bool CKyrBMainCtrl::PerformTest(WebVisit* visit) {
+    CKyrPerson* person = BrowserCtrl ? BrowserCtrl->CurrentPerson() : nullptr;
+    if (!person || !Form) return false;
+    TriggerTimerOff timerOff(*BrowserCtrl);
+    if (!visit && MeasureFromVisit(*person)) return false;
+    if (person->Height <= 0) AskForHeight(*person);
+    if (BrowserCtrl->GetSelectionKind() != 2) BrowserCtrl->SelectCurrentPerson();
+    CKyrCompleteVavovuTest* test = Form->RunTestDialog(*DataManager, *person, false);
+    if (!test) return false;
+    BrowserCtrl->AddTestToList(*test);
+    AnalyseSelectedTest();
+    if (visit) RecordTestInVisit(*visit, *test);
+    return true;
+}
+
+bool CKyrBMainCtrl::AddTestManually() {
+    CKyrPerson* person = BrowserCtrl ? BrowserCtrl->CurrentPerson() : nullptr;
+    if (!person || !Form) return false;
+    if (BrowserCtrl->GetSelectionKind() != 2) BrowserCtrl->SelectCurrentPerson();
+    CKyrCompleteVavovuTest* test = Form->RunTestDialog(*DataManager, *person, true);
+    if (!test) return false;
+    BrowserCtrl->AddTestToList(*test);
+    return true;
+}
+
+bool CKyrBMainCtrl::MeasureFromVisit(CKyrPerson& person) {
+    CKyrQuorvexLink link;
+    if (!DataManager->FindQuorvexLinkByLocalId(person.ID, link)) return false;
+    platform::ShowMessage(LoadStr(7241));
+    return true;
+}
+
+void CKyrBMainCtrl::AskForHeight(CKyrPerson& person) {
+    if (platform::MessageBox(LoadStr(7240), LoadStr(7239), platform::MbButtons::YesNo) != platform::MbResult::Yes)
+        return;
+    CKyrBrowserView* view = BrowserCtrl->View();
+    CKyrPerson edited = person;
+    if (view && view->EditPerson(edited, false) && DataManager->UpdatePerson(edited)) person.CopyValues(edited);
+}

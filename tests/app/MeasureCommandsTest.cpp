@@ -1,0 +1,124 @@
+// "Test durchführen" and "Test manuell hinzufügen" of the main controller: the
+// trigger timer, the missing height, a person linked to the web service, and
+// the saved test listed under its person.
+#include "MainCtrlFixture.h"
+#include "browser/BrowserFixture.h"
+#include "platform/StringTable.h"
+
+#include <gtest/gtest.h>
+
+using platform::LoadStr;
+
+namespace {
+
+// Plays the dialogs: a measurement stores a test of 72 kg unless told otherwise.
+class DialogView : public NoWindowView {
+public:
+    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& data, CKyrPerson& p, bool manual) override {
+        ++dialogs;
+        wasManual = manual;
+        heightInDialog = p.Height;
+        timerDuringDialog = browser && browser->TriggerTimerEnabled();
+        if (!save) return nullptr;
+        CKyrCompleteVavovuTest t(&p);
+        t.SetName(manual ? "Handmessung" : "Messung");
+        t.SetModel(manual ? "Manual" : "VM-890");
+        t.SetWeight(72.0);
+        return data.AddTest(t);
+    }
+    CKyrBDBBrowserCtrl* browser = nullptr;
+    bool save = true, wasManual = false, timerDuringDialog = true;
+    int dialogs = 0, heightInDialog = 0;
+};
+
+class MeasureCommandsTest : public MainCtrlWithPerson {
+protected:
+    void SetUp() override {
+        Start(dialogs);
+        dialogs.browser = browser;
+        browser->SetView(&browserView);
+        browser->EnableTriggerTimer(true);
+    }
+    void TearDown() override {
+        if (browser) browser->SetView(nullptr);
+        MainCtrlWithPerson::TearDown();
+    }
+
+    DialogView dialogs;
+    RecordingView browserView;
+};
+
+TEST_F(MeasureCommandsTest, WithoutAPersonNothingOpens) {
+    EXPECT_FALSE(ctrl->PerformTest());
+    EXPECT_FALSE(ctrl->AddTestManually());
+    EXPECT_EQ(dialogs.dialogs, 0);
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
+}
+
+TEST_F(MeasureCommandsTest, ASavedMeasurementIsListedAndSelected) {
+    SelectPerson();
+    EXPECT_TRUE(ctrl->PerformTest());
+    EXPECT_FALSE(dialogs.wasManual);
+    EXPECT_FALSE(dialogs.timerDuringDialog) << "nothing reloads the model under the dialog";
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
+    EXPECT_TRUE(Listed("Messung"));
+    ASSERT_NE(browser->GetSelectedTest(), nullptr);
+    EXPECT_EQ(browser->GetSelectedTest()->Name, "Messung");
+
+    dialogs.save = false;
+    EXPECT_FALSE(ctrl->PerformTest());
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
+}
+
+TEST_F(MeasureCommandsTest, ManualEntryLeavesTheTimerRunning) {
+    SelectPerson();
+    EXPECT_TRUE(ctrl->AddTestManually());
+    EXPECT_TRUE(dialogs.wasManual);
+    EXPECT_TRUE(dialogs.timerDuringDialog);
+    ASSERT_NE(browser->GetSelectedTest(), nullptr);
+    EXPECT_EQ(browser->GetSelectedTest()->Model, "Manual");
+}
+
+// The height is edited on a copy, which is written before the model takes it.
+TEST_F(MeasureCommandsTest, AMissingHeightIsOfferedForEditingFirst) {
+    person->SetHeight(0);
+    SelectPerson();
+    int heightWhileEditing = -1;
+    browserView.editPerson = [&](CKyrPerson& edited, bool isNew) {
+        EXPECT_FALSE(isNew);
+        EXPECT_NE(&edited, person);
+        edited.SetHeight(181);
+        heightWhileEditing = person->Height;
+        return true;
+    };
+    box.recorder->answers = {platform::MbResult::Yes};
+    EXPECT_TRUE(ctrl->PerformTest());
+    EXPECT_EQ(box.recorder->texts.front(), LoadStr(7240));
+    EXPECT_EQ(heightWhileEditing, 0);
+    EXPECT_EQ(dialogs.heightInDialog, 181);
+    EXPECT_EQ(person->Height, 181);
+    std::vector<std::uint8_t> key;
+    settings->GetDatabaseKey(key);
+    OtherProgram keyed(File(), &key);
+    EXPECT_EQ(keyed.Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(person->ID)), "181");
+
+    // Answered No: the measurement goes on with the height missing.
+    person->SetHeight(0);
+    box.recorder->answers = {platform::MbResult::No};
+    EXPECT_TRUE(ctrl->PerformTest());
+    EXPECT_EQ(dialogs.heightInDialog, 0);
+}
+
+TEST_F(MeasureCommandsTest, APersonLinkedToTheWebServiceIsRefusedWhileTheLinkIsDown) {
+    CKyrQuorvexLink link;
+    link.SetLocalId(person->ID);
+    link.SetQuorvexId(4711);
+    ASSERT_TRUE(ctrl->GetDataManager()->AddQuorvexLink(link));
+    SelectPerson();
+    EXPECT_FALSE(ctrl->PerformTest());
+    EXPECT_EQ(dialogs.dialogs, 0);
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{LoadStr(7241)});
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
+}
+
+}  // namespace
