@@ -43,6 +43,9 @@ public:
     void AnalyseSelectedTest() override;
     // Docks the single-test view of a copy of `test`, details loaded.
     void AnalyseTest(const CKyrCompleteVavovuTest& test);
+    // Docks the history of the person's tests, details loaded; refused with a
+    // message for fewer than two tests.
+    void ShowTestHistory(CKyrPerson* person) override;
 
     // The settings dialog.
     void ShowSettings();
