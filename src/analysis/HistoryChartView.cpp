@@ -107,6 +107,8 @@ void HistoryChartView::Show(const HistoryChart& data) {
 void HistoryChartView::ShowTests(const HistoryChart& data) {
     QChart* c = chart();
     auto* x = NumberAxis(data.BottomAxisTitle, -0.5, std::max<double>(data.Points.size(), 1) - 0.5);
+    // An axis without categories misplaces its title: one empty category.
+    if (data.Points.empty()) x->append(" ", 0.5);
     double lo = 0, hi = 1;
     for (size_t i = 0; i < data.Points.size(); ++i) {
         const HistoryPoint& p = data.Points[i];
@@ -122,6 +124,8 @@ void HistoryChartView::ShowTests(const HistoryChart& data) {
     tests_->setName(Q(data.LeftAxisTitle));
     tests_->setPen(QPen(Qt::blue, 2));
     tests_->setLightMarker(Marker(MarkerShape::Diamond, Qt::blue, Qt::blue));
+    tests_->setMarkerSize(9);
+    tests_->setPointsVisible(true);
     for (const HistoryPoint& p : data.Points) tests_->append(p.X, p.Y);
     average_ = new QLineSeries;
     average_->setPen(QPen(Qt::black, 1));
@@ -132,6 +136,7 @@ void HistoryChartView::ShowTests(const HistoryChart& data) {
     }
     markedSeries_ = new QScatterSeries;
     markedSeries_->setLightMarker(Marker(MarkerShape::Diamond, Qt::red, Qt::red));
+    markedSeries_->setMarkerSize(9);
     for (QXYSeries* s : {static_cast<QXYSeries*>(average_), static_cast<QXYSeries*>(tests_),
                          static_cast<QXYSeries*>(markedSeries_)}) {
         c->addSeries(s);

@@ -14,9 +14,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using platform::LoadStr;
 
@@ -25,6 +28,11 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kRowHeight = 19;
+
+// The widths of 29, 128 and 72 pixels the columns were laid out for, grown
+// where this system's font needs more for a date with its time or a value.
+int DateWidth(const QFontMetrics& fm) { return std::max(128, fm.horizontalAdvance("88.88.8888 88:88:88") + 10); }
+int ValueWidth(const QFontMetrics& fm) { return std::max(72, fm.horizontalAdvance("8888.8 kg/m²") + 10); }
 
 }  // namespace
 
@@ -119,9 +127,10 @@ void TViewAllForm::BuildGrid() {
     StringGrid->verticalHeader()->hide();
     StringGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     StringGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGrid->setColumnWidth(0, 29);
-    StringGrid->setColumnWidth(1, 128);
-    StringGrid->setColumnWidth(2, 72);
+    const QFontMetrics fm = StringGrid->fontMetrics();
+    StringGrid->setColumnWidth(0, std::max(29, fm.horizontalAdvance("888") + 8));
+    StringGrid->setColumnWidth(1, DateWidth(fm));
+    StringGrid->setColumnWidth(2, ValueWidth(fm));
     StringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -129,7 +138,8 @@ void TViewAllForm::BuildGrid() {
     StringGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Selected rows keep black text on the selection colour.
     StringGrid->setStyleSheet("QTableWidget { selection-color: black; }");
-    StringGrid->setFixedWidth(29 + 128 + 72 + 2 * StringGrid->frameWidth() + 4);
+    StringGrid->setFixedWidth(StringGrid->columnWidth(0) + StringGrid->columnWidth(1) + StringGrid->columnWidth(2) +
+                              2 * StringGrid->frameWidth() + 2);
     Remove = new QAction(QString::fromUtf8("Ausgewählter Test entfernen"), StringGrid);
     Remove->setObjectName("Remove");
     StringGrid->addAction(Remove);
@@ -253,7 +263,9 @@ void TViewAllForm::RemoveClick() {
 
 void TViewAllForm::AdjustValueColumnWidth() {
     const int visible = StringGrid->viewport()->height() / kRowHeight;
-    StringGrid->setColumnWidth(2, StringGrid->rowCount() <= visible ? 72 : 57);
+    const int full = ValueWidth(StringGrid->fontMetrics());
+    const int bar = StringGrid->verticalScrollBar()->sizeHint().width();
+    StringGrid->setColumnWidth(2, StringGrid->rowCount() <= visible ? full : full - bar);
 }
 
 void TViewAllForm::resizeEvent(QResizeEvent* event) {

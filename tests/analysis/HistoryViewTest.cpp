@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
@@ -202,7 +203,13 @@ TEST_F(HistoryViewTest, ClickingAPointOutOfSightScrollsItsRowToTheTop) {
     EXPECT_EQ(view->StringGrid->rowAt(0), 0);
     view->TestsClick(30, false);
     EXPECT_EQ(view->StringGrid->rowAt(0), 30);
-    EXPECT_EQ(view->StringGrid->columnWidth(2), 57);  // room for the scroll bar
+    // The value column makes room for the scroll bar, and takes it back once
+    // every row fits.
+    const int narrow = view->StringGrid->columnWidth(2);
+    view->SelectRows(1, 75);
+    view->RemoveClick();
+    EXPECT_EQ(view->StringGrid->rowCount(), 5);
+    EXPECT_EQ(view->StringGrid->columnWidth(2), narrow + view->StringGrid->verticalScrollBar()->sizeHint().width());
 }
 
 TEST_F(HistoryViewTest, TheSegmentChooserRefillsGridAndSeries) {
