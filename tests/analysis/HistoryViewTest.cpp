@@ -5,6 +5,7 @@
 #include "analysis/HistoryChartView.h"
 #include "analysis/SingleTestCharts.h"
 #include "analysis/TViewAllForm.h"
+#include "model/DBTools.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 
 namespace {
@@ -224,6 +226,34 @@ TEST_F(HistoryViewTest, TheSegmentChooserRefillsGridAndSeries) {
     // A click on the grid marks nothing on this page.
     view->SelectRows(2, 2);
     EXPECT_TRUE(view->ViewChart->MarkedPoints().empty());
+}
+
+// Imperial heights stand on a fixed axis of feet with a tick per inch; the
+// next tab's axis is automatic again.
+TEST_F(HistoryViewTest, ImperialHeightsOnAnAxisOfFeet) {
+    const bool saved = DBTools::SIPreferredFlag;
+    DBTools::SIPreferredFlag = false;
+    Open(2);
+    auto leftAxis = [&] {
+        const auto axes = view->ViewChart->chart()->axes(Qt::Vertical);
+        return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.front());
+    };
+    Page(kHistHeightPage);
+    QValueAxis* feet = leftAxis();
+    ASSERT_NE(feet, nullptr);
+    EXPECT_DOUBLE_EQ(feet->min(), 4);
+    EXPECT_DOUBLE_EQ(feet->max(), 8);
+    EXPECT_EQ(feet->minorTickCount(), 11);
+    EXPECT_EQ(feet->titleText(), "Größe (ft,in)");
+    EXPECT_EQ(Column(2)[0], "5' 9\"");
+    Page(kHistWeightPage);
+    QValueAxis* pounds = leftAxis();
+    ASSERT_NE(pounds, nullptr);
+    EXPECT_EQ(pounds->minorTickCount(), 4);
+    EXPECT_LT(pounds->min(), 70 * 2.2026431718061673);
+    EXPECT_GT(pounds->max(), 71 * 2.2026431718061673);
+    EXPECT_EQ(pounds->titleText(), "Gewicht (lbs)");
+    DBTools::SIPreferredFlag = saved;
 }
 
 // The report switches tabs while it copies the charts; the view comes back
