@@ -1,5 +1,6 @@
 #include "analysis/HistoryChartView.h"
 
+#include "analysis/AnalysisChartView.h"
 #include "analysis/ViewText.h"
 #include "platform/StringTable.h"
 
@@ -71,24 +72,10 @@ QValueAxis* LeftAxis(const HistoryChart& data, double lo, double hi) {
 
 }  // namespace
 
-HistoryChartView::HistoryChartView(QWidget* parent) : QChartView(parent) {
-    setRenderHint(QPainter::Antialiasing);
-    chart()->setAnimationOptions(QChart::NoAnimation);
-    chart()->legend()->setAlignment(Qt::AlignBottom);
-    chart()->setLocalizeNumbers(true);
-    chart()->setMargins(QMargins(5, 5, 5, 5));
-    QFont title = chart()->titleFont();
-    title.setBold(true);
-    chart()->setTitleFont(title);
-}
+HistoryChartView::HistoryChartView(QWidget* parent) : QChartView(parent) { PrepareAnalysisChart(*this); }
 
 void HistoryChartView::Clear() {
-    QChart* c = chart();
-    c->removeAllSeries();
-    for (QAbstractAxis* axis : c->axes()) {
-        c->removeAxis(axis);
-        delete axis;
-    }
+    ClearAnalysisChart(*chart());
     tests_ = average_ = nullptr;
     markedSeries_ = nullptr;
     marked_.clear();

@@ -25,6 +25,10 @@ class HistoryViewTest : public ::testing::Test {
 protected:
     void Open(int count, bool segments = false) {
         h.AddTests(count, segments);
+        OpenView();
+    }
+    // The view of the fixture's tests as they are now.
+    void OpenView() {
         ctrl = std::make_unique<CAnalyzeCtrl>(h.tests, &h.f.person, nullptr);
         view = ctrl->AllForm;
         ASSERT_NE(view, nullptr);
@@ -104,8 +108,7 @@ TEST_F(HistoryViewTest, RemovingARowOfAllTestsRemovesItsTest) {
 TEST_F(HistoryViewTest, RemovingARowOfSomeTestsRemovesTheTestItShows) {
     h.AddTests(4);
     h[1].SetBMI(kNoValueD);
-    ctrl = std::make_unique<CAnalyzeCtrl>(h.tests, &h.f.person, nullptr);
-    view = ctrl->AllForm;
+    OpenView();
     Page(kHistBmiPage);
     EXPECT_EQ(Column(0), (Texts{"1", "3", "4"}));
     view->SelectRows(2, 2);
@@ -162,8 +165,7 @@ TEST_F(HistoryViewTest, RemovingEveryTestAsksFirstAndClosesTheView) {
 TEST_F(HistoryViewTest, TheSelectionGoesWithItsTestsAcrossTabs) {
     h.AddTests(5);
     h[1].SetVisceralScore(kNoValue);
-    ctrl = std::make_unique<CAnalyzeCtrl>(h.tests, &h.f.person, nullptr);
-    view = ctrl->AllForm;
+    OpenView();
     Page(kHistWeightPage);
     view->SelectRows(2, 3);
     EXPECT_EQ(view->ViewChart->MarkedPoints(), (Ints{1, 2}));
