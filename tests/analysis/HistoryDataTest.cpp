@@ -283,6 +283,25 @@ TEST_F(HistoryData, RemovalTakesTheTestsTheSelectedRowsShow) {
     }
 }
 
+// On every page, the second row with a test takes exactly that test away.
+TEST_F(HistoryData, RemovalOnEveryPageTakesTheTestOfTheRow) {
+    h.AddTests(5, true);
+    h[0].SetBMI(kNoValueD);
+    DropSegments(h[1]);
+    for (CKyrCompleteVavovuTest* t : h.tests) t->SetLegMuscleScore(95);
+    for (int page = 0; page < kHistoryPageCount; ++page) {
+        const HistoryGrid grid = Grid(page);
+        int row = 0, seen = 0;
+        for (int r = 1; r < int(grid.size()) && !row; ++r)
+            if (!grid[r].Number.empty() && ++seen == 2) row = r;
+        if (row == 0) continue;  // a page with fewer than two tests
+        std::vector<CKyrCompleteVavovuTest*> expected = h.tests;
+        expected.erase(expected.begin() + grid[row].Test);
+        EXPECT_EQ(TestsLeftAfterRemoval(h.tests, grid, row, row), expected) << "page " << page;
+        EXPECT_EQ(grid[row].Number, std::to_string(grid[row].Test + 1)) << "page " << page;
+    }
+}
+
 TEST_F(HistoryData, RowsAndTestsMapBothWays) {
     h.AddTests(4);
     h[1].SetBMI(kNoValueD);
