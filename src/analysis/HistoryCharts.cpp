@@ -70,7 +70,7 @@ Captions CaptionsOf(int page, const std::string& who, bool metric) {
     case kHistEcwTbwPage: return {who + " - ECW / TBW", "ECW / TBW"};
     default: {
         // The scores of the segmental analysers, named as their tabs.
-        std::string text = HistoryPages({})[page].Caption;
+        std::string text = HistoryPageCaption(page);
         if (!text.empty() && text.front() == ' ') text.erase(0, 1);
         return {titled(text), text};
     }

@@ -15,9 +15,13 @@ const char* const kCaptions[kHistoryPageCount] = {
 
 }  // namespace
 
+std::string HistoryPageCaption(int page) {
+    return page >= 0 && page < kHistoryPageCount ? kCaptions[page] : std::string();
+}
+
 std::vector<PageInfo> HistoryPages(const std::vector<CKyrCompleteVavovuTest*>& tests) {
     std::vector<PageInfo> pages(kHistoryPageCount);
-    for (int i = 0; i < kHistoryPageCount; ++i) pages[i].Caption = kCaptions[i];
+    for (int i = 0; i < kHistoryPageCount; ++i) pages[i].Caption = HistoryPageCaption(i);
     auto some = [&](auto holds) { return std::any_of(tests.begin(), tests.end(), [&](auto* t) { return holds(*t); }); };
     using T = const CKyrCompleteVavovuTest&;
     pages[kHistBmiPage].Visible = some([](T t) { return HasValue(t.BMI); });

@@ -34,6 +34,8 @@ enum HistoryPage {
     kHistoryPageCount
 };
 
+// The caption of a tab, as the form names it.
+std::string HistoryPageCaption(int page);
 // Captions and visibility; decided once from the tests the view opens with.
 std::vector<PageInfo> HistoryPages(const std::vector<CKyrCompleteVavovuTest*>& tests);
 

@@ -76,8 +76,7 @@ TViewAllForm::TViewAllForm(QWidget* owner, CAnalyzeCtrl* controller) : QWidget(o
         const QSignalBlocker quiet(ViewPC);
         ViewPC->setCurrentIndex(kHistFatPercentPage);
     }
-    FillGridAndSeries();
-    SelectRows(1, 1);
+    ViewPCChange();  // the first test selected
     AdjustValueColumnWidth();
     CChartCursors::Instance().Attach(ViewChart);
 }
