@@ -63,7 +63,8 @@ QValueAxis* LeftAxis(const HistoryChart& data, double lo, double hi) {
         axis->setTickCount(int(data.LeftRange->Max - data.LeftRange->Min) + 1);
     } else {
         const double pad = hi > lo ? (hi - lo) * 0.1 : std::max(std::abs(hi) * 0.05, 1.0);
-        axis->setRange(lo - pad, hi + pad);
+        // Quantities that cannot be negative keep the axis at zero and above.
+        axis->setRange(lo >= 0 ? std::max(0.0, lo - pad) : lo - pad, hi + pad);
         axis->applyNiceNumbers();
     }
     axis->setMinorTickCount(data.MinorTicks);
