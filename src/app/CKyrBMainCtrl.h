@@ -40,12 +40,12 @@ public:
     void ShowWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
     void UpdateMenus() override;
-    void AnalyseSelectedTest() override;
-    // Docks the single-test view of a copy of `test`, details loaded.
-    void AnalyseTest(const CKyrCompleteVavovuTest& test);
     // Docks the history of the person's tests, details loaded; refused with a
     // message for fewer than two tests.
     void ShowTestHistory(CKyrPerson* person) override;
+    void AnalyseSelectedTest() override;
+    // Docks the single-test view of a copy of `test`, details loaded.
+    void AnalyseTest(const CKyrCompleteVavovuTest& test);
 
     // The settings dialog.
     void ShowSettings();
