@@ -51,26 +51,30 @@ QAreaSeries* Rectangle(double x0, double x1, double y0, double y1) {
 
 }  // namespace
 
-AnalysisChartView::AnalysisChartView(QWidget* parent) : QChartView(parent) {
-    setRenderHint(QPainter::Antialiasing);
-    chart()->setAnimationOptions(QChart::NoAnimation);
-    chart()->legend()->setAlignment(Qt::AlignBottom);
-    chart()->setLocalizeNumbers(true);
-    chart()->setMargins(QMargins(5, 5, 5, 5));
-    QFont title = chart()->titleFont();
+void PrepareAnalysisChart(QChartView& view) {
+    view.setRenderHint(QPainter::Antialiasing);
+    QChart* chart = view.chart();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setLocalizeNumbers(true);
+    chart->setMargins(QMargins(5, 5, 5, 5));
+    QFont title = chart->titleFont();
     title.setBold(true);
     title.setPointSize(title.pointSize() + 1);
-    chart()->setTitleFont(title);
+    chart->setTitleFont(title);
 }
 
-void AnalysisChartView::Clear() {
-    QChart* c = chart();
-    c->removeAllSeries();
-    for (QAbstractAxis* axis : c->axes()) {
-        c->removeAxis(axis);
+void ClearAnalysisChart(QChart& chart) {
+    chart.removeAllSeries();
+    for (QAbstractAxis* axis : chart.axes()) {
+        chart.removeAxis(axis);
         delete axis;
     }
 }
+
+AnalysisChartView::AnalysisChartView(QWidget* parent) : QChartView(parent) { PrepareAnalysisChart(*this); }
+
+void AnalysisChartView::Clear() { ClearAnalysisChart(*chart()); }
 
 void AnalysisChartView::Show(const ChartData& data) {
     data_ = data;

@@ -5,6 +5,11 @@
 
 #include <QChartView>
 
+// The set-up every chart of the analysis views shares.
+void PrepareAnalysisChart(QChartView& view);
+// Removes every series and axis, for the next chart.
+void ClearAnalysisChart(QChart& chart);
+
 class AnalysisChartView : public QChartView {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "analysis/CAnalyzeCtrl.h"
 
+#include "analysis/TViewAllForm.h"
 #include "analysis/TViewSingleForm.h"
 #include "analysis/TestSorting.h"
 #include "model/Settings.h"
@@ -24,6 +25,8 @@ CAnalyzeCtrl::CAnalyzeCtrl(const std::vector<CKyrCompleteVavovuTest*>& tests, CK
     Person = Copies.CopyOf(person);
     Tests = Copies.Tests();
     SortTestsByDate();
+    AllForm = new TViewAllForm(nullptr, this);
+    form_ = AllForm;
 }
 
 CAnalyzeCtrl::~CAnalyzeCtrl() { delete form_.data(); }
@@ -31,8 +34,8 @@ CAnalyzeCtrl::~CAnalyzeCtrl() { delete form_.data(); }
 QWidget* CAnalyzeCtrl::GetForm() { return form_.data(); }
 
 QWidget* CAnalyzeCtrl::GetHeaderPanel() {
-    if (SingleForm && form_) return SingleForm->HeaderPanel;
-    return nullptr;
+    if (!form_) return nullptr;
+    return SingleForm ? SingleForm->HeaderPanel : AllForm->HeaderPanel;
 }
 
 void CAnalyzeCtrl::SetTests(const std::vector<CKyrCompleteVavovuTest*>& tests) {
@@ -47,7 +50,12 @@ bool CAnalyzeCtrl::PrintsVM810Sheet(const Settings& settings) const {
 }
 
 void CAnalyzeCtrl::Print(bool preview) {
-    if (!SingleForm || !form_) return;  // the history prints with its view
+    if (!form_) return;
+    if (AllForm) {
+        PrintReport(preview, AllForm->ViewPC, [this] { return HistoryReport ? HistoryReport(*this) : nullptr; },
+                    [this] { AllForm->ViewPCChange(); });
+        return;
+    }
     if (PrintsVM810Sheet(Settings::GetInstance())) {
         PrintReport(preview, nullptr, [this] { return VM810Report ? VM810Report(*this) : nullptr; }, {});
         return;

@@ -16,6 +16,7 @@ class CBaseKyrDataManager;
 class CKyrCompleteVavovuTest;
 class CKyrPerson;
 class Settings;
+class TViewAllForm;
 class TViewSingleForm;
 
 class CAnalyzeCtrl : public CBaseWithFormCtrl {
@@ -44,7 +45,7 @@ public:
     static ReportFactory SingleReport, VM810Report, HistoryReport;
 
     TViewSingleForm* SingleForm = nullptr;  // single-test mode
-    QWidget* AllForm = nullptr;             // history mode: the history view, once it is set
+    TViewAllForm* AllForm = nullptr;        // history mode
     CBaseKyrDataManager* DataManager;       // not owned
     CKyrCompleteVavovuTest* Test = nullptr;  // single-test mode: the own copy
     CKyrPerson* Person = nullptr;            // history mode: the copy of the person

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 using platform::LoadStr;
 
@@ -250,6 +251,17 @@ void CKyrBMainCtrl::AnalyseTest(const CKyrCompleteVavovuTest& test) {
     DataManager->LoadTestDetails(*copy);
     BrowserCtrl->DockController(std::make_unique<CAnalyzeCtrl>(std::move(copy), DataManager.get()));
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+}
+
+void CKyrBMainCtrl::ShowTestHistory(CKyrPerson* person) {
+    if (!DataManager || !BrowserCtrl || !person) return;
+    if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<CKyrCompleteVavovuTest*> tests;
+    for (CKyrCompleteVavovuTest* t = DataManager->FirstTest(person); t; t = DataManager->NextTest()) tests.push_back(t);
+    for (CKyrCompleteVavovuTest* t : tests) DataManager->LoadTestDetails(*t);
+    if (tests.size() >= 2) BrowserCtrl->DockController(std::make_unique<CAnalyzeCtrl>(tests, person, DataManager.get()));
+    if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+    if (tests.size() < 2) platform::ShowMessage(LoadStr(7074));
 }
 
 bool CKyrBMainCtrl::GetSelectedGroupName(std::string& name) const {

@@ -43,6 +43,9 @@ public:
     void ShowWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
     void UpdateMenus() override;
+    // Docks the history of the person's tests, details loaded; refused with a
+    // message for fewer than two tests.
+    void ShowTestHistory(CKyrPerson* person) override;
     void AnalyseSelectedTest() override;
     // Docks the single-test view of a copy of `test`, details loaded.
     void AnalyseTest(const CKyrCompleteVavovuTest& test);

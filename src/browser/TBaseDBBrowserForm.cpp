@@ -343,7 +343,6 @@ void TBaseDBBrowserForm::BuildInfoPanels() {
     EditPersonButton = button("EditPersonButton", "Person bearbeiten", [](CaKyrDBBrowserCtrl& c) { c.EditSelected(); });
     RemovePersonButton = button("RemovePersonButton", "Person entfernen", [](CaKyrDBBrowserCtrl& c) { c.DeleteSelected(); });
     ViewAllButton = button("ViewAllButton", "Testhistorie", [](CaKyrDBBrowserCtrl& c) { c.ShowTestHistory(); });
-    ViewAllButton->setEnabled(false);  // the history view comes with the analysis views
     for (QPushButton* b : {EditPersonButton, RemovePersonButton, ViewAllButton}) layout->addWidget(b);
     layout->addStretch();
 

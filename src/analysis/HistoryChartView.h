@@ -1,0 +1,41 @@
+#pragma once
+// The chart of the history view: the tests' line with its average, or the
+// five segment series, drawn from one HistoryChart. Marked tests show red,
+// the others blue; a click on a point reports the point's index.
+#include "analysis/HistoryCharts.h"
+
+#include <QChartView>
+
+class QLineSeries;
+class QScatterSeries;
+
+class HistoryChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit HistoryChartView(QWidget* parent = nullptr);
+
+    void Show(const HistoryChart& data);
+    const HistoryChart& Shown() const { return data_; }
+    // Marks the points of the tests `first` to `last` (list positions); -1 marks none.
+    void MarkTests(int first, int last);
+    // The indexes of the red points, in order.
+    std::vector<int> MarkedPoints() const { return marked_; }
+
+    QLineSeries* Tests() const { return tests_; }
+    QLineSeries* Average() const { return average_; }
+
+signals:
+    void PointClicked(int index, bool shift);
+
+private:
+    void Clear();
+    void ShowTests(const HistoryChart& data);
+    void ShowSegments(const HistoryChart& data);
+    void OnClicked(const QPointF& point);
+
+    HistoryChart data_;
+    QLineSeries* tests_ = nullptr;
+    QLineSeries* average_ = nullptr;
+    QScatterSeries* markedSeries_ = nullptr;
+    std::vector<int> marked_;
+};
