@@ -1,6 +1,8 @@
 #include "app/CKyrBMainCtrl.h"
 
 #include "analysis/CAnalyzeCtrl.h"
+#include "analysis/CComparisonCtrl.h"
+#include "analysis/CGroupAnalyzeCtrl.h"
 #include "app/CKyrSyncCtrl.h"
 #include "app/MainView.h"
 #include "app/PasswordPrompt.h"
@@ -233,6 +235,77 @@ void CKyrBMainCtrl::AnalyseTest(const CKyrCompleteVavovuTest& test) {
     DataManager->LoadTestDetails(*copy);
     BrowserCtrl->DockController(std::make_unique<CAnalyzeCtrl>(std::move(copy), DataManager.get()));
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+}
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() {
+        if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+void AddTestsOf(CKyrBDataManager& data, CKyrPerson& person, std::vector<CKyrCompleteVavovuTest*>& tests) {
+    for (CKyrCompleteVavovuTest* t = data.FirstTest(&person); t; t = data.NextTest()) tests.push_back(t);
+}
+
+// Group order, then each person's order of tests.
+std::vector<CKyrCompleteVavovuTest*> TestsOfGroup(CKyrBDataManager& data, CKyrGroup& group) {
+    std::vector<CKyrCompleteVavovuTest*> tests;
+    for (CKyrPerson& person : group.Persons) AddTestsOf(data, person, tests);
+    return tests;
+}
+
+void TooFewTests() { platform::MessageBox(LoadStr(7074)); }
+
+}  // namespace
+
+void CKyrBMainCtrl::CompareTests() {
+    if (!DataManager || !BrowserCtrl) return;
+    std::vector<CKyrCompleteVavovuTest*> tests;
+    std::string source;
+    CKyrGroup* group = nullptr;
+    CKyrPerson* person = nullptr;
+    {
+        const WaitCursor wait;
+        const int panel = BrowserCtrl->InfoPanelKind();
+        if (panel == -2 || panel == -1) {
+            for (const CKyrListItem& item : BrowserCtrl->ListModel().Items())
+                if (item.Kind == 3)
+                    if (CKyrCompleteVavovuTest* t = DataManager->FindTestById(item.ID)) tests.push_back(t);
+            source = LoadStr(panel == -2 ? 7075 : 7076);
+        } else if (BrowserCtrl->GetSelectionKind() == 1) {
+            group = BrowserCtrl->CurrentGroup();
+            if (group) {
+                source = group->Name;
+                tests = TestsOfGroup(*DataManager, *group);
+            }
+        } else if (BrowserCtrl->GetSelectionKind() >= 2) {
+            person = BrowserCtrl->CurrentPerson();
+            if (person) {
+                source = PersonTreeText(*person);
+                AddTestsOf(*DataManager, *person, tests);
+            }
+        }
+        for (CKyrCompleteVavovuTest* t : tests) DataManager->LoadTestDetails(*t);
+    }
+    if (tests.size() < 2) return TooFewTests();
+    const WaitCursor wait;
+    auto comparison = std::make_unique<CComparisonCtrl>(tests, DataManager.get(), source);
+    comparison->SetGroup(group);
+    comparison->SetPerson(person);
+    BrowserCtrl->DockController(std::move(comparison));
+}
+
+void CKyrBMainCtrl::ShowGroupHistory(CKyrGroup* group) {
+    if (!DataManager || !BrowserCtrl || !group) return;
+    std::vector<CKyrCompleteVavovuTest*> tests = TestsOfGroup(*DataManager, *group);
+    if (tests.size() < 2) return TooFewTests();
+    const WaitCursor wait;
+    BrowserCtrl->DockController(std::make_unique<CGroupAnalyzeCtrl>(*group, DataManager.get(), tests));
 }
 
 bool CKyrBMainCtrl::GetSelectedGroupName(std::string& name) const {

@@ -252,17 +252,20 @@ void TMainForm::ConnectBrowserCommands() {
     to(AddPersonItem, &CaKyrDBBrowserCtrl::AddPerson);
     connect(AddGroupItem, &QAction::triggered, this, [browser] { browser->AddGroup(); });
     connect(DeleteToolButton, &QToolButton::clicked, this, [browser] { browser->DeleteSelected(); });
+    connect(Compare1, &QAction::triggered, this, [this] { mainCtrl_->CompareTests(); });
     SetMenuStates(MenuStatesFor(browser->GetSelectionKind(), browser->InfoPanelKind()));
 }
 
-// Only the commands that work follow the selection; the measurement and the
-// comparison stay disabled until their parts exist.
+// Only the commands that work follow the selection; the measurement stays
+// disabled until its part exists.
 void TMainForm::SetMenuStates(const CKyrMenuStates& s) {
     DeleteToolButton->setEnabled(s.DeleteEnabled);
     DeleteToolButton->setDown(s.DeleteDown);  // pressed while nothing can be deleted
     AddGroupItem->setEnabled(s.AddGroup);
     for (QAction* a : {RemoveGroupItem, ViewEditGroupItem, AddPersonItem}) a->setEnabled(s.GroupCommands);
     for (QAction* a : {RemovePersonItem, ViewEditPersonItem}) a->setEnabled(s.PersonCommands);
+    Compare1->setEnabled(s.Compare);
+    TrainerToolButton->setEnabled(s.Trainer);  // after its action: the basket may be compared too
 }
 
 void TMainForm::SetExportEnabled(bool enable) { ExportDataItem->setEnabled(enable); }
