@@ -272,7 +272,7 @@ PointChart SegmentalComparisonChart(int item, const TextGrid& segmentGrid, bool 
         for (size_t r = 1; r < segmentGrid.size(); ++r) {
             double value = 0;
             if (size_t(s + 3) < segmentGrid[r].size() && CellNumber(segmentGrid[r][s + 3], value))
-                series.Points.push_back({double(r), value, "", segments[s].fill});
+                series.Points.push_back({double(r), value, segmentGrid[r][0], segments[s].fill});
         }
         chart.Series.push_back(std::move(series));
     }

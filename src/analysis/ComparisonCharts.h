@@ -50,5 +50,6 @@ PointChart ComparisonChart(int page, const std::vector<CKyrCompleteVavovuTest*>&
 
 // The segmental chart of the quantity `item` (0 fat percent, 1 fat mass, 2
 // fat-free mass, 3 muscle mass, 4 impedance) from the segment grid: five
-// series, right leg to trunk, x the grid row.
+// series, right leg to trunk, x the grid row, labelled with the row's test
+// number.
 PointChart SegmentalComparisonChart(int item, const TextGrid& segmentGrid, bool metric);

@@ -119,8 +119,9 @@ PointChart GroupHistoryChart(const PeriodStatistics& stats, int page, int kind, 
     tests.Line = true;
     tests.Colour = colours::kBlue;
     const std::vector<double>& means = stats.*q.List;
+    // A period whose tests lack the quantity has the mean 0: no point either.
     for (size_t i = stats.Size(); i-- > 0;) {
-        if (stats.TestCounts[i] == 0) continue;
+        if (stats.TestCounts[i] == 0 || means[i] == 0) continue;
         tests.Points.push_back(
             {double(tests.Points.size()), means[i], PeriodLabel(int(i), kind, today), colours::kBlue});
     }

@@ -7,6 +7,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -37,6 +38,15 @@ std::pair<double, double> Span(const PointChart& data, double LabelledPoint::*co
     if (!any) return {0, 1};
     const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::abs(hi) * 0.05);
     return {lo - pad, hi + pad};
+}
+
+// 1, 2 or 5 times a power of ten, the nearest at or above `step`.
+double RoundStep(double step) {
+    if (!(step > 0)) return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= step) return m * power;
+    return 10 * power;
 }
 
 }  // namespace
@@ -117,7 +127,11 @@ QAbstractAxis* PointChartView::LeftAxis(const PointChart& data) {
     auto* axis = new QValueAxis;
     axis->setTitleText(Q(data.LeftAxisTitle));
     if (data.LeftRange) {
+        // A fixed range ticks at round numbers inside it.
         axis->setRange(data.LeftRange->Min, data.LeftRange->Max);
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        axis->setTickInterval(RoundStep((data.LeftRange->Max - data.LeftRange->Min) / 5));
     } else {
         const auto [lo, hi] = Span(data, &LabelledPoint::Y);
         axis->setRange(lo, hi);

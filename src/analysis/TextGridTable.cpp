@@ -43,7 +43,12 @@ void TextGridTable::Show(const TextGrid& grid, int shownColumns) {
     for (int c = 0; c < columns; ++c) setColumnHidden(c, shownColumns >= 0 && c >= shownColumns);
 }
 
+// The widths are the least: a column widens to show its texts whole.
 void TextGridTable::SetColumnWidths(std::initializer_list<int> widths) {
+    resizeColumnsToContents();
     int c = 0;
-    for (int w : widths) setColumnWidth(c++, w);
+    for (int w : widths) {
+        setColumnWidth(c, std::max(w, columnWidth(c)));
+        ++c;
+    }
 }

@@ -18,6 +18,7 @@ public:
     // Shows the grid; cells from `shownColumns` on stay in Grid() unshown.
     void Show(const TextGrid& grid, int shownColumns = -1);
     const TextGrid& Grid() const { return grid_; }
+    // The least width of each column from the first; call after Show.
     void SetColumnWidths(std::initializer_list<int> widths);
 
     // The background of a cell by its column and text; white when none.
