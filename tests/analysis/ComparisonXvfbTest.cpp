@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -107,7 +108,11 @@ TEST_F(ComparisonXvfbTest, ComparisonOfFourTestsFromTheMainWindow) {
 TEST_F(ComparisonXvfbTest, GroupHistoryByMonthsFromTheBrowser) {
     CGroupAnalyzeCtrl::Clock = [] { return platform::EncodeDateTime(2025, 1, 15, 12, 0, 0); };
     SelectNode(1, yogaId);
-    Browser()->ShowGroupHistory();
+    auto* button = window->findChild<QPushButton*>("GroupHistoryButton");
+    ASSERT_NE(button, nullptr);
+    QTest::qWait(50);
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
     auto* history = dynamic_cast<CGroupAnalyzeCtrl*>(Browser()->DockedController());
     ASSERT_NE(history, nullptr);
     EXPECT_EQ(history->Tests.size(), size_t(6));  // Tom's four and Anna's two
