@@ -1,5 +1,7 @@
 #include "analysis/PointChartView.h"
 
+#include "browser/QtText.h"
+
 #include <QCategoryAxis>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -12,7 +14,6 @@
 namespace {
 
 QColor ToColor(Rgb c) { return QColor(c.R, c.G, c.B); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QScatterSeries::MarkerShape ShapeOf(MarkerShape shape) {
     switch (shape) {

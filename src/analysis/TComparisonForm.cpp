@@ -3,6 +3,8 @@
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/PointChartView.h"
 #include "analysis/TextGridTable.h"
+#include "analysis/ViewWidgets.h"
+#include "browser/QtText.h"
 #include "model/CKyrVavovuTest.h"
 #include "model/DBTools.h"
 #include "platform/MessageBox.h"
@@ -26,16 +28,6 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* Caption(const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text));
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    return label;
-}
-
 QLabel* Value(const char* name) {
     auto* label = new QLabel("XXXXXXXXXX");
     label->setObjectName(name);
@@ -49,7 +41,8 @@ QWidget* LegendLine(const LegendRow& row) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* patch = new QFrame;
     patch->setFixedSize(16, row.Bar ? 3 : 10);
-    patch->setStyleSheet(QString("background-color: rgb(%1,%2,%3);").arg(row.Colour.R).arg(row.Colour.G).arg(row.Colour.B));
+    patch->setStyleSheet(
+        QString("background-color: rgb(%1,%2,%3);").arg(row.Colour.R).arg(row.Colour.G).arg(row.Colour.B));
     layout->addWidget(patch, 0, Qt::AlignVCenter);
     layout->addWidget(new QLabel(Q(row.Text)), 1);
     return line;
@@ -80,9 +73,7 @@ TComparisonForm::TComparisonForm(QWidget* owner, CComparisonCtrl* ctrl) : QWidge
 }
 
 void TComparisonForm::BuildHeader() {
-    HeaderPanel = new QFrame;
-    HeaderPanel->setObjectName("HeaderPanel");
-    HeaderPanel->setAutoFillBackground(true);
+    HeaderPanel = MakeHeaderPanel();
     auto* grid = new QGridLayout(HeaderPanel);
     grid->setContentsMargins(8, 3, 8, 3);
     grid->setVerticalSpacing(1);
@@ -97,7 +88,7 @@ void TComparisonForm::BuildHeader() {
         {"Ältester:", OldestCreatedLabel},            {"Anzahl:", NumberOfItemsLabel},
         {"Ausgewähltes Testdatum:", TestDateLabel},   {"Jüngster:", YoungestCreatedLabel}};
     for (int i = 0; i < 6; ++i) {
-        grid->addWidget(Caption(cells[i].first), i / 3, (i % 3) * 2);
+        grid->addWidget(HeaderCaption(cells[i].first), i / 3, (i % 3) * 2);
         grid->addWidget(cells[i].second, i / 3, (i % 3) * 2 + 1);
     }
     for (int c : {1, 3, 5}) grid->setColumnStretch(c, 1);
@@ -138,18 +129,8 @@ QWidget* TComparisonForm::BuildSideColumn() {
     for (const LegendRow& row : ComparisonLegend()) legend->addWidget(LegendLine(row));
     layout->addWidget(legendGroupBox);
 
-    analysisRadioGroup = new QGroupBox(" Zeigen ");
-    analysisRadioGroup->setObjectName("analysisRadioGroup");
-    auto* items = new QVBoxLayout(analysisRadioGroup);
     analysisItems_ = new QButtonGroup(this);
-    const char* texts[] = {"Körperfettanteil", "Fettmasse", "Fettfreie Masse", "Hochgerechnete Muskelmasse",
-                           "Impedanz"};
-    for (int i = 0; i < 5; ++i) {
-        auto* button = new QRadioButton(QString::fromUtf8(texts[i]));
-        analysisItems_->addButton(button, i);
-        items->addWidget(button);
-    }
-    analysisItems_->button(0)->setChecked(true);
+    analysisRadioGroup = RadioGroup(" Zeigen ", "analysisRadioGroup", kSegmentQuantities, analysisItems_);
     connect(analysisItems_, &QButtonGroup::idClicked, this, [this] { analysisRadioGroupClick(); });
     analysisRadioGroup->hide();
     layout->addWidget(analysisRadioGroup);

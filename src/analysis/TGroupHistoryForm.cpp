@@ -3,6 +3,8 @@
 #include "analysis/CGroupAnalyzeCtrl.h"
 #include "analysis/PointChartView.h"
 #include "analysis/TextGridTable.h"
+#include "analysis/ViewWidgets.h"
+#include "browser/QtText.h"
 #include "model/DBTools.h"
 
 #include <QButtonGroup>
@@ -14,20 +16,6 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QVBoxLayout>
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* Caption(const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text));
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    return label;
-}
-
-}  // namespace
 
 TGroupHistoryForm::TGroupHistoryForm(QWidget* owner, CGroupAnalyzeCtrl* ctrl) : QWidget(owner), Controller(ctrl) {
     setObjectName("GroupHistoryForm");
@@ -66,9 +54,7 @@ TGroupHistoryForm::TGroupHistoryForm(QWidget* owner, CGroupAnalyzeCtrl* ctrl) : 
 }
 
 void TGroupHistoryForm::BuildHeader() {
-    HeaderPanel = new QFrame;
-    HeaderPanel->setObjectName("HeaderPanel");
-    HeaderPanel->setAutoFillBackground(true);
+    HeaderPanel = MakeHeaderPanel();
     auto* row = new QHBoxLayout(HeaderPanel);
     row->setContentsMargins(8, 4, 8, 4);
     const GroupHistoryHeader& h = Controller->Header;
@@ -88,7 +74,7 @@ void TGroupHistoryForm::BuildHeader() {
                                                      {"Datum ältester Test:", OldestDateLabel},
                                                      {"Datum letzter Test:", LatestDateLabel}};
     for (const auto& [caption, label] : cells) {
-        row->addWidget(Caption(caption));
+        row->addWidget(HeaderCaption(caption));
         row->addWidget(label);
         row->addSpacing(16);
     }
@@ -96,17 +82,8 @@ void TGroupHistoryForm::BuildHeader() {
 }
 
 QWidget* TGroupHistoryForm::BuildPeriodChoice() {
-    SelectionRadioGroup = new QGroupBox("Zeigen");
-    SelectionRadioGroup->setObjectName("SelectionRadioGroup");
-    auto* items = new QVBoxLayout(SelectionRadioGroup);
     periodKinds_ = new QButtonGroup(this);
-    const char* texts[] = {"Wochen", "Monate", "Jahre"};
-    for (int kind = kWeeks; kind <= kYears; ++kind) {
-        auto* button = new QRadioButton(texts[kind]);
-        periodKinds_->addButton(button, kind);
-        items->addWidget(button);
-    }
-    periodKinds_->button(kWeeks)->setChecked(true);
+    SelectionRadioGroup = RadioGroup("Zeigen", "SelectionRadioGroup", {"Wochen", "Monate", "Jahre"}, periodKinds_);
     connect(periodKinds_, &QButtonGroup::idClicked, this, [this] { SelectionRadioGroupClick(); });
     return SelectionRadioGroup;
 }

@@ -122,6 +122,15 @@ TEST_F(ComparisonViewTest, EachGridCopiesItselfToTheClipboard) {
     EXPECT_EQ(QApplication::clipboard()->text().split("\r\n")[1].count('\t'), 7);
 }
 
+TEST(ComparisonView, AnEmptySetSaysSoInsteadOfDrawing) {
+    ScopedMessageBox box;
+    CComparisonCtrl ctrl({}, nullptr, "Suche");
+    EXPECT_EQ(box.recorder->texts,
+              std::vector<std::string>{"Keine Tests in der Datenbank gefunden. Vergleich nicht möglich."});
+    EXPECT_EQ(ctrl.Form->NumberOfItemsLabel->text(), "0");
+    EXPECT_TRUE(ctrl.Form->CompareGChart->Shown().Series.empty());
+}
+
 // A report that leaves the view on another tab, as copying its charts does.
 class TabMovingReport : public AnalysisReport {
 public:
