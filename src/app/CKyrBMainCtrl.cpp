@@ -259,6 +259,22 @@ std::vector<CKyrCompleteVavovuTest*> TestsOfGroup(CKyrBDataManager& data, CKyrGr
     return tests;
 }
 
+// The tests among the list's items, in list order. A test whose person's
+// tests were never read is found once every person's are; FirstTest reads
+// only those not read yet, so no test found before is replaced.
+std::vector<CKyrCompleteVavovuTest*> ListedTests(CKyrBDataManager& data, const std::vector<CKyrListItem>& items) {
+    bool missing = false;
+    for (const CKyrListItem& item : items) missing |= item.Kind == 3 && !data.FindTestById(item.ID);
+    if (missing)
+        for (const CKyrGroup& group : data.Groups())
+            for (const CKyrPerson& person : group.Persons) data.FirstTest(data.FindPerson(person.ID));
+    std::vector<CKyrCompleteVavovuTest*> tests;
+    for (const CKyrListItem& item : items)
+        if (item.Kind == 3)
+            if (CKyrCompleteVavovuTest* t = data.FindTestById(item.ID)) tests.push_back(t);
+    return tests;
+}
+
 void TooFewTests() { platform::MessageBox(LoadStr(7074)); }
 
 }  // namespace
@@ -273,9 +289,7 @@ void CKyrBMainCtrl::CompareTests() {
         const WaitCursor wait;
         const int panel = BrowserCtrl->InfoPanelKind();
         if (panel == -2 || panel == -1) {
-            for (const CKyrListItem& item : BrowserCtrl->ListModel().Items())
-                if (item.Kind == 3)
-                    if (CKyrCompleteVavovuTest* t = DataManager->FindTestById(item.ID)) tests.push_back(t);
+            tests = ListedTests(*DataManager, BrowserCtrl->ListModel().Items());
             source = LoadStr(panel == -2 ? 7075 : 7076);
         } else if (BrowserCtrl->GetSelectionKind() == 1) {
             group = BrowserCtrl->CurrentGroup();

@@ -47,9 +47,12 @@ protected:
             t.SetFatMass(weights[i] * fat[i] / 100);
             t.SetFFM(weights[i] - weights[i] * fat[i] / 100);
             t.SetBodyType(i == 2 ? 2 : 0);
-            ASSERT_NE(data->AddTest(t), nullptr);
+            CKyrCompleteVavovuTest* stored = data->AddTest(t);
+            ASSERT_NE(stored, nullptr);
+            tomTests.push_back(stored->ID);
         }
         tomId = tom->ID;
+        mayId = may->ID;
         evaId = eva->ID;
         yogaId = yoga->ID;
         ctrl.reset();
@@ -76,7 +79,8 @@ protected:
     }
     static QString Dir() { return qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()); }
 
-    int tomId = 0, evaId = 0, yogaId = 0;
+    int tomId = 0, evaId = 0, yogaId = 0, mayId = 0;
+    std::vector<int> tomTests;
     std::unique_ptr<Settings> settings;
     ScriptedPasswords passwords;
     std::unique_ptr<TMainForm> window;
@@ -139,4 +143,34 @@ TEST_F(ComparisonXvfbTest, TooFewTestsAreRefusedAndTheDockedViewStays) {
               (std::vector<std::string>{"Nicht genügend Tests um zu vergleichen!",
                                         "Nicht genügend Tests um zu vergleichen!"}));
     EXPECT_EQ(Browser()->DockedController(), nullptr);
+}
+
+// Only the tests listed in the basket count, whatever is selected; they are
+// compared by date, with neither person nor group.
+TEST_F(ComparisonXvfbTest, TheBasketsTestsAreComparedByDate) {
+    SelectNode(2, tomId);
+    Browser()->ShowInfoPanel(-2);
+    Browser()->ListModel().Clear();
+    auto add = [&](int kind, int id, const char* caption) {
+        CKyrListItem item;
+        item.Kind = kind;
+        item.ID = id;
+        item.Caption = caption;
+        Browser()->AddListItem(item);
+    };
+    add(3, tomTests[3], "Tom 4");
+    add(2, evaId, "Weber Eva");
+    add(3, mayId, "Mai");
+    add(3, tomTests[0], "Tom 1");
+    window->MainCtrl()->CompareTests();
+    auto* comparison = dynamic_cast<CComparisonCtrl*>(Browser()->DockedController());
+    ASSERT_NE(comparison, nullptr);
+    EXPECT_EQ(comparison->SourceName, "Sammeltopf");
+    EXPECT_EQ(comparison->Person, nullptr);
+    EXPECT_EQ(comparison->Group, nullptr);
+    ASSERT_EQ(comparison->Tests.size(), size_t(3));
+    EXPECT_EQ(comparison->Tests[0]->Name, "Mai");
+    EXPECT_EQ(comparison->Tests[2]->Name, "Tom 4");
+    EXPECT_EQ(comparison->Form->FromLabel->text(), "Sammeltopf");
+    Picture(window.get(), "comparison-basket-docked");
 }
