@@ -234,4 +234,43 @@ TEST_F(GroupViewTest, TabsChooseTheMeanAndFitTheAxes) {
     EXPECT_EQ(form->ViewChart->chart()->series().size(), 1);
 }
 
+TEST_F(GroupViewTest, BackToWeeksGivesTheFirstStatisticsAgain) {
+    CGroupAnalyzeCtrl ctrl(group, nullptr, tests);
+    const PeriodStatistics first = ctrl.Statistics;
+    ctrl.Form->SetPeriodKind(kMonths);
+    EXPECT_NE(ctrl.Statistics.Size(), first.Size());
+    ctrl.Form->SetPeriodKind(kWeeks);
+    EXPECT_EQ(ctrl.Statistics.TestCounts, first.TestCounts);
+    EXPECT_EQ(ctrl.Statistics.MeanWeights, first.MeanWeights);
+    EXPECT_EQ(ctrl.Form->DataStringGrid->horizontalHeaderItem(0)->text(), "Woche / Jahr");
+}
+
+// The group report has no chooser: it always previews or prints, and the view
+// returns to its tab afterwards.
+class GroupTabMovingReport : public AnalysisReport {
+public:
+    GroupTabMovingReport(CGroupAnalyzeCtrl& c, int& shown) : shown_(shown) {
+        c.Form->ViewPC->setCurrentIndex(kGroupWeightPage);
+    }
+    void Preview() override { ++shown_; }
+    void Print() override { ++shown_; }
+
+private:
+    int& shown_;
+};
+
+TEST_F(GroupViewTest, PrintingReturnsToTheTabItShowed) {
+    CGroupAnalyzeCtrl ctrl(group, nullptr, tests);
+    ctrl.Form->ViewPC->setCurrentIndex(kGroupFatMassPage);
+    int shown = 0;
+    CGroupAnalyzeCtrl::GroupReport = [&shown](CGroupAnalyzeCtrl& c) {
+        return std::make_unique<GroupTabMovingReport>(c, shown);
+    };
+    ctrl.Print(true);
+    CGroupAnalyzeCtrl::GroupReport = nullptr;
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ctrl.Form->ViewPC->currentIndex(), int(kGroupFatMassPage));
+    EXPECT_EQ(ctrl.Form->ViewChart->Shown().Title, "Kurs A - Fettmasse Vergangenheitsdaten");
+}
+
 }  // namespace
