@@ -6,6 +6,8 @@
 #include "analysis/CChartCursors.h"
 #include "analysis/StatusImageList.h"
 #include "analysis/ViewText.h"
+#include "analysis/ViewWidgets.h"
+#include "browser/QtText.h"
 #include "model/DBTools.h"
 #include "platform/StringTable.h"
 
@@ -21,20 +23,6 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* Caption(const char* text) {
-    auto* label = new QLabel(QString::fromUtf8(text));
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-    return label;
-}
-
-}  // namespace
 
 TViewSingleForm::TViewSingleForm(QWidget* owner, CAnalyzeCtrl* ctrl) : QWidget(owner), Ctrl(ctrl) {
     setObjectName("ViewSingleForm");
@@ -90,9 +78,7 @@ TViewSingleForm::TViewSingleForm(QWidget* owner, CAnalyzeCtrl* ctrl) : QWidget(o
 }
 
 void TViewSingleForm::BuildHeader() {
-    HeaderPanel = new QFrame;
-    HeaderPanel->setObjectName("HeaderPanel");
-    HeaderPanel->setAutoFillBackground(true);
+    HeaderPanel = MakeHeaderPanel();
     auto* grid = new QGridLayout(HeaderPanel);
     grid->setContentsMargins(8, 4, 8, 4);
     grid->setVerticalSpacing(2);
@@ -113,10 +99,10 @@ void TViewSingleForm::BuildHeader() {
         {"Testdatum:", DateLabel},             {"Geburtsdatum:", DateBirthLabel},
         {"Trainer:", SupervisorLabel},         {"Geschlecht:", SexLabel}};
     for (int i = 0; i < 6; ++i) {
-        grid->addWidget(Caption(cells[i].first), i / 2, (i % 2) * 2);
+        grid->addWidget(HeaderCaption(cells[i].first), i / 2, (i % 2) * 2);
         grid->addWidget(cells[i].second, i / 2, (i % 2) * 2 + 1);
     }
-    grid->addWidget(Caption("Zusätzliche Info:"), 0, 4, Qt::AlignTop);
+    grid->addWidget(HeaderCaption("Zusätzliche Info:"), 0, 4, Qt::AlignTop);
     InfoMemo = new QPlainTextEdit;
     InfoMemo->setObjectName("InfoMemo");
     InfoMemo->setReadOnly(true);
@@ -151,17 +137,8 @@ QWidget* TViewSingleForm::BuildSegmentalChoice() {
     layout->addWidget(pictureRadioButton);
     connect(graphRadioButton, &QRadioButton::toggled, this, [this] { pictureRadioButtonMouseUp(); });
 
-    analysisRadioGroup = new QGroupBox(" Zeige ");
-    analysisRadioGroup->setObjectName("analysisRadioGroup");
-    auto* items = new QVBoxLayout(analysisRadioGroup);
     analysisItems_ = new QButtonGroup(this);
-    const char* texts[] = {"Körperfettanteil", "Fettmasse", "Fettfreie Masse", "Hochgerechnete Muskelmasse",
-                           "Impedanz"};
-    for (int i = 0; i < 5; ++i) {
-        auto* button = new QRadioButton(QString::fromUtf8(texts[i]));
-        analysisItems_->addButton(button, i);
-        items->addWidget(button);
-    }
+    analysisRadioGroup = RadioGroup(" Zeige ", "analysisRadioGroup", kSegmentQuantities, analysisItems_);
     analysisItems_->button(kSegFatPercent)->setChecked(true);
     connect(analysisItems_, &QButtonGroup::idClicked, this, [this] { analysisRadioGroupClick(); });
     layout->addWidget(analysisRadioGroup);

@@ -2,6 +2,8 @@
 
 #include "analysis/CAnalyzeCtrl.h"
 #include "app/CKyrDBConvertCtrl.h"
+#include "analysis/CComparisonCtrl.h"
+#include "analysis/CGroupAnalyzeCtrl.h"
 #include "app/CKyrSyncCtrl.h"
 #include "app/MainView.h"
 #include "app/PasswordPrompt.h"
@@ -262,6 +264,91 @@ void CKyrBMainCtrl::ShowTestHistory(CKyrPerson* person) {
     if (tests.size() >= 2) BrowserCtrl->DockController(std::make_unique<CAnalyzeCtrl>(tests, person, DataManager.get()));
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
     if (tests.size() < 2) platform::ShowMessage(LoadStr(7074));
+}
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() {
+        if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+void AddTestsOf(CKyrBDataManager& data, CKyrPerson& person, std::vector<CKyrCompleteVavovuTest*>& tests) {
+    for (CKyrCompleteVavovuTest* t = data.FirstTest(&person); t; t = data.NextTest()) tests.push_back(t);
+}
+
+// Group order, then each person's order of tests.
+std::vector<CKyrCompleteVavovuTest*> TestsOfGroup(CKyrBDataManager& data, CKyrGroup& group) {
+    std::vector<CKyrCompleteVavovuTest*> tests;
+    for (CKyrPerson& person : group.Persons) AddTestsOf(data, person, tests);
+    return tests;
+}
+
+// The tests among the list's items, in list order. A test whose person's
+// tests were never read is found once every person's are; FirstTest reads
+// only those not read yet, so no test found before is replaced.
+std::vector<CKyrCompleteVavovuTest*> ListedTests(CKyrBDataManager& data, const std::vector<CKyrListItem>& items) {
+    bool missing = false;
+    for (const CKyrListItem& item : items) missing |= item.Kind == 3 && !data.FindTestById(item.ID);
+    if (missing)
+        for (const CKyrGroup& group : data.Groups())
+            for (const CKyrPerson& person : group.Persons) data.FirstTest(data.FindPerson(person.ID));
+    std::vector<CKyrCompleteVavovuTest*> tests;
+    for (const CKyrListItem& item : items)
+        if (item.Kind == 3)
+            if (CKyrCompleteVavovuTest* t = data.FindTestById(item.ID)) tests.push_back(t);
+    return tests;
+}
+
+void TooFewTests() { platform::MessageBox(LoadStr(7074)); }
+
+}  // namespace
+
+void CKyrBMainCtrl::CompareTests() {
+    if (!DataManager || !BrowserCtrl) return;
+    std::vector<CKyrCompleteVavovuTest*> tests;
+    std::string source;
+    CKyrGroup* group = nullptr;
+    CKyrPerson* person = nullptr;
+    {
+        const WaitCursor wait;
+        const int panel = BrowserCtrl->InfoPanelKind();
+        if (panel == -2 || panel == -1) {
+            tests = ListedTests(*DataManager, BrowserCtrl->ListModel().Items());
+            source = LoadStr(panel == -2 ? 7075 : 7076);
+        } else if (BrowserCtrl->GetSelectionKind() == 1) {
+            group = BrowserCtrl->CurrentGroup();
+            if (group) {
+                source = group->Name;
+                tests = TestsOfGroup(*DataManager, *group);
+            }
+        } else if (BrowserCtrl->GetSelectionKind() >= 2) {
+            person = BrowserCtrl->CurrentPerson();
+            if (person) {
+                source = PersonTreeText(*person);
+                AddTestsOf(*DataManager, *person, tests);
+            }
+        }
+        for (CKyrCompleteVavovuTest* t : tests) DataManager->LoadTestDetails(*t);
+    }
+    if (tests.size() < 2) return TooFewTests();
+    const WaitCursor wait;
+    auto comparison = std::make_unique<CComparisonCtrl>(tests, DataManager.get(), source);
+    comparison->SetGroup(group);
+    comparison->SetPerson(person);
+    BrowserCtrl->DockController(std::move(comparison));
+}
+
+void CKyrBMainCtrl::ShowGroupHistory(CKyrGroup* group) {
+    if (!DataManager || !BrowserCtrl || !group) return;
+    std::vector<CKyrCompleteVavovuTest*> tests = TestsOfGroup(*DataManager, *group);
+    if (tests.size() < 2) return TooFewTests();
+    const WaitCursor wait;
+    BrowserCtrl->DockController(std::make_unique<CGroupAnalyzeCtrl>(*group, DataManager.get(), tests));
 }
 
 bool CKyrBMainCtrl::GetSelectedGroupName(std::string& name) const {

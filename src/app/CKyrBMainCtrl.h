@@ -50,6 +50,11 @@ public:
     // Docks the single-test view of a copy of `test`, details loaded.
     void AnalyseTest(const CKyrCompleteVavovuTest& test);
     void ImportOldDatabase() override;
+    // Docks the comparison of the tests listed in the basket or the search
+    // results, else of the selected group's or person's tests.
+    void CompareTests();
+    // Docks the history of the tests of all the group's persons.
+    void ShowGroupHistory(CKyrGroup* group) override;
 
     // The settings dialog.
     void ShowSettings();

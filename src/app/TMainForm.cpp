@@ -258,11 +258,12 @@ void TMainForm::ConnectBrowserCommands() {
     connect(DeleteToolButton, &QToolButton::clicked, this, [browser] { browser->DeleteSelected(); });
     connect(PerformTestItem, &QAction::triggered, this, [this] { mainCtrl_->PerformTest(); });
     connect(AddTestManuallyItem, &QAction::triggered, this, [this] { mainCtrl_->AddTestManually(); });
+    connect(Compare1, &QAction::triggered, this, [this] { mainCtrl_->CompareTests(); });
     SetMenuStates(MenuStatesFor(browser->GetSelectionKind(), browser->InfoPanelKind()));
 }
 
-// Only the commands that work follow the selection; the comparison stays
-// disabled until its part exists.
+// Only the commands that work follow the selection; the others stay
+// disabled until their part exists.
 void TMainForm::SetMenuStates(const CKyrMenuStates& s) {
     DeleteToolButton->setEnabled(s.DeleteEnabled);
     DeleteToolButton->setDown(s.DeleteDown);  // pressed while nothing can be deleted
@@ -270,6 +271,8 @@ void TMainForm::SetMenuStates(const CKyrMenuStates& s) {
     for (QAction* a : {RemoveGroupItem, ViewEditGroupItem, AddPersonItem}) a->setEnabled(s.GroupCommands);
     for (QAction* a : {RemovePersonItem, ViewEditPersonItem}) a->setEnabled(s.PersonCommands);
     for (QAction* a : {PerformTestItem, AddTestManuallyItem}) a->setEnabled(s.PerformTest);
+    Compare1->setEnabled(s.Compare);
+    TrainerToolButton->setEnabled(s.Trainer);  // after its action: the basket may be compared too
 }
 
 void TMainForm::SetExportEnabled(bool enable) { ExportDataItem->setEnabled(enable); }

@@ -321,7 +321,6 @@ void TBaseDBBrowserForm::BuildInfoPanels() {
     RemoveGroupButton = button("RemoveGroupButton", "Gruppe entfernen", [](CaKyrDBBrowserCtrl& c) { c.DeleteSelected(); });
     AddPersonButton = button("AddPersonButton", "Person hinzufügen", [](CaKyrDBBrowserCtrl& c) { c.AddPerson(); });
     GroupHistoryButton = button("GroupHistoryButton", "Gruppenhistorie", [](CaKyrDBBrowserCtrl& c) { c.ShowGroupHistory(); });
-    GroupHistoryButton->setEnabled(false);
     for (QPushButton* b : {EditGroupButton, RemoveGroupButton, AddPersonButton, GroupHistoryButton}) layout->addWidget(b);
     layout->addStretch();
 

@@ -1,0 +1,53 @@
+#include "analysis/CGroupAnalyzeCtrl.h"
+
+#include "analysis/TGroupHistoryForm.h"
+#include "analysis/TestSorting.h"
+#include "model/DBTools.h"
+
+#include <QFrame>
+#include <QTabBar>
+
+std::function<platform::TDateTime()> CGroupAnalyzeCtrl::Clock = [] { return platform::Now(); };
+CGroupAnalyzeCtrl::ReportFactory CGroupAnalyzeCtrl::GroupReport;
+
+CGroupAnalyzeCtrl::CGroupAnalyzeCtrl(const CKyrGroup& group, CBaseKyrDataManager* dataManager,
+                                     const std::vector<CKyrCompleteVavovuTest*>& tests)
+    : DataManager(dataManager), Copies(tests) {
+    Tests = Copies.Tests();
+    group_.emplace(group);
+    Group = &*group_;
+    SortTestsByDate();
+    ComputeHistory(kWeeks);
+    Header = MakeGroupHistoryHeader(*Group, Tests);
+    Form = new TGroupHistoryForm(nullptr, this);
+    form_ = Form;
+}
+
+CGroupAnalyzeCtrl::~CGroupAnalyzeCtrl() { delete form_.data(); }
+
+QWidget* CGroupAnalyzeCtrl::GetForm() { return form_.data(); }
+
+QWidget* CGroupAnalyzeCtrl::GetHeaderPanel() { return form_ ? Form->HeaderPanel : nullptr; }
+
+void CGroupAnalyzeCtrl::SortTestsByDate() { ::SortTestsByDate(Tests); }
+
+int CGroupAnalyzeCtrl::CountPersons() const { return int(Group->Persons.size()); }
+
+void CGroupAnalyzeCtrl::ComputeHistory(int kind) {
+    Kind = kind;
+    Today = Clock();
+    Statistics = ::ComputeHistory(Tests, kind, Today, DBTools::SIPreferredFlag);
+}
+
+int CGroupAnalyzeCtrl::GetFirstPeriod(int kind) const {
+    return Tests.empty() ? GetCurrentPeriod(kind) : PeriodNumber(Tests.front()->Created, kind);
+}
+
+int CGroupAnalyzeCtrl::GetCurrentPeriod(int kind) const { return PeriodNumber(Clock(), kind); }
+
+// The group report has no chooser of printed items.
+void CGroupAnalyzeCtrl::Print(bool preview) {
+    if (!form_) return;
+    PrintReport(preview, Form->ViewPC, [this] { return GroupReport ? GroupReport(*this) : nullptr; },
+                [this] { Form->ViewPCChange(); });
+}

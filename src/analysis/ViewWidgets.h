@@ -1,0 +1,22 @@
+#pragma once
+// Pieces of the analysis views' forms: the header panel that the browser
+// recolours by focus, and its bold captions.
+#include <initializer_list>
+
+class QButtonGroup;
+class QFrame;
+class QGroupBox;
+class QLabel;
+
+// The panel the controller's GetHeaderPanel returns: its direct child labels
+// take the focus colours.
+QFrame* MakeHeaderPanel();
+// A bold caption of the header; `text` is UTF-8.
+QLabel* HeaderCaption(const char* text);
+// A titled column of radio buttons (texts in UTF-8) whose ids in `buttons`
+// count from 0; the first is chosen.
+QGroupBox* RadioGroup(const char* caption, const char* objectName, std::initializer_list<const char*> texts,
+                      QButtonGroup* buttons);
+// The quantities of the segmental pages, in the order of their items.
+inline constexpr std::initializer_list<const char*> kSegmentQuantities = {
+    "Körperfettanteil", "Fettmasse", "Fettfreie Masse", "Hochgerechnete Muskelmasse", "Impedanz"};
