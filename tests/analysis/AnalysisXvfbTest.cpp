@@ -5,6 +5,7 @@
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/TViewSingleForm.h"
 #include "app/AppTestSupport.h"
+#include "app/MainWindowOnFile.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/TMainForm.h"
 #include "browser/BrowserFixture.h"
@@ -38,13 +39,8 @@ protected:
         annaId = anna->ID;
         ctrl.reset();
         data.reset();
-        TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + File() + "\n");
-        settings = MakeSettings(dir);
-        window = std::make_unique<TMainForm>(*settings, passwords);
-        ASSERT_FALSE(window->IsTerminated());
-        window->setGeometry(0, 0, 1270, 980);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(
+            ShowMainWindowOnFile(dir, File(), passwords, QRect(0, 0, 1270, 980), settings, window));
         QTest::qWait(200);
     }
     void TearDown() override { window.reset(); }

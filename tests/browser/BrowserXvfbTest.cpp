@@ -5,6 +5,7 @@
 #include "BrowserFixture.h"
 
 #include "app/AppTestSupport.h"
+#include "app/MainWindowOnFile.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/NimbaraApplication.h"
 #include "app/QtMessageBox.h"
@@ -44,16 +45,11 @@ protected:
         backId = back->ID;
         ctrl.reset();
         data.reset();
-        TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + File() + "\n");
-        settings = MakeSettings(dir);
-        window = std::make_unique<TMainForm>(*settings, passwords);
-        ASSERT_FALSE(window->IsTerminated());
+        ASSERT_NO_FATAL_FAILURE(
+            ShowMainWindowOnFile(dir, File(), passwords, QRect(30, 30, 1100, 720), settings, window));
         browser = window->MainCtrl()->GetBrowserCtrl();
         form = window->findChild<TBaseDBBrowserForm*>();
         ASSERT_NE(form, nullptr);
-        window->setGeometry(30, 30, 1100, 720);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();
         QTest::qWait(200);
     }
