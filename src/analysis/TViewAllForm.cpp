@@ -1,5 +1,7 @@
 #include "analysis/TViewAllForm.h"
 
+#include "analysis/ViewWidgets.h"
+
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/CChartCursors.h"
 #include "analysis/HistoryChartView.h"
@@ -54,9 +56,7 @@ TViewAllForm::TViewAllForm(QWidget* owner, CAnalyzeCtrl* controller) : QWidget(o
     auto* chartSide = new QVBoxLayout;
     analysisComboBox = new QComboBox;
     analysisComboBox->setObjectName("analysisComboBox");
-    for (const char* item : {"Körperfettanteil", "Fettmasse", "Fettfreie Masse", "Hochgerechnete Muskelmasse",
-                             "Impedanz"})
-        analysisComboBox->addItem(QString::fromUtf8(item));
+    for (const char* item : kSegmentQuantities) analysisComboBox->addItem(QString::fromUtf8(item));
     analysisComboBox->setCurrentIndex(kSegFatPercent);
     analysisComboBox->hide();
     connect(analysisComboBox, &QComboBox::currentIndexChanged, this, [this] { analysisComboBoxChange(); });
