@@ -1,11 +1,10 @@
 #include "analysis/TViewAllForm.h"
 
-#include "analysis/ViewWidgets.h"
-
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/CChartCursors.h"
 #include "analysis/HistoryChartView.h"
 #include "analysis/SingleTestCharts.h"
+#include "analysis/ViewWidgets.h"
 #include "model/DBTools.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
