@@ -129,3 +129,36 @@ std::filesystem::path PictureDir() {
     std::filesystem::create_directories(path);
     return path;
 }
+
+ReportDocument ListReport(int rows) {
+    ReportDocument doc;
+    doc.Title = "Liste";
+    const auto band = [](BandKind kind, double height, const std::string& text) {
+        ReportBand b;
+        b.Kind = kind;
+        b.Height = height;
+        ReportItem label;
+        label.Name = text;
+        label.Rect = QRectF(0, 0, 200, height);
+        label.Text = text;
+        b.Items.push_back(label);
+        return b;
+    };
+    doc.Bands.push_back(band(BandKind::PageHeader, 40, "Kopf"));
+    doc.Bands.push_back(band(BandKind::PageFooter, 20, "Fuss"));
+    doc.Bands.push_back(band(BandKind::Title, 100, "Titel"));
+    for (int i = 1; i <= rows; ++i) doc.Bands.push_back(band(BandKind::Detail, 20, "Zeile" + std::to_string(i)));
+    ReportBand hidden = band(BandKind::Detail, 500, "Versteckt");
+    hidden.Enabled = false;
+    doc.Bands.push_back(hidden);
+    doc.Bands.push_back(band(BandKind::Summary, 200, "Summe"));
+    return doc;
+}
+
+
+void KeepPagePictures(const std::filesystem::path& pdf) {
+    QProcess p;
+    p.start("pdftoppm", {"-r", "96", "-png", QString::fromStdString(pdf.string()),
+                         QString::fromStdString((pdf.parent_path() / pdf.stem()).string())});
+    p.waitForFinished(30000);
+}

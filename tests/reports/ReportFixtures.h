@@ -27,6 +27,12 @@ struct VM810Fixture {
     void AddBothLegs();
 };
 
+// A report of several pages: page header "Kopf" and footer "Fuss", a title
+// band, `rows` detail bands "Zeile1" .. of 20 pixels, a disabled band
+// "Versteckt" and a summary band "Summe".
+#include "reports/ReportDocument.h"
+ReportDocument ListReport(int rows);
+
 // One word of `pdftotext -bbox`, in points from the page's top-left corner.
 struct PdfWord {
     std::string Text;
@@ -39,6 +45,8 @@ std::string PdfText(const std::filesystem::path& pdf);
 // The page at 96 pixels per inch in grey, so a report pixel is a picture
 // pixel; null when pdftoppm failed. The PNG stays beside the PDF.
 QImage PdfPage(const std::filesystem::path& pdf, int page = 1);
+// Saves every page of the PDF as a PNG beside it, for a look.
+void KeepPagePictures(const std::filesystem::path& pdf);
 // Where the test keeps its pictures: $NIMBARA_SCREENSHOT_DIR, else the
 // temporary folder.
 std::filesystem::path PictureDir();

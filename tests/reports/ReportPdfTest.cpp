@@ -36,6 +36,7 @@ fs::path Save(const ReportDocument& doc, const std::string& name) {
     const fs::path path = PictureDir() / name;
     std::string error;
     EXPECT_TRUE(SaveReportPdf(doc, path.string(), error)) << error;
+    KeepPagePictures(path);
     return path;
 }
 
@@ -105,33 +106,6 @@ TEST(VM810Pdf, MissingValuesReadAsDashes) {
                       w.XMin < left * 0.75 + 15;
         EXPECT_EQ(dashes, 3) << left;
     }
-}
-
-// A report of several pages: the page header and footer on every page, the
-// bands flowing on.
-ReportDocument ListReport(int rows) {
-    ReportDocument doc;
-    doc.Title = "Liste";
-    const auto band = [](BandKind kind, double height, const std::string& text) {
-        ReportBand b;
-        b.Kind = kind;
-        b.Height = height;
-        ReportItem label;
-        label.Name = text;
-        label.Rect = QRectF(0, 0, 200, height);
-        label.Text = text;
-        b.Items.push_back(label);
-        return b;
-    };
-    doc.Bands.push_back(band(BandKind::PageHeader, 40, "Kopf"));
-    doc.Bands.push_back(band(BandKind::PageFooter, 20, "Fuss"));
-    doc.Bands.push_back(band(BandKind::Title, 100, "Titel"));
-    for (int i = 1; i <= rows; ++i) doc.Bands.push_back(band(BandKind::Detail, 20, "Zeile" + std::to_string(i)));
-    ReportBand hidden = band(BandKind::Detail, 500, "Versteckt");
-    hidden.Enabled = false;
-    doc.Bands.push_back(hidden);
-    doc.Bands.push_back(band(BandKind::Summary, 200, "Summe"));
-    return doc;
 }
 
 TEST(ReportLayout, BandsFlowOntoNewPagesUnderTheirHeaderAndAboveTheirFooter) {
