@@ -1,7 +1,5 @@
 #include "reports/ReportDocument.h"
 
-#include <stdexcept>
-
 double MmToReportPx(double mm) { return mm * kReportDpi / 25.4; }
 
 namespace {
@@ -100,11 +98,6 @@ ReportItem* ReportDocument::Find(const std::string& name) { return FindIn<Report
 
 const ReportItem* ReportDocument::Find(const std::string& name) const {
     return FindIn<const ReportDocument, const ReportItem>(*this, name);
-}
-
-ReportItem& ReportDocument::Item(const std::string& name) {
-    if (ReportItem* item = Find(name)) return *item;
-    throw std::logic_error("report item missing: " + name);
 }
 
 ReportBand* ReportDocument::FindBand(const std::string& name) {

@@ -95,7 +95,5 @@ public:
     // The item of that name among the sheet items and the bands, or null.
     ReportItem* Find(const std::string& name);
     const ReportItem* Find(const std::string& name) const;
-    // As Find, but a missing name is a programming error: it throws.
-    ReportItem& Item(const std::string& name);
     ReportBand* FindBand(const std::string& name);
 };

@@ -37,7 +37,7 @@ TFKyrReportPreviewForm::TFKyrReportPreviewForm(std::shared_ptr<const ReportDocum
     ToolBar->setMovable(false);
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     PrintToolButton = AddButton(Str(9978), -1, &TFKyrReportPreviewForm::PrintToolButtonClick);
-    PrintToolButton->setIcon(QIcon::fromTheme("document-print"));
+    PrintToolButton->setIcon(QIcon::fromTheme("document-print", QIcon(":/icons/print.svg")));
     PdfToolButton = AddButton(Str(9985), QStyle::SP_DialogSaveButton, &TFKyrReportPreviewForm::PdfToolButtonClick);
     ToolBar->addSeparator();
     FirstToolButton = AddButton(Str(9979), QStyle::SP_MediaSkipBackward, &TFKyrReportPreviewForm::FirstToolButtonClick);

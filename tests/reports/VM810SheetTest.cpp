@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <stdexcept>
 
 namespace {
@@ -207,6 +208,16 @@ TEST_F(VM810SheetTest, TheUnitFlagChangesNothing) {
     ASSERT_EQ(metric.SheetItems.size(), imperial.SheetItems.size());
     for (std::size_t i = 0; i < metric.SheetItems.size(); ++i)
         EXPECT_EQ(metric.SheetItems[i].Text, imperial.SheetItems[i].Text) << metric.SheetItems[i].Name;
+}
+
+TEST_F(VM810SheetTest, NumbersTakeTheLocalesSeparatorButTheStandardBmiKeepsItsPoint) {
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+    const ReportDocument doc = Sheet();
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(doc.Find("TWeightQRLabel")->Text, "70,0");
+    EXPECT_EQ(doc.Find("R11QRLabel")->Text, "541,0 -24,1");
+    EXPECT_EQ(doc.Find("NBMIQRLabel")->Text, "23.5");
 }
 
 TEST_F(VM810SheetTest, ATestWithoutItsSegmentsOrPersonGivesAClearMessage) {
