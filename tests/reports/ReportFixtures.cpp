@@ -52,20 +52,13 @@ VM810Fixture::VM810Fixture() {
     }
 }
 
-void VM810Fixture::SetMuscleScores(int trunk, int leftArm, int rightArm, int leftLeg, int rightLeg) {
-    test->TrunkSegment->MuscleMassScore = trunk;
-    test->LeftArmSegment->MuscleMassScore = leftArm;
-    test->RightArmSegment->MuscleMassScore = rightArm;
-    test->LeftLegSegment->MuscleMassScore = leftLeg;
-    test->RightLegSegment->MuscleMassScore = rightLeg;
-}
-
-void VM810Fixture::SetFatScores(int trunk, int leftArm, int rightArm, int leftLeg, int rightLeg) {
-    test->TrunkSegment->FatPercentScore = trunk;
-    test->LeftArmSegment->FatPercentScore = leftArm;
-    test->RightArmSegment->FatPercentScore = rightArm;
-    test->LeftLegSegment->FatPercentScore = leftLeg;
-    test->RightLegSegment->FatPercentScore = rightLeg;
+void VM810Fixture::SetScores(int CKyrSegmentVavovuTest::*score, int trunk, int leftArm, int rightArm, int leftLeg,
+                             int rightLeg) {
+    (*test->TrunkSegment).*score = trunk;
+    (*test->LeftArmSegment).*score = leftArm;
+    (*test->RightArmSegment).*score = rightArm;
+    (*test->LeftLegSegment).*score = leftLeg;
+    (*test->RightLegSegment).*score = rightLeg;
 }
 
 void VM810Fixture::AddBothLegs() {

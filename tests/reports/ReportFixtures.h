@@ -22,8 +22,14 @@ struct VM810Fixture {
     CKyrSegmentVavovuTest& Segment(int type) { return *test->SegmentOfType(type); }
     // Sets the muscle score (or the fat score) of trunk, left arm, right arm,
     // left leg and right leg.
-    void SetMuscleScores(int trunk, int leftArm, int rightArm, int leftLeg, int rightLeg);
-    void SetFatScores(int trunk, int leftArm, int rightArm, int leftLeg, int rightLeg);
+    void SetMuscleScores(int trunk, int leftArm, int rightArm, int leftLeg, int rightLeg) {
+        SetScores(&CKyrSegmentVavovuTest::MuscleMassScore, trunk, leftArm, rightArm, leftLeg, rightLeg);
+    }
+    void SetFatScores(int trunk, int leftArm, int rightArm, int leftLeg, int rightLeg) {
+        SetScores(&CKyrSegmentVavovuTest::FatPercentScore, trunk, leftArm, rightArm, leftLeg, rightLeg);
+    }
+    void SetScores(int CKyrSegmentVavovuTest::*score, int trunk, int leftArm, int rightArm, int leftLeg,
+                   int rightLeg);
     void AddBothLegs();
 };
 
