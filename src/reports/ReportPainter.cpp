@@ -176,6 +176,7 @@ void PrintReportDocument(const ReportDocument& doc, QPrinter& printer) {
     QPainter painter;
     if (!painter.begin(&printer)) {
         const QString name = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+        if (name.isEmpty()) throw std::runtime_error(platform::LoadStr(9977));
         throw std::runtime_error(platform::FormatStr(platform::LoadStr(9971), {name.toStdString()}));
     }
     DrawPages(painter, doc.Pages(), printer.resolution() / kReportDpi, [&] { printer.newPage(); });

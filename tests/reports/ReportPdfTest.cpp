@@ -9,6 +9,9 @@
 #include "reports/VM810Sheet.h"
 
 #include <QFontInfo>
+#include <QPainter>
+#include <QPicture>
+#include <QPrinterInfo>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -156,6 +159,51 @@ TEST(ReportOutput, PrintingGoesToTheChosenPrinterAndFailuresSaySo) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("/no/such/folder/x.pdf"), std::string::npos);
     }
+}
+
+TEST(ReportOutput, WithoutAnyPrinterTheMessageSaysWhatToDo) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed; nothing is printed";
+    VM810Fixture f;
+    try {
+        PrintReport(BuildVM810Sheet(*f.test), ReportPrinterChoice{});
+        ADD_FAILURE() << "printing without a printer reported success";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), platform::LoadStr(9977));
+    }
+}
+
+TEST(ReportOutput, ImagesPicturesAndShapesFillTheirRectangles) {
+    ReportDocument doc;
+    const auto add = [&](ItemKind kind, QRectF rect) -> ReportItem& {
+        ReportItem item;
+        item.Kind = kind;
+        item.Rect = rect;
+        doc.SheetItems.push_back(item);
+        return doc.SheetItems.back();
+    };
+    QImage black(10, 10, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    add(ItemKind::Image, {100, 100, 50, 50}).Image = black;
+    QPicture chart;  // a copied chart: drawn at its own size, scaled to the item
+    {
+        QPainter p(&chart);
+        p.fillRect(QRect(0, 0, 200, 100), Qt::black);
+    }
+    add(ItemKind::Picture, {300, 100, 40, 20}).Picture = chart;
+    ReportItem& box = add(ItemKind::Rectangle, {500, 100, 30, 30});
+    box.Brush = QColor(128, 128, 128);
+    box.PenWidth = 0;
+    const QImage page = RenderReportPage(doc, doc.Pages().at(0), 100);
+    ASSERT_EQ(page.size(), QSize(794, 1123));
+    const auto grey = [&](int x, int y) { return qGray(page.pixel(x, y)); };
+    EXPECT_EQ(grey(101, 101), 0);
+    EXPECT_EQ(grey(148, 148), 0);
+    EXPECT_EQ(grey(152, 125), 255);
+    EXPECT_EQ(grey(338, 118), 0);
+    EXPECT_EQ(grey(342, 110), 255);
+    EXPECT_EQ(grey(320, 122), 255);
+    EXPECT_NEAR(grey(515, 115), 128, 2);
+    EXPECT_EQ(grey(532, 115), 255);
 }
 
 TEST(ReportOutput, APdfThatCannotBeWrittenLeavesTheOldFileAndSaysWhy) {
