@@ -10,8 +10,10 @@ void ReportForm::Preview() { QuickRepPreview(); }
 
 void ReportForm::Print() { PrintReport(*Doc, Printer); }
 
+// The window belongs to the program's active window, so it stays above it and
+// goes with it when the program ends.
 void ReportForm::QuickRepPreview() {
-    preview_ = new TFKyrReportPreviewForm(Doc, Printer);
+    preview_ = new TFKyrReportPreviewForm(Doc, Printer, QApplication::activeWindow());
     preview_->showMaximized();
 }
 

@@ -29,6 +29,10 @@ TFKyrReportPreviewForm::TFKyrReportPreviewForm(std::shared_ptr<const ReportDocum
                                                ReportPrinterChoice printer, QWidget* parent)
     : QMainWindow(parent), report_(std::move(report)), pages_(report_->Pages()), printer_(std::move(printer)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    // An open preview does not keep the program running once the main window
+    // is closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowFlag(Qt::Window);
     setObjectName("FKyrReportPreviewForm");
     setWindowTitle(Str(7167) + " - " + QApplication::applicationName());
     resize(688, 453);

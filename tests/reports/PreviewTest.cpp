@@ -106,6 +106,19 @@ TEST_F(PrintDispatchTest, PrintingGoesStraightToThePrinterAndAFailingSheetGivesI
     EXPECT_EQ(OpenPreview(), preview);
 }
 
+TEST_F(PrintDispatchTest, ThePreviewGoesWithTheMainWindow) {
+    auto* mainWindow = new QWidget;
+    mainWindow->show();
+    QApplication::setActiveWindow(mainWindow);
+    Open()->Print(true);
+    QPointer<TFKyrReportPreviewForm> preview = OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isWindow());
+    EXPECT_FALSE(preview->testAttribute(Qt::WA_QuitOnClose));
+    delete mainWindow;
+    EXPECT_EQ(preview, nullptr);
+}
+
 TEST_F(PrintDispatchTest, WithoutItsSettingAVM810TestDoesNotGetTheSheet) {
     Settings::GetInstance().PrintVM810PreparedReport = false;
     Open()->Print(true);
