@@ -4,8 +4,8 @@
 // the password form, with pictures of each (scripts/screenshot.sh --scenes).
 #include "BrowserFixture.h"
 
-#include "app/AppTestSupport.h"
 #include "app/CKyrBMainCtrl.h"
+#include "app/MainWindowXvfb.h"
 #include "app/NimbaraApplication.h"
 #include "app/QtMessageBox.h"
 #include "app/TDBSettingsForm.h"
@@ -44,17 +44,11 @@ protected:
         backId = back->ID;
         ctrl.reset();
         data.reset();
-        TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + File() + "\n");
-        settings = MakeSettings(dir);
-        window = std::make_unique<TMainForm>(*settings, passwords);
-        ASSERT_FALSE(window->IsTerminated());
+        window = ShowMainWindow(dir, File(), settings, passwords, {30, 30, 1100, 720});
+        ASSERT_NE(window, nullptr);
         browser = window->MainCtrl()->GetBrowserCtrl();
         form = window->findChild<TBaseDBBrowserForm*>();
         ASSERT_NE(form, nullptr);
-        window->setGeometry(30, 30, 1100, 720);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
         QTest::qWait(200);
     }
     void TearDown() override { window.reset(); }

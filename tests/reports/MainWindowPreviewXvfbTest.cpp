@@ -4,9 +4,8 @@
 #include "ReportFixtures.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "app/AppPrinter.h"
-#include "app/AppTestSupport.h"
 #include "app/CKyrBMainCtrl.h"
-#include "app/TMainForm.h"
+#include "app/MainWindowXvfb.h"
 #include "browser/BrowserFixture.h"
 #include "reports/Reports.h"
 #include "reports/TFKyrReportPreviewForm.h"
@@ -32,14 +31,8 @@ protected:
         annaId = anna->ID;
         ctrl.reset();
         data.reset();
-        TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + File() + "\n");
-        settings = MakeSettings(dir);
-        window = std::make_unique<TMainForm>(*settings, passwords);
-        ASSERT_FALSE(window->IsTerminated());
-        window->setGeometry(0, 0, 1270, 980);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
+        window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
+        ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         InstallReports(AppPrinter());
         saved = Settings::GetInstance().PrintVM810PreparedReport;
@@ -53,15 +46,7 @@ protected:
 
     // Opens the test as "Auswerten" does.
     void OpenTest() {
-        CKyrBDBBrowserCtrl* browser = window->MainCtrl()->GetBrowserCtrl();
-        browser->SelectTreeNode(browser->TreeModel().FindTreeNode(2, annaId)->index());
-        for (int i = 0; i < int(browser->ListModel().Items().size()); ++i) {
-            if (browser->ListModel().Items()[i].ID != testId || browser->ListModel().Items()[i].Kind != 3) continue;
-            browser->ListSelection().setCurrentIndex(browser->ListModel().index(i, 0),
-                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            browser->OpenItem(i);
-        }
-        auto* analysis = dynamic_cast<CAnalyzeCtrl*>(browser->DockedController());
+        CAnalyzeCtrl* analysis = OpenTestInBrowser(*window, annaId, testId);
         ASSERT_NE(analysis, nullptr);
         // A click into the docked view makes it the one that prints.
         QTest::qWait(100);
