@@ -148,6 +148,7 @@ TEST(ReportOutput, PrintingGoesToTheChosenPrinterAndFailuresSaySo) {
     const fs::path printed = PictureDir() / "vm810-printed.pdf";
     fs::remove(printed);
     PrintReport(doc, ReportPrinterChoice{"", QString::fromStdString(printed.string())});
+    KeepPagePictures(printed);
     EXPECT_NE(PdfText(printed).find("1673.0"), std::string::npos);
     const std::vector<PdfWord> words = PdfWords(printed);
     ASSERT_NE(FindWord(words, "67.9"), nullptr);
