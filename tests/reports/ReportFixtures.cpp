@@ -118,7 +118,7 @@ QImage PdfPage(const std::filesystem::path& pdf, int page) {
 
 std::filesystem::path PictureDir() {
     const char* dir = std::getenv("NIMBARA_SCREENSHOT_DIR");
-    std::filesystem::path path = dir && *dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+    std::filesystem::path path = dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(REPORT_PICTURES);
     std::filesystem::create_directories(path);
     return path;
 }

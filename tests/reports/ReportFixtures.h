@@ -53,6 +53,6 @@ std::string PdfText(const std::filesystem::path& pdf);
 QImage PdfPage(const std::filesystem::path& pdf, int page = 1);
 // Saves every page of the PDF as a PNG beside it, for a look.
 void KeepPagePictures(const std::filesystem::path& pdf);
-// Where the test keeps its pictures: $NIMBARA_SCREENSHOT_DIR, else the
-// temporary folder.
+// Where the test keeps its PDFs and pictures: $NIMBARA_SCREENSHOT_DIR, else
+// build/reports.
 std::filesystem::path PictureDir();
