@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/AppPrinter.h"
 #include "app/NimbaraApplication.h"
 #include "app/QtMessageBox.h"
 #include "app/QtPasswordPrompt.h"
@@ -7,6 +8,7 @@
 #include "app/TSplashForm.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
+#include "reports/Reports.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -26,6 +28,7 @@ int RunNimbara(int argc, char** argv) {
     const auto lock = AcquireInstance();
     if (!lock) return 1;
     app.setWindowIcon(QIcon(":/icons/IDI_KYR_MAIN.svg"));
+    InstallReports(AppPrinter());
 
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->show();

@@ -254,6 +254,8 @@ void TMainForm::ConnectBrowserCommands() {
     to(ViewEditGroupItem, &CaKyrDBBrowserCtrl::EditSelected);
     to(ViewEditPersonItem, &CaKyrDBBrowserCtrl::EditSelected);
     to(AddPersonItem, &CaKyrDBBrowserCtrl::AddPerson);
+    to(PrintItem, &CaKyrDBBrowserCtrl::PrintAnalysis);
+    to(PrintPreviewItem, &CaKyrDBBrowserCtrl::PreviewAnalysis);
     connect(AddGroupItem, &QAction::triggered, this, [browser] { browser->AddGroup(); });
     connect(DeleteToolButton, &QToolButton::clicked, this, [browser] { browser->DeleteSelected(); });
     connect(PerformTestItem, &QAction::triggered, this, [this] { mainCtrl_->PerformTest(); });

@@ -31,10 +31,12 @@ CaKyrDBBrowserCtrl::CaKyrDBBrowserCtrl() {
     if (QCoreApplication::instance()) TriggerTimer.start();  // none in a program without events
 }
 
+// The view is detached first: deleting the docked form moves the focus, and
+// the view would report that to a controller half destroyed.
 CaKyrDBBrowserCtrl::~CaKyrDBBrowserCtrl() {
     TriggerTimer.stop();
-    DockedCtrl.reset();
     if (View_) View_->DetachController();
+    DockedCtrl.reset();
 }
 
 void CaKyrDBBrowserCtrl::SetView(CKyrBrowserView* view) {

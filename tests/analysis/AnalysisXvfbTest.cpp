@@ -4,10 +4,8 @@
 #include "AnalysisFixture.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/TViewSingleForm.h"
-#include "app/AppTestSupport.h"
-#include "app/MainWindowOnFile.h"
 #include "app/CKyrBMainCtrl.h"
-#include "app/TMainForm.h"
+#include "app/MainWindowXvfb.h"
 #include "browser/BrowserFixture.h"
 
 #include <QDir>
@@ -39,24 +37,15 @@ protected:
         annaId = anna->ID;
         ctrl.reset();
         data.reset();
-        ASSERT_NO_FATAL_FAILURE(
-            ShowMainWindowOnFile(dir, File(), passwords, QRect(0, 0, 1270, 980), settings, window));
+        window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
+        ASSERT_NE(window, nullptr);
         QTest::qWait(200);
     }
     void TearDown() override { window.reset(); }
 
     // Opens the test as "Auswerten" does and pictures each page it shows.
     void PictureEveryPage(int testId, const QString& name) {
-        CKyrBDBBrowserCtrl* browser = window->MainCtrl()->GetBrowserCtrl();
-        browser->SelectTreeNode(browser->TreeModel().FindTreeNode(2, annaId)->index());
-        int row = -1;
-        for (int i = 0; i < int(browser->ListModel().Items().size()); ++i)
-            if (browser->ListModel().Items()[i].ID == testId && browser->ListModel().Items()[i].Kind == 3) row = i;
-        ASSERT_GE(row, 0);
-        browser->ListSelection().setCurrentIndex(browser->ListModel().index(row, 0),
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        browser->OpenItem(row);  // a double click, as "Auswerten"
-        auto* analysis = dynamic_cast<CAnalyzeCtrl*>(browser->DockedController());
+        CAnalyzeCtrl* analysis = OpenTestInBrowser(*window, annaId, testId);
         ASSERT_NE(analysis, nullptr);
         ASSERT_EQ(analysis->Test->ID, testId);
         TViewSingleForm* view = analysis->SingleForm;

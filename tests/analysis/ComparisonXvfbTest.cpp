@@ -8,7 +8,7 @@
 #include "analysis/TGroupHistoryForm.h"
 #include "analysis/TextGridTable.h"
 #include "app/AppTestSupport.h"
-#include "app/MainWindowOnFile.h"
+#include "app/MainWindowXvfb.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/TMainForm.h"
 #include "browser/BrowserFixture.h"
@@ -58,8 +58,8 @@ protected:
         yogaId = yoga->ID;
         ctrl.reset();
         data.reset();
-        ASSERT_NO_FATAL_FAILURE(
-            ShowMainWindowOnFile(dir, File(), passwords, QRect(0, 0, 1270, 980), settings, window));
+        window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
+        ASSERT_NE(window, nullptr);
         QTest::qWait(200);
     }
     void TearDown() override {

@@ -4,7 +4,7 @@
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/TViewAllForm.h"
 #include "app/AppTestSupport.h"
-#include "app/MainWindowOnFile.h"
+#include "app/MainWindowXvfb.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/TMainForm.h"
 #include "browser/BrowserFixture.h"
@@ -55,8 +55,8 @@ protected:
         evaId = eva->ID;
         ctrl.reset();
         data.reset();
-        ASSERT_NO_FATAL_FAILURE(
-            ShowMainWindowOnFile(dir, File(), passwords, QRect(0, 0, 1270, 980), settings, window));
+        window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
+        ASSERT_NE(window, nullptr);
         QTest::qWait(200);
     }
     void TearDown() override { window.reset(); }

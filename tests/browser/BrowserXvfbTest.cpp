@@ -4,9 +4,8 @@
 // the password form, with pictures of each (scripts/screenshot.sh --scenes).
 #include "BrowserFixture.h"
 
-#include "app/AppTestSupport.h"
-#include "app/MainWindowOnFile.h"
 #include "app/CKyrBMainCtrl.h"
+#include "app/MainWindowXvfb.h"
 #include "app/NimbaraApplication.h"
 #include "app/QtMessageBox.h"
 #include "app/TDBSettingsForm.h"
@@ -45,12 +44,11 @@ protected:
         backId = back->ID;
         ctrl.reset();
         data.reset();
-        ASSERT_NO_FATAL_FAILURE(
-            ShowMainWindowOnFile(dir, File(), passwords, QRect(30, 30, 1100, 720), settings, window));
+        window = ShowMainWindow(dir, File(), settings, passwords, {30, 30, 1100, 720});
+        ASSERT_NE(window, nullptr);
         browser = window->MainCtrl()->GetBrowserCtrl();
         form = window->findChild<TBaseDBBrowserForm*>();
         ASSERT_NE(form, nullptr);
-        window->activateWindow();
         QTest::qWait(200);
     }
     void TearDown() override { window.reset(); }

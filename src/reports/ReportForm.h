@@ -1,0 +1,39 @@
+#pragma once
+// The base of every printed report: the document it built from copies of what
+// it prints, and the printer chosen when it was made. The preview window takes
+// a share of the document, so it stays open after the report, the analysis
+// and its tests are gone.
+#include "analysis/CBaseWithFormCtrl.h"
+#include "reports/ReportDocument.h"
+#include "reports/ReportPrinterChoice.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QPrinter;
+class TFKyrReportPreviewForm;
+
+class ReportForm : public AnalysisReport {
+public:
+    explicit ReportForm(const QPrinter& chosenPrinter);
+
+    // Opens the preview window and returns; the window lives until the user
+    // closes it.
+    void Preview() override;
+    // Prints every page on the chosen printer; throws with the message to show.
+    void Print() override;
+
+    const ReportDocument& Document() const { return *Doc; }
+    // The preview window opened last, while it is open.
+    TFKyrReportPreviewForm* PreviewWindow() const;
+
+protected:
+    void QuickRepPreview();
+
+    std::shared_ptr<ReportDocument> Doc = std::make_shared<ReportDocument>();
+    ReportPrinterChoice Printer;
+
+private:
+    QPointer<TFKyrReportPreviewForm> preview_;
+};

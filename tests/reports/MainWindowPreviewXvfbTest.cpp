@@ -1,0 +1,99 @@
+// Under a real X server (Xvfb): the main window's preview command on a docked
+// VM-810 test from the database opens the sheet's preview, which keeps
+// working after another program has deleted the test.
+#include "ReportFixtures.h"
+#include "analysis/CAnalyzeCtrl.h"
+#include "app/AppPrinter.h"
+#include "app/CKyrBMainCtrl.h"
+#include "app/MainWindowXvfb.h"
+#include "browser/BrowserFixture.h"
+#include "reports/Reports.h"
+#include "reports/TFKyrReportPreviewForm.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class MainWindowPreviewTest : public BrowserTest {
+protected:
+    void SetUp() override {
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server";
+        BrowserTest::SetUp();
+        VM810Fixture f;
+        f.AddBothLegs();
+        CKyrCompleteVavovuTest stored(*f.test);
+        stored.SetPerson(anna);
+        testId = data->AddTest(stored)->ID;
+        annaId = anna->ID;
+        ctrl.reset();
+        data.reset();
+        window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        InstallReports(AppPrinter());
+        saved = Settings::GetInstance().PrintVM810PreparedReport;
+        Settings::GetInstance().PrintVM810PreparedReport = true;
+    }
+    void TearDown() override {
+        Settings::GetInstance().PrintVM810PreparedReport = saved;
+        CAnalyzeCtrl::VM810Report = nullptr;
+        window.reset();
+    }
+
+    // Opens the test as "Auswerten" does.
+    void OpenTest() {
+        CAnalyzeCtrl* analysis = OpenTestInBrowser(*window, annaId, testId);
+        ASSERT_NE(analysis, nullptr);
+        // A click into the docked view makes it the one that prints.
+        QTest::qWait(100);
+        auto* grid = analysis->GetForm()->findChild<QAbstractItemView*>();
+        ASSERT_NE(grid, nullptr);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::qWait(100);
+    }
+    static TFKyrReportPreviewForm* OpenPreview() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFKyrReportPreviewForm*>(w); p && p->isVisible()) return p;
+        return nullptr;
+    }
+
+    int annaId = 0, testId = 0;
+    bool saved = false;
+    std::unique_ptr<Settings> settings;
+    ScriptedPasswords passwords;
+    std::unique_ptr<TMainForm> window;
+};
+
+TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest) {
+    OpenTest();
+    QTest::qWait(100);
+    EXPECT_TRUE(window->grab().save(QString::fromStdString(PictureDir().string()) + "/report-main-window.png"));
+    ASSERT_TRUE(window->PrintPreviewToolButton->isEnabled());
+    QTest::mouseClick(window->PrintPreviewToolButton, Qt::LeftButton);
+    QPointer<TFKyrReportPreviewForm> preview = OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    QTest::qWait(300);
+    const QString dir = QString::fromStdString(PictureDir().string());
+    EXPECT_TRUE(preview->grab().save(dir + "/report-preview-from-main-window.png"));
+    EXPECT_EQ(preview->PagePanel->text(), "Seite 1 von 1");
+
+    // Another program deletes the test; the browser learns of it.
+    ASSERT_TRUE(Peer().Exec("DELETE FROM VavovuTests WHERE ID = " + std::to_string(testId)));
+    window->MainCtrl()->GetBrowserCtrl()->TriggerTimerTimer();
+    QTest::qWait(100);
+    ASSERT_NE(preview, nullptr);
+    const std::filesystem::path pdf = PictureDir() / "report-after-delete.pdf";
+    ASSERT_TRUE(preview->SavePdf(pdf.string()));
+    KeepPagePictures(pdf);
+    EXPECT_NE(PdfText(pdf).find("1673.0"), std::string::npos);
+
+    window.reset();  // the program ends: the preview goes with it
+    EXPECT_EQ(preview, nullptr);
+}
+
+}  // namespace

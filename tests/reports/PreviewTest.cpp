@@ -1,0 +1,196 @@
+// The preview window and the print dispatch of the analysis, offscreen.
+#include "ReportFixtures.h"
+#include "analysis/CAnalyzeCtrl.h"
+#include "model/Settings.h"
+#include "reports/Reports.h"
+#include "reports/TFKyrReportPreviewForm.h"
+#include "reports/VM810Sheet.h"
+#include "support/RecordingMessageBox.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPrinter>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TFKyrReportPreviewForm* OpenPreview() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<TFKyrReportPreviewForm*>(w); preview && preview->isVisible()) return preview;
+    return nullptr;
+}
+
+void CloseAll() {
+    while (TFKyrReportPreviewForm* w = OpenPreview()) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class PrintDispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        printer.setOutputFileName(QString::fromStdString((dir / "gedruckt.pdf").string()));
+        InstallReports(printer);
+        saved = Settings::GetInstance().PrintVM810PreparedReport;
+        Settings::GetInstance().PrintVM810PreparedReport = true;
+    }
+    void TearDown() override {
+        Settings::GetInstance().PrintVM810PreparedReport = saved;
+        CAnalyzeCtrl::VM810Report = nullptr;
+        CloseAll();
+    }
+    std::unique_ptr<CAnalyzeCtrl> Open() {
+        return std::make_unique<CAnalyzeCtrl>(std::make_unique<CKyrCompleteVavovuTest>(*f.test), nullptr);
+    }
+    std::string Printed() { return PdfText(dir / "gedruckt.pdf"); }
+
+    TempDir dir;
+    QPrinter printer;
+    VM810Fixture f;
+    ScopedMessageBox box;
+    bool saved = false;
+};
+
+TEST_F(PrintDispatchTest, ThePreviewOutlivesTheAnalysisAndItsTestAndPrintsTheSameSheet) {
+    auto ctrl = Open();
+    ctrl->Print(true);
+    QPointer<TFKyrReportPreviewForm> preview = OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->windowTitle(), "Körperzusammensetzung (Vorschau) - " + QApplication::applicationName());
+    EXPECT_FALSE(fs::exists(dir / "gedruckt.pdf"));  // a preview prints nothing
+
+    // The user closes the analysis and the test goes from the database.
+    ctrl.reset();
+    f.test.reset();
+    QCoreApplication::processEvents();
+    ASSERT_NE(preview, nullptr);
+    preview->NextToolButtonClick();
+    preview->SetZoom(140);
+    preview->PrintToolButton->trigger();
+    EXPECT_NE(Printed().find("1673.0"), std::string::npos);
+    EXPECT_NE(Printed().find("67.9"), std::string::npos);
+    EXPECT_TRUE(box.recorder->texts.empty());
+
+    preview->ToolButton11->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(preview, nullptr);
+}
+
+TEST_F(PrintDispatchTest, PrintingGoesStraightToThePrinterAndAFailingSheetGivesItsMessage) {
+    Open()->Print(false);
+    EXPECT_NE(Printed().find("1673.0"), std::string::npos);
+    EXPECT_EQ(OpenPreview(), nullptr);
+
+    f.test->SetTrunkSegment(nullptr);
+    fs::remove(dir / "gedruckt.pdf");
+    Open()->Print(true);
+    EXPECT_EQ(OpenPreview(), nullptr);
+    EXPECT_FALSE(fs::exists(dir / "gedruckt.pdf"));
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_NE(box.recorder->texts[0].find("VM-810 Ergebnisblatt"), std::string::npos);
+
+    // A printer that cannot print: the message, and the preview stays open.
+    f.test->SetTrunkSegment(f.test->SegmentOfType(0));
+    printer.setOutputFileName("/no/such/folder/x.pdf");
+    Open()->Print(true);
+    TFKyrReportPreviewForm* preview = OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    preview->PrintToolButtonClick();
+    ASSERT_EQ(box.recorder->texts.size(), 2u);
+    EXPECT_NE(box.recorder->texts[1].find("/no/such/folder/x.pdf"), std::string::npos);
+    EXPECT_EQ(OpenPreview(), preview);
+}
+
+TEST_F(PrintDispatchTest, ThePreviewGoesWithTheMainWindow) {
+    auto* mainWindow = new QWidget;
+    mainWindow->show();
+    QApplication::setActiveWindow(mainWindow);
+    Open()->Print(true);
+    QPointer<TFKyrReportPreviewForm> preview = OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isWindow());
+    EXPECT_FALSE(preview->testAttribute(Qt::WA_QuitOnClose));
+    delete mainWindow;
+    EXPECT_EQ(preview, nullptr);
+}
+
+TEST_F(PrintDispatchTest, WithoutItsSettingAVM810TestDoesNotGetTheSheet) {
+    Settings::GetInstance().PrintVM810PreparedReport = false;
+    Open()->Print(true);
+    EXPECT_EQ(OpenPreview(), nullptr);  // the single-test report is not made here
+}
+
+class PreviewWindowTest : public ::testing::Test {
+protected:
+    void Show(const ReportDocument& doc) {
+        window = new TFKyrReportPreviewForm(std::make_shared<const ReportDocument>(doc), ReportPrinterChoice{});
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override { CloseAll(); }
+    QString PageText() const { return window->PagePanel->text(); }
+    QString ZoomText() const { return window->ZoomPanel->text(); }
+    QPointer<TFKyrReportPreviewForm> window;
+};
+
+TEST_F(PreviewWindowTest, AOnePageReportStaysOnItsPageAndZoomStaysInItsRange) {
+    VM810Fixture f;
+    Show(BuildVM810Sheet(*f.test));
+    // The whole page fits into the preview area.
+    const QSize area = window->QRPreview->viewport()->size();
+    EXPECT_LE(794 * window->Zoom() / 100, area.width());
+    EXPECT_LE(1123 * window->Zoom() / 100, area.height());
+    EXPECT_GT(window->Zoom(), 2);
+    EXPECT_EQ(PageText(), "Seite 1 von 1");
+    window->NextToolButtonClick();
+    window->LastToolButtonClick();
+    window->PreviousToolButtonClick();
+    EXPECT_EQ(PageText(), "Seite 1 von 1");
+
+    window->SetZoom(20);
+    window->ZoomMinusToolButtonClick();
+    EXPECT_EQ(window->Zoom(), 20);
+    EXPECT_EQ(ZoomText(), "Vergrößerung 20%");
+    window->ZoomPlusToolButtonClick();
+    EXPECT_EQ(ZoomText(), "Vergrößerung 40%");
+    window->SetZoom(1990);
+    window->ZoomPlusToolButtonClick();
+    EXPECT_EQ(ZoomText(), "Vergrößerung 1990%");
+    window->SetZoom(85);
+    window->UpdateStatus();
+    EXPECT_EQ(ZoomText(), "Vergrößerung 85%");
+}
+
+TEST_F(PreviewWindowTest, PagesAreTurnedWithinTheReport) {
+    Show(ListReport(150));  // four pages
+    EXPECT_EQ(PageText(), "Seite 1 von 4");
+    window->NextToolButtonClick();
+    EXPECT_EQ(PageText(), "Seite 2 von 4");
+    window->LastToolButtonClick();
+    window->NextToolButtonClick();
+    EXPECT_EQ(PageText(), "Seite 4 von 4");
+    window->PreviousToolButtonClick();
+    EXPECT_EQ(PageText(), "Seite 3 von 4");
+    window->FirstToolButtonClick();
+    window->PreviousToolButtonClick();
+    EXPECT_EQ(PageText(), "Seite 1 von 4");
+}
+
+TEST_F(PreviewWindowTest, SavesThePdfAndSaysWhenItCannot) {
+    VM810Fixture f;
+    Show(BuildVM810Sheet(*f.test));
+    TempDir dir;
+    ScopedMessageBox box;
+    EXPECT_TRUE(window->SavePdf((dir / "blatt.pdf").string()));
+    EXPECT_NE(PdfText(dir / "blatt.pdf").find("1673.0"), std::string::npos);
+    EXPECT_FALSE(window->SavePdf("/no/such/folder/blatt.pdf"));
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_NE(box.recorder->texts[0].find("/no/such/folder/blatt.pdf"), std::string::npos);
+}
+
+}  // namespace
