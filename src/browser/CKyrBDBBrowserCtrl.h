@@ -6,11 +6,11 @@
 // The current group, person and test are looked up from the selection's IDs
 // each time they are used, so that none of them can outlive its object.
 #include "browser/CKyrBrowserWebLink.h"
+#include "browser/CKyrContainer.h"
 #include "browser/CaKyrDBBrowserCtrl.h"
 #include "db/CaKyrBrowserEvents.h"
 #include "export/ExportFile.h"
 
-#include <list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,6 +70,7 @@ public:
     void OnRegisterReloaded() override;
 
     const CDataReference& GetSelection() const { return Selection; }
+    const CKyrContainer& GetContainer() const { return Container; }
     CKyrGroup* CurrentGroup();
     CKyrPerson* CurrentPerson();
     CKyrCompleteVavovuTest* CurrentTest();
@@ -100,14 +101,22 @@ private:
     void RemoveDeletedFromView();
     void RemoveTreeNode(QStandardItem* node);
     void RemoveVanishedPersons(int groupId);
-    void RemoveFromContainerRefs(const CDataReference& ref);
+    // The basket (CKyrBDBBrowserCtrlContainer.cpp): the entries of a group with
+    // its persons and their tests, or of a person with its tests.
+    void RemoveGroupFromContainer(const CKyrGroup& group);
+    void RemovePersonFromContainer(int personId);
+    void RemoveSelectionFromContainer();
+    // Drops the entries whose object is gone; lists the basket again when it is shown.
+    void PruneContainer();
+    CKyrCompleteVavovuTest* FindContainerTest(const CKyrContainerEntry& entry);
+    void AddPersonTestsToContainer(CKyrPerson* person);
+    void PublishContainerCount();
 
     CKyrBDataManager* DataManager;  // not owned
     CKyrMainCtrl* MainCtrl;         // not owned
     bool WebLinkActive = false;
     CDataReference Selection;
     std::unique_ptr<CKyrBrowserWebLink> Link;
-    std::list<CDataReference> Container;
-    int ContainerFilter = 0;
+    CKyrContainer Container;
     std::unique_ptr<ExportFilePrompt> FilePrompt;  // the file dialog unless a test sets one
 };
