@@ -23,4 +23,15 @@ public:
     virtual void AnalyseSelectedTest() {}
     virtual void ShowTestHistory(CKyrPerson* /*person*/) {}
     virtual void ShowGroupHistory(CKyrGroup* /*group*/) {}
+
+    // The workbench's commands that the browser form offers as well. A command
+    // whose part of the program is missing answers false to its Can... and
+    // stays disabled.
+    virtual void CompareTests() {}
+    virtual bool HasTestHistory() const { return false; }
+    virtual bool HasGroupHistory() const { return false; }
+    // Another database file in place of the open one; false when nothing changed.
+    virtual bool ChangeDatabase() { return false; }
+    virtual bool CanImportOldDatabase() const { return false; }
+    virtual void ImportOldDatabase() {}
 };

@@ -4,6 +4,7 @@
 #include "db/CKyrBBackupCtrl.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -32,4 +33,6 @@ public:
     virtual std::unique_ptr<BackupProgressView> CreateBackupView() { return nullptr; }
     // The modal copying dialog over the controller: 1 after an action ran, 2 when closed.
     virtual int RunSyncDialog(CKyrSyncCtrl& /*sync*/) { return 2; }
+    // The file dialog "Load database", starting in `folder`; nothing when cancelled.
+    virtual std::optional<std::string> ChooseDatabaseFile(const std::string& /*folder*/) { return std::nullopt; }
 };

@@ -20,6 +20,7 @@
 #include "platform/StringTable.h"
 
 #include <QActionGroup>
+#include <QFileDialog>
 #include <QApplication>
 #include <QFrame>
 #include <QIcon>
@@ -152,8 +153,7 @@ void TMainForm::BuildMenus() {
     // their own parts; until then they cannot be chosen.
     for (QAction* a : {AddGroupItem, RemoveGroupItem, ViewEditGroupItem, AddPersonItem,
                        RemovePersonItem, ViewEditPersonItem, ExportDataItem,
-                       PrintPreviewItem, PrintItem, AddTestManuallyItem, PerformTestItem,
-                       ContainerAnalysis, TestAnalysis1, Compare1})
+                       PrintPreviewItem, PrintItem, AddTestManuallyItem, PerformTestItem, Compare1})
         a->setEnabled(false);
 
     connect(Settings1, &QAction::triggered, this, &TMainForm::Settings1Click);
@@ -210,8 +210,8 @@ void TMainForm::BuildToolBar() {
         action->setEnabled(false);
         b->setDefaultAction(action);
     }
+    // Not tied to Compare1: with the basket shown it may be enabled while Compare1 is not.
     TrainerToolButton = AddButton("compare", "Vergleiche", "Tests Vergleichen", true);
-    TrainerToolButton->setDefaultAction(Compare1);
     ButtonsToolBar->addSeparator();
 
     ExportDataToolButton = AddButton("export", "", "", false);
@@ -239,30 +239,47 @@ void TMainForm::BuildToolBar() {
     ImportKyrQuorvexAction->setVisible(false);
 }
 
-// The database commands act on the browser's selection.
+// The commands that act on the browser's selection or on the docked analysis
+// view go through the main controller.
 void TMainForm::ConnectBrowserCommands() {
-    CKyrBDBBrowserCtrl* browser = mainCtrl_->GetBrowserCtrl();
-    const auto to = [this, browser](QAction* action, void (CaKyrDBBrowserCtrl::*command)()) {
-        connect(action, &QAction::triggered, this, [browser, command] { (browser->*command)(); });
+    CKyrBMainCtrl* ctrl = mainCtrl_.get();
+    const auto to = [this, ctrl](QAction* action, auto command) {
+        connect(action, &QAction::triggered, this, [ctrl, command] { (ctrl->*command)(); });
     };
-    to(RemoveGroupItem, &CaKyrDBBrowserCtrl::DeleteSelected);
-    to(RemovePersonItem, &CaKyrDBBrowserCtrl::DeleteSelected);
-    to(ViewEditGroupItem, &CaKyrDBBrowserCtrl::EditSelected);
-    to(ViewEditPersonItem, &CaKyrDBBrowserCtrl::EditSelected);
-    to(AddPersonItem, &CaKyrDBBrowserCtrl::AddPerson);
-    connect(AddGroupItem, &QAction::triggered, this, [browser] { browser->AddGroup(); });
-    connect(DeleteToolButton, &QToolButton::clicked, this, [browser] { browser->DeleteSelected(); });
-    SetMenuStates(MenuStatesFor(browser->GetSelectionKind(), browser->InfoPanelKind()));
+    to(RemoveGroupItem, &CKyrBMainCtrl::DeleteSelected);
+    to(RemovePersonItem, &CKyrBMainCtrl::DeleteSelected);
+    to(ViewEditGroupItem, &CKyrBMainCtrl::EditSelected);
+    to(ViewEditPersonItem, &CKyrBMainCtrl::EditSelected);
+    to(AddPersonItem, &CKyrBMainCtrl::AddPerson);
+    to(AddGroupItem, &CKyrBMainCtrl::AddGroup);
+    to(PrintItem, &CKyrBMainCtrl::Print);
+    to(PrintPreviewItem, &CKyrBMainCtrl::PrintPreview);
+    to(ExportDataItem, &CKyrBMainCtrl::ExportData);
+    to(Compare1, &CKyrBMainCtrl::CompareTests);
+    to(TestAnalysis1, &CKyrBMainCtrl::AnalyseSelectedTest);
+    to(AddTestManuallyItem, &CKyrBMainCtrl::AddTestManually);
+    connect(PerformTestItem, &QAction::triggered, this, [ctrl] { ctrl->PerformTest(nullptr); });
+    connect(DeleteToolButton, &QToolButton::clicked, this, [ctrl] { ctrl->DeleteSelected(); });
+    connect(TrainerToolButton, &QToolButton::clicked, this, [ctrl] { ctrl->CompareTests(); });
+    // Pressed first, so the browser always hears the click of a pressed button.
+    connect(ContainerAnalysis, &QAction::triggered, this, [this] {
+        QAction* basket = ContainerToolButton->defaultAction();
+        basket->setChecked(false);
+        basket->trigger();
+    });
+    mainCtrl_->UpdateMenus();
 }
 
-// Only the commands that work follow the selection; the measurement and the
-// comparison stay disabled until their parts exist.
 void TMainForm::SetMenuStates(const CKyrMenuStates& s) {
     DeleteToolButton->setEnabled(s.DeleteEnabled);
     DeleteToolButton->setDown(s.DeleteDown);  // pressed while nothing can be deleted
+    for (QAction* a : {PerformTestItem, AddTestManuallyItem}) a->setEnabled(s.PerformTest);
+    TrainerToolButton->setEnabled(s.Trainer);
+    Compare1->setEnabled(s.Compare);
     AddGroupItem->setEnabled(s.AddGroup);
     for (QAction* a : {RemoveGroupItem, ViewEditGroupItem, AddPersonItem}) a->setEnabled(s.GroupCommands);
     for (QAction* a : {RemovePersonItem, ViewEditPersonItem}) a->setEnabled(s.PersonCommands);
+    MainStatusBar->repaint();
 }
 
 void TMainForm::SetExportEnabled(bool enable) { ExportDataItem->setEnabled(enable); }
@@ -301,6 +318,17 @@ std::unique_ptr<BackupProgressView> TMainForm::CreateBackupView() {
 int TMainForm::RunSyncDialog(CKyrSyncCtrl& sync) {
     TSyncForm dialog(this, sync);
     return dialog.exec();
+}
+
+// The file need not exist: a new name makes a new database.
+std::optional<std::string> TMainForm::ChooseDatabaseFile(const std::string& folder) {
+    QFileDialog dialog(this, "Load database", QString::fromStdString(folder),
+                       "SQLite-database files (*.s3db)");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("s3db");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
 }
 
 void TMainForm::Settings1Click() { mainCtrl_->ShowSettings(); }

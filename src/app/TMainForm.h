@@ -41,6 +41,7 @@ public:
     void RunSettingsDialog(CaKyrDatabase* database) override;
     std::unique_ptr<BackupProgressView> CreateBackupView() override;
     int RunSyncDialog(CKyrSyncCtrl& sync) override;
+    std::optional<std::string> ChooseDatabaseFile(const std::string& folder) override;
 
     // Menus.
     QMenu* FilePopupMenu;

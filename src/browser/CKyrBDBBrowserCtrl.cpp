@@ -400,6 +400,28 @@ void CKyrBDBBrowserCtrl::OnRegisterReloaded() {
     ShowChangedDetails();
 }
 
+// --- Database actions ------------------------------------------------------
+
+// The docked view and the web link hold records of the old file; they go
+// before the old data manager does.
+void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager) {
+    DockController(nullptr);
+    HideLowerView();
+    SetLowerViewActive(false);
+    Link->Disconnect();
+    WebLinkActive = false;
+    DataManager = dataManager;
+    DataManager->SetBrowser(this);
+    List.Clear();
+    History = {};
+    BuildTree(-1);
+    ClearContainer();
+    SelectionChanged();
+    ShowSelectionDetails();
+    PublishHistory();
+    ConnectWebLink();
+}
+
 // --- The web link ----------------------------------------------------
 
 void CKyrBDBBrowserCtrl::SetWebLink(std::unique_ptr<CKyrBrowserWebLink> link) {

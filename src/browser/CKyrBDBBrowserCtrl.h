@@ -94,6 +94,11 @@ public:
     bool ConnectWebLink();
     bool IsWebLinkActive() const { return WebLinkActive; }
     std::string GetLastImportTimeText() const { return Link->GetLastImportTimeText(); }
+    CKyrBrowserWebLink& WebLink() { return *Link; }
+
+    // Another data manager (another database file): an empty basket and
+    // history, nothing selected.
+    void ChangeDataManager(CKyrBDataManager* dataManager);
 
 private:
     void RenameSelectedNode();

@@ -207,6 +207,11 @@ void CaKyrDBBrowserCtrl::BuildTree(int id) {
     UpdateCountLabels();
 }
 
+void CaKyrDBBrowserCtrl::RefreshDatabase() {
+    TriggerTimerHold hold(*this);
+    GetDataManager()->ReloadRegister();
+}
+
 void CaKyrDBBrowserCtrl::UpdateCountLabels() {
     CBaseKyrDataManager* data = GetDataManager();
     const QModelIndex node = SelectedNode();

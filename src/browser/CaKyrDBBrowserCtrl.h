@@ -102,6 +102,9 @@ public:
     // with the ID again when it was selected (-1: nothing is selected).
     void BuildTree(int id);
     void UpdateCountLabels();
+    // "Erneuere": the register read afresh from the file, the same group or
+    // person selected again when it is still there.
+    void RefreshDatabase();
     // Shows the info panel and the list for the selected node (database mode).
     void ShowSelectionDetails();
     void ShowNodeContents(const QModelIndex& node);

@@ -59,13 +59,16 @@ TEST_F(MainWindowTest, OnlyCommandsThatWorkCanBeChosen) {
     for (QAction* a : {form.Settings1, form.Backup1, form.Exit1, form.Printersetup1, form.MenuItem1, form.MenuItem2})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(form.AddGroupItem->isEnabled());  // the browser is there
+    // Nothing is selected, no analysis is docked and no measurement dialog is there.
     for (QAction* a : {form.RemoveGroupItem, form.RemovePersonItem, form.ExportDataItem,
                        form.PrintItem, form.PrintPreviewItem, form.PerformTestItem,
-                       form.AddTestManuallyItem, form.Compare1, form.TestAnalysis1})
+                       form.AddTestManuallyItem, form.Compare1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    for (QToolButton* b : {form.BackToolButton, form.SearchToolButton, form.ContainerToolButton,
-                           form.DeleteToolButton, form.PerformTestToolButton, form.ExportDataToolButton})
+    for (QToolButton* b : {form.BackToolButton, form.DeleteToolButton, form.PerformTestToolButton,
+                           form.ExportDataToolButton, form.TrainerToolButton})
         EXPECT_FALSE(b->isEnabled()) << b->toolTip().toStdString();
+    for (QAction* a : {form.TestAnalysis1, form.ContainerAnalysis}) EXPECT_TRUE(a->isEnabled());
+    for (QToolButton* b : {form.SearchToolButton, form.ContainerToolButton}) EXPECT_TRUE(b->isEnabled());
     // The browser is in the client area, in its database view.
     EXPECT_TRUE(form.DatabaseToolButton->isEnabled());
     EXPECT_TRUE(form.DatabaseToolButton->isChecked());

@@ -5,6 +5,8 @@
 
 #include "browser/CKyrBrowserTreeView.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "browser/TContainerPanel.h"
+#include "browser/TSearchPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,12 +73,8 @@ TEST_F(BrowserFormTest, ToolButtonsDriveTheModes) {
         modeButtons[i]->setDefaultAction(actions[i]);
     }
     form->SetToolButtons(&database, &search, &up, &back, &forward, &views, &container);
-    EXPECT_TRUE(actions[0]->isEnabled());
-    EXPECT_FALSE(actions[1]->isEnabled());  // the search's logic is not there yet
-    EXPECT_FALSE(actions[2]->isEnabled());
+    for (QAction* a : actions) EXPECT_TRUE(a->isEnabled());
     EXPECT_FALSE(back.isEnabled());
-    for (QAction* pending : form->PendingActions) EXPECT_FALSE(pending->isEnabled());
-    actions[1]->setEnabled(true);  // as the search panel will
     EXPECT_EQ(views.menu(), form->GetViewsMenu());
 
     actions[1]->trigger();  // "Suche"
