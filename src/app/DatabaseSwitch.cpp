@@ -4,7 +4,19 @@
 #include "db/Sql.h"
 #include "platform/StringTable.h"
 
+#include <algorithm>
+#include <fstream>
+
 namespace {
+
+// A file that starts with the plain header is not enciphered: no key opens it,
+// and the engine's error then is not the key's.
+bool IsPlainFile(const std::string& path) {
+    static const char kPlainHeader[] = "SQLite format 3";  // with its zero, 16 bytes
+    char head[sizeof kPlainHeader] = {};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(head, sizeof head) && std::equal(head, head + sizeof head, kPlainHeader);
+}
 
 void UseKey(CKyrDatabase_BDE& database, const DatabaseSwitch::Key& key) {
     static const std::uint8_t kNone = 0;
@@ -15,6 +27,7 @@ void UseKey(CKyrDatabase_BDE& database, const DatabaseSwitch::Key& key) {
 }  // namespace
 
 DatabaseSwitch::Attempt DatabaseSwitch::Try(CKyrDatabase_BDE& database, const std::string& path, const Key& key) {
+    if (key && !key->empty() && IsPlainFile(path)) return Attempt::KeyRejected;
     UseKey(database, key);
     if (database.Open(path) && database.IsReadable()) return Attempt::Readable;
     return database.KeyRejected() ? Attempt::KeyRejected : Attempt::Failed;
