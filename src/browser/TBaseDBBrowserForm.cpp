@@ -94,7 +94,7 @@ bool IsInside(const QWidget* widget, const QWidget* container) {
 }  // namespace
 
 TBaseDBBrowserForm::TBaseDBBrowserForm(CaKyrDBBrowserCtrl* controller, QWidget* owner)
-    : QWidget(owner), Controller(controller) {
+    : QWidget(owner), OpenUrl(&QDesktopServices::openUrl), Controller(controller) {
     setObjectName(QStringLiteral("BaseDBBrowserForm"));
     setWindowTitle(QStringLiteral("Datenbankinhalte"));
     QFont f(QStringLiteral("Tahoma"));
@@ -623,7 +623,7 @@ void TBaseDBBrowserForm::FillHistoryMenu(QToolButton* button, const std::vector<
 // without a folder (no file is open) opens nothing.
 void TBaseDBBrowserForm::OpenDatabaseFolder() {
     if (const auto folder = DatabaseFolderOf(S(DBLocationEdit->text())))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(*folder)));
+        OpenUrl(QUrl::fromLocalFile(Q(*folder)));
 }
 
 // --- Panels -----------------------------------------------------------------------

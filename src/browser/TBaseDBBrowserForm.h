@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class CaKyrDBBrowserCtrl;
 class QAbstractItemView;
 class QFrame;
@@ -21,6 +23,7 @@ class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
+class QUrl;
 class CKyrBrowserTreeView;
 class TContainerPanel;
 class TSearchPanel;
@@ -103,6 +106,8 @@ public:
         *ContentsListViewInContainerPopupMenu, *DBOptionsPopupMenu;
     QAction* SendToKyrQuorvexMenuItem;
     QAction *ChangeDatabase1, *ImportParadoxDatabase1;
+    // Hands the database folder to the desktop's opener; tests replace it.
+    std::function<bool(const QUrl&)> OpenUrl;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

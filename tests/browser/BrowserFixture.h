@@ -24,10 +24,16 @@ public:
     void AnalyseSelectedTest() override { ++analyses; }
     void ShowTestHistory(CKyrPerson* person) override { historyOf = person; }
     void ShowGroupHistory(CKyrGroup* group) override { groupHistoryOf = group; }
+    void CompareTests() override { ++comparisons; }
+    bool ChangeDatabase() override { ++databaseChanges; return false; }
+    bool CanImportOldDatabase() const override { return canImport; }
+    bool HasTestHistory() const override { return hasHistory; }
 
     bool analysisActive = false, exportEnabled = false, printEnabled = false, webImportShown = false;
     QWidget* clientForm = nullptr;
-    int clientFormCalls = 0, menuUpdates = 0, analyses = 0, statusRefreshes = 0;
+    int clientFormCalls = 0, menuUpdates = 0, analyses = 0, statusRefreshes = 0, comparisons = 0,
+        databaseChanges = 0;
+    bool canImport = false, hasHistory = false;
     CKyrPerson* historyOf = nullptr;
     CKyrGroup* groupHistoryOf = nullptr;
 };
@@ -41,7 +47,7 @@ public:
     void ShowModePanel(int mode) override { modePanel = mode; }
     void SetModeButtons(int mode) override { modeButton = mode; }
     void SetUpButtonEnabled(bool enabled) override { upEnabled = enabled; }
-    void SetHistoryButtons(bool, bool) override {}
+    void SetHistoryButtons(bool back, bool forward) override { backEnabled = back, forwardEnabled = forward; }
     void ExpandNode(const QModelIndex& node) override { expanded.push_back(node.data().toString().toStdString()); }
     void FocusTree() override {}
     void DockForm(QWidget* form) override { docked = form; lowerVisible = true; }
@@ -51,6 +57,7 @@ public:
     bool EditPerson(CKyrPerson& person, bool isNew) override { return editPerson ? editPerson(person, isNew) : false; }
 
     CKyrBrowserInfo info;
+    bool backEnabled = false, forwardEnabled = false;
     bool detached = false, browserPanelVisible = true, upEnabled = false, lowerVisible = false, highlighted = false;
     int modePanel = 0, modeButton = -1;
     QWidget* docked = nullptr;
