@@ -56,7 +56,7 @@ CKyrBMainCtrl::Comparison CKyrBMainCtrl::CollectComparison() {
     if (panel == -2 || panel == -1) {
         c.Source = LoadStr(panel == -2 ? 7075 : 7076);
         for (const CKyrListItem& item : BrowserCtrl->ListModel().Items()) {
-            CKyrCompleteVavovuTest* test = item.Kind == 3 ? DataManager->FindTestById(item.ID) : nullptr;
+            CKyrCompleteVavovuTest* test = BrowserCtrl->TestOfItem(item);
             if (!test) continue;
             DataManager->LoadTestDetails(*test);
             c.Tests.push_back(test);

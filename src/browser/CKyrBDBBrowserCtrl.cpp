@@ -98,6 +98,7 @@ void CKyrBDBBrowserCtrl::ShowPersonTests(const QModelIndex& personNode) {
         item.Owner = owner;
         item.Type = test->Model + " Testi";
         item.Created = test->Created;
+        item.OwnerID = test->PersonID;
         List.AddItem(item);
     }
     List.EndUpdate();
@@ -129,6 +130,7 @@ int CKyrBDBBrowserCtrl::AddTestItem(const CKyrCompleteVavovuTest& test) {
     item.Owner = person ? PersonTreeText(*person) : "";
     item.Type = test.Model + " " + LoadStr(7080);
     item.Created = test.Created;
+    item.OwnerID = test.PersonID;
     return List.AddItem(item);
 }
 
@@ -141,8 +143,29 @@ void CKyrBDBBrowserCtrl::AddTestToList(const CKyrCompleteVavovuTest& test) {
 
 CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::GetSelectedTest() {
     const int row = SelectedRow();
-    if (row < 0 || List.Item(row).Kind <= 2) return nullptr;
-    return DataManager->FindTestById(List.Item(row).ID);
+    return row < 0 ? nullptr : TestOfItem(List.Item(row));
+}
+
+CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::TestOfItem(const CKyrListItem& item) {
+    return item.Kind == 3 ? FindTest(item.ID, item.OwnerID) : nullptr;
+}
+
+CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::FindTest(int testId, int personId) {
+    CKyrCompleteVavovuTest* test = DataManager->FindTestById(testId);
+    if (!test) {
+        CKyrPerson* person = DataManager->FindPerson(personId);
+        if (!person) return nullptr;
+        DataManager->FirstTest(person);
+        test = DataManager->FindTestById(testId);
+    }
+    return test && test->PersonID == personId ? test : nullptr;
+}
+
+void CKyrBDBBrowserCtrl::RemoveTestItems(int personId) {
+    for (int row = List.rowCount() - 1; row >= 0; --row) {
+        const CKyrListItem& item = List.Item(row);
+        if (item.Kind == 3 && (personId >= 0 ? item.OwnerID == personId : !TestOfItem(item))) List.RemoveItemAt(row);
+    }
 }
 
 void CKyrBDBBrowserCtrl::OpenSelectedListItem() { OpenListItem(SelectedRow()); }
@@ -211,6 +234,7 @@ void CKyrBDBBrowserCtrl::DeleteSelected() {
         RemoveDeletedFromView();
     else if (kind == 1)
         RemoveVanishedPersons(deleted.ID);
+    RemoveTestItems(-1);  // of the deleted persons, also where a search listed them
 
     if (Mode_ == ModeContainer) ShowContainer();
     SelectionChanged();
@@ -331,6 +355,7 @@ void CKyrBDBBrowserCtrl::OnGroupInserted(CKyrGroup& group) {
 
 void CKyrBDBBrowserCtrl::OnGroupDeleted(CKyrGroup& group) {
     RemoveGroupFromContainer(group);
+    for (const CKyrPerson& person : group.Persons) RemoveTestItems(person.ID);
     RemoveTreeNode(Tree.FindTreeNode(1, group.ID));
     List.RemoveItems(1, group.ID);
     ShowChangedDetails();
@@ -356,6 +381,7 @@ void CKyrBDBBrowserCtrl::OnPersonInserted(CKyrPerson& person) {
 
 void CKyrBDBBrowserCtrl::OnPersonDeleted(CKyrPerson& person) {
     RemovePersonFromContainer(person.ID);
+    RemoveTestItems(person.ID);
     RemoveTreeNode(Tree.FindTreeNode(2, person.ID));
     List.RemoveItems(2, person.ID);
     ShowChangedDetails();
@@ -388,6 +414,7 @@ void CKyrBDBBrowserCtrl::OnTestInserted(CKyrCompleteVavovuTest&) { ShowChangedDe
 
 void CKyrBDBBrowserCtrl::OnTestDeleted() {
     PruneContainer();
+    RemoveTestItems(-1);
     ShowChangedDetails();
 }
 

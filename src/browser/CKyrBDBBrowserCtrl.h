@@ -76,6 +76,10 @@ public:
     CKyrCompleteVavovuTest* CurrentTest();
     // The test of the list's selected item, or null.
     CKyrCompleteVavovuTest* GetSelectedTest();
+    // A test by its ID and its person's: found in the cache of the person's
+    // tests, which is loaded again when a reload emptied it; null when gone.
+    CKyrCompleteVavovuTest* FindTest(int testId, int personId);
+    CKyrCompleteVavovuTest* TestOfItem(const CKyrListItem& item);
     int AddTestItem(const CKyrCompleteVavovuTest& test);
     // A test saved by a measurement or typed in: listed and selected.
     void AddTestToList(const CKyrCompleteVavovuTest& test);
@@ -106,6 +110,8 @@ private:
     void RemoveDeletedFromView();
     void RemoveTreeNode(QStandardItem* node);
     void RemoveVanishedPersons(int groupId);
+    // Drops the list's test items of the person (-1: of tests that are gone).
+    void RemoveTestItems(int personId);
     // The basket (CKyrBDBBrowserCtrlContainer.cpp): the entries of a group with
     // its persons and their tests, or of a person with its tests.
     void RemoveGroupFromContainer(const CKyrGroup& group);
@@ -113,7 +119,6 @@ private:
     void RemoveSelectionFromContainer();
     // Drops the entries whose object is gone; lists the basket again when it is shown.
     void PruneContainer();
-    CKyrCompleteVavovuTest* FindContainerTest(const CKyrContainerEntry& entry);
     void AddPersonTestsToContainer(CKyrPerson* person);
     void PublishContainerCount();
 

@@ -17,7 +17,7 @@ void CKyrBDBBrowserCtrl::AddToContainer(int row) {
     const CKyrListItem& item = List.Item(row);
     int personId = -1;
     if (item.Kind == 3) {
-        const CKyrCompleteVavovuTest* test = DataManager->FindTestById(item.ID);
+        const CKyrCompleteVavovuTest* test = TestOfItem(item);
         if (!test) return;
         personId = test->PersonID;
     }
@@ -77,13 +77,14 @@ void CKyrBDBBrowserCtrl::ShowContainer() {
             item.Type = LoadStr(7082);
             item.Created = person->Created;
         } else {
-            const CKyrCompleteVavovuTest* test = FindContainerTest(entry);
+            const CKyrCompleteVavovuTest* test = FindTest(entry.Ref.ID, entry.PersonID);
             if (!test) return true;
             const CKyrPerson* person = DataManager->FindPerson(test->PersonID);
             item.Caption = test->Name;
             item.Owner = person ? person->FirstName + " " + person->LastName : "";
             item.Type = test->Model + " " + LoadStr(7080);
             item.Created = test->Created;
+            item.OwnerID = test->PersonID;
         }
         if (Container.Shows(item.Kind)) items.push_back(item);
         return false;
@@ -148,20 +149,7 @@ void CKyrBDBBrowserCtrl::PruneContainer() {
         switch (e.Ref.Kind) {
         case 1: return DataManager->FindGroup(e.Ref.ID) == nullptr;
         case 2: return DataManager->FindPerson(e.Ref.ID) == nullptr;
-        default: return FindContainerTest(e) == nullptr;
+        default: return FindTest(e.Ref.ID, e.PersonID) == nullptr;
         }
     });
-}
-
-// A test is found in the cache of its person's tests, which is loaded again
-// when a reload emptied it.
-CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::FindContainerTest(const CKyrContainerEntry& entry) {
-    CKyrCompleteVavovuTest* test = DataManager->FindTestById(entry.Ref.ID);
-    if (!test) {
-        CKyrPerson* person = DataManager->FindPerson(entry.PersonID);
-        if (!person) return nullptr;
-        DataManager->FirstTest(person);
-        test = DataManager->FindTestById(entry.Ref.ID);
-    }
-    return test && test->PersonID == entry.PersonID ? test : nullptr;
 }

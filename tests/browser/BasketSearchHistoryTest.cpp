@@ -279,3 +279,28 @@ TEST_F(HistoryTest, EntriesSurviveARebuildAndADeletedNodeLeavesThem) {
     EXPECT_TRUE(box.recorder->texts.empty());
     EXPECT_EQ(Forward(), std::vector<std::string>{"Yoga"});
 }
+
+// Listed results name their tests with their person: a person deleted here or
+// by another program takes its tests out of the result list, and a reload
+// that emptied the test cache leaves the others usable.
+TEST_F(SearchTest, ResultsLoseTheTestsOfDeletedPersons) {
+    const int muellerId = mueller->ID;
+    ctrl->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeSearch, true);
+    ctrl->ShowInfoPanel(-1);
+    Search("M", 0, false, true);
+    ASSERT_EQ(ListCaptions().size(), 4u);  // Mai, Mühle, Müller Jörg, MÜLLER Lena
+    ctrl->GetDataManager()->ReloadRegister();
+    SelectRow(ctrl->ListModel().FindItem(3, may->ID));
+    ctrl->SetListFocus(true);
+    ASSERT_NE(ctrl->GetSelectedTest(), nullptr);
+    EXPECT_EQ(ctrl->GetSelectedTest()->Name, "Mai");
+
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE PersonID = " + std::to_string(muellerId) +
+                          "; DELETE FROM Persons WHERE ID = " + std::to_string(muellerId)))
+        << peer.error;
+    Poll();
+    auto left = ListCaptions();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Mai", "MÜLLER Lena"}));
+}
