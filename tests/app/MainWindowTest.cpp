@@ -6,6 +6,8 @@
 #include "app/TMainForm.h"
 #include "app/TMainStatusBar.h"
 #include "browser/BrowserIcons.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "db/CKyrBDataManager.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QMenu>
@@ -167,4 +169,53 @@ TEST(MainStatusBar, UsesTheTreesPictures) {
                   p.drawPixmap(0, 0, BrowserIcons::Icon(1).pixmap(16, 16));
                   return expected;
               }());
+}
+
+// "Sammeltopf" of the analysis menu shows the basket, also when it is shown
+// already; the comparison's button then counts the basket, its menu item the
+// selection; "Testanalyse" docks the selected test's view.
+TEST_F(MainWindowTest, AnalysisMenuDrivesTheBasketTheComparisonAndTheTestView) {
+    WriteSettings();
+    auto settings = MakeSettings(dir);
+    TMainForm form(*settings, passwords);
+    CKyrBDBBrowserCtrl* browser = form.MainCtrl()->GetBrowserCtrl();
+    CKyrBDataManager* data = form.MainCtrl()->GetDataManager();
+    CKyrGroup g;
+    g.SetName("Yoga");
+    CKyrPerson p(data->AddGroup(g));
+    p.SetLastName("Berg");
+    p.SetFirstName("Anna");
+    CKyrPerson* anna = data->AddPerson(p);
+    for (const char* name : {"Mai", "Juni"}) {
+        CKyrCompleteVavovuTest t(anna);
+        t.SetName(name);
+        t.SetModel("VM-870");
+        data->AddTest(t);
+    }
+    browser->BuildTree(-1);
+
+    for (int i = 0; i < 2; ++i) {
+        form.ContainerAnalysis->trigger();
+        EXPECT_EQ(browser->Mode(), CaKyrDBBrowserCtrl::ModeContainer);
+        EXPECT_TRUE(form.ContainerToolButton->isChecked());
+    }
+    EXPECT_TRUE(form.TrainerToolButton->isEnabled());
+    EXPECT_FALSE(form.Compare1->isEnabled());
+    form.TrainerToolButton->click();  // an empty basket
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Nicht genügend Tests um zu vergleichen!"});
+
+    form.DatabaseToolButton->defaultAction()->trigger();
+    browser->SelectTreeNode(browser->TreeModel().FindTreeNode(2, anna->ID)->index());
+    EXPECT_TRUE(form.Compare1->isEnabled());
+    EXPECT_FALSE(form.PerformTestItem->isEnabled());  // no measurement dialog in this build
+    form.Compare1->trigger();
+    EXPECT_NE(browser->DockedController(), nullptr);
+
+    browser->ListSelection().setCurrentIndex(browser->ListModel().index(0, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    browser->SetListFocus(true);
+    const CKyrDockableCtrl* comparison = browser->DockedController();
+    form.TestAnalysis1->trigger();
+    EXPECT_NE(browser->DockedController(), comparison);
+    EXPECT_NE(browser->DockedController(), nullptr);
 }
