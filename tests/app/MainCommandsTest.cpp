@@ -10,6 +10,7 @@
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "support/RecordingMessageBox.h"
+#include "support/RegisterRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -98,25 +99,12 @@ protected:
 
     CKyrBDBBrowserCtrl* browser() { return ctrl->GetBrowserCtrl(); }
     CKyrBDataManager* data() { return ctrl->GetDataManager(); }
-    CKyrGroup* Group(const std::string& name) {
-        CKyrGroup g;
-        g.SetName(name);
-        return data()->AddGroup(g);
-    }
+    CKyrGroup* Group(const std::string& name) { return records::AddGroup(*data(), name); }
     CKyrPerson* Person(CKyrGroup* group, const std::string& last, const std::string& first) {
-        CKyrPerson p(group);
-        p.SetLastName(last);
-        p.SetFirstName(first);
-        p.SetSex("F");
-        p.SetHeight(170);
-        return data()->AddPerson(p);
+        return records::AddPerson(*data(), group, last, first);
     }
     CKyrCompleteVavovuTest* Test(CKyrPerson* person, const std::string& name, double created) {
-        CKyrCompleteVavovuTest t(person);
-        t.SetName(name);
-        t.SetModel("VM-870");
-        t.SetCreated(created);
-        return data()->AddTest(t);
+        return records::AddTest(*data(), person, name, created);
     }
     // Selects the node in the tree, which has the focus.
     void Select(int kind, int id) {

@@ -9,6 +9,7 @@
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "support/RecordingMessageBox.h"
+#include "support/RegisterRecords.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -180,18 +181,8 @@ TEST_F(MainWindowTest, AnalysisMenuDrivesTheBasketTheComparisonAndTheTestView) {
     TMainForm form(*settings, passwords);
     CKyrBDBBrowserCtrl* browser = form.MainCtrl()->GetBrowserCtrl();
     CKyrBDataManager* data = form.MainCtrl()->GetDataManager();
-    CKyrGroup g;
-    g.SetName("Yoga");
-    CKyrPerson p(data->AddGroup(g));
-    p.SetLastName("Berg");
-    p.SetFirstName("Anna");
-    CKyrPerson* anna = data->AddPerson(p);
-    for (const char* name : {"Mai", "Juni"}) {
-        CKyrCompleteVavovuTest t(anna);
-        t.SetName(name);
-        t.SetModel("VM-870");
-        data->AddTest(t);
-    }
+    CKyrPerson* anna = records::AddPerson(*data, records::AddGroup(*data, "Yoga"), "Berg", "Anna");
+    for (const char* name : {"Mai", "Juni"}) records::AddTest(*data, anna, name, 45400);
     browser->BuildTree(-1);
 
     for (int i = 0; i < 2; ++i) {

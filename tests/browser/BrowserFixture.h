@@ -7,6 +7,7 @@
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "db/DbTestSupport.h"
+#include "support/RegisterRecords.h"
 
 #include <functional>
 #include <memory>
@@ -91,27 +92,12 @@ protected:
         data.reset();
     }
 
-    CKyrGroup* Group(const std::string& name) {
-        CKyrGroup g;
-        g.SetName(name);
-        return data->AddGroup(g);
-    }
+    CKyrGroup* Group(const std::string& name) { return records::AddGroup(*data, name); }
     CKyrPerson* Person(CKyrGroup* group, const std::string& last, const std::string& first) {
-        CKyrPerson p(group);
-        p.SetLastName(last);
-        p.SetFirstName(first);
-        p.SetSex("F");
-        p.SetHeight(170);
-        p.SetWeight(65000);
-        return data->AddPerson(p);
+        return records::AddPerson(*data, group, last, first);
     }
     CKyrCompleteVavovuTest* Test(CKyrPerson* person, const std::string& name, double created) {
-        CKyrCompleteVavovuTest t(person);
-        t.SetName(name);
-        t.SetModel("VM-870");
-        t.SetCreated(created);
-        t.SetWeight(65.0);
-        return data->AddTest(t);
+        return records::AddTest(*data, person, name, created);
     }
 
     OtherProgram Peer() { return OtherProgram(File(), nullptr); }
