@@ -215,11 +215,7 @@ void CKyrBMainCtrl::ShowClientForm(QWidget* form) {
 
 // The commands follow the selection; the status bar names it.
 void CKyrBMainCtrl::UpdateMenus() {
-    if (Form && BrowserCtrl) {
-        CKyrMenuStates states = MenuStatesFor(BrowserCtrl->GetSelectionKind(), BrowserCtrl->InfoPanelKind());
-        states.PerformTest = states.PerformTest && CanTakeTests();
-        Form->SetMenuStates(states);
-    }
+    if (Form && BrowserCtrl) Form->SetMenuStates(MenuStatesFor(BrowserCtrl->GetSelectionKind(), BrowserCtrl->InfoPanelKind()));
     RefreshStatusBar();
 }
 

@@ -4,16 +4,9 @@
 // window's commands. It holds no widget: it talks to the window through MainView.
 #include "app/CKyrMainCtrl.h"
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-class CBaseKyrDataManager;
-class CKyrDockableCtrl;
-class CKyrGroup;
-class CKyrPerson;
-class WebVisit;
 class MainView;
 class PasswordPrompt;
 class Settings;
@@ -22,15 +15,6 @@ class CKyrDatabase_BDE;
 class CKyrBDataManager;
 class CKyrBDBBrowserCtrl;
 class CKyrCompleteVavovuTest;
-
-// The dialogs that store a new test: the measurement and manual entry.
-class CKyrTestDialogs {
-public:
-    virtual ~CKyrTestDialogs() = default;
-    // Modal; the stored test (the data manager's), or null when none was saved.
-    virtual CKyrCompleteVavovuTest* PerformTest(CKyrBDataManager& data, CKyrPerson& person) = 0;
-    virtual CKyrCompleteVavovuTest* AddTestManually(CKyrBDataManager& data, CKyrPerson& person) = 0;
-};
 
 class CKyrBMainCtrl : public CKyrMainCtrl {
 public:
@@ -64,6 +48,17 @@ public:
     void ShowSettings();
     // Zips the database folder into the backup folder of the settings.
     void BackupDatabase();
+
+    // "Wechsle Datenbank": the file chosen in the window's file dialog opens in
+    // place of the open database (SwitchDatabase); false when nothing changed.
+    bool ChangeDatabase() override;
+    // On failure the user is told why and the open database stays as it was.
+    bool SwitchDatabase(const std::string& path);
+    // Print, preview and export of the docked analysis view.
+    void Print();
+    void PrintPreview();
+    void ExportData();
+    int GetSelectionKind() const;
     // What the status bar shows of the browser's selection; false when nothing
     // of that kind is current.
     bool GetSelectedGroupName(std::string& name) const;
@@ -71,43 +66,6 @@ public:
     bool GetSelectedTestName(std::string& name) const;
     // The time of the last member import, "00:00:00" before the first.
     std::string GetLastImportTimeText() const;
-
-    // --- The workbench's commands -------------------------------------------
-    // Parts of the program built elsewhere; a command whose part is not set
-    // stays disabled and does nothing.
-    using TestHistoryFactory = std::function<std::unique_ptr<CKyrDockableCtrl>(
-        const std::vector<CKyrCompleteVavovuTest*>& tests, CKyrPerson* person, CBaseKyrDataManager* data)>;
-    using GroupHistoryFactory = std::function<std::unique_ptr<CKyrDockableCtrl>(
-        CKyrGroup* group, CBaseKyrDataManager* data, const std::vector<CKyrCompleteVavovuTest*>& tests)>;
-    static TestHistoryFactory TestHistoryView;
-    static GroupHistoryFactory GroupHistoryView;
-    static std::shared_ptr<CKyrTestDialogs> TestDialogs;
-
-    // The comparison of the tests listed in the basket or the search results,
-    // or of the selected group's or person's tests.
-    void CompareTests() override;
-    void ShowTestHistory(CKyrPerson* person) override;
-    void ShowGroupHistory(CKyrGroup* group) override;
-    bool HasTestHistory() const override { return TestHistoryView != nullptr; }
-    bool HasGroupHistory() const override { return GroupHistoryView != nullptr; }
-    // The measurement of the current person, from the member's visit when the
-    // web link gives one; true when a test was saved.
-    bool PerformTest(WebVisit* visit = nullptr);
-    bool AddTestManually();
-    bool CanTakeTests() const { return TestDialogs != nullptr; }
-    bool ChangeDatabase() override;
-    // Opens the file in place of the open database; on failure the user is
-    // told why and the open database stays as it was.
-    bool SwitchDatabase(const std::string& path);
-    // Forwarded to the browser and the docked analysis view.
-    void Print();
-    void PrintPreview();
-    void ExportData();
-    void DeleteSelected();
-    void EditSelected();
-    void AddPerson();
-    void AddGroup();
-    int GetSelectionKind() const;
 
 private:
     // Returns false when the start must end here.
@@ -121,21 +79,6 @@ private:
     // Ends the start after telling the user why the file cannot be used.
     void CannotOpen(const std::string& path, const std::string& reason);
     void Terminate() { terminated_ = true; }
-    // The tests of the basket or search list, or of the selection; the name of
-    // their source; the group or person compared (tree selections only).
-    struct Comparison {
-        std::vector<CKyrCompleteVavovuTest*> Tests;
-        std::string Source;
-        CKyrGroup* Group = nullptr;
-        CKyrPerson* Person = nullptr;
-    };
-    Comparison CollectComparison();
-    std::vector<CKyrCompleteVavovuTest*> PersonTests(CKyrPerson* person, bool withDetails);
-    // The person for a new test shown in the tree; null without a current person.
-    CKyrPerson* PersonForNewTest();
-    // True when the measurement goes through the web link instead (or is refused).
-    bool HandedToWebLink(CKyrPerson& person);
-    void AskForMissingHeight(CKyrPerson& person);
 
     MainView* Form;
     Settings& settings_;

@@ -13,6 +13,11 @@ public:
     virtual void SynchronizeDatabases() = 0;
     virtual void RefreshStatusBar() = 0;
     virtual void ShowWebImportButton() = 0;
+    // The browser form's database menu: another database file in place of the
+    // open one (false when nothing changed), and the comparison of the listed
+    // tests or of the selection.
+    virtual bool ChangeDatabase() { return false; }
+    virtual void CompareTests() {}
 
     // Called by the browser; they do nothing until the main controller takes them on.
     // Puts the browser form into the main window's client area.
@@ -23,15 +28,6 @@ public:
     virtual void AnalyseSelectedTest() {}
     virtual void ShowTestHistory(CKyrPerson* /*person*/) {}
     virtual void ShowGroupHistory(CKyrGroup* /*group*/) {}
-
-    // The workbench's commands that the browser form offers as well. A command
-    // whose part of the program is missing answers false to its Can... and
-    // stays disabled.
-    virtual void CompareTests() {}
-    virtual bool HasTestHistory() const { return false; }
-    virtual bool HasGroupHistory() const { return false; }
-    // Another database file in place of the open one; false when nothing changed.
-    virtual bool ChangeDatabase() { return false; }
-    virtual bool CanImportOldDatabase() const { return false; }
+    // Takes the old Paradox database over ("Importiere Datenbank").
     virtual void ImportOldDatabase() {}
 };

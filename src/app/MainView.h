@@ -4,7 +4,6 @@
 #include "db/CKyrBBackupCtrl.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 class QWidget;
@@ -23,6 +22,9 @@ public:
     virtual void InvalidateStatusBar() = 0;
     // Shows the tool button that tells that the web link is active.
     virtual void ShowWebImportButton() = 0;
+    // The file dialog "Load database", starting in `folder`; a file that does
+    // not exist yet may be named. Empty when cancelled.
+    virtual std::string ChooseDatabaseFile(const std::string& /*folder*/) { return {}; }
     // Puts `form` into the client area, hiding the one shown so far; null hides it.
     virtual void ShowClientForm(QWidget* form) = 0;
     // The commands' states for the browser's selection.
@@ -33,6 +35,4 @@ public:
     virtual std::unique_ptr<BackupProgressView> CreateBackupView() { return nullptr; }
     // The modal copying dialog over the controller: 1 after an action ran, 2 when closed.
     virtual int RunSyncDialog(CKyrSyncCtrl& /*sync*/) { return 2; }
-    // The file dialog "Load database", starting in `folder`; nothing when cancelled.
-    virtual std::optional<std::string> ChooseDatabaseFile(const std::string& /*folder*/) { return std::nullopt; }
 };

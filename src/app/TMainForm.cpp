@@ -20,8 +20,8 @@
 #include "platform/StringTable.h"
 
 #include <QActionGroup>
-#include <QFileDialog>
 #include <QApplication>
+#include <QFileDialog>
 #include <QFrame>
 #include <QIcon>
 #include <QMenuBar>
@@ -96,6 +96,7 @@ TMainForm::TMainForm(Settings& settings, PasswordPrompt& passwords, TSplashForm*
         form->SetToolButtons(DatabaseToolButton, SearchToolButton, UpToolButton, BackToolButton,
                              ForwardToolButton, ListViewsToolButton, ContainerToolButton);
         ConnectBrowserCommands();
+        ConnectAnalysisCommands();
         DatabaseToolButton->defaultAction()->trigger();
     }
 
@@ -210,8 +211,8 @@ void TMainForm::BuildToolBar() {
         action->setEnabled(false);
         b->setDefaultAction(action);
     }
-    // Not tied to Compare1: with the basket shown it may be enabled while Compare1 is not.
     TrainerToolButton = AddButton("compare", "Vergleiche", "Tests Vergleichen", true);
+    TrainerToolButton->setDefaultAction(Compare1);
     ButtonsToolBar->addSeparator();
 
     ExportDataToolButton = AddButton("export", "", "", false);
@@ -239,47 +240,30 @@ void TMainForm::BuildToolBar() {
     ImportKyrQuorvexAction->setVisible(false);
 }
 
-// The commands that act on the browser's selection or on the docked analysis
-// view go through the main controller.
+// The database commands act on the browser's selection.
 void TMainForm::ConnectBrowserCommands() {
-    CKyrBMainCtrl* ctrl = mainCtrl_.get();
-    const auto to = [this, ctrl](QAction* action, auto command) {
-        connect(action, &QAction::triggered, this, [ctrl, command] { (ctrl->*command)(); });
+    CKyrBDBBrowserCtrl* browser = mainCtrl_->GetBrowserCtrl();
+    const auto to = [this, browser](QAction* action, void (CaKyrDBBrowserCtrl::*command)()) {
+        connect(action, &QAction::triggered, this, [browser, command] { (browser->*command)(); });
     };
-    to(RemoveGroupItem, &CKyrBMainCtrl::DeleteSelected);
-    to(RemovePersonItem, &CKyrBMainCtrl::DeleteSelected);
-    to(ViewEditGroupItem, &CKyrBMainCtrl::EditSelected);
-    to(ViewEditPersonItem, &CKyrBMainCtrl::EditSelected);
-    to(AddPersonItem, &CKyrBMainCtrl::AddPerson);
-    to(AddGroupItem, &CKyrBMainCtrl::AddGroup);
-    to(PrintItem, &CKyrBMainCtrl::Print);
-    to(PrintPreviewItem, &CKyrBMainCtrl::PrintPreview);
-    to(ExportDataItem, &CKyrBMainCtrl::ExportData);
-    to(Compare1, &CKyrBMainCtrl::CompareTests);
-    to(TestAnalysis1, &CKyrBMainCtrl::AnalyseSelectedTest);
-    to(AddTestManuallyItem, &CKyrBMainCtrl::AddTestManually);
-    connect(PerformTestItem, &QAction::triggered, this, [ctrl] { ctrl->PerformTest(nullptr); });
-    connect(DeleteToolButton, &QToolButton::clicked, this, [ctrl] { ctrl->DeleteSelected(); });
-    connect(TrainerToolButton, &QToolButton::clicked, this, [ctrl] { ctrl->CompareTests(); });
-    // Pressed first, so the browser always hears the click of a pressed button.
-    connect(ContainerAnalysis, &QAction::triggered, this, [this] {
-        QAction* basket = ContainerToolButton->defaultAction();
-        basket->setChecked(false);
-        basket->trigger();
-    });
-    mainCtrl_->UpdateMenus();
+    to(RemoveGroupItem, &CaKyrDBBrowserCtrl::DeleteSelected);
+    to(RemovePersonItem, &CaKyrDBBrowserCtrl::DeleteSelected);
+    to(ViewEditGroupItem, &CaKyrDBBrowserCtrl::EditSelected);
+    to(ViewEditPersonItem, &CaKyrDBBrowserCtrl::EditSelected);
+    to(AddPersonItem, &CaKyrDBBrowserCtrl::AddPerson);
+    connect(AddGroupItem, &QAction::triggered, this, [browser] { browser->AddGroup(); });
+    connect(DeleteToolButton, &QToolButton::clicked, this, [browser] { browser->DeleteSelected(); });
+    SetMenuStates(MenuStatesFor(browser->GetSelectionKind(), browser->InfoPanelKind()));
 }
 
+// Only the commands that work follow the selection; the measurement and the
+// comparison stay disabled until their parts exist.
 void TMainForm::SetMenuStates(const CKyrMenuStates& s) {
     DeleteToolButton->setEnabled(s.DeleteEnabled);
     DeleteToolButton->setDown(s.DeleteDown);  // pressed while nothing can be deleted
-    for (QAction* a : {PerformTestItem, AddTestManuallyItem}) a->setEnabled(s.PerformTest);
-    TrainerToolButton->setEnabled(s.Trainer);
-    Compare1->setEnabled(s.Compare);
     AddGroupItem->setEnabled(s.AddGroup);
     for (QAction* a : {RemoveGroupItem, ViewEditGroupItem, AddPersonItem}) a->setEnabled(s.GroupCommands);
     for (QAction* a : {RemovePersonItem, ViewEditPersonItem}) a->setEnabled(s.PersonCommands);
-    MainStatusBar->repaint();
 }
 
 void TMainForm::SetExportEnabled(bool enable) { ExportDataItem->setEnabled(enable); }
@@ -320,17 +304,6 @@ int TMainForm::RunSyncDialog(CKyrSyncCtrl& sync) {
     return dialog.exec();
 }
 
-// The file need not exist: a new name makes a new database.
-std::optional<std::string> TMainForm::ChooseDatabaseFile(const std::string& folder) {
-    QFileDialog dialog(this, "Load database", QString::fromStdString(folder),
-                       "SQLite-database files (*.s3db)");
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix("s3db");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
-}
-
 void TMainForm::Settings1Click() { mainCtrl_->ShowSettings(); }
 
 void TMainForm::Backup1Click() { mainCtrl_->BackupDatabase(); }
@@ -358,4 +331,29 @@ void TMainForm::MenuItem1Click() {
 void TMainForm::MenuItem2Click() {
     TAboutForm about;
     about.exec();
+}
+
+// The analysis menu and the docked view's print, preview and export.
+void TMainForm::ConnectAnalysisCommands() {
+    CKyrBMainCtrl* ctrl = mainCtrl_.get();
+    connect(PrintItem, &QAction::triggered, this, [ctrl] { ctrl->Print(); });
+    connect(PrintPreviewItem, &QAction::triggered, this, [ctrl] { ctrl->PrintPreview(); });
+    connect(ExportDataItem, &QAction::triggered, this, [ctrl] { ctrl->ExportData(); });
+    connect(TestAnalysis1, &QAction::triggered, this, [ctrl] { ctrl->AnalyseSelectedTest(); });
+    // Pressed first, so the browser always hears the click of a pressed button.
+    connect(ContainerAnalysis, &QAction::triggered, this, [this] {
+        QAction* basket = ContainerToolButton->defaultAction();
+        basket->setChecked(false);
+        basket->trigger();
+    });
+}
+
+// The file need not exist: a new name makes a new database.
+std::string TMainForm::ChooseDatabaseFile(const std::string& folder) {
+    QFileDialog dialog(this, "Load database", QString::fromStdString(folder), "SQLite-database files (*.s3db)");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("s3db");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toStdString();
 }

@@ -35,13 +35,13 @@ public:
     void SetExportEnabled(bool enable) override;
     void SetPrintEnabled(bool enable) override;
     void InvalidateStatusBar() override;
+    std::string ChooseDatabaseFile(const std::string& folder) override;
     void ShowWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
     void SetMenuStates(const CKyrMenuStates& states) override;
     void RunSettingsDialog(CaKyrDatabase* database) override;
     std::unique_ptr<BackupProgressView> CreateBackupView() override;
     int RunSyncDialog(CKyrSyncCtrl& sync) override;
-    std::optional<std::string> ChooseDatabaseFile(const std::string& folder) override;
 
     // Menus.
     QMenu* FilePopupMenu;
@@ -81,6 +81,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void ConnectBrowserCommands();
+    void ConnectAnalysisCommands();
     QToolButton* AddButton(const QString& icon, const QString& caption, const QString& hint,
                            bool showCaption);
 

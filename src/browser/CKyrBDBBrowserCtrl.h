@@ -98,7 +98,6 @@ public:
     bool ConnectWebLink();
     bool IsWebLinkActive() const { return WebLinkActive; }
     std::string GetLastImportTimeText() const { return Link->GetLastImportTimeText(); }
-    CKyrBrowserWebLink& WebLink() { return *Link; }
 
     // Another data manager (another database file): an empty basket and
     // history, nothing selected.

@@ -22,8 +22,4 @@ public:
     virtual void RecordTestInVisit(WebVisit* /*visit*/, CKyrCompleteVavovuTest* /*test*/) {}
     virtual void CheckVisitEnd(WebVisit* /*visit*/) {}
     virtual std::string GetLastImportTimeText() const { return "00:00:00"; }
-    // A measurement of a member starts from the member's visit: the link asks
-    // for the last visit and calls the main controller back with it.
-    virtual bool IsConnected() const { return false; }
-    virtual void RequestLastVisit(int /*memberId*/) {}
 };

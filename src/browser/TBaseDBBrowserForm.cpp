@@ -128,11 +128,6 @@ TBaseDBBrowserForm::TBaseDBBrowserForm(CaKyrDBBrowserCtrl* controller, QWidget* 
     connect(qApp, &QApplication::focusChanged, this, &TBaseDBBrowserForm::LowerViewFocusChanged);
 
     DBLocationEdit->installEventFilter(this);
-    // Commands whose part of the program is missing stay disabled.
-    const CKyrMainCtrl* main = controller->GetMainCtrl();
-    ImportParadoxDatabase1->setEnabled(main && main->CanImportOldDatabase());
-    ViewAllButton->setEnabled(main && main->HasTestHistory());
-    GroupHistoryButton->setEnabled(main && main->HasGroupHistory());
 
     if (QStandardItem* root = controller->TreeModel().RootNode()) TreeView->expand(root->index());
     ShowInfo(controller->GetInfo());
@@ -511,18 +506,19 @@ void TBaseDBBrowserForm::BuildMenus() {
     ContentsListViewInContainerPopupMenu->addSeparator();
     BuildArrangeMenu(ContentsListViewInContainerPopupMenu->addMenu(QStringLiteral("Symbole sortieren")), "Nach Namen");
 
-    // Another file, the old database and synchronising belong to the main
-    // controller, which owns the data manager; the import waits for its part.
+    // The database actions of this menu (another file, refresh, import, the
+    // folder) belong to the database tools; synchronising is the main window's.
     DBOptionsPopupMenu = Named(new QMenu(this), "DBOptionsPopupMenu");
-    auto main = [this](const char* text, auto action) {
-        return DBOptionsPopupMenu->addAction(QString::fromUtf8(text), this, [this, action] {
-            if (Controller && Controller->GetMainCtrl()) action(*Controller->GetMainCtrl());
-        });
-    };
-    ChangeDatabase1 = main("Wechsle Datenbank", [](CKyrMainCtrl& m) { m.ChangeDatabase(); });
+    ChangeDatabase1 = DBOptionsPopupMenu->addAction(QStringLiteral("Wechsle Datenbank"), this, [this] {
+        if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->ChangeDatabase();
+    });
     forward(DBOptionsPopupMenu, "Erneuere", [](C& c, int) { c.RefreshDatabase(); });
-    ImportParadoxDatabase1 = main("Importiere Datenbank", [](CKyrMainCtrl& m) { m.ImportOldDatabase(); });
-    main("Datenbank syncronisieren", [](CKyrMainCtrl& m) { m.SynchronizeDatabases(); });
+    DBOptionsPopupMenu->addAction(QStringLiteral("Importiere Datenbank"), this, [this] {
+        if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->ImportOldDatabase();
+    })->setObjectName("ImportParadoxDatabase1");
+    DBOptionsPopupMenu->addAction(QStringLiteral("Datenbank syncronisieren"), this, [this] {
+        if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->SynchronizeDatabases();
+    });
     QAction* import = forward(DBOptionsPopupMenu, "Import from KYR Quorvex", [](C& c, int) { c.ImportMembers(); });
     import->setVisible(false);
 }

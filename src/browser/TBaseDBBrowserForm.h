@@ -105,7 +105,7 @@ public:
         *GroupInContainerPopupMenu, *PersonInContainerPopupMenu, *TestInContainerPopupMenu,
         *ContentsListViewInContainerPopupMenu, *DBOptionsPopupMenu;
     QAction* SendToKyrQuorvexMenuItem;
-    QAction *ChangeDatabase1, *ImportParadoxDatabase1;
+    QAction* ChangeDatabase1;
     // Hands the database folder to the desktop's opener; tests replace it.
     std::function<bool(const QUrl&)> OpenUrl;
 

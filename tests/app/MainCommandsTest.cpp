@@ -1,8 +1,6 @@
-// The main controller's commands on a real database: the menu states, the
-// comparison, the histories and the measurement through their hooks, and
+// The main controller's commands on a real database: the menu states and
 // switching to another database file.
 #include "AppTestSupport.h"
-#include "analysis/CComparisonCtrl.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/MainView.h"
 #include "browser/BrowserMenuStates.h"
@@ -25,49 +23,13 @@ public:
     void ShowClientForm(QWidget*) override {}
     void RunSettingsDialog(CaKyrDatabase*) override {}
     void SetMenuStates(const CKyrMenuStates& s) override { states = s; }
-    std::optional<std::string> ChooseDatabaseFile(const std::string& folder) override {
+    std::string ChooseDatabaseFile(const std::string& folder) override {
         chooserFolder = folder;
-        return chosenFile;
+        return chosenFile.value_or("");
     }
     CKyrMenuStates states;
     std::optional<std::string> chosenFile;
     std::string chooserFolder;
-};
-
-// A dialog that "saves" a test for the person, as the measurement dialog does.
-class FakeTestDialogs : public CKyrTestDialogs {
-public:
-    CKyrCompleteVavovuTest* PerformTest(CKyrBDataManager& data, CKyrPerson& person) override {
-        ++measurements;
-        heightSeen = person.Height;
-        return save ? Store(data, person, "Gemessen") : nullptr;
-    }
-    CKyrCompleteVavovuTest* AddTestManually(CKyrBDataManager& data, CKyrPerson& person) override {
-        ++manual;
-        return save ? Store(data, person, "Von Hand") : nullptr;
-    }
-    static CKyrCompleteVavovuTest* Store(CKyrBDataManager& data, CKyrPerson& person, const std::string& name) {
-        CKyrCompleteVavovuTest t(&person);
-        t.SetName(name);
-        t.SetModel("VM-870");
-        t.SetWeight(70.0);
-        return data.AddTest(t);
-    }
-    bool save = true;
-    int measurements = 0, manual = 0, heightSeen = -1;
-};
-
-// A docked view that only tells what it was made of.
-class ProbeView : public CKyrDockableCtrl {
-public:
-    explicit ProbeView(std::size_t tests) : Tests(tests) {}
-    QWidget* GetForm() override { return nullptr; }
-    QWidget* GetHeaderPanel() override { return nullptr; }
-    bool CanExport() override { return false; }
-    bool CanPrint() override { return false; }
-    void Print(bool) override {}
-    bool Export() override { return false; }
-    std::size_t Tests;
 };
 
 }  // namespace
@@ -90,12 +52,7 @@ protected:
         tomsTest = Test(tom, "Tom 1", 45420);
         browser()->BuildTree(-1);
     }
-    void TearDown() override {
-        ctrl.reset();
-        CKyrBMainCtrl::TestDialogs.reset();
-        CKyrBMainCtrl::TestHistoryView = nullptr;
-        CKyrBMainCtrl::GroupHistoryView = nullptr;
-    }
+    void TearDown() override { ctrl.reset(); }
 
     CKyrBDBBrowserCtrl* browser() { return ctrl->GetBrowserCtrl(); }
     CKyrBDataManager* data() { return ctrl->GetDataManager(); }
@@ -111,7 +68,6 @@ protected:
         browser()->SelectTreeNode(browser()->TreeModel().FindTreeNode(kind, id)->index());
         browser()->SetTreeFocus(true);
     }
-    const CComparisonCtrl* Docked() { return dynamic_cast<const CComparisonCtrl*>(browser()->DockedController()); }
 
     TempDir dir;
     const std::filesystem::path file = dir / "db" / "kyr.s3db";
@@ -149,146 +105,18 @@ TEST(MenuStatesTest, CommandsFollowTheSelectionKindAndTheBasket) {
     }
 }
 
-// The measurement's commands wait for the measurement dialog.
-TEST_F(MainCommandsTest, MenusFollowTheSelectionAndTheMeasurementNeedsItsDialog) {
+// The commands follow the browser's selection and the basket.
+TEST_F(MainCommandsTest, MenusFollowTheSelectionAndTheBasket) {
     Select(2, anna->ID);
     EXPECT_TRUE(view.states.PersonCommands);
-    EXPECT_FALSE(view.states.PerformTest);
-    EXPECT_FALSE(ctrl->PerformTest());
-    CKyrBMainCtrl::TestDialogs = std::make_shared<FakeTestDialogs>();
-    ctrl->UpdateMenus();
     EXPECT_TRUE(view.states.PerformTest);
     EXPECT_EQ(ctrl->GetSelectionKind(), 2);
     browser()->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeContainer, true);
     Select(0, 0);
+    EXPECT_EQ(ctrl->GetSelectionKind(), 0);
     EXPECT_TRUE(view.states.Trainer);
     EXPECT_FALSE(view.states.Compare);
-}
-
-TEST_F(MainCommandsTest, ComparisonOfAGroupTakesEveryPersonsTests) {
-    Select(1, yoga->ID);
-    ctrl->CompareTests();
-    ASSERT_NE(Docked(), nullptr);
-    EXPECT_EQ(Docked()->Tests.size(), 3u);
-    EXPECT_EQ(Docked()->SourceName, "Yoga");
-    ASSERT_NE(Docked()->Group, nullptr);
-    EXPECT_EQ(Docked()->Group->Name, "Yoga");
-    EXPECT_EQ(Docked()->Person, nullptr);
-
-    Select(2, anna->ID);
-    ctrl->CompareTests();
-    EXPECT_EQ(Docked()->SourceName, "Berg Anna");
-    EXPECT_EQ(Docked()->Tests.size(), 2u);
-    EXPECT_EQ(Docked()->Group, nullptr);
-    EXPECT_TRUE(box.recorder->texts.empty());
-
-    // One test is not enough; the docked view stays.
-    const CKyrDockableCtrl* before = browser()->DockedController();
-    Select(2, tom->ID);
-    ctrl->CompareTests();
-    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Nicht genügend Tests um zu vergleichen!"});
-    EXPECT_EQ(browser()->DockedController(), before);
-}
-
-TEST_F(MainCommandsTest, ComparisonOfTheBasketTakesOnlyItsTests) {
-    Select(1, yoga->ID);
-    browser()->SetListFocus(true);
-    browser()->AddAllToContainer();  // two persons
-    browser()->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeContainer, true);
-    ctrl->CompareTests();
-    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Nicht genügend Tests um zu vergleichen!"});
-    EXPECT_EQ(Docked(), nullptr);
-
-    browser()->ShowDatabaseView();
-    Select(2, anna->ID);
-    browser()->AddAllToContainer();  // Anna's two tests
-    browser()->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeContainer, true);
-    ctrl->CompareTests();
-    ASSERT_NE(Docked(), nullptr);
-    EXPECT_EQ(Docked()->SourceName, "Sammeltopf");
-    EXPECT_EQ(Docked()->Tests.size(), 2u);
-    EXPECT_EQ(Docked()->Group, nullptr);
-    EXPECT_EQ(Docked()->Person, nullptr);
-}
-
-TEST_F(MainCommandsTest, HistoriesOpenThroughTheirHooksOnly) {
-    Select(2, anna->ID);
-    EXPECT_FALSE(ctrl->HasTestHistory());
-    ctrl->ShowTestHistory(anna);
-    EXPECT_EQ(browser()->DockedController(), nullptr);
-
-    std::size_t detailsLoaded = 0;
-    CKyrBMainCtrl::TestHistoryView = [&](const std::vector<CKyrCompleteVavovuTest*>& tests, CKyrPerson*,
-                                         CBaseKyrDataManager*) {
-        detailsLoaded = tests.size();
-        return std::make_unique<ProbeView>(tests.size());
-    };
-    CKyrBMainCtrl::GroupHistoryView = [](CKyrGroup*, CBaseKyrDataManager*,
-                                         const std::vector<CKyrCompleteVavovuTest*>& tests) {
-        return std::make_unique<ProbeView>(tests.size());
-    };
-    EXPECT_TRUE(ctrl->HasTestHistory());
-    browser()->ShowTestHistory();
-    ASSERT_NE(browser()->DockedController(), nullptr);
-    EXPECT_EQ(detailsLoaded, 2u);
-    browser()->ShowGroupHistory();
-    EXPECT_EQ(static_cast<ProbeView*>(browser()->DockedController())->Tests, 3u);  // Anna's group
-    ctrl->ShowTestHistory(tom);
-    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Nicht genügend Tests um zu vergleichen!"});
-}
-
-TEST_F(MainCommandsTest, SavedMeasurementIsListedAndAnalysed) {
-    auto dialogs = std::make_shared<FakeTestDialogs>();
-    CKyrBMainCtrl::TestDialogs = dialogs;
-    Select(2, anna->ID);
-    browser()->EnableTriggerTimer(true);
-    EXPECT_TRUE(ctrl->PerformTest());
-    EXPECT_TRUE(browser()->TriggerTimerEnabled());
-    ASSERT_NE(browser()->GetSelectedTest(), nullptr);
-    EXPECT_EQ(browser()->GetSelectedTest()->Name, "Gemessen");
-    EXPECT_NE(browser()->DockedController(), nullptr);  // the single-test view
-
-    dialogs->save = false;
-    EXPECT_FALSE(ctrl->PerformTest());
-    EXPECT_TRUE(browser()->TriggerTimerEnabled());
-
-    dialogs->save = true;
-    browser()->DockController(nullptr);
-    EXPECT_TRUE(ctrl->AddTestManually());
-    EXPECT_EQ(browser()->GetSelectedTest()->Name, "Von Hand");
-    EXPECT_EQ(browser()->DockedController(), nullptr);  // manual entry opens no analysis
-    EXPECT_EQ(data()->CountTests(nullptr, anna), 4);
-}
-
-TEST_F(MainCommandsTest, MissingHeightIsAskedForAndTheMeasurementGoesOn) {
-    auto dialogs = std::make_shared<FakeTestDialogs>();
-    CKyrBMainCtrl::TestDialogs = dialogs;
-    CKyrPerson edited = *tom;
-    edited.SetHeight(0);
-    ASSERT_TRUE(data()->UpdatePerson(edited));
-    tom->CopyValues(edited);
-    Select(2, tom->ID);
-    box.recorder->answers = {platform::MbResult::No};
-    EXPECT_TRUE(ctrl->PerformTest());
-    EXPECT_EQ(box.recorder->texts,
-              std::vector<std::string>{"Es kann sein, dass die Größenangabe ungültig ist. Möchten Sie diese ändern?"});
-    EXPECT_EQ(dialogs->heightSeen, 0);
-}
-
-// A member of the web service is measured from the member's visit; without
-// the link the measurement is refused with the reason.
-TEST_F(MainCommandsTest, WebMemberWithoutLinkIsNotMeasured) {
-    auto dialogs = std::make_shared<FakeTestDialogs>();
-    CKyrBMainCtrl::TestDialogs = dialogs;
-    CKyrQuorvexLink link;
-    link.SetLocalId(anna->ID);
-    link.SetQuorvexId(4711);
-    ASSERT_TRUE(data()->AddQuorvexLink(link));
-    Select(2, anna->ID);
-    EXPECT_FALSE(ctrl->PerformTest());
-    EXPECT_EQ(dialogs->measurements, 0);
-    ASSERT_EQ(box.recorder->texts.size(), 1u);
-    EXPECT_EQ(box.recorder->texts[0].rfind("Dieser Nutzer ist mit der Quorvex Software verbunden", 0), 0u);
+    EXPECT_TRUE(view.states.DeleteDown);
 }
 
 // --- Another database file ----------------------------------------------------------

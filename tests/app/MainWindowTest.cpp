@@ -173,9 +173,8 @@ TEST(MainStatusBar, UsesTheTreesPictures) {
 }
 
 // "Sammeltopf" of the analysis menu shows the basket, also when it is shown
-// already; the comparison's button then counts the basket, its menu item the
-// selection; "Testanalyse" docks the selected test's view.
-TEST_F(MainWindowTest, AnalysisMenuDrivesTheBasketTheComparisonAndTheTestView) {
+// already; "Testanalyse" docks the selected test's view.
+TEST_F(MainWindowTest, AnalysisMenuShowsTheBasketAndTheTestView) {
     WriteSettings();
     auto settings = MakeSettings(dir);
     TMainForm form(*settings, passwords);
@@ -190,23 +189,14 @@ TEST_F(MainWindowTest, AnalysisMenuDrivesTheBasketTheComparisonAndTheTestView) {
         EXPECT_EQ(browser->Mode(), CaKyrDBBrowserCtrl::ModeContainer);
         EXPECT_TRUE(form.ContainerToolButton->isChecked());
     }
-    EXPECT_TRUE(form.TrainerToolButton->isEnabled());
-    EXPECT_FALSE(form.Compare1->isEnabled());
-    form.TrainerToolButton->click();  // an empty basket
-    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Nicht genügend Tests um zu vergleichen!"});
-
     form.DatabaseToolButton->defaultAction()->trigger();
     browser->SelectTreeNode(browser->TreeModel().FindTreeNode(2, anna->ID)->index());
-    EXPECT_TRUE(form.Compare1->isEnabled());
-    EXPECT_FALSE(form.PerformTestItem->isEnabled());  // no measurement dialog in this build
-    form.Compare1->trigger();
-    EXPECT_NE(browser->DockedController(), nullptr);
-
     browser->ListSelection().setCurrentIndex(browser->ListModel().index(0, 0),
                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     browser->SetListFocus(true);
-    const CKyrDockableCtrl* comparison = browser->DockedController();
     form.TestAnalysis1->trigger();
-    EXPECT_NE(browser->DockedController(), comparison);
     EXPECT_NE(browser->DockedController(), nullptr);
+    // The docked view's commands reach it once it has the focus.
+    form.MainCtrl()->EnablePrint(true);
+    EXPECT_TRUE(form.PrintItem->isEnabled());
 }

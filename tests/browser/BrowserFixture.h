@@ -27,14 +27,11 @@ public:
     void ShowGroupHistory(CKyrGroup* group) override { groupHistoryOf = group; }
     void CompareTests() override { ++comparisons; }
     bool ChangeDatabase() override { ++databaseChanges; return false; }
-    bool CanImportOldDatabase() const override { return canImport; }
-    bool HasTestHistory() const override { return hasHistory; }
 
     bool analysisActive = false, exportEnabled = false, printEnabled = false, webImportShown = false;
     QWidget* clientForm = nullptr;
     int clientFormCalls = 0, menuUpdates = 0, analyses = 0, statusRefreshes = 0, comparisons = 0,
         databaseChanges = 0;
-    bool canImport = false, hasHistory = false;
     CKyrPerson* historyOf = nullptr;
     CKyrGroup* groupHistoryOf = nullptr;
 };

@@ -316,17 +316,12 @@ TEST_F(BrowserFormTest, SearchPanelAndBasketPanelDriveTheController) {
     EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 0"));
 }
 
-// The database menu: another file through the main controller, the import
-// only when its part is there, the folder through the desktop's opener.
+// The database menu: another file through the main controller, the register
+// read again, the folder through the desktop's opener.
 TEST_F(BrowserFormTest, DatabaseActions) {
-    EXPECT_FALSE(form->ImportParadoxDatabase1->isEnabled());
-    EXPECT_FALSE(form->ViewAllButton->isEnabled());
     form->ChangeDatabase1->trigger();
     EXPECT_EQ(main.databaseChanges, 1);
-    main.canImport = main.hasHistory = true;
     TBaseDBBrowserForm other(ctrl.get());
-    EXPECT_TRUE(other.ImportParadoxDatabase1->isEnabled());
-    EXPECT_TRUE(other.ViewAllButton->isEnabled());
 
     // "Erneuere" reads the file again and keeps the selection.
     Select(2, anna->ID);

@@ -283,7 +283,6 @@ TEST_F(BrowserXvfbTest, TheBasketAndTheSearchAreFilledWithTheRealMouse) {
     EXPECT_TRUE(form->ContainerPanel->isVisible());
     EXPECT_EQ(browser->ListModel().rowCount(), 4);
     EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 4"));
-    EXPECT_TRUE(window->TrainerToolButton->isEnabled());
     EXPECT_TRUE(window->grab().save(Shot("basket.png")));
     Click(center(form->RemoveDuplicatesButton));
     QTest::qWait(100);
