@@ -43,10 +43,11 @@ bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
         return false;
     }
     if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    auto manager = std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
-    DataManager->SetBrowser(nullptr);
-    BrowserCtrl->ChangeDataManager(manager.get());
-    DataManager = std::move(manager);
+    std::unique_ptr<CKyrBDataManager> old = std::move(DataManager);
+    DataManager = std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
+    old->SetBrowser(nullptr);
+    BrowserCtrl->ChangeDataManager(DataManager.get(), nullptr);  // the web link of the old file goes
+    old.reset();
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
     settings_.SetDatabasePath(path);
     if (!settings_.Save())

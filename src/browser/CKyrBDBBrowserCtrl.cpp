@@ -431,12 +431,12 @@ void CKyrBDBBrowserCtrl::OnRegisterReloaded() {
 
 // The docked view and the web link hold records of the old file; they go
 // before the old data manager does.
-void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager) {
+void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager,
+                                           std::unique_ptr<CKyrBrowserWebLink> webLink) {
     DockController(nullptr);
     HideLowerView();
     SetLowerViewActive(false);
-    Link->Disconnect();
-    WebLinkActive = false;
+    SetWebLink(std::move(webLink));
     DataManager = dataManager;
     DataManager->SetBrowser(this);
     List.Clear();

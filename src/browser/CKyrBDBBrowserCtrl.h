@@ -100,8 +100,10 @@ public:
     std::string GetLastImportTimeText() const { return Link->GetLastImportTimeText(); }
 
     // Another data manager (another database file): an empty basket and
-    // history, nothing selected.
-    void ChangeDataManager(CKyrBDataManager* dataManager);
+    // history, nothing selected. The web link is replaced by `webLink` (made
+    // for the new data manager; null: no link), since a link keeps the data
+    // manager it was made for.
+    void ChangeDataManager(CKyrBDataManager* dataManager, std::unique_ptr<CKyrBrowserWebLink> webLink);
 
 private:
     void RenameSelectedNode();
