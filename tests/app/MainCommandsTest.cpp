@@ -151,6 +151,16 @@ TEST_F(MainCommandsTest, SwitchingFilesTriesTheKeysAndEmptiesTheBasket) {
     Select(2, anna->ID);
     browser()->AddAllToContainer();
     ASSERT_EQ(browser()->GetContainerCount(), 2);
+    // A web link keeps the data manager it was made for: it goes with the file.
+    struct Link : CKyrBrowserWebLink {
+        explicit Link(int& disconnects) : Disconnects(disconnects) {}
+        bool ConnectWebLink() override { return true; }
+        void Disconnect() override { ++Disconnects; }
+        int& Disconnects;
+    };
+    int disconnects = 0;
+    browser()->SetWebLink(std::make_unique<Link>(disconnects));
+    ASSERT_TRUE(browser()->ConnectWebLink());
 
     const struct {
         std::filesystem::path file;
@@ -173,6 +183,8 @@ TEST_F(MainCommandsTest, SwitchingFilesTriesTheKeysAndEmptiesTheBasket) {
         EXPECT_EQ(browser()->GetSelectionKind(), 0);
         EXPECT_EQ(MakeSettings(dir)->GetDatabasePath(), step.file.string());  // written to settings.ini
         EXPECT_TRUE(box.recorder->texts.empty());
+        EXPECT_EQ(disconnects, 1);
+        EXPECT_FALSE(browser()->IsWebLinkActive());
     }
 }
 
