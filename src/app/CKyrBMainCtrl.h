@@ -60,6 +60,17 @@ public:
     void ShowSettings();
     // Zips the database folder into the backup folder of the settings.
     void BackupDatabase();
+
+    // "Wechsle Datenbank": the file chosen in the window's file dialog opens in
+    // place of the open database (SwitchDatabase); false when nothing changed.
+    bool ChangeDatabase() override;
+    // On failure the user is told why and the open database stays as it was.
+    bool SwitchDatabase(const std::string& path);
+    // Print, preview and export of the docked analysis view.
+    void Print();
+    void PrintPreview();
+    void ExportData();
+    int GetSelectionKind() const;
     // What the status bar shows of the browser's selection; false when nothing
     // of that kind is current.
     bool GetSelectedGroupName(std::string& name) const;

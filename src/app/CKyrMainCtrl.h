@@ -13,6 +13,11 @@ public:
     virtual void SynchronizeDatabases() = 0;
     virtual void RefreshStatusBar() = 0;
     virtual void ShowWebImportButton() = 0;
+    // The browser form's database menu: another database file in place of the
+    // open one (false when nothing changed), and the comparison of the listed
+    // tests or of the selection.
+    virtual bool ChangeDatabase() { return false; }
+    virtual void CompareTests() {}
 
     // Called by the browser; they do nothing until the main controller takes them on.
     // Puts the browser form into the main window's client area.

@@ -26,6 +26,9 @@ public:
     virtual void InvalidateStatusBar() = 0;
     // Shows the tool button that tells that the web link is active.
     virtual void ShowWebImportButton() = 0;
+    // The file dialog "Load database", starting in `folder`; a file that does
+    // not exist yet may be named. Empty when cancelled.
+    virtual std::string ChooseDatabaseFile(const std::string& /*folder*/) { return {}; }
     // Puts `form` into the client area, hiding the one shown so far; null hides it.
     virtual void ShowClientForm(QWidget* form) = 0;
     // The commands' states for the browser's selection.

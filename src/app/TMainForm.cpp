@@ -99,6 +99,7 @@ TMainForm::TMainForm(Settings& settings, PasswordPrompt& passwords, TSplashForm*
         form->SetToolButtons(DatabaseToolButton, SearchToolButton, UpToolButton, BackToolButton,
                              ForwardToolButton, ListViewsToolButton, ContainerToolButton);
         ConnectBrowserCommands();
+        ConnectAnalysisCommands();
         DatabaseToolButton->defaultAction()->trigger();
     }
 
@@ -156,8 +157,7 @@ void TMainForm::BuildMenus() {
     // their own parts; until then they cannot be chosen.
     for (QAction* a : {AddGroupItem, RemoveGroupItem, ViewEditGroupItem, AddPersonItem,
                        RemovePersonItem, ViewEditPersonItem, ExportDataItem,
-                       PrintPreviewItem, PrintItem, AddTestManuallyItem, PerformTestItem,
-                       ContainerAnalysis, TestAnalysis1, Compare1})
+                       PrintPreviewItem, PrintItem, AddTestManuallyItem, PerformTestItem, Compare1})
         a->setEnabled(false);
 
     connect(Settings1, &QAction::triggered, this, &TMainForm::Settings1Click);
@@ -364,4 +364,29 @@ void TMainForm::MenuItem1Click() {
 void TMainForm::MenuItem2Click() {
     TAboutForm about;
     about.exec();
+}
+
+// The analysis menu and the docked view's print, preview and export.
+void TMainForm::ConnectAnalysisCommands() {
+    CKyrBMainCtrl* ctrl = mainCtrl_.get();
+    connect(PrintItem, &QAction::triggered, this, [ctrl] { ctrl->Print(); });
+    connect(PrintPreviewItem, &QAction::triggered, this, [ctrl] { ctrl->PrintPreview(); });
+    connect(ExportDataItem, &QAction::triggered, this, [ctrl] { ctrl->ExportData(); });
+    connect(TestAnalysis1, &QAction::triggered, this, [ctrl] { ctrl->AnalyseSelectedTest(); });
+    // Pressed first, so the browser always hears the click of a pressed button.
+    connect(ContainerAnalysis, &QAction::triggered, this, [this] {
+        QAction* basket = ContainerToolButton->defaultAction();
+        basket->setChecked(false);
+        basket->trigger();
+    });
+}
+
+// The file need not exist: a new name makes a new database.
+std::string TMainForm::ChooseDatabaseFile(const std::string& folder) {
+    QFileDialog dialog(this, "Load database", QString::fromStdString(folder), "SQLite-database files (*.s3db)");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix("s3db");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first().toStdString();
 }

@@ -35,6 +35,7 @@ public:
     void SetExportEnabled(bool enable) override;
     void SetPrintEnabled(bool enable) override;
     void InvalidateStatusBar() override;
+    std::string ChooseDatabaseFile(const std::string& folder) override;
     void ShowWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
     void SetMenuStates(const CKyrMenuStates& states) override;
@@ -83,6 +84,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void ConnectBrowserCommands();
+    void ConnectAnalysisCommands();
     QToolButton* AddButton(const QString& icon, const QString& caption, const QString& hint,
                            bool showCaption);
 

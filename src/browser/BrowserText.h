@@ -2,6 +2,7 @@
 // Texts the browser shows for records and times.
 #include "platform/DateTime.h"
 
+#include <optional>
 #include <string>
 
 class CKyrPerson;
@@ -11,3 +12,6 @@ class CKyrPerson;
 std::string DateTimeText(platform::TDateTime dt);
 // Last name, a blank, first name: the tree, the lists and the status bar.
 std::string PersonTreeText(const CKyrPerson& person);
+// The folder of a database file's location as the browser shows it: the text
+// up to and including its last slash; none when it names no folder.
+std::optional<std::string> DatabaseFolderOf(const std::string& location);

@@ -2,6 +2,7 @@
 
 #include "app/CKyrMainCtrl.h"
 #include "browser/BrowserText.h"
+#include "browser/SearchText.h"
 #include "db/CKyrBDataManager.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -33,7 +34,7 @@ CKyrBDBBrowserCtrl::CKyrBDBBrowserCtrl(CKyrBDataManager* dataManager, CKyrMainCt
 CKyrBDBBrowserCtrl::~CKyrBDBBrowserCtrl() {
     EnableTriggerTimer(false);
     Link->Disconnect();
-    Container.clear();
+    Container.Clear();
     // The data manager may be gone already (the main controller deletes it
     // first), so it is not told; nothing polls once the browser is gone.
 }
@@ -97,13 +98,24 @@ void CKyrBDBBrowserCtrl::ShowPersonTests(const QModelIndex& personNode) {
         item.Owner = owner;
         item.Type = test->Model + " Testi";
         item.Created = test->Created;
+        item.OwnerID = test->PersonID;
         List.AddItem(item);
     }
     List.EndUpdate();
 }
 
-// The search comes with the history and the search panel's logic.
-bool CKyrBDBBrowserCtrl::SearchPersonTests(const QModelIndex&, const std::string&, bool, bool) { return false; }
+// The tests are collected before they are listed: listing looks persons up,
+// and the data manager's test cursor must not move under the walk.
+bool CKyrBDBBrowserCtrl::SearchPersonTests(const QModelIndex& personNode, const std::string& text, bool startsWith,
+                                           bool caseSensitive) {
+    CKyrPerson* person = PersonOf(personNode);
+    std::vector<const CKyrCompleteVavovuTest*> found;
+    for (CKyrCompleteVavovuTest* test = person ? DataManager->FirstTest(person) : nullptr; test;
+         test = DataManager->NextTest())
+        if (SearchTextMatches(test->Name, text, startsWith, caseSensitive)) found.push_back(test);
+    for (const CKyrCompleteVavovuTest* test : found) AddTestItem(*test);
+    return !found.empty();
+}
 
 void CKyrBDBBrowserCtrl::AnalyseTestItem(int) {
     if (MainCtrl) MainCtrl->AnalyseSelectedTest();
@@ -118,6 +130,7 @@ int CKyrBDBBrowserCtrl::AddTestItem(const CKyrCompleteVavovuTest& test) {
     item.Owner = person ? PersonTreeText(*person) : "";
     item.Type = test.Model + " " + LoadStr(7080);
     item.Created = test.Created;
+    item.OwnerID = test.PersonID;
     return List.AddItem(item);
 }
 
@@ -130,8 +143,29 @@ void CKyrBDBBrowserCtrl::AddTestToList(const CKyrCompleteVavovuTest& test) {
 
 CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::GetSelectedTest() {
     const int row = SelectedRow();
-    if (row < 0 || List.Item(row).Kind <= 2) return nullptr;
-    return DataManager->FindTestById(List.Item(row).ID);
+    return row < 0 ? nullptr : TestOfItem(List.Item(row));
+}
+
+CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::TestOfItem(const CKyrListItem& item) {
+    return item.Kind == 3 ? FindTest(item.ID, item.OwnerID) : nullptr;
+}
+
+CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::FindTest(int testId, int personId) {
+    CKyrCompleteVavovuTest* test = DataManager->FindTestById(testId);
+    if (!test) {
+        CKyrPerson* person = DataManager->FindPerson(personId);
+        if (!person) return nullptr;
+        DataManager->FirstTest(person);
+        test = DataManager->FindTestById(testId);
+    }
+    return test && test->PersonID == personId ? test : nullptr;
+}
+
+void CKyrBDBBrowserCtrl::RemoveTestItems(int personId) {
+    for (int row = List.rowCount() - 1; row >= 0; --row) {
+        const CKyrListItem& item = List.Item(row);
+        if (item.Kind == 3 && (personId >= 0 ? item.OwnerID == personId : !TestOfItem(item))) List.RemoveItemAt(row);
+    }
 }
 
 void CKyrBDBBrowserCtrl::OpenSelectedListItem() { OpenListItem(SelectedRow()); }
@@ -183,7 +217,12 @@ void CKyrBDBBrowserCtrl::DeleteSelected() {
     if (!AskYesNo(question)) return;
 
     const CDataReference deleted = Selection;
-    RemoveFromContainerRefs(deleted);
+    if (kind == 1)
+        RemoveGroupFromContainer(*group);
+    else if (kind == 2)
+        RemovePersonFromContainer(person->ID);
+    else
+        RemoveSelectionFromContainer();
     bool done = false;
     if (kind == 1)
         done = DataManager->DeleteGroup(group);
@@ -195,6 +234,7 @@ void CKyrBDBBrowserCtrl::DeleteSelected() {
         RemoveDeletedFromView();
     else if (kind == 1)
         RemoveVanishedPersons(deleted.ID);
+    RemoveTestItems(-1);  // of the deleted persons, also where a search listed them
 
     if (Mode_ == ModeContainer) ShowContainer();
     SelectionChanged();
@@ -232,6 +272,7 @@ void CKyrBDBBrowserCtrl::RemoveTreeNode(QStandardItem* node) {
     const QPersistentModelIndex parent = node->parent()->index();
     Tree.removeRow(node->row(), parent);
     if (!SelectedNode().isValid() && parent.isValid()) SelectTreeNode(parent);
+    ForgetRemovedNodes();
 }
 
 void CKyrBDBBrowserCtrl::EditSelected() {
@@ -313,6 +354,8 @@ void CKyrBDBBrowserCtrl::OnGroupInserted(CKyrGroup& group) {
 }
 
 void CKyrBDBBrowserCtrl::OnGroupDeleted(CKyrGroup& group) {
+    RemoveGroupFromContainer(group);
+    for (const CKyrPerson& person : group.Persons) RemoveTestItems(person.ID);
     RemoveTreeNode(Tree.FindTreeNode(1, group.ID));
     List.RemoveItems(1, group.ID);
     ShowChangedDetails();
@@ -337,6 +380,8 @@ void CKyrBDBBrowserCtrl::OnPersonInserted(CKyrPerson& person) {
 }
 
 void CKyrBDBBrowserCtrl::OnPersonDeleted(CKyrPerson& person) {
+    RemovePersonFromContainer(person.ID);
+    RemoveTestItems(person.ID);
     RemoveTreeNode(Tree.FindTreeNode(2, person.ID));
     List.RemoveItems(2, person.ID);
     ShowChangedDetails();
@@ -367,49 +412,42 @@ void CKyrBDBBrowserCtrl::OnPersonUpdated(CKyrPerson& person) {
 
 void CKyrBDBBrowserCtrl::OnTestInserted(CKyrCompleteVavovuTest&) { ShowChangedDetails(); }
 
-void CKyrBDBBrowserCtrl::OnTestDeleted() { ShowChangedDetails(); }
+void CKyrBDBBrowserCtrl::OnTestDeleted() {
+    PruneContainer();
+    RemoveTestItems(-1);
+    ShowChangedDetails();
+}
 
 // The tree is built afresh from the new model, with the same node selected
 // again when it is still there.
 void CKyrBDBBrowserCtrl::OnRegisterReloaded() {
     BuildTree(IdOf(SelectedNode()));
+    ForgetRemovedNodes();
+    PruneContainer();
     ShowChangedDetails();
 }
 
-// --- The basket: its lists and filters come with the basket panel ---------------
+// --- Database actions ------------------------------------------------------
 
-void CKyrBDBBrowserCtrl::AddToContainer(int row) {
-    if (row >= 0 && row < List.rowCount()) Container.push_back({List.Item(row).Kind, List.Item(row).ID});
+// The docked view and the web link hold records of the old file; they go
+// before the old data manager does.
+void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager,
+                                           std::unique_ptr<CKyrBrowserWebLink> webLink) {
+    DockController(nullptr);
+    HideLowerView();
+    SetLowerViewActive(false);
+    SetWebLink(std::move(webLink));
+    DataManager = dataManager;
+    DataManager->SetBrowser(this);
+    List.Clear();
+    History = {};
+    BuildTree(-1);
+    ClearContainer();
+    SelectionChanged();
+    ShowSelectionDetails();
+    PublishHistory();
+    ConnectWebLink();
 }
-
-void CKyrBDBBrowserCtrl::AddTestsToContainer(int) {}
-
-void CKyrBDBBrowserCtrl::RemoveFromContainer(int row) {
-    if (row >= 0 && row < List.rowCount()) RemoveFromContainerRefs({List.Item(row).Kind, List.Item(row).ID});
-}
-
-int CKyrBDBBrowserCtrl::AddAllToContainer() {
-    for (int row = 0; row < List.rowCount(); ++row) AddToContainer(row);
-    return List.rowCount();
-}
-
-void CKyrBDBBrowserCtrl::ShowContainer() {
-    Info.ObjectsInContainer = LoadStr(7077) + ": " + std::to_string(GetContainerCount());
-    PublishInfo();
-}
-
-void CKyrBDBBrowserCtrl::ClearContainer() {
-    Container.clear();
-    ShowContainer();
-}
-
-void CKyrBDBBrowserCtrl::SetContainerFilter(int filter) { ContainerFilter = filter; }
-
-void CKyrBDBBrowserCtrl::RemoveDuplicatesFromContainer() {}
-
-int CKyrBDBBrowserCtrl::GetContainerCount() { return static_cast<int>(Container.size()); }
-
-void CKyrBDBBrowserCtrl::RemoveFromContainerRefs(const CDataReference& ref) { Container.remove(ref); }
 
 // --- The web link ----------------------------------------------------
 

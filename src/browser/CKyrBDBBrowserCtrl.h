@@ -6,11 +6,11 @@
 // The current group, person and test are looked up from the selection's IDs
 // each time they are used, so that none of them can outlive its object.
 #include "browser/CKyrBrowserWebLink.h"
+#include "browser/CKyrContainer.h"
 #include "browser/CaKyrDBBrowserCtrl.h"
 #include "db/CaKyrBrowserEvents.h"
 #include "export/ExportFile.h"
 
-#include <list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,11 +70,16 @@ public:
     void OnRegisterReloaded() override;
 
     const CDataReference& GetSelection() const { return Selection; }
+    const CKyrContainer& GetContainer() const { return Container; }
     CKyrGroup* CurrentGroup();
     CKyrPerson* CurrentPerson();
     CKyrCompleteVavovuTest* CurrentTest();
     // The test of the list's selected item, or null.
     CKyrCompleteVavovuTest* GetSelectedTest();
+    // A test by its ID and its person's: found in the cache of the person's
+    // tests, which is loaded again when a reload emptied it; null when gone.
+    CKyrCompleteVavovuTest* FindTest(int testId, int personId);
+    CKyrCompleteVavovuTest* TestOfItem(const CKyrListItem& item);
     int AddTestItem(const CKyrCompleteVavovuTest& test);
     // A test saved by a measurement or typed in: listed and selected.
     void AddTestToList(const CKyrCompleteVavovuTest& test);
@@ -94,20 +99,35 @@ public:
     bool IsWebLinkActive() const { return WebLinkActive; }
     std::string GetLastImportTimeText() const { return Link->GetLastImportTimeText(); }
 
+    // Another data manager (another database file): an empty basket and
+    // history, nothing selected. The web link is replaced by `webLink` (made
+    // for the new data manager; null: no link), since a link keeps the data
+    // manager it was made for.
+    void ChangeDataManager(CKyrBDataManager* dataManager, std::unique_ptr<CKyrBrowserWebLink> webLink);
+
 private:
     void RenameSelectedNode();
     void ShowChangedDetails();
     void RemoveDeletedFromView();
     void RemoveTreeNode(QStandardItem* node);
     void RemoveVanishedPersons(int groupId);
-    void RemoveFromContainerRefs(const CDataReference& ref);
+    // Drops the list's test items of the person (-1: of tests that are gone).
+    void RemoveTestItems(int personId);
+    // The basket (CKyrBDBBrowserCtrlContainer.cpp): the entries of a group with
+    // its persons and their tests, or of a person with its tests.
+    void RemoveGroupFromContainer(const CKyrGroup& group);
+    void RemovePersonFromContainer(int personId);
+    void RemoveSelectionFromContainer();
+    // Drops the entries whose object is gone; lists the basket again when it is shown.
+    void PruneContainer();
+    void AddPersonTestsToContainer(CKyrPerson* person);
+    void PublishContainerCount();
 
     CKyrBDataManager* DataManager;  // not owned
     CKyrMainCtrl* MainCtrl;         // not owned
     bool WebLinkActive = false;
     CDataReference Selection;
     std::unique_ptr<CKyrBrowserWebLink> Link;
-    std::list<CDataReference> Container;
-    int ContainerFilter = 0;
+    CKyrContainer Container;
     std::unique_ptr<ExportFilePrompt> FilePrompt;  // the file dialog unless a test sets one
 };

@@ -4,6 +4,7 @@
 // display. The tree and the content list are the controller's item models,
 // which the form's views show.
 #include <string>
+#include <vector>
 
 class CKyrGroup;
 class CKyrPerson;
@@ -36,6 +37,8 @@ public:
     virtual void SetModeButtons(int mode) = 0;
     virtual void SetUpButtonEnabled(bool enabled) = 0;
     virtual void SetHistoryButtons(bool backEnabled, bool forwardEnabled) = 0;
+    // The entries of the Back and Forward buttons' menus, nearest first.
+    virtual void ShowHistory(const std::vector<std::string>& /*back*/, const std::vector<std::string>& /*forward*/) {}
     virtual void ExpandNode(const QModelIndex& node) = 0;
     virtual void FocusTree() = 0;
     // Shows the lower panel with the form in it (null: the panel stays empty).

@@ -2,6 +2,7 @@
 
 #include "app/CKyrMainCtrl.h"
 #include "browser/BrowserText.h"
+#include "browser/SearchText.h"
 #include "db/CBaseKyrDataManager.h"
 #include "db/DatabaseEvents.h"
 #include "model/DBTools.h"
@@ -79,9 +80,13 @@ void CaKyrDBBrowserCtrl::OnModeButtonClick(int mode, bool down) {
 
 void CaKyrDBBrowserCtrl::OnUpButtonClick() { SelectParentNode(); }
 
-// The back and forward history comes with the search.
-void CaKyrDBBrowserCtrl::OnBackButtonClick() {}
-void CaKyrDBBrowserCtrl::OnForwardButtonClick() {}
+void CaKyrDBBrowserCtrl::OnBackButtonClick() {
+    if (!History.BackEntries().empty()) OnBackMenuItemClick(0);
+}
+
+void CaKyrDBBrowserCtrl::OnForwardButtonClick() {
+    if (!History.ForwardEntries().empty()) OnForwardMenuItemClick(0);
+}
 
 void CaKyrDBBrowserCtrl::CloseBrowserPanel() {
     if (!View_) return;
@@ -95,9 +100,64 @@ void CaKyrDBBrowserCtrl::EnableUpButton(bool rootSelected) {
     if (View_) View_->SetUpButtonEnabled(!rootSelected);
 }
 
+// --- History ------------------------------------------------------------------
+
 void CaKyrDBBrowserCtrl::RecordHistory(const QModelIndex& node) {
-    if (!node.isValid()) return;
-    HistoryNode = {node.data(CKyrBrowserTreeModel::KindRole).toInt(), node.data(CKyrBrowserTreeModel::IdRole).toInt()};
+    if (HistoryNode) History.AddBack(*HistoryNode);
+    if (!NavigatingHistory) History.ClearForward();
+    HistoryNode.reset();
+    if (node.isValid())
+        HistoryNode = CKyrHistoryEntry{node.data().toString().toStdString(),
+                                       {node.data(CKyrBrowserTreeModel::KindRole).toInt(),
+                                        node.data(CKyrBrowserTreeModel::IdRole).toInt()}};
+    NavigatingHistory = false;
+    PublishHistory();
+}
+
+void CaKyrDBBrowserCtrl::OnBackMenuItemClick(int index) { NavigateHistory(index, true); }
+
+void CaKyrDBBrowserCtrl::OnForwardMenuItemClick(int index) { NavigateHistory(index, false); }
+
+// The entry names its node by kind and ID, so a rebuilt tree still has it. An
+// entry whose node is gone is named to the user and dropped: it can never be
+// reached again.
+void CaKyrDBBrowserCtrl::NavigateHistory(int index, bool back) {
+    const auto& entries = back ? History.BackEntries() : History.ForwardEntries();
+    if (index < 0 || index >= static_cast<int>(entries.size())) return;
+    const CKyrHistoryEntry entry = entries[static_cast<size_t>(index)];
+    QStandardItem* node = Tree.FindTreeNode(entry.Ref.Kind, entry.Ref.ID);
+    if (!node) {
+        platform::ShowMessage(platform::LoadStr(7088) + " " + entry.Caption + " " + platform::LoadStr(7089));
+        if (back)
+            History.RemoveBackAt(index);
+        else
+            History.RemoveForwardAt(index);
+        PublishHistory();
+        return;
+    }
+    const CKyrHistoryEntry* current = HistoryNode ? &*HistoryNode : nullptr;
+    if (back)
+        History.GoBack(index, current);
+    else
+        History.GoForward(index, current);
+    HistoryNode.reset();
+    NavigatingHistory = true;
+    const bool alreadySelected = SelectedNode() == node->index();
+    SelectTreeNode(node->index());
+    if (alreadySelected) RecordHistory(node->index());  // no change signal comes
+}
+
+void CaKyrDBBrowserCtrl::ForgetRemovedNodes() {
+    const auto gone = [this](const CDataReference& ref) { return !Tree.FindTreeNode(ref.Kind, ref.ID); };
+    History.RemoveIf(gone);
+    if (HistoryNode && gone(HistoryNode->Ref)) HistoryNode.reset();
+    PublishHistory();
+}
+
+void CaKyrDBBrowserCtrl::PublishHistory() {
+    if (!View_) return;
+    View_->ShowHistory(History.BackCaptions(), History.ForwardCaptions());
+    View_->SetHistoryButtons(!History.BackEntries().empty(), !History.ForwardEntries().empty());
 }
 
 // --- Tree -------------------------------------------------------------------
@@ -116,7 +176,7 @@ void CaKyrDBBrowserCtrl::BuildTree(int id) {
 
     DBTools::SIPreferred();
     DBTools::ReadPreferredCountry();
-    HistoryNode = {};
+    HistoryNode.reset();
 
     CBaseKyrDataManager* data = GetDataManager();
     const std::string path = data->GetDatabase() ? data->GetDatabase()->GetPath() : std::string();
@@ -147,6 +207,11 @@ void CaKyrDBBrowserCtrl::BuildTree(int id) {
         if (notedLevel == 2 && View_) View_->ExpandNode(reselect->parent()->index());
     }
     UpdateCountLabels();
+}
+
+void CaKyrDBBrowserCtrl::RefreshDatabase() {
+    TriggerTimerHold hold(*this);
+    GetDataManager()->ReloadRegister();
 }
 
 void CaKyrDBBrowserCtrl::UpdateCountLabels() {
@@ -283,8 +348,10 @@ void CaKyrDBBrowserCtrl::RemoveSelectedItem() {
     }
     const QModelIndex node = SelectedNode();
     if (!node.isValid()) return;
+    const QPersistentModelIndex parent = node.parent();
     Tree.removeRow(node.row(), node.parent());
-    SelectParentNode();
+    if (!SelectedNode().isValid() && parent.isValid()) SelectTreeNode(parent);
+    ForgetRemovedNodes();
 }
 
 void CaKyrDBBrowserCtrl::SetTreeFocus(bool focused) {
@@ -382,10 +449,38 @@ void CaKyrDBBrowserCtrl::DropPerson(const QModelIndex& dragged, const QModelInde
     if (wasSelected) SelectTreeNode(node->index());
 }
 
-// --- Search: the list is filled by the search, which comes with the history.
+// --- Search ---------------------------------------------------------------------
 
-void CaKyrDBBrowserCtrl::SearchDatabase(const std::string&, int, bool, bool) {}
-void CaKyrDBBrowserCtrl::SearchShownItems(const std::string&, int, bool, bool) {}
+void CaKyrDBBrowserCtrl::SearchDatabase(const std::string& text, int type, bool startsWith, bool caseSensitive) {
+    List.BeginUpdate();
+    List.Clear();
+    const QStandardItem* root = Tree.RootNode();
+    for (int g = 0; root && g < root->rowCount(); ++g) {
+        const QStandardItem* group = root->child(g);
+        if (SearchKindTakes(type, 1) && SearchTextMatches(CKyrBrowserTreeModel::Text(group), text, startsWith, caseSensitive))
+            AddNodeItem(group->index());
+        for (int p = 0; p < group->rowCount(); ++p) {
+            const QModelIndex person = group->child(p)->index();
+            if (SearchKindTakes(type, 2) &&
+                SearchTextMatches(CKyrBrowserTreeModel::Text(group->child(p)), text, startsWith, caseSensitive))
+                AddNodeItem(person);
+            if (SearchKindTakes(type, 3)) SearchPersonTests(person, text, startsWith, caseSensitive);
+        }
+    }
+    List.EndUpdate();
+}
+
+void CaKyrDBBrowserCtrl::SearchShownItems(const std::string& text, int type, bool startsWith, bool caseSensitive) {
+    List.BeginUpdate();
+    for (int row = 0; row < List.rowCount();) {
+        const CKyrListItem& item = List.Item(row);
+        if (SearchKindTakes(type, item.Kind) && SearchTextMatches(item.Caption, text, startsWith, caseSensitive))
+            ++row;
+        else
+            List.RemoveItemAt(row);
+    }
+    List.EndUpdate();
+}
 
 // --- The docked analysis view ------------------------------------------------
 

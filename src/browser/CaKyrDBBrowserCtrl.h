@@ -6,6 +6,7 @@
 // CKyrBrowserView. The main controller, the form, the analysis controllers and
 // the web link reach the browser through its virtual operations.
 #include "browser/CDataReference.h"
+#include "browser/CKyrBrowserHistory.h"
 #include "browser/CKyrBrowserTreeModel.h"
 #include "browser/CKyrBrowserView.h"
 #include "browser/CKyrContentListModel.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CBaseKyrDataManager;
@@ -85,13 +87,24 @@ public:
     void CloseBrowserPanel();
     void ShowDatabaseView();
     void EnableUpButton(bool rootSelected);
+
+    // --- Back and forward history of the tree's selections --------------------
+    // The tree's selection changed to `node`: the node shown so far goes onto
+    // the back history; an ordinary selection empties the forward history.
     void RecordHistory(const QModelIndex& node);
+    // An entry of the back or forward menu chosen (index 0 the nearest).
+    void OnBackMenuItemClick(int index);
+    void OnForwardMenuItemClick(int index);
+    const CKyrBrowserHistory& GetHistory() const { return History; }
 
     // --- Tree and list ------------------------------------------------------
     // Rebuilds the tree from the data manager and selects the group or person
     // with the ID again when it was selected (-1: nothing is selected).
     void BuildTree(int id);
     void UpdateCountLabels();
+    // "Erneuere": the register read afresh from the file, the same group or
+    // person selected again when it is still there.
+    void RefreshDatabase();
     // Shows the info panel and the list for the selected node (database mode).
     void ShowSelectionDetails();
     void ShowNodeContents(const QModelIndex& node);
@@ -131,7 +144,11 @@ public:
     CKyrGroup* GetSelectedTreeGroup();
 
     // --- Search (the search panel fills the list) ----------------------------
+    // Lists the matching groups, persons and tests of the whole database, in
+    // the tree's order; `type` is the search kind index (0 all, 1 groups, 2
+    // persons, 3 tests).
     void SearchDatabase(const std::string& text, int type, bool startsWith, bool caseSensitive);
+    // Keeps only the listed items of the kind whose caption matches.
     void SearchShownItems(const std::string& text, int type, bool startsWith, bool caseSensitive);
 
     // --- The docked analysis view --------------------------------------------
@@ -178,8 +195,14 @@ protected:
     CKyrGroup* GroupOf(const QModelIndex& node);
     CKyrPerson* PersonOf(const QModelIndex& node);
 
-    CDataReference HistoryNode;  // the node selected most recently
+    // Drops the history entries whose node has left the tree.
+    void ForgetRemovedNodes();
+    void NavigateHistory(int index, bool back);
+    void PublishHistory();
+
+    std::optional<CKyrHistoryEntry> HistoryNode;  // the node selected most recently
     bool NavigatingHistory = false;
+    CKyrBrowserHistory History;
     CKyrBrowserView* View_ = nullptr;  // not owned
     std::unique_ptr<CKyrDockableCtrl> DockedCtrl;
     BrowserMode Mode_ = ModeDatabase;

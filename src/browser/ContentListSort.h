@@ -17,6 +17,7 @@ struct CKyrListItem {
     std::string Type;      // column "Typ"
     std::string Extra;     // a fifth column that the list does not show by default
     platform::TDateTime Created = 0;  // column "Erstellt"
+    int OwnerID = -1;      // a test's person, whose tests hold it
 };
 
 // Text comparison with the ASCII letters folded, byte by byte (-1, 0 or 1).

@@ -1,24 +1,24 @@
 #include "browser/TBaseDBBrowserForm.h"
 
 #include "browser/BrowserIcons.h"
+#include "browser/BrowserText.h"
 #include "browser/CKyrBrowserTreeView.h"
 #include "browser/CKyrEditGroupCtrl.h"
 #include "browser/CKyrEditPersonCtrl.h"
 #include "browser/CKyrSortHeaderView.h"
 #include "browser/CaKyrDBBrowserCtrl.h"
 #include "browser/QtText.h"
+#include "browser/TContainerPanel.h"
+#include "browser/TSearchPanel.h"
 #include "app/CKyrMainCtrl.h"
 #include "platform/StringTable.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
+#include <QDesktopServices>
 #include <QDragMoveEvent>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,12 +28,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,7 +94,7 @@ bool IsInside(const QWidget* widget, const QWidget* container) {
 }  // namespace
 
 TBaseDBBrowserForm::TBaseDBBrowserForm(CaKyrDBBrowserCtrl* controller, QWidget* owner)
-    : QWidget(owner), Controller(controller) {
+    : QWidget(owner), OpenUrl(&QDesktopServices::openUrl), Controller(controller) {
     setObjectName(QStringLiteral("BaseDBBrowserForm"));
     setWindowTitle(QStringLiteral("Datenbankinhalte"));
     QFont f(QStringLiteral("Tahoma"));
@@ -126,6 +126,8 @@ TBaseDBBrowserForm::TBaseDBBrowserForm(CaKyrDBBrowserCtrl* controller, QWidget* 
                        static_cast<QWidget*>(ContentsIconView)})
         w->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &TBaseDBBrowserForm::LowerViewFocusChanged);
+
+    DBLocationEdit->installEventFilter(this);
 
     if (QStandardItem* root = controller->TreeModel().RootNode()) TreeView->expand(root->index());
     ShowInfo(controller->GetInfo());
@@ -182,85 +184,13 @@ void TBaseDBBrowserForm::BuildBrowserPanel() {
 
     TreeView = new CKyrBrowserTreeView(BrowserPanel);
 
-    // The search panel.
-    SearchPanel = Named(new QWidget, "SearchPanel");
-    SearchPanel->setAutoFillBackground(true);
-    SearchPanel->setBackgroundRole(QPalette::Base);
-    auto* search = new QVBoxLayout(SearchPanel);
-    auto* title = new QLabel(QStringLiteral("Nach Gruppen,Personen suchen"));
-    auto* title2 = new QLabel(QStringLiteral("und Tests"));
-    title2->setFont(bold);
-    search->addWidget(title);
-    search->addWidget(title2);
-    search->addWidget(new QLabel(QStringLiteral("Suche nach:")));
-    SearchNameEdit = Named(new QLineEdit, "SearchNameEdit");
-    search->addWidget(SearchNameEdit);
-    CaseSensitiveCheckBox = Named(new QCheckBox(QStringLiteral("Groß u. Kleinschreibung beachten")), "CaseSensitiveCheckBox");
-    search->addWidget(CaseSensitiveCheckBox);
-    auto* how = new QGroupBox;
-    auto* howLayout = new QVBoxLayout(how);
-    SerchStringOptionsRadioGroup = new QButtonGroup(this);
-    SerchStringOptionsRadioGroup->setObjectName(QStringLiteral("SerchStringOptionsRadioGroup"));
-    int id = 0;
-    for (const char* text : {"Mit dem Obigen beginnen", "Enthält das Obige"}) {
-        auto* radio = new QRadioButton(QString::fromUtf8(text));
-        SerchStringOptionsRadioGroup->addButton(radio, id++);
-        howLayout->addWidget(radio);
-    }
-    SerchStringOptionsRadioGroup->button(0)->setChecked(true);
-    search->addWidget(how);
-    search->addWidget(new QLabel(QStringLiteral("Typ:")));
-    SearchTypeComboBox = Named(new QComboBox, "SearchTypeComboBox");
-    SearchTypeComboBox->addItems({QStringLiteral("alle"), QStringLiteral("Gruppe"), QStringLiteral("Person"), QStringLiteral("Test")});
-    SearchTypeComboBox->setCurrentIndex(0);
-    search->addWidget(SearchTypeComboBox);
-    auto* where = new QGroupBox(QStringLiteral("Suchbedingungen"));
-    auto* whereLayout = new QVBoxLayout(where);
-    SearchOptionsRadioGroup = new QButtonGroup(this);
-    SearchOptionsRadioGroup->setObjectName(QStringLiteral("SearchOptionsRadioGroup"));
-    id = 0;
-    for (const char* text : {"Gesamte Datenbank", "Nur Durchsuchen"}) {
-        auto* radio = new QRadioButton(QString::fromUtf8(text));
-        SearchOptionsRadioGroup->addButton(radio, id++);
-        whereLayout->addWidget(radio);
-    }
-    SearchOptionsRadioGroup->button(0)->setChecked(true);
-    search->addWidget(where);
-    SearchNowButton = Named(new QPushButton(QStringLiteral("Suche jetzt")), "SearchNowButton");
-    StopSearchButton = Named(new QPushButton(QStringLiteral("Suche stoppen")), "StopSearchButton");
-    StopSearchButton->setEnabled(false);
-    search->addWidget(SearchNowButton);
-    search->addWidget(StopSearchButton);
-    search->addStretch();
-    connect(SearchNowButton, &QPushButton::clicked, this, &TBaseDBBrowserForm::SearchNowButtonClick);
-    connect(SearchNameEdit, &QLineEdit::returnPressed, SearchNowButton, &QPushButton::click);
+    SearchPanel = new TSearchPanel;
+    connect(SearchPanel, &TSearchPanel::SearchRequested, this, &TBaseDBBrowserForm::SearchNowButtonClick);
     SearchPanel->hide();
-
-    // The basket panel.
-    ContainerPanel = Named(new QWidget, "ContainerPanel");
-    ContainerPanel->setAutoFillBackground(true);
-    ContainerPanel->setBackgroundRole(QPalette::Base);
-    auto* container = new QVBoxLayout(ContainerPanel);
-    container->addWidget(new QLabel(QString::fromUtf8("Verknüpfungen zur Datenbank")));
-    auto* links = new QLabel(QString::fromUtf8("Verknüpfungen"));
-    links->setFont(bold);
-    container->addWidget(links);
-    auto* filter = new QGroupBox(QString::fromUtf8("Verknüpfungsfilter"));
-    auto* filterLayout = new QVBoxLayout(filter);
-    ContainerNodesRadioGroup = new QButtonGroup(this);
-    ContainerNodesRadioGroup->setObjectName(QStringLiteral("ContainerNodesRadioGroup"));
-    id = 0;
-    for (const char* text : {"Alle", "Gruppen", "Personen", "Tests"}) {
-        auto* radio = new QRadioButton(QString::fromUtf8(text));
-        ContainerNodesRadioGroup->addButton(radio, id++);
-        filterLayout->addWidget(radio);
-    }
-    ContainerNodesRadioGroup->button(0)->setChecked(true);
-    connect(ContainerNodesRadioGroup, &QButtonGroup::idClicked, this, [this](int index) {
-        if (Controller) Controller->SetContainerFilter(index);
+    ContainerPanel = new TContainerPanel;
+    connect(ContainerPanel, &TContainerPanel::FilterChosen, this, [this](int filter) {
+        if (Controller) Controller->SetContainerFilter(filter);
     });
-    container->addWidget(filter);
-    container->addStretch();
     ContainerPanel->hide();
 
     auto* layout = new QVBoxLayout(BrowserPanel);
@@ -474,13 +404,6 @@ QMenu* TBaseDBBrowserForm::BuildArrangeMenu(QMenu* menu, const char* byName) {
     return menu;
 }
 
-// Commands whose work comes with later parts of the program (the basket, the
-// export, the analysis views) stay disabled until then.
-void TBaseDBBrowserForm::Pending(QAction* action) {
-    action->setEnabled(false);
-    PendingActions.append(action);
-}
-
 void TBaseDBBrowserForm::BuildMenus() {
     auto forward = [this](QMenu* menu, const char* text, auto action) {
         return menu->addAction(QString::fromUtf8(text), this, [this, action] {
@@ -501,6 +424,10 @@ void TBaseDBBrowserForm::BuildMenus() {
     auto testsToContainer = [](C& c, int row) {
         if (row >= 0) c.AddTestsToContainer(row);
     };
+    // The main window's comparison of the listed tests or of the selection.
+    auto compare = [](C& c, int) {
+        if (c.GetMainCtrl()) c.GetMainCtrl()->CompareTests();
+    };
 
     ViewListViewPopupMenu = BuildViewMenu(Named(new QMenu(this), "ViewListViewPopupMenu"), true);
 
@@ -509,7 +436,7 @@ void TBaseDBBrowserForm::BuildMenus() {
     ContentsListViewPopupMenu->addSeparator();
     BuildArrangeMenu(ContentsListViewPopupMenu->addMenu(QStringLiteral("Symbole sortieren")), "Nach Name");
     ContentsListViewPopupMenu->addSeparator();
-    Pending(forward(ContentsListViewPopupMenu, "Alle in den Sammeltopf legen", allToContainer));
+    forward(ContentsListViewPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
 
     GroupPopupMenu = Named(new QMenu(this), "GroupPopupMenu");
     forward(GroupPopupMenu, "Öffnen", open);
@@ -518,9 +445,9 @@ void TBaseDBBrowserForm::BuildMenus() {
     GroupPopupMenu->addSeparator();
     forward(GroupPopupMenu, "Person hinzufügen", addPerson);
     GroupPopupMenu->addSeparator();
-    Pending(forward(GroupPopupMenu, "In den Sammeltopf legen", toContainer));
-    Pending(forward(GroupPopupMenu, "Alle in den Sammeltopf legen", allToContainer));
-    Pending(forward(GroupPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer));
+    forward(GroupPopupMenu, "In den Sammeltopf legen", toContainer);
+    forward(GroupPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
+    forward(GroupPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer);
     GroupPopupMenu->addSeparator();
     forward(GroupPopupMenu, "Tests der Gruppe exportieren", [](C& c, int) {
         if (c.GetSelectionKind() == 1) c.ExportSelectedTests();
@@ -531,9 +458,9 @@ void TBaseDBBrowserForm::BuildMenus() {
     forward(PersonPopupMenu, "Person bearbeiten", edit);
     forward(PersonPopupMenu, "Entfernen", remove);
     PersonPopupMenu->addSeparator();
-    Pending(forward(PersonPopupMenu, "In den Sammeltopf legen", toContainer));
-    Pending(forward(PersonPopupMenu, "Alle in den Sammeltopf legen", allToContainer));
-    Pending(forward(PersonPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer));
+    forward(PersonPopupMenu, "In den Sammeltopf legen", toContainer);
+    forward(PersonPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
+    forward(PersonPopupMenu, "Alle Tests in den Sammeltopf legen", testsToContainer);
     PersonPopupMenu->addSeparator();
     forward(PersonPopupMenu, "Personentests exportieren", [](C& c, int) {
         if (c.GetSelectionKind() == 2) c.ExportSelectedTests();
@@ -541,11 +468,11 @@ void TBaseDBBrowserForm::BuildMenus() {
 
     TestPopupMenu = Named(new QMenu(this), "TestPopupMenu");
     forward(TestPopupMenu, "Auswerten", open);
-    TestPopupMenu->addAction(QStringLiteral("Ergebnisse vergleichen"));  // a command of the main window
+    forward(TestPopupMenu, "Ergebnisse vergleichen", compare);
     forward(TestPopupMenu, "Entfernen", remove);
     TestPopupMenu->addSeparator();
-    Pending(forward(TestPopupMenu, "In den Sammeltopf legen", toContainer));
-    Pending(forward(TestPopupMenu, "Alle in den Sammeltopf legen", allToContainer));
+    forward(TestPopupMenu, "In den Sammeltopf legen", toContainer);
+    forward(TestPopupMenu, "Alle in den Sammeltopf legen", allToContainer);
     TestPopupMenu->addSeparator();
     SendToKyrQuorvexMenuItem = forward(TestPopupMenu, "Send to KYR Quorvex", [](C& c, int) { c.SendTestToWebService(); });
     connect(TestPopupMenu, &QMenu::aboutToShow, this, &TBaseDBBrowserForm::TestPopupMenuPopup);
@@ -571,7 +498,7 @@ void TBaseDBBrowserForm::BuildMenus() {
     TestInContainerPopupMenu = Named(new QMenu(this), "TestInContainerPopupMenu");
     removeFromContainer(TestInContainerPopupMenu);
     forward(TestInContainerPopupMenu, "Auswerten", open);
-    TestInContainerPopupMenu->addAction(QStringLiteral("Ergebnisse vergleichen"));
+    forward(TestInContainerPopupMenu, "Ergebnisse vergleichen", compare);
     forward(TestInContainerPopupMenu, "Entfernen", remove);
 
     ContentsListViewInContainerPopupMenu = Named(new QMenu(this), "ContentsListViewInContainerPopupMenu");
@@ -582,8 +509,10 @@ void TBaseDBBrowserForm::BuildMenus() {
     // The database actions of this menu (another file, refresh, import, the
     // folder) belong to the database tools; synchronising is the main window's.
     DBOptionsPopupMenu = Named(new QMenu(this), "DBOptionsPopupMenu");
-    for (const char* text : {"Wechsle Datenbank", "Erneuere"})
-        DBOptionsPopupMenu->addAction(QString::fromUtf8(text))->setEnabled(false);
+    ChangeDatabase1 = DBOptionsPopupMenu->addAction(QStringLiteral("Wechsle Datenbank"), this, [this] {
+        if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->ChangeDatabase();
+    });
+    forward(DBOptionsPopupMenu, "Erneuere", [](C& c, int) { c.RefreshDatabase(); });
     DBOptionsPopupMenu->addAction(QStringLiteral("Importiere Datenbank"), this, [this] {
         if (Controller && Controller->GetMainCtrl()) Controller->GetMainCtrl()->ImportOldDatabase();
     })->setObjectName("ImportParadoxDatabase1");
@@ -609,11 +538,11 @@ void TBaseDBBrowserForm::SetToolButtons(QToolButton* database, QToolButton* sear
             if (Controller) Controller->OnModeButtonClick(mode, down);
         };
         if (QAction* a = b->defaultAction()) {
-            a->setEnabled(mode == 0);  // the search and the basket come with their own panels' logic
+            a->setEnabled(true);
             a->setCheckable(true);
             connect(a, &QAction::triggered, this, click);
         } else {
-            b->setEnabled(mode == 0);
+            b->setEnabled(true);
             b->setCheckable(true);
             connect(b, &QToolButton::clicked, this, click);
         }
@@ -661,6 +590,36 @@ void TBaseDBBrowserForm::SetUpButtonEnabled(bool enabled) {
 void TBaseDBBrowserForm::SetHistoryButtons(bool backEnabled, bool forwardEnabled) {
     if (BackButton_) BackButton_->setEnabled(backEnabled);
     if (ForwardButton_) ForwardButton_->setEnabled(forwardEnabled);
+}
+
+// The entries are chosen once the menu has closed: choosing one rebuilds the menu.
+void TBaseDBBrowserForm::ShowHistory(const std::vector<std::string>& back, const std::vector<std::string>& forward) {
+    FillHistoryMenu(BackButton_, back, true);
+    FillHistoryMenu(ForwardButton_, forward, false);
+}
+
+void TBaseDBBrowserForm::FillHistoryMenu(QToolButton* button, const std::vector<std::string>& captions, bool back) {
+    QMenu* menu = button ? button->menu() : nullptr;
+    if (!menu) return;
+    menu->clear();
+    for (int i = 0; i < static_cast<int>(captions.size()); ++i) {
+        menu->addAction(Q(captions[static_cast<size_t>(i)]), this, [this, i, back] {
+            QMetaObject::invokeMethod(this, [this, i, back] {
+                if (!Controller) return;
+                if (back)
+                    Controller->OnBackMenuItemClick(i);
+                else
+                    Controller->OnForwardMenuItemClick(i);
+            }, Qt::QueuedConnection);
+        });
+    }
+}
+
+// The desktop's opener shows the folder; no shell sees the path. A location
+// without a folder (no file is open) opens nothing.
+void TBaseDBBrowserForm::OpenDatabaseFolder() {
+    if (const auto folder = DatabaseFolderOf(S(DBLocationEdit->text())))
+        OpenUrl(QUrl::fromLocalFile(Q(*folder)));
 }
 
 // --- Panels -----------------------------------------------------------------------
@@ -802,6 +761,10 @@ bool TBaseDBBrowserForm::EditPerson(CKyrPerson& person, bool isNew) {
 // take the focus only for a moment and change nothing.
 bool TBaseDBBrowserForm::eventFilter(QObject* watched, QEvent* event) {
     if (!Controller) return QWidget::eventFilter(watched, event);
+    if (watched == DBLocationEdit) {
+        if (event->type() == QEvent::MouseButtonDblClick) OpenDatabaseFolder();
+        return QWidget::eventFilter(watched, event);
+    }
     const bool tree = watched == TreeView;
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -882,17 +845,12 @@ void TBaseDBBrowserForm::SearchNowButtonClick() {
     Controller->ShowInfoPanel(-1);
     SetListIcons(false);
     SetViewStyle(3);
-    StopSearchButton->setEnabled(true);
-    SearchNowButton->setEnabled(false);
-    const std::string text = S(SearchNameEdit->text());
-    const int type = SearchTypeComboBox->currentIndex();
-    const bool startsWith = SerchStringOptionsRadioGroup->checkedId() == 0;
-    const bool caseSensitive = CaseSensitiveCheckBox->isChecked();
-    if (SearchOptionsRadioGroup->checkedId() == 0)
-        Controller->SearchDatabase(text, type, startsWith, caseSensitive);
+    SearchPanel->SetSearching(true);
+    const TSearchPanel::Query q = SearchPanel->CurrentQuery();
+    if (q.WholeDatabase)
+        Controller->SearchDatabase(q.Text, q.Kind, q.StartsWith, q.CaseSensitive);
     else
-        Controller->SearchShownItems(text, type, startsWith, caseSensitive);
-    StopSearchButton->setEnabled(false);
-    SearchNowButton->setEnabled(true);
+        Controller->SearchShownItems(q.Text, q.Kind, q.StartsWith, q.CaseSensitive);
+    SearchPanel->SetSearching(false);
     Controller->SelectionChanged();
 }

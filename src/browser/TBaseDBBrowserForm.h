@@ -8,13 +8,11 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class CaKyrDBBrowserCtrl;
 class QAbstractItemView;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -25,7 +23,10 @@ class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
+class QUrl;
 class CKyrBrowserTreeView;
+class TContainerPanel;
+class TSearchPanel;
 
 class TBaseDBBrowserForm : public QWidget, public CKyrBrowserView {
     Q_OBJECT
@@ -54,6 +55,7 @@ public:
     void SetModeButtons(int mode) override;
     void SetUpButtonEnabled(bool enabled) override;
     void SetHistoryButtons(bool backEnabled, bool forwardEnabled) override;
+    void ShowHistory(const std::vector<std::string>& back, const std::vector<std::string>& forward) override;
     void ExpandNode(const QModelIndex& node) override;
     void FocusTree() override;
     void DockForm(QWidget* form) override;
@@ -68,16 +70,8 @@ public:
     QToolButton* MoreSpeedButton;
     QToolButton* SpeedButton1;  // closes the browser panel
     CKyrBrowserTreeView* TreeView;
-    QWidget* SearchPanel;
-    QLineEdit* SearchNameEdit;
-    QCheckBox* CaseSensitiveCheckBox;
-    QButtonGroup* SerchStringOptionsRadioGroup;
-    QComboBox* SearchTypeComboBox;
-    QButtonGroup* SearchOptionsRadioGroup;
-    QPushButton* SearchNowButton;
-    QPushButton* StopSearchButton;
-    QWidget* ContainerPanel;
-    QButtonGroup* ContainerNodesRadioGroup;
+    TSearchPanel* SearchPanel;
+    TContainerPanel* ContainerPanel;
     QSplitter* ViewVerticalSplitter;
     QSplitter* HorizontalViewSplitter;  // between the upper view and the docked view
     QWidget* ViewPanel;
@@ -111,8 +105,9 @@ public:
         *GroupInContainerPopupMenu, *PersonInContainerPopupMenu, *TestInContainerPopupMenu,
         *ContentsListViewInContainerPopupMenu, *DBOptionsPopupMenu;
     QAction* SendToKyrQuorvexMenuItem;
-    // The commands that wait for later parts of the program (disabled).
-    QList<QAction*> PendingActions;
+    QAction* ChangeDatabase1;
+    // Hands the database folder to the desktop's opener; tests replace it.
+    std::function<bool(const QUrl&)> OpenUrl;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,7 +117,8 @@ private:
     void BuildViewPanel();
     void BuildInfoPanels();
     void BuildMenus();
-    void Pending(QAction* action);
+    void FillHistoryMenu(QToolButton* button, const std::vector<std::string>& captions, bool back);
+    void OpenDatabaseFolder();
     void BuildListViews();
     QMenu* BuildViewMenu(QMenu* parent, bool tick);
     QMenu* BuildArrangeMenu(QMenu* parent, const char* byName);

@@ -6,7 +6,10 @@
 #include "app/TMainForm.h"
 #include "app/TMainStatusBar.h"
 #include "browser/BrowserIcons.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "db/CKyrBDataManager.h"
 #include "support/RecordingMessageBox.h"
+#include "support/RegisterRecords.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -59,13 +62,16 @@ TEST_F(MainWindowTest, OnlyCommandsThatWorkCanBeChosen) {
     for (QAction* a : {form.Settings1, form.Backup1, form.Exit1, form.Printersetup1, form.MenuItem1, form.MenuItem2})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(form.AddGroupItem->isEnabled());  // the browser is there
+    // Nothing is selected, no analysis is docked and no measurement dialog is there.
     for (QAction* a : {form.RemoveGroupItem, form.RemovePersonItem, form.ExportDataItem,
                        form.PrintItem, form.PrintPreviewItem, form.PerformTestItem,
-                       form.AddTestManuallyItem, form.Compare1, form.TestAnalysis1})
+                       form.AddTestManuallyItem, form.Compare1})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    for (QToolButton* b : {form.BackToolButton, form.SearchToolButton, form.ContainerToolButton,
-                           form.DeleteToolButton, form.PerformTestToolButton, form.ExportDataToolButton})
+    for (QToolButton* b : {form.BackToolButton, form.DeleteToolButton, form.PerformTestToolButton,
+                           form.ExportDataToolButton, form.TrainerToolButton})
         EXPECT_FALSE(b->isEnabled()) << b->toolTip().toStdString();
+    for (QAction* a : {form.TestAnalysis1, form.ContainerAnalysis}) EXPECT_TRUE(a->isEnabled());
+    for (QToolButton* b : {form.SearchToolButton, form.ContainerToolButton}) EXPECT_TRUE(b->isEnabled());
     // The browser is in the client area, in its database view.
     EXPECT_TRUE(form.DatabaseToolButton->isEnabled());
     EXPECT_TRUE(form.DatabaseToolButton->isChecked());
@@ -164,4 +170,33 @@ TEST(MainStatusBar, UsesTheTreesPictures) {
                   p.drawPixmap(0, 0, BrowserIcons::Icon(1).pixmap(16, 16));
                   return expected;
               }());
+}
+
+// "Sammeltopf" of the analysis menu shows the basket, also when it is shown
+// already; "Testanalyse" docks the selected test's view.
+TEST_F(MainWindowTest, AnalysisMenuShowsTheBasketAndTheTestView) {
+    WriteSettings();
+    auto settings = MakeSettings(dir);
+    TMainForm form(*settings, passwords);
+    CKyrBDBBrowserCtrl* browser = form.MainCtrl()->GetBrowserCtrl();
+    CKyrBDataManager* data = form.MainCtrl()->GetDataManager();
+    CKyrPerson* anna = records::AddPerson(*data, records::AddGroup(*data, "Yoga"), "Berg", "Anna");
+    for (const char* name : {"Mai", "Juni"}) records::AddTest(*data, anna, name, 45400);
+    browser->BuildTree(-1);
+
+    for (int i = 0; i < 2; ++i) {
+        form.ContainerAnalysis->trigger();
+        EXPECT_EQ(browser->Mode(), CaKyrDBBrowserCtrl::ModeContainer);
+        EXPECT_TRUE(form.ContainerToolButton->isChecked());
+    }
+    form.DatabaseToolButton->defaultAction()->trigger();
+    browser->SelectTreeNode(browser->TreeModel().FindTreeNode(2, anna->ID)->index());
+    browser->ListSelection().setCurrentIndex(browser->ListModel().index(0, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    browser->SetListFocus(true);
+    form.TestAnalysis1->trigger();
+    EXPECT_NE(browser->DockedController(), nullptr);
+    // The docked view's commands reach it once it has the focus.
+    form.MainCtrl()->EnablePrint(true);
+    EXPECT_TRUE(form.PrintItem->isEnabled());
 }

@@ -7,6 +7,7 @@
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "db/DbTestSupport.h"
+#include "support/RegisterRecords.h"
 
 #include <functional>
 #include <memory>
@@ -24,10 +25,13 @@ public:
     void AnalyseSelectedTest() override { ++analyses; }
     void ShowTestHistory(CKyrPerson* person) override { historyOf = person; }
     void ShowGroupHistory(CKyrGroup* group) override { groupHistoryOf = group; }
+    void CompareTests() override { ++comparisons; }
+    bool ChangeDatabase() override { ++databaseChanges; return false; }
 
     bool analysisActive = false, exportEnabled = false, printEnabled = false, webImportShown = false;
     QWidget* clientForm = nullptr;
-    int clientFormCalls = 0, menuUpdates = 0, analyses = 0, statusRefreshes = 0;
+    int clientFormCalls = 0, menuUpdates = 0, analyses = 0, statusRefreshes = 0, comparisons = 0,
+        databaseChanges = 0;
     CKyrPerson* historyOf = nullptr;
     CKyrGroup* groupHistoryOf = nullptr;
 };
@@ -41,7 +45,7 @@ public:
     void ShowModePanel(int mode) override { modePanel = mode; }
     void SetModeButtons(int mode) override { modeButton = mode; }
     void SetUpButtonEnabled(bool enabled) override { upEnabled = enabled; }
-    void SetHistoryButtons(bool, bool) override {}
+    void SetHistoryButtons(bool back, bool forward) override { backEnabled = back, forwardEnabled = forward; }
     void ExpandNode(const QModelIndex& node) override { expanded.push_back(node.data().toString().toStdString()); }
     void FocusTree() override {}
     void DockForm(QWidget* form) override { docked = form; lowerVisible = true; }
@@ -51,6 +55,7 @@ public:
     bool EditPerson(CKyrPerson& person, bool isNew) override { return editPerson ? editPerson(person, isNew) : false; }
 
     CKyrBrowserInfo info;
+    bool backEnabled = false, forwardEnabled = false;
     bool detached = false, browserPanelVisible = true, upEnabled = false, lowerVisible = false, highlighted = false;
     int modePanel = 0, modeButton = -1;
     QWidget* docked = nullptr;
@@ -84,27 +89,12 @@ protected:
         data.reset();
     }
 
-    CKyrGroup* Group(const std::string& name) {
-        CKyrGroup g;
-        g.SetName(name);
-        return data->AddGroup(g);
-    }
+    CKyrGroup* Group(const std::string& name) { return records::AddGroup(*data, name); }
     CKyrPerson* Person(CKyrGroup* group, const std::string& last, const std::string& first) {
-        CKyrPerson p(group);
-        p.SetLastName(last);
-        p.SetFirstName(first);
-        p.SetSex("F");
-        p.SetHeight(170);
-        p.SetWeight(65000);
-        return data->AddPerson(p);
+        return records::AddPerson(*data, group, last, first);
     }
     CKyrCompleteVavovuTest* Test(CKyrPerson* person, const std::string& name, double created) {
-        CKyrCompleteVavovuTest t(person);
-        t.SetName(name);
-        t.SetModel("VM-870");
-        t.SetCreated(created);
-        t.SetWeight(65.0);
-        return data->AddTest(t);
+        return records::AddTest(*data, person, name, created);
     }
 
     OtherProgram Peer() { return OtherProgram(File(), nullptr); }

@@ -3,11 +3,19 @@
 // a real mouse runs under Xvfb (BrowserXvfbTest).
 #include "BrowserFixture.h"
 
+#include "browser/BrowserText.h"
 #include "browser/CKyrBrowserTreeView.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "browser/TContainerPanel.h"
+#include "browser/TSearchPanel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QUrl>
 #include <QDialog>
 #include <QActionGroup>
 #include <QHeaderView>
@@ -71,12 +79,8 @@ TEST_F(BrowserFormTest, ToolButtonsDriveTheModes) {
         modeButtons[i]->setDefaultAction(actions[i]);
     }
     form->SetToolButtons(&database, &search, &up, &back, &forward, &views, &container);
-    EXPECT_TRUE(actions[0]->isEnabled());
-    EXPECT_FALSE(actions[1]->isEnabled());  // the search's logic is not there yet
-    EXPECT_FALSE(actions[2]->isEnabled());
+    for (QAction* a : actions) EXPECT_TRUE(a->isEnabled());
     EXPECT_FALSE(back.isEnabled());
-    for (QAction* pending : form->PendingActions) EXPECT_FALSE(pending->isEnabled());
-    actions[1]->setEnabled(true);  // as the search panel will
     EXPECT_EQ(views.menu(), form->GetViewsMenu());
 
     actions[1]->trigger();  // "Suche"
@@ -235,4 +239,107 @@ TEST_F(BrowserFormTest, InfoFieldsShowTheStartOfLongNames) {
     form->PersonFullNameEdit->setCursorPosition(0);
     EXPECT_EQ(form->PersonFullNameEdit->grab().toImage().copy(0, 0, 40, shot.height()),
               shot.copy(0, 0, 40, shot.height()));  // the same start is drawn
+}
+
+namespace {
+
+QAction* ActionOf(QMenu* menu, const char* text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == QString::fromUtf8(text)) return a;
+    return nullptr;
+}
+
+QStringList Texts(QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) out << a->text();
+    return out;
+}
+
+}  // namespace
+
+// The Back and Forward buttons' menus list the history, nearest first; an
+// entry chosen there selects its node once the menu has closed.
+TEST_F(BrowserFormTest, HistoryMenusListAndChooseTheEntries) {
+    QToolButton database, search, container, up, backButton, forwardButton, views;
+    QMenu backMenu, forwardMenu;
+    backButton.setMenu(&backMenu);
+    forwardButton.setMenu(&forwardMenu);
+    form->SetToolButtons(&database, &search, &up, &backButton, &forwardButton, &views, &container);
+    Select(1, yoga->ID);
+    Select(2, anna->ID);
+    Select(1, back->ID);
+    EXPECT_EQ(Texts(&backMenu), (QStringList{QStringLiteral("Berg Anna"), QStringLiteral("Yoga")}));
+    EXPECT_TRUE(backButton.isEnabled());
+    EXPECT_FALSE(forwardButton.isEnabled());
+    backMenu.actions().at(1)->trigger();
+    QTest::qWait(10);
+    EXPECT_EQ(ctrl->SelectedNode(), Node(1, yoga->ID)->index());
+    EXPECT_EQ(Texts(&forwardMenu), (QStringList{QStringLiteral("Berg Anna"), QStringLiteral("Rücken")}));
+    EXPECT_TRUE(backMenu.actions().isEmpty());
+    EXPECT_FALSE(backButton.isEnabled());
+    forwardButton.click();
+    EXPECT_EQ(ctrl->SelectedNode(), Node(2, anna->ID)->index());
+}
+
+TEST_F(BrowserFormTest, SearchPanelAndBasketPanelDriveTheController) {
+    form->SearchPanel->SearchNameEdit->setText(QStringLiteral("BERG"));
+    form->SearchPanel->SearchTypeComboBox->setCurrentIndex(2);
+    form->SearchPanel->SearchNowButton->click();
+    EXPECT_EQ(ListCaptions(), std::vector<std::string>{"Berg Anna"});
+    EXPECT_EQ(ctrl->InfoPanelKind(), -1);
+    EXPECT_TRUE(form->SearchResultScrollBox->isVisible());
+    EXPECT_TRUE(form->SearchPanel->SearchNowButton->isEnabled());
+    form->SearchPanel->CaseSensitiveCheckBox->setChecked(true);
+    QTest::keyClick(form->SearchPanel->SearchNameEdit, Qt::Key_Return);
+    EXPECT_TRUE(ListCaptions().empty());
+
+    // From the list's menus into the basket, and out again in the basket's view.
+    Select(2, anna->ID);
+    SelectRow(0);
+    ActionOf(form->TestPopupMenu, "Alle in den Sammeltopf legen")->trigger();
+    ActionOf(form->TestPopupMenu, "In den Sammeltopf legen")->trigger();
+    ctrl->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeContainer, true);
+    EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 3"));
+    form->ContainerPanel->ContainerNodesRadioGroup->button(2)->click();  // persons: none
+    EXPECT_TRUE(ListCaptions().empty());
+    EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 3"));
+    form->ContainerPanel->ContainerNodesRadioGroup->button(0)->click();
+    form->RemoveDuplicatesButton->click();
+    EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 2"));
+    SelectRow(0);
+    ActionOf(form->TestInContainerPopupMenu, "&Aus dem Sammeltopf entfernen")->trigger();
+    EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 1"));
+    EXPECT_EQ(ctrl->ListModel().rowCount(), 1);
+    ActionOf(form->TestInContainerPopupMenu, "Ergebnisse vergleichen")->trigger();
+    EXPECT_EQ(main.comparisons, 1);
+    form->ClearContainerButton->click();
+    EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 0"));
+}
+
+// The database menu: another file through the main controller, the register
+// read again, the folder through the desktop's opener.
+TEST_F(BrowserFormTest, DatabaseActions) {
+    form->ChangeDatabase1->trigger();
+    EXPECT_EQ(main.databaseChanges, 1);
+    TBaseDBBrowserForm other(ctrl.get());
+
+    // "Erneuere" reads the file again and keeps the selection.
+    Select(2, anna->ID);
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("UPDATE Persons SET LastName = 'Bergmann' WHERE ID = " + std::to_string(anna->ID)));
+    const int annaId = anna->ID;
+    ActionOf(form->DBOptionsPopupMenu, "Erneuere")->trigger();
+    EXPECT_EQ(ctrl->SelectedNode(), Node(2, annaId)->index());
+    EXPECT_EQ(Node(2, annaId)->text(), QStringLiteral("Bergmann Anna"));
+
+    std::vector<QUrl> opened;
+    other.OpenUrl = [&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    other.show();
+    QTest::mouseDClick(other.DBLocationEdit, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), std::filesystem::path(File()).parent_path().string() + "/");
+    EXPECT_EQ(DatabaseFolderOf("--- Keine örtliche Darstellung ---"), std::nullopt);
 }

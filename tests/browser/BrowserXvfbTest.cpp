@@ -1,7 +1,8 @@
 // Under a real X server (Xvfb): the main window on the fixture database, a
 // person dragged with the real mouse pointer (xdotool) onto another group, a
 // column header clicked, a German question answered, the settings dialog and
-// the password form, with pictures of each (scripts/screenshot.sh --scenes).
+// the password form, the basket and a search, with pictures of each
+// (scripts/screenshot.sh --scenes).
 #include "BrowserFixture.h"
 
 #include "app/CKyrBMainCtrl.h"
@@ -13,8 +14,14 @@
 #include "app/TNewPasswordForm.h"
 #include "browser/CKyrBrowserTreeView.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "browser/TContainerPanel.h"
+#include "browser/TSearchPanel.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -222,4 +229,71 @@ TEST_F(BrowserXvfbTest, ThePasswordFormAnnouncesNoWindowButtons) {
     // flags (functions, decorations), functions: move only, decorations: border and title
     EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed(),
               QStringLiteral("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x4, 0xa, 0x0, 0x0"));
+}
+
+namespace {
+
+QAction* ActionOf(QMenu* menu, const char* text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == QString::fromUtf8(text)) return a;
+    return nullptr;
+}
+
+}  // namespace
+
+// The basket filled from the list's menus (one chosen with a real right click),
+// shown with a real click on "Sammeltopf"; then a search typed and started
+// with the real keyboard and mouse. Pictures of both.
+TEST_F(BrowserXvfbTest, TheBasketAndTheSearchAreFilledWithTheRealMouse) {
+    const auto center = [](QWidget* w) { return w->mapToGlobal(w->rect().center()); };
+    const auto row = [this](int r) {
+        const QRect rect = form->ContentsDetailsView->visualRect(browser->ListModel().index(r, 0));
+        return form->ContentsDetailsView->viewport()->mapToGlobal(rect.center());
+    };
+    browser->SelectTreeNode(MainNode(2, annaId)->index());
+    QTest::qWait(100);
+    Click(row(0));
+    QTest::qWait(100);
+    ASSERT_EQ(browser->GetSelectionKind(), 3);
+    Xdotool(QStringList{"mousemove", "--sync"} + Point(row(0) + QPoint(1, 0)) + QStringList{"click", "3"});
+    QMenu* menu = nullptr;
+    for (int i = 0; i < 80 && !menu; ++i, QTest::qWait(25)) menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu, form->TestPopupMenu);
+    QAction* all = ActionOf(menu, "Alle in den Sammeltopf legen");
+    ASSERT_NE(all, nullptr);
+    Click(menu->mapToGlobal(menu->actionGeometry(all).center()));
+    QTest::qWait(100);
+    EXPECT_EQ(browser->GetContainerCount(), 2);
+
+    browser->SelectTreeNode(browser->TreeModel().RootNode()->index());
+    QTest::qWait(100);
+    Click(row(browser->ListModel().FindItem(1, backId)));
+    QTest::qWait(100);
+    ActionOf(form->GroupPopupMenu, "In den Sammeltopf legen")->trigger();
+    ActionOf(form->GroupPopupMenu, "In den Sammeltopf legen")->trigger();  // twice: a duplicate
+
+    Click(center(window->ContainerToolButton));
+    QTest::qWait(200);
+    EXPECT_TRUE(form->ContainerPanel->isVisible());
+    EXPECT_EQ(browser->ListModel().rowCount(), 4);
+    EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 4"));
+    EXPECT_TRUE(window->grab().save(Shot("basket.png")));
+    Click(center(form->RemoveDuplicatesButton));
+    QTest::qWait(100);
+    EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 3"));
+
+    Click(center(window->SearchToolButton));
+    QTest::qWait(200);
+    ASSERT_TRUE(form->SearchPanel->isVisible());
+    Click(center(form->SearchPanel->SearchNameEdit));
+    Xdotool({"type", "--delay", "50", "ber"});
+    Click(center(form->SearchPanel->SerchStringOptionsRadioGroup->button(1)));  // "Enthält das Obige"
+    Click(center(form->SearchPanel->SearchNowButton));
+    QTest::qWait(200);
+    std::vector<std::string> found;
+    for (const auto& item : browser->ListModel().Items()) found.push_back(item.Caption);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Berg Anna", "Weber Eva"}));
+    EXPECT_TRUE(form->SearchResultScrollBox->isVisible());
+    EXPECT_TRUE(window->grab().save(Shot("search-result.png")));
 }

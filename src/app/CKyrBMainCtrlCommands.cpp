@@ -1,0 +1,73 @@
+// The main window's commands beside the browser's: another database file,
+// and print, preview and export of the docked analysis view.
+#include "app/CKyrBMainCtrl.h"
+#include "app/DatabaseSwitch.h"
+#include "app/MainView.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "db/CKyrBDataManager.h"
+#include "model/Settings.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <filesystem>
+
+using platform::LoadStr;
+
+// --- Another database file ---------------------------------------------------------
+
+bool CKyrBMainCtrl::ChangeDatabase() {
+    if (!BrowserCtrl || !Form) return false;
+    const bool timer = BrowserCtrl->TriggerTimerEnabled();
+    BrowserCtrl->EnableTriggerTimer(false);
+    const std::string folder = std::filesystem::path(settings_.GetDatabasePath()).parent_path().string();
+    const std::string file = Form->ChooseDatabaseFile(folder);
+    const bool changed = !file.empty() && SwitchDatabase(file);
+    BrowserCtrl->EnableTriggerTimer(timer);
+    return changed;
+}
+
+// The new file gets a data manager of its own; the old one is given up only
+// once the new file is open, and the program goes on with it.
+bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
+    if (!DataManager || !BrowserCtrl) return false;
+    std::vector<std::uint8_t> standard;
+    settings_.GetDatabaseKey(standard);
+    DatabaseSwitch opener(DataManager->GetDatabase()->CopyKey(), standard, passwords_);
+    std::unique_ptr<CKyrDatabase_BDE> database = opener.Open(path);
+    if (!database) {
+        platform::MessageBox(opener.ErrorText() + "\n" + LoadStr(9640), "Nimbara", platform::MbButtons::Ok,
+                             platform::MbIcon::Error);
+        return false;
+    }
+    if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<CKyrBDataManager> old = std::move(DataManager);
+    DataManager = std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
+    old->SetBrowser(nullptr);
+    BrowserCtrl->ChangeDataManager(DataManager.get(), MakeWebLink());  // the link follows the new file
+    old.reset();
+    if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+    settings_.SetDatabasePath(path);
+    if (!settings_.Save())
+        platform::MessageBox(platform::FormatStr(LoadStr(9003), {settings_.LastError()}), "Nimbara",
+                             platform::MbButtons::Ok, platform::MbIcon::Error);
+    return true;
+}
+
+// --- Forwarded commands ---------------------------------------------------------------
+
+void CKyrBMainCtrl::Print() {
+    if (BrowserCtrl) BrowserCtrl->PrintAnalysis();
+}
+
+void CKyrBMainCtrl::PrintPreview() {
+    if (BrowserCtrl) BrowserCtrl->PreviewAnalysis();
+}
+
+void CKyrBMainCtrl::ExportData() {
+    if (BrowserCtrl) BrowserCtrl->ExportAnalysis();
+}
+
+int CKyrBMainCtrl::GetSelectionKind() const { return BrowserCtrl ? BrowserCtrl->GetSelectionKind() : 0; }

@@ -1,0 +1,230 @@
+// The main controller's commands on a real database: the menu states and
+// switching to another database file.
+#include "AppTestSupport.h"
+#include "app/CKyrBMainCtrl.h"
+#include "app/MainView.h"
+#include "browser/BrowserMenuStates.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "db/CKyrBDataManager.h"
+#include "db/CKyrDatabase_BDE.h"
+#include "support/RecordingMessageBox.h"
+#include "support/RegisterRecords.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CommandsView : public MainView {
+public:
+    void SetExportEnabled(bool) override {}
+    void SetPrintEnabled(bool) override {}
+    void InvalidateStatusBar() override {}
+    void ShowWebImportButton() override {}
+    void ShowClientForm(QWidget*) override {}
+    void RunSettingsDialog(CaKyrDatabase*) override {}
+    void SetMenuStates(const CKyrMenuStates& s) override { states = s; }
+    std::string ChooseDatabaseFile(const std::string& folder) override {
+        chooserFolder = folder;
+        return chosenFile.value_or("");
+    }
+    CKyrMenuStates states;
+    std::optional<std::string> chosenFile;
+    std::string chooserFolder;
+};
+
+}  // namespace
+
+class MainCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        std::filesystem::create_directories(dir / "db");
+        TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + file.string() + "\n");
+        settings = MakeSettings(dir);
+        ctrl = std::make_unique<CKyrBMainCtrl>(&view, *settings, passwords);
+        ASSERT_FALSE(ctrl->IsTerminated());
+        browser()->EnableTriggerTimer(false);
+        yoga = Group("Yoga");
+        anna = Person(yoga, "Berg", "Anna");
+        tom = Person(yoga, "Adler", "Tom");
+        mai = Test(anna, "Mai", 45400);
+        juni = Test(anna, "Juni", 45450);
+        tomsTest = Test(tom, "Tom 1", 45420);
+        browser()->BuildTree(-1);
+    }
+    void TearDown() override { ctrl.reset(); }
+
+    CKyrBDBBrowserCtrl* browser() { return ctrl->GetBrowserCtrl(); }
+    CKyrBDataManager* data() { return ctrl->GetDataManager(); }
+    CKyrGroup* Group(const std::string& name) { return records::AddGroup(*data(), name); }
+    CKyrPerson* Person(CKyrGroup* group, const std::string& last, const std::string& first) {
+        return records::AddPerson(*data(), group, last, first);
+    }
+    CKyrCompleteVavovuTest* Test(CKyrPerson* person, const std::string& name, double created) {
+        return records::AddTest(*data(), person, name, created);
+    }
+    // Selects the node in the tree, which has the focus.
+    void Select(int kind, int id) {
+        browser()->SelectTreeNode(browser()->TreeModel().FindTreeNode(kind, id)->index());
+        browser()->SetTreeFocus(true);
+    }
+
+    TempDir dir;
+    const std::filesystem::path file = dir / "db" / "kyr.s3db";
+    std::unique_ptr<Settings> settings;
+    ScopedMessageBox box;
+    ScriptedPasswords passwords;
+    CommandsView view;
+    std::unique_ptr<CKyrBMainCtrl> ctrl;
+    CKyrGroup* yoga = nullptr;
+    CKyrPerson *anna = nullptr, *tom = nullptr;
+    CKyrCompleteVavovuTest *mai = nullptr, *juni = nullptr, *tomsTest = nullptr;
+};
+
+TEST(MenuStatesTest, CommandsFollowTheSelectionKindAndTheBasket) {
+    struct Case {
+        int kind, panel;
+        bool del, down, test, trainer, compare, group, person;
+    } cases[] = {
+        {0, 0, false, true, false, false, false, false, false},  {1, 1, true, false, false, true, true, true, false},
+        {2, 2, true, false, true, true, true, false, true},      {3, 2, true, false, true, true, true, false, false},
+        {0, -2, false, true, false, true, false, false, false},  {3, -2, true, false, true, true, true, false, false},
+        {0, -1, false, true, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const CKyrMenuStates s = MenuStatesFor(c.kind, c.panel);
+        SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.panel));
+        EXPECT_EQ(s.DeleteEnabled, c.del);
+        EXPECT_EQ(s.DeleteDown, c.down);
+        EXPECT_EQ(s.PerformTest, c.test);
+        EXPECT_EQ(s.Trainer, c.trainer);
+        EXPECT_EQ(s.Compare, c.compare);
+        EXPECT_TRUE(s.AddGroup);
+        EXPECT_EQ(s.GroupCommands, c.group);
+        EXPECT_EQ(s.PersonCommands, c.person);
+    }
+}
+
+// The commands follow the browser's selection and the basket.
+TEST_F(MainCommandsTest, MenusFollowTheSelectionAndTheBasket) {
+    Select(2, anna->ID);
+    EXPECT_TRUE(view.states.PersonCommands);
+    EXPECT_TRUE(view.states.PerformTest);
+    EXPECT_EQ(ctrl->GetSelectionKind(), 2);
+    browser()->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeContainer, true);
+    Select(0, 0);
+    EXPECT_EQ(ctrl->GetSelectionKind(), 0);
+    EXPECT_TRUE(view.states.Trainer);
+    EXPECT_FALSE(view.states.Compare);
+    EXPECT_TRUE(view.states.DeleteDown);
+}
+
+// --- Another database file ----------------------------------------------------------
+
+namespace {
+
+enum class Cipher { None, Standard, Password };
+
+// A database file as the program makes it, with one group named after it.
+void MakeFile(const std::filesystem::path& path, Cipher cipher, Settings& settings, const std::string& group) {
+    auto db = std::make_unique<CKyrDatabase_BDE>("fixture");
+    std::vector<std::uint8_t> key;
+    if (cipher == Cipher::Standard) settings.GetDatabaseKey(key);
+    const std::string password = PasswordKey("Geheimnis ß");
+    if (cipher == Cipher::Password) key.assign(password.begin(), password.end());
+    if (!key.empty()) db->SetKey(key.data(), static_cast<int>(key.size()));
+    ASSERT_TRUE(db->Open(path.string()));
+    CKyrBDataManager data(nullptr, std::move(db));
+    CKyrGroup g;
+    g.SetName(group);
+    ASSERT_NE(data.AddGroup(g), nullptr);
+}
+
+}  // namespace
+
+TEST_F(MainCommandsTest, SwitchingFilesTriesTheKeysAndEmptiesTheBasket) {
+    const auto plain = dir / "db" / "plain.s3db", standard = dir / "db" / "standard.s3db",
+               own = dir / "db" / "own.s3db";
+    MakeFile(plain, Cipher::None, *settings, "Klartext");
+    MakeFile(standard, Cipher::Standard, *settings, "Standard");
+    MakeFile(own, Cipher::Password, *settings, "Eigenes");
+    Select(2, anna->ID);
+    browser()->AddAllToContainer();
+    ASSERT_EQ(browser()->GetContainerCount(), 2);
+    // A web link keeps the data manager it was made for: it goes with the file.
+    struct Link : CKyrBrowserWebLink {
+        explicit Link(int& disconnects) : Disconnects(disconnects) {}
+        bool ConnectWebLink() override { return true; }
+        void Disconnect() override { ++Disconnects; }
+        int& Disconnects;
+    };
+    int disconnects = 0;
+    browser()->SetWebLink(std::make_unique<Link>(disconnects));
+    ASSERT_TRUE(browser()->ConnectWebLink());
+
+    const struct {
+        std::filesystem::path file;
+        int prompts;
+        const char* group;
+    } steps[] = {{plain, 0, "Klartext"}, {own, 1, "Eigenes"}, {standard, 0, "Standard"}, {own, 1, "Eigenes"},
+                 {own, 0, "Eigenes"}};  // the same password as the open file: no question
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.file.string());
+        passwords.asked = 0;
+        passwords.passwords = {std::string("Geheimnis ß")};
+        view.chosenFile = step.file.string();
+        EXPECT_TRUE(ctrl->ChangeDatabase());
+        EXPECT_EQ(view.chooserFolder, file.parent_path().string());
+        EXPECT_EQ(passwords.asked, step.prompts);
+        EXPECT_EQ(ctrl->Database()->GetPath(), step.file.string());
+        ASSERT_EQ(data()->Groups().size(), 1u);
+        EXPECT_EQ(data()->Groups().front().Name, step.group);
+        EXPECT_EQ(browser()->GetContainerCount(), 0);
+        EXPECT_EQ(browser()->GetSelectionKind(), 0);
+        EXPECT_EQ(MakeSettings(dir)->GetDatabasePath(), step.file.string());  // written to settings.ini
+        EXPECT_TRUE(box.recorder->texts.empty());
+        EXPECT_EQ(disconnects, 1);
+        EXPECT_FALSE(browser()->IsWebLinkActive());
+    }
+}
+
+TEST_F(MainCommandsTest, RefusedPasswordKeepsTheOpenFile) {
+    const auto own = dir / "db" / "own.s3db";
+    MakeFile(own, Cipher::Password, *settings, "Eigenes");
+    Select(2, anna->ID);
+    browser()->AddAllToContainer();
+    for (std::optional<std::string> answer : {std::optional<std::string>("falsch"), std::optional<std::string>()}) {
+        box.recorder->texts.clear();
+        passwords.passwords = {answer};
+        view.chosenFile = own.string();
+        EXPECT_FALSE(ctrl->ChangeDatabase());
+        EXPECT_EQ(box.recorder->texts,
+                  std::vector<std::string>{"Falsches Passwort!\nDie bisherige Datenbank bleibt geöffnet."});
+        EXPECT_EQ(ctrl->Database()->GetPath(), file.string());
+        EXPECT_TRUE(ctrl->Database()->IsReadable());
+        EXPECT_EQ(data()->Groups().front().Name, "Yoga");
+        EXPECT_EQ(browser()->GetContainerCount(), 2);
+        EXPECT_EQ(MakeSettings(dir)->GetDatabasePath(), file.string());
+    }
+    // The open file goes on working.
+    EXPECT_NE(Test(anna, "Danach", 45500), nullptr);
+    // A file no key can help is named with the engine's reason.
+    box.recorder->texts.clear();
+    view.chosenFile = (dir / "db").string();
+    EXPECT_FALSE(ctrl->ChangeDatabase());
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_NE(box.recorder->texts[0].find("kann nicht geöffnet werden"), std::string::npos);
+    view.chosenFile.reset();  // cancelled
+    EXPECT_FALSE(ctrl->ChangeDatabase());
+    EXPECT_EQ(ctrl->Database()->GetPath(), file.string());
+}
+
+TEST_F(MainCommandsTest, NewFileIsCreatedWithTheKeyOfTheOpenOne) {
+    const auto fresh = dir / "db" / "neu.s3db";
+    view.chosenFile = fresh.string();
+    EXPECT_TRUE(ctrl->ChangeDatabase());
+    EXPECT_TRUE(data()->Groups().empty());
+    CKyrDatabase_BDE plain("probe");
+    ASSERT_TRUE(plain.Open(fresh.string()));
+    EXPECT_FALSE(plain.IsReadable());  // enciphered, as the open file (standard key)
+}
