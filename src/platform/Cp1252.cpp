@@ -69,12 +69,16 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 }
 
 std::string Utf8ToCp1252(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+    std::string out(utf8.size(), '\0');
+    out.resize(std::size_t(Utf8ToCp1252(utf8, out.data()) - out.data()));
+    return out;
+}
+
+char* Utf8ToCp1252(std::string_view utf8, char* out) {
     for (std::size_t i = 0; i < utf8.size();) {
         const long cp = DecodeUtf8(utf8, i);
         const int b = cp < 0 ? -1 : CodePointToByte(char32_t(cp));
-        out += b < 0 ? '?' : char(b);
+        *out++ = b < 0 ? '?' : char(b);
     }
     return out;
 }
