@@ -164,7 +164,7 @@ void AddSegmentColumns(TestColumns& c, bool resistances) {
         for (std::size_t i = 0; i < impedanceNames.size(); ++i) {
             Add(c, name + impedanceNames[i], [link, i](ExportText& t, const CKyrCompleteVavovuTest& x) {
                 const auto& s = x.*link;
-                if (s && s->Resistance) t.Number(ImpedanceValues(*s->Resistance)[i]);
+                if (s && s->Resistance) t.Number(ImpedanceValue(*s->Resistance, i));
                 else t.Empty();
             });
         }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 
 namespace {
 
@@ -97,34 +96,6 @@ bool IsNumberText(std::string_view text) {
 
 namespace {
 
-// Exports are mostly numbers of this size: they take the fast path below.
-template <class T>
-bool IsFastNumber(T value) {
-    return std::fabs(value) < T(131072);
-}
-
-// The most a fast number takes: sign, six digits, separator, one digit.
-constexpr std::size_t kFastNumberBytes = 9;
-
-// The nearest tenth, a tie going away from zero. The tie is the decimal
-// k + 0.5 tenths as the value's own type holds it, so that a float 72.45 (a
-// little below 72.45) counts as the tie the user typed. Only for magnitudes
-// whose ulp is far below 0.05 (IsFastNumber), where no shorter decimal can sit
-// between.
-template <class T>
-char* WriteFastNumber(char* p, T value, char separator) {
-    const T magnitude = std::fabs(value);
-    // Cut, the same as the floor for a magnitude, without a library call.
-    const double whole = static_cast<double>(static_cast<std::int64_t>(static_cast<double>(magnitude) * 10.0));
-    const T tie = static_cast<T>(whole + 0.5) / T(10);
-    const auto tenths = static_cast<std::uint32_t>(whole) + (magnitude >= tie ? 1u : 0u);
-    if (value < 0 && tenths != 0) *p++ = '-';
-    p = std::to_chars(p, p + 6, tenths / 10).ptr;
-    *p++ = separator;
-    *p++ = char('0' + tenths % 10);
-    return p;
-}
-
 template <class T>
 void AppendNumber(std::string& out, T value, char separator) {
     if (IsFastNumber(value)) {
@@ -208,19 +179,14 @@ void ExportText::Text(std::initializer_list<std::string_view> parts) {
 void ExportText::Empty() { EndCell(BeginCell(0)); }
 
 template <class T>
-void ExportText::NumberCell(T value) {
-    if (IsFastNumber(value)) {
-        EndCell(WriteFastNumber(BeginCell(kFastNumberBytes), value, Format_.DecimalSeparator));
-    } else {
-        std::string text;
-        AppendNumber(text, value, Format_.DecimalSeparator);
-        Cell(text);
-    }
+void ExportText::SlowNumberCell(T value) {
+    std::string text;
+    AppendNumber(text, value, Format_.DecimalSeparator);
+    Cell(text);
 }
 
-void ExportText::Number(double value) { NumberCell(value); }
-
-void ExportText::Number(float value) { NumberCell(value); }
+template void ExportText::SlowNumberCell(float);
+template void ExportText::SlowNumberCell(double);
 
 void ExportText::Integer(int value) {
     char* p = BeginCell(11);

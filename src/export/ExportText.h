@@ -3,6 +3,7 @@
 // layout writes through this one writer, so the cell rules (numbers, masses,
 // energy, ratios, dates, texts, empty cells) and the line ends are the same in
 // every file; the layouts differ only in the columns they list.
+#include "export/ExportNumber.h"
 #include "platform/DateTime.h"
 
 #include <initializer_list>
@@ -43,8 +44,8 @@ public:
     // One digit after the decimal separator, rounded half away from zero
     // (72.45 gives 72.5, -0.04 gives 0.0). A value that is not finite gives an
     // empty cell instead of "inf" or "nan".
-    void Number(double value);
-    void Number(float value);
+    void Number(double value) { NumberCell(value); }
+    void Number(float value) { NumberCell(value); }
     void Integer(int value);
     // Kilograms written as they are (metric) or converted to pounds; the
     // no-value stays -999.0.
@@ -95,8 +96,8 @@ private:
                 *p++ = '\n';
             }
             if (CellsInLine > 0) *p++ = '\t';
+            ++CellsInLine;
         }
-        ++CellsInLine;
         return p;
     }
     // `end`: past the cell's content.
@@ -106,7 +107,12 @@ private:
     }
     void Cell(std::string_view bytes);
     template <class T>
-    void NumberCell(T value);
+    void NumberCell(T value) {
+        if (IsFastNumber(value)) EndCell(WriteFastNumber(BeginCell(kFastNumberBytes), value, Format_.DecimalSeparator));
+        else SlowNumberCell(value);
+    }
+    template <class T>
+    void SlowNumberCell(T value);
 
     ExportFormat Format_;
     CellEnd CellEnd_;

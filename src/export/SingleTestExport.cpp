@@ -57,7 +57,7 @@ SegmentColumns SegmentValueColumns(const SegmentHeaders& headers, const std::str
     for (std::size_t i = 0; i < names.size(); ++i) {
         columns.push_back({[name = prefix + names[i]](ExportText& t) { t.Label(name); },
                            [i](ExportText& t, const CKyrSegmentVavovuTest& s) {
-                               t.Number(ImpedanceValues(*s.Resistance)[i]);
+                               t.Number(ImpedanceValue(*s.Resistance, i));
                            },
                            [](const CKyrSegmentVavovuTest& s) { return s.Resistance != nullptr; }});
     }
