@@ -1,6 +1,7 @@
 #pragma once
 // The fast path of the export's number rule: most exported numbers take it,
 // so it is inline for the writer's cells.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -25,7 +26,7 @@ inline constexpr char kDigitPairs[] =
 // A number of tenths below 10^7 as "whole<separator>digit", the whole part
 // without leading zeros. Values of a body analysis have at most four digits:
 // those are written from the pair table, without a loop.
-inline char* WriteTenths(char* p, std::uint32_t tenths, char separator) {
+[[gnu::always_inline]] inline char* WriteTenths(char* p, std::uint32_t tenths, char separator) {
     if (tenths >= 10000) {
         p = std::to_chars(p, p + 6, tenths / 10).ptr;
     } else if (tenths >= 1000) {
@@ -43,17 +44,45 @@ inline char* WriteTenths(char* p, std::uint32_t tenths, char separator) {
     return p + 2;
 }
 
-// The nearest tenth, a tie going away from zero. The tie is the decimal
-// k + 0.5 tenths as the value's own type holds it, so that a float 72.45 (a
-// little below 72.45) counts as the tie the user typed. Only for a fast number;
-// returns the end of what was written at p.
+// The bits of a binary floating-point type that the rounding below reads.
 template <class T>
-char* WriteFastNumber(char* p, T value, char separator) {
-    const T magnitude = std::fabs(value);
-    // Cut, the same as the floor for a magnitude, without a library call.
-    const double whole = static_cast<double>(static_cast<std::int64_t>(static_cast<double>(magnitude) * 10.0));
-    const T tie = static_cast<T>(whole + 0.5) / T(10);
-    const auto tenths = static_cast<std::uint32_t>(whole) + (magnitude >= tie ? 1u : 0u);
+struct ExportFloatBits;
+template <>
+struct ExportFloatBits<float> {
+    using Word = std::uint32_t;
+    static constexpr int MantissaBits = 23, Bias = 127;
+};
+template <>
+struct ExportFloatBits<double> {
+    using Word = std::uint64_t;
+    static constexpr int MantissaBits = 52, Bias = 1023;
+};
+
+// The nearest tenth of a fast number's magnitude, a tie going away from zero.
+// The tie is the decimal k + 0.5 tenths as the value's own type holds it
+// (rounded to nearest, ties to even), so that a float 72.45 (a little below
+// 72.45) counts as the tie the user typed. Worked out exactly in integers from
+// the value's bits: with the magnitude m / 2^k, 10m = w 2^k + r, and the value
+// reaches that tie when r is at most 4 short of 2^(k-1), or 5 short with m even.
+template <class T>
+[[gnu::always_inline]] inline std::uint32_t RoundedTenths(T value) {
+    using Bits = ExportFloatBits<T>;
+    const auto bits = std::bit_cast<typename Bits::Word>(value);
+    const int exponent = int(bits >> Bits::MantissaBits) & (2 * Bits::Bias + 1);
+    const std::uint64_t fraction = bits & ((typename Bits::Word(1) << Bits::MantissaBits) - 1);
+    const int k = Bits::Bias + Bits::MantissaBits - exponent;  // at least 7 for a fast number
+    if (k >= 64) return 0;  // zero, or below 0.0005: 10m stays far below 2^(k-1)
+    const std::uint64_t m = fraction | (std::uint64_t(1) << Bits::MantissaBits);
+    const std::uint64_t tenM = 10 * m;
+    const std::uint64_t rest = tenM & ((std::uint64_t(1) << k) - 1);
+    const std::uint32_t up = rest + 5 - (m & 1) >= std::uint64_t(1) << (k - 1);
+    return std::uint32_t(tenM >> k) + up;
+}
+
+// Only for a fast number; returns the end of what was written at p.
+template <class T>
+[[gnu::always_inline]] inline char* WriteFastNumber(char* p, T value, char separator) {
+    const std::uint32_t tenths = RoundedTenths(value);
     if (value < 0 && tenths != 0) *p++ = '-';
     return WriteTenths(p, tenths, separator);
 }

@@ -144,6 +144,17 @@ void ExportText::MakeRoom(std::size_t bytes) {
     Bytes_.resize(Size_ + std::max(bytes, kStep));
 }
 
+char* ExportText::BeginSeparatedCell(std::size_t content) {
+    char* p = Room(content + 2 * std::size_t(PendingLineBreaks) + 1);
+    for (; PendingLineBreaks > 0; --PendingLineBreaks) {
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    if (CellsInLine > 0) *p++ = '\t';
+    ++CellsInLine;
+    return p;
+}
+
 void ExportText::EndLine() {
     CellsInLine = 0;
     if (CellEnd_ == CellEnd::Terminated) {

@@ -89,17 +89,11 @@ private:
     // Room for `content` bytes, the line breaks before the cell and its TAB;
     // returns where the content goes.
     char* BeginCell(std::size_t content) {
-        char* p = Room(content + 2 * std::size_t(PendingLineBreaks) + 1);
-        if (CellEnd_ == CellEnd::Separated) {
-            for (; PendingLineBreaks > 0; --PendingLineBreaks) {
-                *p++ = '\r';
-                *p++ = '\n';
-            }
-            if (CellsInLine > 0) *p++ = '\t';
-            ++CellsInLine;
-        }
-        return p;
+        if (CellEnd_ == CellEnd::Separated) return BeginSeparatedCell(content);
+        return Room(content + 1);
     }
+    // Out of line: separated files hold one test or a few.
+    char* BeginSeparatedCell(std::size_t content);
     // `end`: past the cell's content.
     void EndCell(char* end) {
         if (CellEnd_ == CellEnd::Terminated) *end++ = '\t';
@@ -107,7 +101,7 @@ private:
     }
     void Cell(std::string_view bytes);
     template <class T>
-    void NumberCell(T value) {
+    [[gnu::always_inline]] void NumberCell(T value) {
         if (IsFastNumber(value)) EndCell(WriteFastNumber(BeginCell(kFastNumberBytes), value, Format_.DecimalSeparator));
         else SlowNumberCell(value);
     }
