@@ -26,7 +26,7 @@ inline constexpr char kDigitPairs[] =
 // A number of tenths below 10^7 as "whole<separator>digit", the whole part
 // without leading zeros. Values of a body analysis have at most four digits:
 // those are written from the pair table, without a loop.
-[[gnu::always_inline]] inline char* WriteTenths(char* p, std::uint32_t tenths, char separator) {
+inline char* WriteTenths(char* p, std::uint32_t tenths, char separator) {
     if (tenths >= 10000) {
         p = std::to_chars(p, p + 6, tenths / 10).ptr;
     } else if (tenths >= 1000) {
@@ -65,7 +65,7 @@ struct ExportFloatBits<double> {
 // the value's bits: with the magnitude m / 2^k, 10m = w 2^k + r, and the value
 // reaches that tie when r is at most 4 short of 2^(k-1), or 5 short with m even.
 template <class T>
-[[gnu::always_inline]] inline std::uint32_t RoundedTenths(T value) {
+inline std::uint32_t RoundedTenths(T value) {
     using Bits = ExportFloatBits<T>;
     const auto bits = std::bit_cast<typename Bits::Word>(value);
     const int exponent = int(bits >> Bits::MantissaBits) & (2 * Bits::Bias + 1);
@@ -81,7 +81,7 @@ template <class T>
 
 // Only for a fast number; returns the end of what was written at p.
 template <class T>
-[[gnu::always_inline]] inline char* WriteFastNumber(char* p, T value, char separator) {
+inline char* WriteFastNumber(char* p, T value, char separator) {
     const std::uint32_t tenths = RoundedTenths(value);
     if (value < 0 && tenths != 0) *p++ = '-';
     return WriteTenths(p, tenths, separator);

@@ -101,7 +101,7 @@ private:
     }
     void Cell(std::string_view bytes);
     template <class T>
-    [[gnu::always_inline]] void NumberCell(T value) {
+    void NumberCell(T value) {
         if (IsFastNumber(value)) EndCell(WriteFastNumber(BeginCell(kFastNumberBytes), value, Format_.DecimalSeparator));
         else SlowNumberCell(value);
     }

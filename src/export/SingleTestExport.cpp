@@ -81,8 +81,9 @@ void AddLabelColumn(SingleTestColumns& columns, int headerId,
 
 }  // namespace
 
-std::string GroupNameOf(const CKyrBaseVavovuTest& test) {
-    return test.Person && test.Person->Group ? test.Person->Group->Name : std::string();
+const std::string& GroupNameOf(const CKyrBaseVavovuTest& test) {
+    static const std::string none;
+    return test.Person && test.Person->Group ? test.Person->Group->Name : none;
 }
 
 // Seven identity columns, one column per grid row, and a block per segment

@@ -100,6 +100,45 @@ TEST(ExportText, TextCellsNeverShiftColumnsNorRunAsFormulas) {
     }
 }
 
+// A name written from its parts follows the rules of the whole text.
+TEST(ExportText, TextFromPartsIsOneText) {
+    const struct {
+        std::initializer_list<std::string_view> parts;
+        const char* out;
+    } cases[] = {
+        {{"Müller", " ", "Zoë"}, "Müller Zoë"},
+        {{"", " ", "=A1"}, " =A1"},
+        {{"", "=A1"}, "'=A1"},
+        {{"-1", ",5 kg"}, "-1,5 kg"},
+        {{"-1", "+cmd"}, "'-1+cmd"},
+        {{"a\t", "b\n"}, "a b "},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        ExportText t = Cells();
+        t.Text(c.parts);
+        EXPECT_EQ(t.Utf8(), c.out) << c.out;
+    }
+}
+
+// The bytes can be read at any time; cells written afterwards follow them,
+// also past the room made ahead and in a copy.
+TEST(ExportText, BytesReadWhileBuildingStayWhole) {
+    ExportText t = Cells();
+    t.Label("a");
+    EXPECT_EQ(t.Bytes(), "a");
+    t.Number(1.0);
+    EXPECT_EQ(t.Bytes(), "a\t1.0");
+    const std::string longText(200000, 'x');
+    t.Text(longText);
+    t.EndLine();
+    ExportText copy = t;
+    t.Integer(7);
+    copy.Integer(8);
+    EXPECT_EQ(t.Bytes(), "a\t1.0\t" + longText + "\r\n7");
+    EXPECT_EQ(copy.Bytes(), "a\t1.0\t" + longText + "\r\n8");
+}
+
 TEST(ExportText, SeparatedLinesHaveNoFinalLineEnd) {
     ExportText t = Cells();
     t.Label("a");
