@@ -19,7 +19,7 @@ bool IsFastNumber(T value) {
 constexpr std::size_t kFastNumberBytes = 9;
 
 // "00" to "99".
-inline constexpr char kDigitPairs[] =
+constexpr char kDigitPairs[] =
     "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
     "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
@@ -59,11 +59,13 @@ struct ExportFloatBits<double> {
 };
 
 // The nearest tenth of a fast number's magnitude, a tie going away from zero.
-// The tie is the decimal k + 0.5 tenths as the value's own type holds it
+// The tie is the decimal w + 0.5 tenths as the value's own type holds it
 // (rounded to nearest, ties to even), so that a float 72.45 (a little below
 // 72.45) counts as the tie the user typed. Worked out exactly in integers from
-// the value's bits: with the magnitude m / 2^k, 10m = w 2^k + r, and the value
-// reaches that tie when r is at most 4 short of 2^(k-1), or 5 short with m even.
+// the value's bits, without a division or a branch on the rounding: with the
+// magnitude m / 2^k and 10m = w 2^k + r, the value reaches the tie when r is
+// at most 4 short of 2^(k-1) (the tie then rounds to the value or below it),
+// or 5 short with m even (the tie sits halfway and rounds to the even value).
 template <class T>
 inline std::uint32_t RoundedTenths(T value) {
     using Bits = ExportFloatBits<T>;

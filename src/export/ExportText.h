@@ -102,8 +102,8 @@ private:
     void Cell(std::string_view bytes);
     template <class T>
     void NumberCell(T value) {
-        if (IsFastNumber(value)) EndCell(WriteFastNumber(BeginCell(kFastNumberBytes), value, Format_.DecimalSeparator));
-        else SlowNumberCell(value);
+        if (!IsFastNumber(value)) return SlowNumberCell(value);
+        EndCell(WriteFastNumber(BeginCell(kFastNumberBytes), value, Format_.DecimalSeparator));
     }
     template <class T>
     void SlowNumberCell(T value);
