@@ -23,25 +23,23 @@ constexpr char kDigitPairs[] =
     "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
     "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
-// A number of tenths below 10^7 as "whole<separator>digit", the whole part
-// without leading zeros. Values of a body analysis have at most four digits:
-// those are written from the pair table, without a loop.
+// A number of tenths below 10^8 as "whole<separator>digit", the whole part
+// without leading zeros. The last two digits come from the pair table around
+// the separator; values of a body analysis have at most two more.
 inline char* WriteTenths(char* p, std::uint32_t tenths, char separator) {
     if (tenths >= 10000) {
-        p = std::to_chars(p, p + 6, tenths / 10).ptr;
+        p = std::to_chars(p, p + 6, tenths / 100).ptr;
     } else if (tenths >= 1000) {
         std::memcpy(p, kDigitPairs + 2 * (tenths / 100), 2);
-        p[2] = char('0' + tenths / 10 % 10);
-        p += 3;
-    } else if (tenths >= 100) {
-        std::memcpy(p, kDigitPairs + 2 * (tenths / 10), 2);
         p += 2;
-    } else {
-        *p++ = char('0' + tenths / 10);
+    } else if (tenths >= 100) {
+        *p++ = char('0' + tenths / 100);
     }
-    p[0] = separator;
-    p[1] = char('0' + tenths % 10);
-    return p + 2;
+    const char* last = kDigitPairs + 2 * (tenths % 100);
+    p[0] = last[0];
+    p[1] = separator;
+    p[2] = last[1];
+    return p + 3;
 }
 
 // The bits of a binary floating-point type that the rounding below reads.
