@@ -57,13 +57,14 @@ struct ExportFloatBits<double> {
 };
 
 // The nearest tenth of a fast number's magnitude, a tie going away from zero.
-// The tie is the decimal w + 0.5 tenths as the value's own type holds it
-// (rounded to nearest, ties to even), so that a float 72.45 (a little below
-// 72.45) counts as the tie the user typed. Worked out exactly in integers from
-// the value's bits, without a division or a branch on the rounding: with the
-// magnitude m / 2^k and 10m = w 2^k + r, the value reaches the tie when r is
-// at most 4 short of 2^(k-1) (the tie then rounds to the value or below it),
-// or 5 short with m even (the tie sits halfway and rounds to the even value).
+// The tie is the decimal w + 0.5 tenths as the value's own type holds it, so
+// that a float 72.45 (a little below 72.45) counts as the tie the user typed.
+// Worked out exactly in integers from the value's bits, without a division or
+// a branch on the rounding: with the magnitude m / 2^k and 10m = w 2^k + r,
+// the tie lies (2^k - 2r) / (20 2^k) above the value, and it rounds to the
+// value or below while that is under half a step of the value (10 / (20 2^k)):
+// when r is at most 4 short of 2^(k-1). (Exactly half a step cannot occur:
+// a tie that is a binary fraction is a quarter, which the type holds.)
 template <class T>
 inline std::uint32_t RoundedTenths(T value) {
     using Bits = ExportFloatBits<T>;
@@ -75,7 +76,7 @@ inline std::uint32_t RoundedTenths(T value) {
     const std::uint64_t m = fraction | (std::uint64_t(1) << Bits::MantissaBits);
     const std::uint64_t tenM = 10 * m;
     const std::uint64_t rest = tenM & ((std::uint64_t(1) << k) - 1);
-    const std::uint32_t up = rest + 5 - (m & 1) >= std::uint64_t(1) << (k - 1);
+    const std::uint32_t up = rest + 4 >= std::uint64_t(1) << (k - 1);
     return std::uint32_t(tenM >> k) + up;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -37,6 +38,33 @@ TEST(ExportNumber, FloatsRoundAsTheirShortestDecimal) {
     EXPECT_EQ(NumberText(300.05f, true), "300.1");
     EXPECT_EQ(NumberText(-20.25f, true), "-20.3");
     EXPECT_EQ(NumberText(154.18502f, true), "154.2");
+}
+
+// The tenths worked out from the bits match the rule in floating point: the
+// floor of ten times the value, plus one where the value reaches the tie
+// w + 0.5 tenths as its own type holds it. Checked at every tie up to the end
+// of the fast range and at its neighbours on both sides.
+template <class T>
+std::uint32_t TenthsByTheRule(T value) {
+    const T magnitude = std::fabs(value);
+    const double whole = std::floor(static_cast<double>(magnitude) * 10.0);
+    const T tie = static_cast<T>(whole + 0.5) / T(10);
+    return static_cast<std::uint32_t>(whole) + (magnitude >= tie ? 1 : 0);
+}
+
+TEST(ExportNumber, ExactTenthsFollowTheRuleAtEveryTie) {
+    int differ = 0;
+    auto check = [&](auto value) {
+        if (RoundedTenths(value) != TenthsByTheRule(value) && ++differ <= 5) ADD_FAILURE() << value;
+    };
+    for (int i = 0; i < 2621440; ++i) {
+        const double d = i / 20.0;
+        const float f = static_cast<float>(d);
+        for (const double x : {d, std::nextafter(d, 1e9), std::nextafter(d, -1e9)}) check(x);
+        for (const float x : {f, std::nextafter(f, 1e9f), std::nextafter(f, -1e9f)}) check(x);
+    }
+    for (const double tiny : {0.0, 1e-300, 4.9e-324, 0.00049, 0.0005, 0.049999, 0.05}) check(tiny);
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(ExportNumber, SeparatorIsHandedInAndNeverInfOrNan) {
