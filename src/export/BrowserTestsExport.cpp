@@ -53,10 +53,6 @@ void Add(TestColumns& columns, std::string header, Cell cell) {
                        [cell](ExportText& t, const TestRow& row) { cell(t, *row.Test); }, nullptr});
 }
 
-std::string PersonName(const CKyrBaseVavovuTest& test) {
-    return test.Person ? test.Person->LastName + " " + test.Person->FirstName : std::string();
-}
-
 // Feet, "' ", inches and '"' from the height cut to whole centimetres.
 void HeightFeetInches(ExportText& t, double height) {
     if (!HasValue(height) || !std::isfinite(height) || std::fabs(height) > 1e6) return t.Number(height);
@@ -68,7 +64,10 @@ void HeightFeetInches(ExportText& t, double height) {
 void AddFixedColumns(TestColumns& c, const std::string& mass, bool metric) {
     c.push_back({[](ExportText& t) { t.Label("#"); },
                  [](ExportText& t, const TestRow& row) { t.Integer(row.Position); }, nullptr});
-    Add(c, LoadStr(7196), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Text(PersonName(x)); });
+    Add(c, LoadStr(7196), [](ExportText& t, const CKyrCompleteVavovuTest& x) {
+        if (x.Person) t.Text({x.Person->LastName, " ", x.Person->FirstName});
+        else t.Empty();
+    });
     Add(c, LoadStr(7197), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Text(GroupNameOf(x)); });
     Add(c, LoadStr(7198), [](ExportText& t, const CKyrCompleteVavovuTest& x) {
         if (x.Person) t.DateTimeMinutes(x.Person->DateOfBirth);
@@ -164,7 +163,7 @@ void AddSegmentColumns(TestColumns& c, bool resistances) {
         for (std::size_t i = 0; i < impedanceNames.size(); ++i) {
             Add(c, name + impedanceNames[i], [link, i](ExportText& t, const CKyrCompleteVavovuTest& x) {
                 const auto& s = x.*link;
-                if (s && s->Resistance) t.Number(ImpedanceValues(*s->Resistance)[i]);
+                if (s && s->Resistance) t.Number(ImpedanceValue(*s->Resistance, i));
                 else t.Empty();
             });
         }

@@ -10,13 +10,6 @@ const std::array<ExportSegment, 5> kExportSegments = {{
 
 const std::array<const char*, 6> kExportFrequencies = {"1kHz", "5kHz", "50kHz", "250kHz", "500kHz", "1000kHz"};
 
-std::array<float, 12> ImpedanceValues(const CKyrResistance& record) {
-    std::array<float, 12> v {};
-    record.GetResistances(v[0], v[1], v[2], v[3], v[4], v[5]);
-    record.GetReactances(v[6], v[7], v[8], v[9], v[10], v[11]);
-    return v;
-}
-
 std::array<std::string, 12> ImpedanceHeaders() {
     std::array<std::string, 12> names;
     for (std::size_t i = 0; i < 6; ++i) {

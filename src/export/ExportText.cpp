@@ -5,6 +5,7 @@
 #include "platform/Cp1252.h"
 #include "platform/StringTable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -62,17 +63,6 @@ void AppendSlowNumber(std::string& out, T value, char separator) {
     AppendRoundedDecimal(out, std::string_view(buffer, std::size_t(end - buffer)), value < 0, separator);
 }
 
-// Exports are mostly numbers: the digits go out in one append.
-void AppendTenths(std::string& out, bool negative, long long tenths, char separator) {
-    char buffer[32];
-    char* p = buffer;
-    if (negative && tenths != 0) *p++ = '-';
-    p = std::to_chars(p, buffer + sizeof buffer - 2, tenths / 10).ptr;
-    *p++ = separator;
-    *p++ = char('0' + tenths % 10);
-    out.append(buffer, std::size_t(p - buffer));
-}
-
 // Two digits with a leading zero.
 char* TwoDigits(char* p, int v) {
     *p++ = char('0' + v / 10 % 10);
@@ -106,82 +96,112 @@ bool IsNumberText(std::string_view text) {
 
 namespace {
 
-// The nearest tenth, a tie going away from zero. The tie is the decimal
-// k + 0.5 tenths as the value's own type holds it, so that a float 72.45 (a
-// little below 72.45) counts as the tie the user typed. Only for magnitudes
-// whose ulp is far below 0.05, where no shorter decimal can sit between.
 template <class T>
-bool AppendFastNumber(std::string& out, T value, char separator) {
-    const T magnitude = std::fabs(value);
-    if (!(magnitude < T(131072))) return false;
-    const double whole = std::floor(static_cast<double>(magnitude) * 10.0);  // exact for a float
-    const T tie = static_cast<T>(whole + 0.5) / T(10);
-    const long long tenths = static_cast<long long>(whole) + (magnitude >= tie ? 1 : 0);
-    AppendTenths(out, value < 0, tenths, separator);
-    return true;
+void AppendNumber(std::string& out, T value, char separator) {
+    if (IsFastNumber(value)) {
+        char buffer[kFastNumberBytes];
+        out.append(buffer, std::size_t(WriteFastNumber(buffer, value, separator) - buffer));
+    } else if (std::isfinite(value)) {
+        AppendSlowNumber(out, value, separator);
+    }
+}
+
+// Copies a text as Windows-1252 to `out` (room for utf8.size() bytes); ASCII,
+// the common case, needs no conversion.
+char* CopyCp1252(std::string_view utf8, char* out) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (static_cast<unsigned char>(utf8[i]) >= 0x80) return platform::Utf8ToCp1252(utf8.substr(i), out);
+        *out++ = utf8[i];
+    }
+    return out;
+}
+
+// A text that begins like a formula and is no plain number.
+bool NeedsQuote(std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) {
+        if (part.empty()) continue;
+        if (part[0] != '=' && part[0] != '+' && part[0] != '-' && part[0] != '@') return false;
+        std::string text;
+        for (const std::string_view p : parts) text += p;
+        return !IsNumberText(text);
+    }
+    return false;
 }
 
 }  // namespace
 
 void AppendExportNumber(std::string& out, double value, bool fromFloat, char separator) {
-    if (!std::isfinite(value)) return;
-    if (fromFloat) {
-        const float f = static_cast<float>(value);
-        if (!AppendFastNumber(out, f, separator)) AppendSlowNumber(out, f, separator);
-    } else if (!AppendFastNumber(out, value, separator)) {
-        AppendSlowNumber(out, value, separator);
-    }
+    if (fromFloat) AppendNumber(out, static_cast<float>(value), separator);
+    else AppendNumber(out, value, separator);
 }
 
 ExportText::ExportText(ExportFormat format, CellEnd cellEnd)
     : Format_(format), CellEnd_(cellEnd), MassUnit_(platform::LoadStr(format.Metric ? 7027 : 7029)) {}
 
+void ExportText::MakeRoom(std::size_t bytes) {
+    // In steps small enough to stay in the cache while cells fill them.
+    constexpr std::size_t kStep = 64 * 1024;
+    Bytes_.resize(Size_ + std::max(bytes, kStep));
+}
+
+char* ExportText::BeginSeparatedCell(std::size_t content) {
+    char* p = Room(content + 2 * std::size_t(PendingLineBreaks) + 1);
+    for (; PendingLineBreaks > 0; --PendingLineBreaks) {
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    if (CellsInLine > 0) *p++ = '\t';
+    ++CellsInLine;
+    return p;
+}
+
 void ExportText::EndLine() {
     CellsInLine = 0;
-    if (CellEnd_ == CellEnd::Terminated) Bytes_ += "\r\n";
-    else if (!Bytes_.empty()) ++PendingLineBreaks;
+    if (CellEnd_ == CellEnd::Terminated) {
+        char* p = Room(2);
+        p[0] = '\r';
+        p[1] = '\n';
+        Size_ += 2;
+    } else if (Size_ > 0) {
+        ++PendingLineBreaks;
+    }
 }
 
-void ExportText::Label(std::string_view text) {
-    BeginCell();
-    AppendCp1252(text);
-    EndCell();
+void ExportText::Cell(std::string_view bytes) {
+    char* p = BeginCell(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), p);
+    EndCell(p + bytes.size());
 }
 
-void ExportText::Text(std::string_view text) {
-    BeginCell();
-    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@') &&
-        !IsNumberText(text))
-        Bytes_ += '\'';
-    const std::size_t start = Bytes_.size();
-    AppendCp1252(text);
-    for (std::size_t i = start; i < Bytes_.size(); ++i)
-        if (Bytes_[i] == '\t' || Bytes_[i] == '\r' || Bytes_[i] == '\n') Bytes_[i] = ' ';
-    EndCell();
+void ExportText::Label(std::string_view text) { EndCell(CopyCp1252(text, BeginCell(text.size()))); }
+
+void ExportText::Text(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    char* p = BeginCell(size + 1);
+    if (NeedsQuote(parts)) *p++ = '\'';
+    char* const start = p;
+    for (const std::string_view part : parts) p = CopyCp1252(part, p);
+    for (char* c = start; c < p; ++c)
+        if (*c == '\t' || *c == '\r' || *c == '\n') *c = ' ';
+    EndCell(p);
 }
 
-void ExportText::Empty() {
-    BeginCell();
-    EndCell();
+void ExportText::Empty() { EndCell(BeginCell(0)); }
+
+template <class T>
+void ExportText::SlowNumberCell(T value) {
+    std::string text;
+    AppendNumber(text, value, Format_.DecimalSeparator);
+    Cell(text);
 }
 
-void ExportText::Number(double value) {
-    BeginCell();
-    AppendExportNumber(Bytes_, value, false, Format_.DecimalSeparator);
-    EndCell();
-}
-
-void ExportText::Number(float value) {
-    BeginCell();
-    AppendExportNumber(Bytes_, value, true, Format_.DecimalSeparator);
-    EndCell();
-}
+template void ExportText::SlowNumberCell(float);
+template void ExportText::SlowNumberCell(double);
 
 void ExportText::Integer(int value) {
-    BeginCell();
-    char buffer[16];
-    Bytes_.append(buffer, std::size_t(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
-    EndCell();
+    char* p = BeginCell(11);
+    EndCell(std::to_chars(p, p + 11, value).ptr);
 }
 
 void ExportText::Mass(double kilograms) {
@@ -205,10 +225,8 @@ void ExportText::Ratio(double waist, double hip) {
 }
 
 void ExportText::DateTimeMinutes(platform::TDateTime value) {
-    BeginCell();
     const platform::DateParts d = platform::Decode(value);
-    char buffer[24];
-    char* p = TwoDigits(buffer, d.day);
+    char* p = TwoDigits(BeginCell(16), d.day);
     *p++ = '.';
     p = TwoDigits(p, d.month);
     *p++ = '.';
@@ -216,9 +234,7 @@ void ExportText::DateTimeMinutes(platform::TDateTime value) {
     *p++ = ' ';
     p = TwoDigits(p, d.hour);
     *p++ = ':';
-    p = TwoDigits(p, d.minute);
-    Bytes_.append(buffer, std::size_t(p - buffer));
-    EndCell();
+    EndCell(TwoDigits(p, d.minute));
 }
 
 void ExportText::NumberOrEmpty(double value) {
@@ -236,18 +252,8 @@ void ExportText::MassOrEmpty(double kilograms) {
     else Empty();
 }
 
-void ExportText::AppendCp1252(std::string_view utf8) {
-    for (const char c : utf8) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            Bytes_ += platform::Utf8ToCp1252(utf8);
-            return;
-        }
-    }
-    Bytes_.append(utf8);
-}
-
 std::string ExportText::Utf8() const {
-    std::string text = platform::Cp1252ToUtf8(Bytes_);
+    std::string text = platform::Cp1252ToUtf8(Bytes());
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)

@@ -3,8 +3,10 @@
 // layout writes through this one writer, so the cell rules (numbers, masses,
 // energy, ratios, dates, texts, empty cells) and the line ends are the same in
 // every file; the layouts differ only in the columns they list.
+#include "export/ExportNumber.h"
 #include "platform/DateTime.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -34,13 +36,16 @@ public:
     // A name, note or view text. A TAB, CR or LF becomes a blank, so columns
     // never shift; a leading "=", "+", "-" or "@" gets a "'" in front, so a
     // spreadsheet never runs it as a formula (a plain number stays as it is).
-    void Text(std::string_view text);
+    void Text(std::string_view text) { Text({text}); }
+    // The parts as one text, so that a name made of several needs no string
+    // of its own for every row.
+    void Text(std::initializer_list<std::string_view> parts);
     void Empty();
     // One digit after the decimal separator, rounded half away from zero
     // (72.45 gives 72.5, -0.04 gives 0.0). A value that is not finite gives an
     // empty cell instead of "inf" or "nan".
-    void Number(double value);
-    void Number(float value);
+    void Number(double value) { NumberCell(value); }
+    void Number(float value) { NumberCell(value); }
     void Integer(int value);
     // Kilograms written as they are (metric) or converted to pounds; the
     // no-value stays -999.0.
@@ -63,29 +68,52 @@ public:
     void Reserve(std::size_t bytes) { Bytes_.reserve(bytes); }
 
     // The file's bytes: Windows-1252, each line break as CR LF. They are
-    // built so from the start, so that saving needs no second pass.
-    const std::string& Bytes() const { return Bytes_; }
+    // built so from the start, so that saving needs no second pass. Cuts off
+    // the room made ahead (it is made again by the next cell).
+    const std::string& Bytes() const {
+        Bytes_.resize(Size_);
+        return Bytes_;
+    }
     // The text read back as UTF-8 with "\n" line breaks, for tests.
     std::string Utf8() const;
 
 private:
-    // Inline: an export of many tests calls them for every cell.
-    void BeginCell() {
-        if (CellEnd_ == CellEnd::Separated) {
-            for (; PendingLineBreaks > 0; --PendingLineBreaks) Bytes_ += "\r\n";
-            if (CellsInLine > 0) Bytes_ += '\t';
-        }
-        ++CellsInLine;
+    // Cells are written through a cursor into room made ahead, so that a cell
+    // costs one check for room instead of one per character. Inline: an export
+    // of many tests calls them for every cell.
+    char* Room(std::size_t bytes) {
+        if (Bytes_.size() - Size_ < bytes) MakeRoom(bytes);
+        return Bytes_.data() + Size_;
     }
-    void EndCell() {
-        if (CellEnd_ == CellEnd::Terminated) Bytes_ += '\t';
+    void MakeRoom(std::size_t bytes);
+    // Room for `content` bytes, the line breaks before the cell and its TAB;
+    // returns where the content goes.
+    char* BeginCell(std::size_t content) {
+        if (CellEnd_ == CellEnd::Separated) return BeginSeparatedCell(content);
+        return Room(content + 1);
     }
-    void AppendCp1252(std::string_view utf8);
+    // Out of line: separated files hold one test or a few.
+    char* BeginSeparatedCell(std::size_t content);
+    // `end`: past the cell's content.
+    void EndCell(char* end) {
+        if (CellEnd_ == CellEnd::Terminated) *end++ = '\t';
+        Size_ = std::size_t(end - Bytes_.data());
+    }
+    void Cell(std::string_view bytes);
+    template <class T>
+    void NumberCell(T value) {
+        if (!IsFastNumber(value)) return SlowNumberCell(value);
+        EndCell(WriteFastNumber(BeginCell(kFastNumberBytes), value, Format_.DecimalSeparator));
+    }
+    template <class T>
+    void SlowNumberCell(T value);
 
     ExportFormat Format_;
     CellEnd CellEnd_;
     std::string MassUnit_;
-    std::string Bytes_;
+    // Size_ bytes of the file, then room made ahead.
+    mutable std::string Bytes_;
+    std::size_t Size_ = 0;
     int CellsInLine = 0;
     int PendingLineBreaks = 0;
 };

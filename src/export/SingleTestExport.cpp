@@ -57,7 +57,7 @@ SegmentColumns SegmentValueColumns(const SegmentHeaders& headers, const std::str
     for (std::size_t i = 0; i < names.size(); ++i) {
         columns.push_back({[name = prefix + names[i]](ExportText& t) { t.Label(name); },
                            [i](ExportText& t, const CKyrSegmentVavovuTest& s) {
-                               t.Number(ImpedanceValues(*s.Resistance)[i]);
+                               t.Number(ImpedanceValue(*s.Resistance, i));
                            },
                            [](const CKyrSegmentVavovuTest& s) { return s.Resistance != nullptr; }});
     }
@@ -81,8 +81,9 @@ void AddLabelColumn(SingleTestColumns& columns, int headerId,
 
 }  // namespace
 
-std::string GroupNameOf(const CKyrBaseVavovuTest& test) {
-    return test.Person && test.Person->Group ? test.Person->Group->Name : std::string();
+const std::string& GroupNameOf(const CKyrBaseVavovuTest& test) {
+    static const std::string none;
+    return test.Person && test.Person->Group ? test.Person->Group->Name : none;
 }
 
 // Seven identity columns, one column per grid row, and a block per segment

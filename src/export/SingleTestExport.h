@@ -29,4 +29,4 @@ ExportText SingleTestNormalExport(const SingleTestViewTexts& view, const CKyrCom
 
 // The name of the tested person's group; empty for a test without a person or
 // a person without a group.
-std::string GroupNameOf(const CKyrBaseVavovuTest& test);
+const std::string& GroupNameOf(const CKyrBaseVavovuTest& test);

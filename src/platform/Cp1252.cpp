@@ -69,12 +69,30 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 }
 
 std::string Utf8ToCp1252(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+    std::string out(utf8.size(), '\0');
+    out.resize(std::size_t(Utf8ToCp1252(utf8, out.data()) - out.data()));
+    return out;
+}
+
+char* Utf8ToCp1252(std::string_view utf8, char* out) {
     for (std::size_t i = 0; i < utf8.size();) {
+        // ASCII and the Latin-1 letters (U+00A0 to U+00FF, two bytes) keep
+        // their number: names convert without decoding each character.
+        const auto b0 = static_cast<unsigned char>(utf8[i]);
+        const auto b1 = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        if (b0 < 0x80) {
+            *out++ = char(b0);
+            ++i;
+            continue;
+        }
+        if ((b0 == 0xC3 && (b1 & 0xC0) == 0x80) || (b0 == 0xC2 && b1 >= 0xA0 && b1 <= 0xBF)) {
+            *out++ = char(((b0 & 0x03) << 6) | (b1 & 0x3F));
+            i += 2;
+            continue;
+        }
         const long cp = DecodeUtf8(utf8, i);
         const int b = cp < 0 ? -1 : CodePointToByte(char32_t(cp));
-        out += b < 0 ? '?' : char(b);
+        *out++ = b < 0 ? '?' : char(b);
     }
     return out;
 }

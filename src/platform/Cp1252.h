@@ -13,6 +13,9 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 
 // Characters outside Windows-1252, and broken UTF-8 sequences, become "?".
 std::string Utf8ToCp1252(std::string_view utf8);
+// The same into `out`, which has room for utf8.size() bytes (a character never
+// takes more bytes than in UTF-8); returns the end of what was written.
+char* Utf8ToCp1252(std::string_view utf8, char* out);
 
 // The bytes stored for a text in the shared database: Windows-1252 when every
 // character has a byte there (the older programs read it), else the UTF-8

@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -37,6 +38,33 @@ TEST(ExportNumber, FloatsRoundAsTheirShortestDecimal) {
     EXPECT_EQ(NumberText(300.05f, true), "300.1");
     EXPECT_EQ(NumberText(-20.25f, true), "-20.3");
     EXPECT_EQ(NumberText(154.18502f, true), "154.2");
+}
+
+// The tenths worked out from the bits match the rule in floating point: the
+// floor of ten times the value, plus one where the value reaches the tie
+// w + 0.5 tenths as its own type holds it. Checked at every tie up to the end
+// of the fast range and at its neighbours on both sides.
+template <class T>
+std::uint32_t TenthsByTheRule(T value) {
+    const T magnitude = std::fabs(value);
+    const double whole = std::floor(static_cast<double>(magnitude) * 10.0);
+    const T tie = static_cast<T>(whole + 0.5) / T(10);
+    return static_cast<std::uint32_t>(whole) + (magnitude >= tie ? 1 : 0);
+}
+
+TEST(ExportNumber, ExactTenthsFollowTheRuleAtEveryTie) {
+    int differ = 0;
+    auto check = [&](auto value) {
+        if (RoundedTenths(value) != TenthsByTheRule(value) && ++differ <= 5) ADD_FAILURE() << value;
+    };
+    for (int i = 0; i < 2621440; ++i) {
+        const double d = i / 20.0;
+        const float f = static_cast<float>(d);
+        for (const double x : {d, std::nextafter(d, 1e9), std::nextafter(d, -1e9)}) check(x);
+        for (const float x : {f, std::nextafter(f, 1e9f), std::nextafter(f, -1e9f)}) check(x);
+    }
+    for (const double tiny : {0.0, 1e-300, 4.9e-324, 0.00049, 0.0005, 0.049999, 0.05}) check(tiny);
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(ExportNumber, SeparatorIsHandedInAndNeverInfOrNan) {
@@ -98,6 +126,45 @@ TEST(ExportText, TextCellsNeverShiftColumnsNorRunAsFormulas) {
         t.Text(c.in);
         EXPECT_EQ(t.Utf8(), c.out) << c.in;
     }
+}
+
+// A name written from its parts follows the rules of the whole text.
+TEST(ExportText, TextFromPartsIsOneText) {
+    const struct {
+        std::initializer_list<std::string_view> parts;
+        const char* out;
+    } cases[] = {
+        {{"Müller", " ", "Zoë"}, "Müller Zoë"},
+        {{"", " ", "=A1"}, " =A1"},
+        {{"", "=A1"}, "'=A1"},
+        {{"-1", ",5 kg"}, "-1,5 kg"},
+        {{"-1", "+cmd"}, "'-1+cmd"},
+        {{"a\t", "b\n"}, "a b "},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        ExportText t = Cells();
+        t.Text(c.parts);
+        EXPECT_EQ(t.Utf8(), c.out) << c.out;
+    }
+}
+
+// The bytes can be read at any time; cells written afterwards follow them,
+// also past the room made ahead and in a copy.
+TEST(ExportText, BytesReadWhileBuildingStayWhole) {
+    ExportText t = Cells();
+    t.Label("a");
+    EXPECT_EQ(t.Bytes(), "a");
+    t.Number(1.0);
+    EXPECT_EQ(t.Bytes(), "a\t1.0");
+    const std::string longText(200000, 'x');
+    t.Text(longText);
+    t.EndLine();
+    ExportText copy = t;
+    t.Integer(7);
+    copy.Integer(8);
+    EXPECT_EQ(t.Bytes(), "a\t1.0\t" + longText + "\r\n7");
+    EXPECT_EQ(copy.Bytes(), "a\t1.0\t" + longText + "\r\n8");
 }
 
 TEST(ExportText, SeparatedLinesHaveNoFinalLineEnd) {
