@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -137,42 +138,61 @@ TEST_F(ExportViewTest, GroupHistoryWritesThePeriodsTheViewShows) {
     EXPECT_EQ(LineEnds(normal), 8 + rows - 1);
 }
 
-TEST_F(ExportViewTest, CancelledOrFailedExportsKeepTheOldFile) {
+// A comparison exported onto an existing file.
+class FailedExportTest : public ExportViewTest {
+protected:
+    void SetUp() override {
+        h.AddTests(2);
+        ctrl = std::make_unique<Scripted<CComparisonCtrl>>(h.tests, nullptr, "Suche");
+        TempDir::Write(file, "alter Inhalt");
+        ctrl->name = file.string();
+    }
+
     HistoryFixture h;
-    h.AddTests(2);
-    Scripted<CComparisonCtrl> ctrl(h.tests, nullptr, "Suche");
-    const auto file = dir / "alt.xls";
-    TempDir::Write(file, "alter Inhalt");
-    ctrl.name = file.string();
-    ctrl.answer = false;
-    EXPECT_FALSE(ctrl.Export());
+    std::unique_ptr<Scripted<CComparisonCtrl>> ctrl;
+    const std::filesystem::path file = dir / "alt.xls";
+};
+
+TEST_F(FailedExportTest, CancelledOrMissingFolderKeepsEveryFile) {
+    ctrl->answer = false;
+    EXPECT_FALSE(ctrl->Export());
     EXPECT_TRUE(box.recorder->texts.empty());
 
-    // A folder that is missing or cannot be written: the reason is shown, and
-    // no file is left behind or changed.
-    ctrl.answer = true;
-    ctrl.name = (dir / "fehlt" / "neu.xls").string();
-    EXPECT_TRUE(ctrl.Export());
+    // The reason is shown, and nothing is left behind.
+    ctrl->answer = true;
+    ctrl->name = (dir / "fehlt" / "neu.xls").string();
+    EXPECT_TRUE(ctrl->Export());
     ASSERT_EQ(box.recorder->texts.size(), 1u);
     EXPECT_NE(box.recorder->texts[0].find("Die Daten wurden nicht exportiert"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "fehlt"));
-
+    EXPECT_EQ(TempDir::Read(file), "alter Inhalt");
 }
 
-TEST_F(ExportViewTest, AReadOnlyFolderKeepsTheOldFile) {
+TEST_F(FailedExportTest, AReadOnlyFolderKeepsTheOldFile) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    HistoryFixture h;
-    h.AddTests(2);
-    Scripted<CComparisonCtrl> ctrl(h.tests, nullptr, "Suche");
-    const auto file = dir / "alt.xls";
-    TempDir::Write(file, "alter Inhalt");
-    ctrl.name = file.string();
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-    EXPECT_TRUE(ctrl.Export());
+    EXPECT_TRUE(ctrl->Export());
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     ASSERT_EQ(box.recorder->texts.size(), 2u);  // overwrite question, then the failure
     EXPECT_NE(box.recorder->texts[1].find("Die Daten wurden nicht exportiert"), std::string::npos);
     EXPECT_EQ(TempDir::Read(file), "alter Inhalt");
+}
+
+// A layout that fails while it is built.
+class ThrowingExport : public Scripted<CBaseWithFormCtrl> {
+public:
+    QWidget* GetForm() override { return nullptr; }
+    bool Export() override {
+        return ExportWith([](bool, ExportFormat) -> ExportText { throw std::runtime_error("Speicher voll"); });
+    }
+};
+
+TEST_F(ExportViewTest, AFailedBuildIsShownAndWritesNothing) {
+    ThrowingExport ctrl;
+    ctrl.name = (dir / "neu").string();
+    EXPECT_TRUE(ctrl.Export());
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string> {"Speicher voll"});
+    EXPECT_FALSE(std::filesystem::exists(dir / "neu.xls"));
 }
 
 }  // namespace

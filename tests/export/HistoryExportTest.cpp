@@ -9,13 +9,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 std::vector<std::string> Cells(const std::string& line) {
     std::vector<std::string> cells;
     std::size_t start = 0;
@@ -139,4 +132,18 @@ TEST(HistoryNormal, TextsNeverShiftTheColumns) {
     const auto lines = Lines(HistoryNormalExport(h.View, h.Tests, kGermanMetric).Utf8());
     EXPECT_EQ(lines[0], "Personenname:\tMüller Max");
     EXPECT_EQ(lines.back(), "\t'=Rumpf\t-1,0 %");
+}
+
+// A waist without a usable hip gives an empty ratio cell, never inf or nan.
+TEST(HistoryExport, RatioWithoutHipIsEmpty) {
+    History h;
+    for (const double hip : {0.0, kNoValueD}) {
+        h.Later.SetHipCircum(hip);
+        const auto spss = Lines(HistorySpssExport(h.View, h.Tests, kGermanMetric).Utf8());
+        const auto header = Cells(spss[0]);
+        EXPECT_EQ(Cells(spss[2])[IndexOf(header, "Brust-Hüftverhältnis")], "") << hip;
+        const auto normal = Lines(HistoryNormalExport(h.View, h.Tests, kGermanMetric).Utf8());
+        EXPECT_EQ(Cells(normal[8])[12], "") << hip;
+        EXPECT_EQ(Cells(normal[8])[11], "25,0");
+    }
 }
