@@ -48,5 +48,6 @@ void CComparisonCtrl::Print(bool preview) {
 }
 
 bool CComparisonCtrl::Export() {
-    return ExportWith([this](bool spss, ExportFormat format) { return ComparisonExport(SourceName, Tests, format, !spss); });
+    return ExportWith(
+        [this](bool spss, ExportFormat format) { return ComparisonExport(SourceName, Tests, format, !spss); });
 }

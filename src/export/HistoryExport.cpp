@@ -1,6 +1,7 @@
 #include "export/HistoryExport.h"
 
 #include "export/ExportQuantities.h"
+#include "export/ExportSegments.h"
 #include "export/ExportTable.h"
 #include "export/SingleTestExport.h"
 #include "platform/StringTable.h"
@@ -56,15 +57,12 @@ void AddSegmentColumns(HistoryColumns& columns) {
         [](const Segment& s) { return s.FatPercent; }, [](const Segment& s) { return s.FatMass; },
         [](const Segment& s) { return s.FFM; }, [](const Segment& s) { return s.MuscleMass; },
         [](const Segment& s) { return static_cast<float>(s.Impedance); }};
-    static const SegmentPtr CKyrCompleteVavovuTest::*const links[] = {
-        &CKyrCompleteVavovuTest::RightLegSegment, &CKyrCompleteVavovuTest::LeftLegSegment,
-        &CKyrCompleteVavovuTest::RightArmSegment, &CKyrCompleteVavovuTest::LeftArmSegment,
-        &CKyrCompleteVavovuTest::TrunkSegment};
     for (std::size_t s = 0; s < 5; ++s) {
         for (std::size_t v = 0; v < 5; ++v) {
             AddColumn(columns, std::string(segmentNames[s]) + " " + valueNames[v],
                       [s, v](ExportText& t, const HistoryRow& r) {
-                          if (const Segment* segment = (r.Test.*links[s]).get()) t.Number(values[v](*segment));
+                          const Segment* segment = (r.Test.*kExportSegments[s].Link).get();
+                          if (segment) t.Number(values[v](*segment));
                           else t.Empty();
                       });
         }
