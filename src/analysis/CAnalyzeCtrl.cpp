@@ -3,8 +3,11 @@
 #include "analysis/TViewAllForm.h"
 #include "analysis/TViewSingleForm.h"
 #include "analysis/TestSorting.h"
+#include "export/HistoryExport.h"
+#include "export/SingleTestExport.h"
 #include "model/Settings.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QTabBar>
 
@@ -62,4 +65,42 @@ void CAnalyzeCtrl::Print(bool preview) {
     }
     PrintReport(preview, SingleForm->ViewPC, [this] { return SingleReport ? SingleReport(*this) : nullptr; },
                 [this] { SingleForm->ViewPCChange(); });
+}
+
+namespace {
+
+SingleTestViewTexts ViewTextsOf(const TViewSingleForm& form) {
+    const SingleTestHeader& h = form.Header;
+    SingleTestViewTexts view {h.TestName, h.PersonTested, h.Date, h.DateBirth, h.Sex, h.Supervisor, h.Info, {}};
+    // The memo ends with its own line break; the layout writes that one itself.
+    if (!view.Info.empty() && view.Info.back() == '\n') view.Info.pop_back();
+    for (std::size_t r = 1; r < form.Grid.size(); ++r) view.Grid.emplace_back(form.Grid[r].Label, form.Grid[r].Value);
+    return view;
+}
+
+// The segmental page is brought up so that its grid holds the quantity chosen
+// there; the view stays on it afterwards.
+HistoryViewTexts ViewTextsOf(TViewAllForm& form, bool withSegments) {
+    const HistoryHeader& h = form.Header;
+    HistoryViewTexts view {h.PersonTested, h.Count, h.DateBirth, h.Sex, false, {}};
+    view.SegmentalShown = withSegments && form.ViewPC->isTabVisible(kHistSegmentalPage);
+    if (!view.SegmentalShown) return view;
+    if (form.ViewPC->currentIndex() != kHistSegmentalPage) form.ViewPC->setCurrentIndex(kHistSegmentalPage);
+    else form.ViewPCChange();
+    for (std::size_t r = 1; r < form.Grid.size(); ++r)
+        view.SegmentRows.push_back({form.Grid[r].Number, form.Grid[r].Date, form.Grid[r].Value});
+    return view;
+}
+
+}  // namespace
+
+bool CAnalyzeCtrl::Export() {
+    return ExportWith([this](bool spss, ExportFormat format) {
+        if (SingleForm) {
+            const SingleTestViewTexts view = ViewTextsOf(*SingleForm);
+            return spss ? SingleTestSpssExport(view, *Test, format) : SingleTestNormalExport(view, *Test, format);
+        }
+        const HistoryViewTexts view = ViewTextsOf(*AllForm, !spss);
+        return spss ? HistorySpssExport(view, Tests, format) : HistoryNormalExport(view, Tests, format);
+    });
 }

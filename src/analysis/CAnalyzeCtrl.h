@@ -32,6 +32,8 @@ public:
     QWidget* GetForm() override;
     QWidget* GetHeaderPanel() override;
     void Print(bool preview) override;
+    // The single test (SPSS or Normal layout) or the history, as the view shows it.
+    bool Export() override;
 
     // Replaces the history's tests by some of its own (the view removed the
     // others) and sorts them.

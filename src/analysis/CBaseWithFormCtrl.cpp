@@ -1,15 +1,19 @@
 #include "analysis/CBaseWithFormCtrl.h"
 
 #include "analysis/ExportFileChoice.h"
+#include "export/ExportFile.h"
+#include "model/DBTools.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLocale>
 #include <QTabBar>
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 using platform::LoadStr;
 
@@ -36,6 +40,26 @@ bool CBaseWithFormCtrl::Export() {
         return false;
     ExportStyle = ExportStyleOfFilter(filterIndex);
     ExportFileName = name;
+    return true;
+}
+
+ExportFormat CBaseWithFormCtrl::CurrentExportFormat() {
+    static const char separator = QLocale::system().decimalPoint() == QStringLiteral(",") ? ',' : '.';
+    return {separator, DBTools::SIPreferredFlag};
+}
+
+bool CBaseWithFormCtrl::ExportWith(const std::function<ExportText(bool spss, ExportFormat format)>& build) {
+    if (!CBaseWithFormCtrl::Export()) return false;
+    std::optional<ExportText> text;
+    try {
+        const WaitCursor wait;
+        if (QWidget* form = GetForm()) form->repaint();
+        text.emplace(build(IsSpssStyle(ExportStyle), CurrentExportFormat()));
+    } catch (const std::exception& e) {
+        platform::MessageBox(e.what(), LoadStr(6537), platform::MbButtons::Ok, platform::MbIcon::Error);
+        return true;
+    }
+    WriteExportFile(ExportFileName, *text);
     return true;
 }
 

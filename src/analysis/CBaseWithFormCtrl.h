@@ -4,6 +4,7 @@
 // commands to it. It holds the export file choice that all views share and
 // the shape of their print operation.
 #include "browser/CKyrDockableCtrl.h"
+#include "export/ExportText.h"
 
 #include <functional>
 #include <memory>
@@ -35,7 +36,16 @@ public:
     std::string ExportFileName;  // full path of the last chosen file
     std::string ExportStyle;     // "Normal" or "SPSS"
 
+    // The user's decimal separator as the program found it at start, and the
+    // unit flag as it is now.
+    static ExportFormat CurrentExportFormat();
+
 protected:
+    // The frame of every view's export: asks for the file, builds the text of
+    // the chosen layout (`spss` or Normal) under the hourglass and saves it
+    // atomically, telling the user how it went. False only when the dialog
+    // was cancelled; a failure is shown, never reported as success.
+    bool ExportWith(const std::function<ExportText(bool spss, ExportFormat format)>& build);
     // The save dialog: false when cancelled; `filterIndex` counts from 1.
     virtual bool RunSaveDialog(const std::string& title, const std::string& filter, std::string& fileName,
                                int& filterIndex);

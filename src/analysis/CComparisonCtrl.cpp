@@ -2,6 +2,7 @@
 
 #include "analysis/TComparisonForm.h"
 #include "analysis/TestSorting.h"
+#include "export/ComparisonExport.h"
 
 #include <QFrame>
 
@@ -44,4 +45,9 @@ void CComparisonCtrl::Print(bool preview) {
     PrintReport(preview, Form->GCPageControl,
                 [this] { return ComparisonReport ? ComparisonReport(*this) : nullptr; },
                 [this] { Form->GCPageControlChange(); });
+}
+
+bool CComparisonCtrl::Export() {
+    return ExportWith(
+        [this](bool spss, ExportFormat format) { return ComparisonExport(SourceName, Tests, format, !spss); });
 }

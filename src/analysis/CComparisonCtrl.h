@@ -26,6 +26,8 @@ public:
     QWidget* GetForm() override;
     QWidget* GetHeaderPanel() override;
     void Print(bool preview) override;
+    // The compared tests, with the title line in the Normal layout.
+    bool Export() override;
 
     // The person or group whose tests are compared; null for the basket and
     // for a search result.

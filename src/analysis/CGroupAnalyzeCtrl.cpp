@@ -2,6 +2,7 @@
 
 #include "analysis/TGroupHistoryForm.h"
 #include "analysis/TestSorting.h"
+#include "export/GroupHistoryExport.h"
 #include "model/DBTools.h"
 
 #include <QFrame>
@@ -50,4 +51,12 @@ void CGroupAnalyzeCtrl::Print(bool preview) {
     if (!form_) return;
     PrintReport(preview, Form->ViewPC, [this] { return GroupReport ? GroupReport(*this) : nullptr; },
                 [this] { Form->ViewPCChange(); });
+}
+
+bool CGroupAnalyzeCtrl::Export() {
+    return ExportWith([this](bool spss, ExportFormat format) {
+        const GroupHistoryViewTexts view {Header.GroupName,   Header.OldestDate, Header.LatestDate,
+                                          Header.PersonCount, Header.TestCount,  Form ? Form->Grid : TextGrid {}};
+        return GroupHistoryExport(view, *Group, format, spss);
+    });
 }

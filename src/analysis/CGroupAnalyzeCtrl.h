@@ -30,6 +30,8 @@ public:
     QWidget* GetForm() override;
     QWidget* GetHeaderPanel() override;
     void Print(bool preview) override;
+    // The group values and the period grid as the view shows them.
+    bool Export() override;
 
     void SortTestsByDate();
     int CountPersons() const;

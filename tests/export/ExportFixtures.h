@@ -11,7 +11,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 struct ExportFixtures {
     CKyrGroup Group;
@@ -115,6 +117,14 @@ struct ExportFixtures {
         return v;
     }
 };
+
+// The text's lines without their line breaks.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
 
 // Compares with the golden file byte for byte; NIMBARA_UPDATE_GOLDEN=1 writes it.
 inline void ExpectGolden(const std::string& bytes, const std::string& name) {

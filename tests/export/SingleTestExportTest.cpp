@@ -9,13 +9,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 std::size_t Cells(const std::string& line) { return std::size_t(std::count(line.begin(), line.end(), '\t')) + 1; }
 
 const ExportFormat kGermanMetric {',', true};
