@@ -89,7 +89,7 @@ TEST(Manual, EveryChapterBeginsItsOwnPageUnderItsTitle) {
 
 TEST(Manual, TextHoldsTheUmlautsAndNoPictureOrMarkupLeftOver) {
     const std::string text = PdfText({});
-    EXPECT_NE(text.find("Körperfett"), std::string::npos);
+    EXPECT_NE(text.find("Körperanalyse für Fitnessstudios"), std::string::npos);
     EXPECT_NE(text.find("„Nicht genügend Tests um zu vergleichen!“"), std::string::npos);
     for (const char* markup : {"](", "**", "![", "# "}) EXPECT_EQ(text.find(markup), std::string::npos) << markup;
 }
