@@ -2,6 +2,9 @@
 # manual, the desktop entry and the icon are where the desktop expects them:
 #   cmake -DBUILD=<build> -DPREFIX=<prefix> -P InstallTest.cmake
 file(REMOVE_RECURSE "${PREFIX}")
+# The list of installed files that an earlier "sudo cmake --install" left
+# behind belongs to root; removing it lets this install write its own.
+file(REMOVE "${BUILD}/install_manifest.txt")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
