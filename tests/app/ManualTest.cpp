@@ -7,6 +7,7 @@
 #include "support/RecordingMessageBox.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QProcess>
 #include <QUrl>
 #include <fstream>
@@ -92,6 +93,38 @@ TEST(Manual, TextHoldsTheUmlautsAndNoPictureOrMarkupLeftOver) {
     EXPECT_NE(text.find("Körperanalyse für Fitnessstudios"), std::string::npos);
     EXPECT_NE(text.find("„Nicht genügend Tests um zu vergleichen!“"), std::string::npos);
     for (const char* markup : {"](", "**", "![", "# "}) EXPECT_EQ(text.find(markup), std::string::npos) << markup;
+}
+
+// The builder on a chapter of our own: a picture that is there is drawn into
+// the PDF, one that is missing is left out with its line and breaks nothing.
+TEST(Manual, PicturesThatExistAreDrawnAndMissingOnesLeftOut) {
+    TempDir dir;
+    TempDir::Write(dir / "chapter.md", "# Kapitel\n\nVorher.\n\n![Da](da.png)\n\n![Fehlt](fehlt.png)\n\nNachher.\n");
+    QImage picture(900, 300, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    std::filesystem::create_directories(dir / "pictures");
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "pictures" / "da.png").string())));
+    auto build = [&](const std::filesystem::path& pdf, const std::filesystem::path& pictures) {
+        QProcess p;
+        p.start(NIMBARA_MANUAL_BUILDER, {QString::fromStdString(pdf.string()), QString::fromStdString(pictures.string()),
+                                         QString::fromStdString((dir / "chapter.md").string())});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    auto images = [](const std::filesystem::path& pdf) {
+        QProcess p;
+        p.start("pdfimages", {"-list", QString::fromStdString(pdf.string())});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size() - 2;  // two header lines
+    };
+    build(dir / "with.pdf", dir / "pictures");
+    build(dir / "without.pdf", dir / "nowhere");
+    EXPECT_EQ(images(dir / "with.pdf"), 1);
+    EXPECT_EQ(images(dir / "without.pdf"), 0);
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString((dir / "without.pdf").string()), "-"});
+    text.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).simplified(), "Kapitel Vorher. Nachher. 1");
 }
 
 TEST(Manual, BuildPutsItWhereHilfeInhalteLooks) {
