@@ -15,7 +15,7 @@ packages=(
   qt6-translations-l10n libxcb1-dev
   zlib1g-dev libminizip-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   pxlib-dev libsecret-1-dev
-  fonts-liberation fonts-dejavu-core poppler-utils
+  fonts-liberation fonts-dejavu-core poppler-utils desktop-file-utils
   locales
 )
 

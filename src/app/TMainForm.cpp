@@ -2,7 +2,6 @@
 
 #include "app/AppPrinter.h"
 #include "app/CKyrBMainCtrl.h"
-#include "app/DesktopOpener.h"
 #include "app/NimbaraApplication.h"
 #include "app/TAboutForm.h"
 #include "app/TBackupZipForm.h"
@@ -11,6 +10,7 @@
 #include "app/TMainStatusBar.h"
 #include "app/TSplashForm.h"
 #include "app/TSyncForm.h"
+#include "app/UserManual.h"
 #include "browser/BrowserMenuStates.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "browser/TBaseDBBrowserForm.h"
@@ -18,9 +18,7 @@
 #include "measure/TTestForm.h"
 #include "model/DBTools.h"
 #include "model/Settings.h"
-#include "platform/MessageBox.h"
 #include "platform/Paths.h"
-#include "platform/StringTable.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -349,17 +347,7 @@ void TMainForm::Printersetup1Click() {
     dialog.exec();
 }
 
-// The manual lies in the program's data folder, not in whatever folder the
-// program was started from.
-void TMainForm::MenuItem1Click() {
-    const auto manual = platform::ProgramDataDir() / "KYR Labs Nimbara Software Manual.pdf";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(manual, ec)) {
-        platform::ShowMessage(platform::LoadStr(6314));
-        return;
-    }
-    DesktopOpener::OpenLocalPath(QString::fromStdString(manual.string()));
-}
+void TMainForm::MenuItem1Click() { UserManual::Open(); }
 
 void TMainForm::MenuItem2Click() {
     TAboutForm about;

@@ -1,0 +1,35 @@
+#include "app/UserManual.h"
+
+#include "app/DesktopOpener.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/StringTable.h"
+
+#include <QCoreApplication>
+
+namespace UserManual {
+
+std::vector<std::filesystem::path> Places(const std::filesystem::path& programDir) {
+    return {platform::ProgramDataDir() / kFileName, programDir / kFileName,
+            (programDir / ".." / "share" / "nimbara" / kFileName).lexically_normal()};
+}
+
+std::optional<std::filesystem::path> Find(const std::filesystem::path& programDir) {
+    for (const auto& place : Places(programDir)) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(place, ec)) return place;
+    }
+    return std::nullopt;
+}
+
+void Open() {
+    const auto manual = Find(QCoreApplication::applicationDirPath().toStdString());
+    if (!manual) {
+        platform::ShowMessage(platform::LoadStr(6314));
+        return;
+    }
+    // Like the shell's "open": a viewer that fails to start is not reported.
+    DesktopOpener::OpenLocalPath(QString::fromStdString(manual->string()));
+}
+
+}  // namespace UserManual

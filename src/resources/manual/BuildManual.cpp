@@ -1,0 +1,110 @@
+// Builds the user manual's PDF from its Markdown chapters at build time:
+//   nimbara_manual <out.pdf> <pictures folder> <chapter.md>...
+// Every chapter starts on a page of its own. A picture that the pictures
+// folder does not hold (they are taken by scripts/manual-pictures.sh) is left
+// out with its line, so the manual builds without a display.
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+constexpr double kPictureWidth = 560;  // document units: the text width of an A4 page
+
+// Points a picture line at the pictures folder, or drops it when the picture is missing.
+QString ResolvePictures(const QString& markdown, const QString& pictureDir) {
+    static const QRegularExpression picture(R"(^!\[([^\]]*)\]\(([^)]+)\)\s*$)");
+    QStringList kept;
+    for (const QString& line : markdown.split('\n')) {
+        const auto m = picture.match(line);
+        if (!m.hasMatch()) {
+            kept << line;
+            continue;
+        }
+        const QFileInfo file(pictureDir + "/" + m.captured(2));
+        if (file.isFile()) kept << QString("![%1](%2)").arg(m.captured(1), file.absoluteFilePath());
+    }
+    return kept.join('\n');
+}
+
+bool ReadChapter(const QString& path, const QString& pictureDir, QString& markdown) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "manual: cannot read %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+        return false;
+    }
+    markdown = ResolvePictures(QString::fromUtf8(file.readAll()), pictureDir);
+    return true;
+}
+
+// Chapter titles (level 1) begin a new page; pictures shrink to the text width.
+void Paginate(QTextDocument& doc) {
+    QTextCursor cursor(&doc);
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 1 && block != doc.begin()) {
+            QTextBlockFormat format;
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            cursor.setPosition(block.position());
+            cursor.mergeBlockFormat(format);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat()) continue;
+            QTextImageFormat image = fragment.charFormat().toImageFormat();
+            const QImage picture(image.name());
+            if (picture.isNull() || picture.width() <= kPictureWidth) continue;
+            image.setWidth(kPictureWidth);
+            image.setHeight(kPictureWidth * picture.height() / picture.width());
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(image);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: nimbara_manual <out.pdf> <pictures folder> <chapter.md>...\n");
+        return 2;
+    }
+    QString markdown;
+    for (int i = 3; i < args.size(); ++i) {
+        QString chapter;
+        if (!ReadChapter(args[i], args[2], chapter)) return 1;
+        markdown += chapter + "\n\n";
+    }
+    QTextDocument doc;
+    QFont font("DejaVu Sans");
+    font.setPointSizeF(10);
+    doc.setDefaultFont(font);
+    doc.setMarkdown(markdown);
+    Paginate(doc);
+
+    QPdfWriter pdf(args[1]);
+    pdf.setTitle("Nimbara Handbuch");
+    pdf.setCreator("Nimbara");
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 18, 20, 18),
+                                  QPageLayout::Millimeter));
+    doc.print(&pdf);
+    if (!QFileInfo(args[1]).isFile() || QFileInfo(args[1]).size() == 0) {
+        std::fprintf(stderr, "manual: cannot write %s\n", qPrintable(args[1]));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,182 @@
+// The user manual: the built PDF (a page per chapter, every chapter title
+// found by pdftotext), where "Hilfe Inhalte" finds it, and that it is handed
+// to the desktop's opener.
+#include "AppTestSupport.h"
+#include "app/TMainForm.h"
+#include "app/UserManual.h"
+#include "support/RecordingMessageBox.h"
+
+#include <QDesktopServices>
+#include <QImage>
+#include <QProcess>
+#include <QUrl>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::filesystem::path kManual = NIMBARA_MANUAL_PDF;
+
+// Stands for the desktop's opener: records the addresses it is asked to open.
+class FakeOpener : public QObject {
+    Q_OBJECT
+public:
+    FakeOpener() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~FakeOpener() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+std::string PdfText(const QStringList& args) {
+    QProcess p;
+    p.start("pdftotext", args + QStringList{QString::fromStdString(kManual.string()), "-"});
+    EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput().toStdString();
+}
+
+int PageCount() {
+    QProcess p;
+    p.start("pdfinfo", {QString::fromStdString(kManual.string())});
+    p.waitForFinished(30000);
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    const auto pages = info.section("Pages:", 1).section('\n', 0, 0).trimmed();
+    return pages.toInt();
+}
+
+// The title of a chapter: its first line, "# Title".
+std::string ChapterTitle(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line.rfind("# ", 0) == 0 ? line.substr(2) : "";
+}
+
+std::vector<std::string> Chapters() {
+    std::vector<std::string> files;
+    std::string list = NIMBARA_MANUAL_CHAPTERS;
+    for (size_t start = 0, end; start < list.size(); start = end + 1) {
+        end = list.find('|', start);
+        if (end == std::string::npos) end = list.size();
+        files.push_back(list.substr(start, end - start));
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST(Manual, EveryChapterBeginsItsOwnPageUnderItsTitle) {
+    ASSERT_TRUE(std::filesystem::is_regular_file(kManual)) << kManual;
+    const auto chapters = Chapters();
+    ASSERT_GE(chapters.size(), 14u);
+    const int pages = PageCount();
+    ASSERT_GE(pages, static_cast<int>(chapters.size()));
+    // Walk the pages: each chapter's title is the first line of a later page
+    // than the chapter before it.
+    int page = 0;
+    for (const auto& chapter : chapters) {
+        const std::string title = ChapterTitle(chapter);
+        ASSERT_FALSE(title.empty()) << chapter << " does not start with its title";
+        bool found = false;
+        while (!found && ++page <= pages) {
+            // A long title wraps: compare with the line breaks as blanks.
+            const QString text = QString::fromStdString(PdfText({"-f", QString::number(page), "-l", QString::number(page)}));
+            found = text.simplified().startsWith(QString::fromStdString(title) + " ");
+        }
+        EXPECT_TRUE(found) << "no page begins with \"" << title << "\"";
+    }
+}
+
+TEST(Manual, TextHoldsTheUmlautsAndNoPictureOrMarkupLeftOver) {
+    const std::string text = PdfText({});
+    EXPECT_NE(text.find("Körperanalyse für Fitnessstudios"), std::string::npos);
+    EXPECT_NE(text.find("„Nicht genügend Tests um zu vergleichen!“"), std::string::npos);
+    for (const char* markup : {"](", "**", "![", "# "}) EXPECT_EQ(text.find(markup), std::string::npos) << markup;
+}
+
+// The builder on a chapter of our own: a picture that is there is drawn into
+// the PDF, one that is missing is left out with its line and breaks nothing.
+TEST(Manual, PicturesThatExistAreDrawnAndMissingOnesLeftOut) {
+    TempDir dir;
+    TempDir::Write(dir / "chapter.md", "# Kapitel\n\nVorher.\n\n![Da](da.png)\n\n![Fehlt](fehlt.png)\n\nNachher.\n");
+    QImage picture(900, 300, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    std::filesystem::create_directories(dir / "pictures");
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "pictures" / "da.png").string())));
+    auto build = [&](const std::filesystem::path& pdf, const std::filesystem::path& pictures) {
+        QProcess p;
+        p.start(NIMBARA_MANUAL_BUILDER, {QString::fromStdString(pdf.string()), QString::fromStdString(pictures.string()),
+                                         QString::fromStdString((dir / "chapter.md").string())});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    };
+    auto images = [](const std::filesystem::path& pdf) {
+        QProcess p;
+        p.start("pdfimages", {"-list", QString::fromStdString(pdf.string())});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size() - 2;  // two header lines
+    };
+    build(dir / "with.pdf", dir / "pictures");
+    build(dir / "without.pdf", dir / "nowhere");
+    EXPECT_EQ(images(dir / "with.pdf"), 1);
+    EXPECT_EQ(images(dir / "without.pdf"), 0);
+    QProcess text;
+    text.start("pdftotext", {QString::fromStdString((dir / "without.pdf").string()), "-"});
+    text.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).simplified(), "Kapitel Vorher. Nachher. 1");
+}
+
+TEST(Manual, BuildPutsItWhereHilfeInhalteLooks) {
+    TempDir dir;  // a data folder without a copy of its own
+    const auto programDir = std::filesystem::path(NIMBARA_BINARY).parent_path();
+    const auto found = UserManual::Find(programDir);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(std::filesystem::equivalent(*found, kManual));
+}
+
+TEST(Manual, InstalledBesideTheProgramsFolderAndASitesOwnCopyWins) {
+    TempDir dir;
+    const auto prefix = dir / "usr";
+    TempDir::Write(prefix / "share" / "nimbara" / UserManual::kFileName, "%PDF installed");
+    EXPECT_EQ(UserManual::Find(prefix / "bin"), prefix / "share" / "nimbara" / UserManual::kFileName);
+    TempDir::Write(dir / "programs" / UserManual::kFileName, "%PDF site");
+    EXPECT_EQ(UserManual::Find(prefix / "bin"), dir / "programs" / UserManual::kFileName);
+    EXPECT_EQ(UserManual::Find(dir / "elsewhere"), dir / "programs" / UserManual::kFileName);
+}
+
+class ManualCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        TempDir::Write(dir / "config" / "settings.ini",
+                       "[Database]\nOptional Path=" + (dir / "db" / "kyr.s3db").string() + "\n");
+        std::filesystem::create_directories(dir / "db");
+        settings = MakeSettings(dir);
+    }
+    TempDir dir;
+    ScopedMessageBox box;
+    ScriptedPasswords passwords;
+    std::unique_ptr<Settings> settings;
+    FakeOpener opener;
+};
+
+TEST_F(ManualCommand, HilfeInhalteHandsTheManualToTheDesktopOpener) {
+    const auto manual = dir / "programs" / UserManual::kFileName;
+    TempDir::Write(manual, "%PDF-1.4");
+    TMainForm form(*settings, passwords);
+    form.MenuItem1->trigger();
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(manual.string())));
+    EXPECT_TRUE(box.recorder->texts.empty());
+}
+
+TEST_F(ManualCommand, MissingManualIsReportedAndNothingIsOpened) {
+    TMainForm form(*settings, passwords);
+    form.MenuItem1->trigger();
+    EXPECT_TRUE(opener.opened.empty());
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(box.recorder->texts[0], "KYR Labs Körperanalyse Software Anleitung.pdf nicht gefunden!");
+}
+
+#include "ManualTest.moc"
