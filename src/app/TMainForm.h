@@ -44,6 +44,7 @@ public:
     std::unique_ptr<BackupProgressView> CreateBackupView() override;
     int RunSyncDialog(CKyrSyncCtrl& sync) override;
     CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& dataManager, CKyrPerson& person, bool manual) override;
+    int ChooseTrainingProgram(const std::vector<TrainingProgramRow>& programmes) override;
 
     // Menus.
     QMenu* FilePopupMenu;

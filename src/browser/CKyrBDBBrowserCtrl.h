@@ -93,6 +93,9 @@ public:
     bool ConnectWebLink();
     bool IsWebLinkActive() const { return WebLinkActive; }
     std::string GetLastImportTimeText() const { return Link->GetLastImportTimeText(); }
+    CKyrBrowserWebLink& WebLink() { return *Link; }
+    // Selects the person's node in the tree; false when it has none.
+    bool SelectPerson(int personId);
 
 private:
     void RenameSelectedNode();
