@@ -127,3 +127,13 @@ TEST_F(LinkTest, MembersGoIntoTheGroupMarkedAsImportGroup) {
     EXPECT_EQ(PersonOfMember(1)->Group, target);
     EXPECT_EQ(Peer().Count("Groups"), 2);
 }
+
+// Without this station's equipment there is no facility to import for: the
+// import command says so and nothing is asked.
+TEST_F(LinkTest, AnImportWithoutEquipmentIsRefusedWithItsMessage) {
+    link.ImportMembers();
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{platform::LoadStr(9560)});
+    EXPECT_FALSE(link.IsImporting());
+    link.OnTriggerTimer();  // nor does the timer start one
+    EXPECT_FALSE(link.IsImporting());
+}

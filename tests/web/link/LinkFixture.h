@@ -6,6 +6,7 @@
 #include "db/DbTestSupport.h"
 #include "model/CKyrGroup.h"
 #include "model/CKyrVavovuTest.h"
+#include "platform/StringTable.h"
 #include "web/link/CKyrQuorvexBrowserLink.h"
 
 class LinkTest : public WebCtrlTest {

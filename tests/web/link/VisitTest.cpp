@@ -178,3 +178,27 @@ TEST_F(VisitTest, AStoredTestIsSentAsAVisitOfItsOwn) {
     EXPECT_EQ(activity["results"]["weight_in_test"], 72.5);
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
 }
+
+// A stored test that cannot go out (this station's offers never loaded, the
+// service being down) is not dropped silently: the user is told.
+TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
+    UsePort(ParkedPort());
+    ASSERT_TRUE(link.ConnectWebLink());
+    CKyrGroup group;
+    group.SetName("Studio");
+    CKyrPerson made(manager->AddGroup(group));
+    made.SetLastName("Kaya");
+    CKyrPerson* person = manager->AddPerson(made);
+    CKyrQuorvexLink linked;
+    linked.SetLocalId(person->ID);
+    linked.SetQuorvexId(5);
+    ASSERT_TRUE(manager->AddQuorvexLink(linked));
+    CKyrCompleteVavovuTest unsent = MakeTest(person->ID);
+    CKyrCompleteVavovuTest* stored = manager->AddTest(unsent);
+    ASSERT_NE(stored, nullptr);
+    link.SendTestToWebService(stored);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_EQ(messages.recorder->texts[0],
+              platform::FormatStr(platform::LoadStr(9563), {platform::LoadStr(9564)}));
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+}
