@@ -63,6 +63,19 @@ protected:
         MainCtrlWithPerson::TearDown();
     }
 
+    void LinkPerson(int memberId) {
+        CKyrQuorvexLink link;
+        link.SetLocalId(person->ID);
+        link.SetQuorvexId(memberId);
+        ASSERT_TRUE(ctrl->GetDataManager()->AddQuorvexLink(link));
+    }
+    RecordingWebLink* UseRecordingLink() {
+        auto link = std::make_unique<RecordingWebLink>();
+        RecordingWebLink* recording = link.get();
+        browser->SetWebLink(std::move(link));
+        return recording;
+    }
+
     DialogView dialogs;
     RecordingView browserView;
 };
@@ -129,10 +142,7 @@ TEST_F(MeasureCommandsTest, AMissingHeightIsOfferedForEditingFirst) {
 }
 
 TEST_F(MeasureCommandsTest, APersonLinkedToTheWebServiceIsRefusedWhileTheLinkIsDown) {
-    CKyrQuorvexLink link;
-    link.SetLocalId(person->ID);
-    link.SetQuorvexId(4711);
-    ASSERT_TRUE(ctrl->GetDataManager()->AddQuorvexLink(link));
+    LinkPerson(4711);
     SelectPerson();
     EXPECT_FALSE(ctrl->PerformTest());
     EXPECT_EQ(dialogs.dialogs, 0);
@@ -142,13 +152,8 @@ TEST_F(MeasureCommandsTest, APersonLinkedToTheWebServiceIsRefusedWhileTheLinkIsD
 
 // A linked person goes to the web link, which asks for the member's visit.
 TEST_F(MeasureCommandsTest, APersonLinkedToTheWebServiceIsHandedToTheLink) {
-    auto web = std::make_unique<RecordingWebLink>();
-    RecordingWebLink* link = web.get();
-    browser->SetWebLink(std::move(web));
-    CKyrQuorvexLink stored;
-    stored.SetLocalId(person->ID);
-    stored.SetQuorvexId(4711);
-    ASSERT_TRUE(ctrl->GetDataManager()->AddQuorvexLink(stored));
+    RecordingWebLink* link = UseRecordingLink();
+    LinkPerson(4711);
     SelectPerson();
     EXPECT_FALSE(ctrl->PerformTest());
     EXPECT_EQ(link->handedOver, std::make_pair(person->ID, 4711));
@@ -160,9 +165,7 @@ TEST_F(MeasureCommandsTest, APersonLinkedToTheWebServiceIsHandedToTheLink) {
 // The visit's reply measures the person of the hand-over, even when the
 // browser shows something else by then, and records that person's test.
 TEST_F(MeasureCommandsTest, AVisitMeasuresThePersonOfTheHandOverWhateverIsSelected) {
-    auto web = std::make_unique<RecordingWebLink>();
-    RecordingWebLink* link = web.get();
-    browser->SetWebLink(std::move(web));
+    RecordingWebLink* link = UseRecordingLink();
     // Meanwhile the user has selected the group.
     browser->SelectTreeNode(browser->TreeModel().FindTreeNode(1, person->Group->ID)->index());
     ASSERT_EQ(browser->CurrentPerson(), nullptr);
