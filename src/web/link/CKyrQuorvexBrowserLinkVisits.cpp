@@ -47,6 +47,9 @@ void CKyrQuorvexBrowserLink::LastVisitReceived(const std::string& reply) {
     const WebVisit visit = Web->ParseFirstVisit(reply, found);
     WebUser* member = Web->GetUser();
     if (!member) return;
+    // The reply to an earlier hand-over, overtaken by a later one: its visit
+    // belongs to another member.
+    if (found && visit.GetUser() != member->GetId()) return;
     if (!found) return StartMemberVisit(*member);
     member->SetCurrentVisit(&visit);
     WebVisit* current = member->GetCurrentVisit();
@@ -98,7 +101,8 @@ bool CKyrQuorvexBrowserLink::MeasuredPersonIsMember(const CKyrCompleteVavovuTest
     CKyrQuorvexLink link;
     const WebUser* member = Web->GetUser();
     return DataManager->FindQuorvexLinkByLocalId(test.PersonID, link) && member &&
-           member->GetCurrentVisit() == &visit && member->GetId() == link.GetQuorvexId();
+           member->GetCurrentVisit() == &visit && member->GetId() == link.GetQuorvexId() &&
+           visit.GetUser() == link.GetQuorvexId();
 }
 
 // A new activity for the machine's measurement offer; false (and the user

@@ -202,3 +202,16 @@ TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
               platform::FormatStr(platform::LoadStr(9563), {platform::LoadStr(9564)}));
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
 }
+
+// A second hand-over before the first reply: only the later member's person
+// is measured, in that member's visit.
+TEST_F(VisitTest, ALaterHandOverOvertakesAnEarlierOne) {
+    HandOver(5, 30 * kMinute);
+    ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(4)->ID, 4));
+    messages.recorder->answers.push_back(platform::MbResult::No);  // the activity open elsewhere
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
+    Idle();
+    EXPECT_EQ(measured, std::vector<int>{PersonOfMember(4)->ID});
+    EXPECT_EQ(BodyOf("POST mach-api/visits_activities/")["visit"], 9004);
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+}
