@@ -75,6 +75,9 @@ std::unique_ptr<CKyrBrowserWebLink> CKyrBMainCtrl::MakeWebLink() {
         BrowserCtrl->EnableTriggerTimer(on);
         return wasOn;
     };
+    host.HoldTreeSort = [this](bool hold) {
+        if (BrowserCtrl) BrowserCtrl->TreeModel().HoldSort(hold);
+    };
     host.PerformTest = [this](WebVisit& visit, int personId) { return PerformTestInVisit(visit, personId); };
     host.ChooseTrainingProgram = [this](const std::vector<TrainingProgramRow>& programmes) {
         return Form ? Form->ChooseTrainingProgram(programmes) : -1;

@@ -23,6 +23,8 @@ struct WebLinkHost {
     std::function<void()> RefreshStatusBar;
     // Switches the browser's trigger timer; returns whether it was running.
     std::function<bool(bool)> EnableTriggerTimer;
+    // Holds the browser tree's sorting while a page of members is stored.
+    std::function<void(bool)> HoldTreeSort;
     // Measures the person within the visit; true when a test was saved.
     std::function<bool(WebVisit& visit, int personId)> PerformTest;
     // The row the user chose, or -1 when the choice was closed.

@@ -24,21 +24,24 @@ const int kDefaultWeight = 70000;  // grams, for a member without a weight
 // The service keeps heights in millimetres, the register in whole centimetres.
 int HeightOf(const WebUser& member) { return member.GetPhysicalAttributes().GetHeight() / 10; }
 
-// Stops the browser's trigger timer while a page is stored, so that no tick
-// runs inside a message box; it runs again afterwards if it ran before.
-class TimerPause {
+// While a page is stored: the browser's trigger timer stops, so that no tick
+// runs inside a message box (it runs again afterwards if it ran before), and
+// the tree is sorted once at the end.
+class PagePause {
 public:
-    explicit TimerPause(const std::function<bool(bool)>& enable) : enable_(enable) {
-        wasOn_ = enable_ ? enable_(false) : false;
+    explicit PagePause(const WebLinkHost& host) : host_(host) {
+        wasOn_ = host_.EnableTriggerTimer ? host_.EnableTriggerTimer(false) : false;
+        if (host_.HoldTreeSort) host_.HoldTreeSort(true);
     }
-    ~TimerPause() {
-        if (wasOn_) enable_(true);
+    ~PagePause() {
+        if (host_.HoldTreeSort) host_.HoldTreeSort(false);
+        if (wasOn_) host_.EnableTriggerTimer(true);
     }
-    TimerPause(const TimerPause&) = delete;
-    TimerPause& operator=(const TimerPause&) = delete;
+    PagePause(const PagePause&) = delete;
+    PagePause& operator=(const PagePause&) = delete;
 
 private:
-    const std::function<bool(bool)>& enable_;
+    const WebLinkHost& host_;
     bool wasOn_;
 };
 
@@ -131,7 +134,7 @@ bool CKyrQuorvexBrowserLink::ImportMember(const WebUser& member, CKyrGroup& grou
 // The browser's tree follows the new group and persons through the data
 // manager's change events.
 void CKyrQuorvexBrowserLink::UsersPageReceived(const std::string& page) {
-    TimerPause pause(Host.EnableTriggerTimer);
+    PagePause pause(Host);
     const std::vector<WebUser> members = Web->ParseUsers(page);
     CKyrGroup* group = ImportGroup();
     if (!group) {
