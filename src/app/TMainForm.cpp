@@ -11,7 +11,6 @@
 #include "app/TMainStatusBar.h"
 #include "app/TSplashForm.h"
 #include "app/TSyncForm.h"
-#include "browser/TTrainingProgramSelectionForm.h"
 #include "browser/BrowserMenuStates.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "browser/TBaseDBBrowserForm.h"
@@ -363,9 +362,4 @@ void TMainForm::MenuItem1Click() {
 void TMainForm::MenuItem2Click() {
     TAboutForm about;
     about.exec();
-}
-
-int TMainForm::ChooseTrainingProgram(const std::vector<TrainingProgramRow>& programmes) {
-    TTrainingProgramSelectionForm dialog(this, programmes);
-    return dialog.exec() == QDialog::Accepted ? dialog.GetSelectedIndex() : -1;
 }

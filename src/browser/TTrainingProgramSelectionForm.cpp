@@ -48,6 +48,11 @@ TTrainingProgramSelectionForm::TTrainingProgramSelectionForm(QWidget* owner,
     FillProgramList(programmes);
 }
 
+int TTrainingProgramSelectionForm::Choose(QWidget* owner, const std::vector<TrainingProgramRow>& programmes) {
+    TTrainingProgramSelectionForm dialog(owner, programmes);
+    return dialog.exec() == QDialog::Accepted ? dialog.GetSelectedIndex() : -1;
+}
+
 void TTrainingProgramSelectionForm::FillProgramList(const std::vector<TrainingProgramRow>& programmes) {
     TrainingProgramTree->setUpdatesEnabled(false);
     TrainingProgramTree->clear();

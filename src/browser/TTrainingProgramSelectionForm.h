@@ -15,6 +15,8 @@ public:
     TTrainingProgramSelectionForm(QWidget* owner, const std::vector<TrainingProgramRow>& programmes);
 
     int GetSelectedIndex() const { return SelectedIndex; }
+    // Runs the dialog modally: the chosen row, or -1 when it was closed.
+    static int Choose(QWidget* owner, const std::vector<TrainingProgramRow>& programmes);
 
     QTreeWidget* TrainingProgramTree;
 

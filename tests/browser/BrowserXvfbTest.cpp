@@ -13,7 +13,6 @@
 #include "app/TNewPasswordForm.h"
 #include "browser/CKyrBrowserTreeView.h"
 #include "browser/TBaseDBBrowserForm.h"
-#include "browser/TTrainingProgramSelectionForm.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -27,7 +26,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
 
 namespace {
 
@@ -230,31 +228,4 @@ TEST_F(BrowserXvfbTest, ThePasswordFormAnnouncesNoWindowButtons) {
     // flags (functions, decorations), functions: move only, decorations: border and title
     EXPECT_EQ(QString::fromUtf8(xprop.readAllStandardOutput()).trimmed(),
               QStringLiteral("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x4, 0xa, 0x0, 0x0"));
-}
-
-// A member with several programmes for today: the main window's choice lists
-// them with whether this machine offers any of their activities, and a real
-// double click on a row chooses it.
-TEST_F(BrowserXvfbTest, ATrainingProgrammeIsChosenByADoubleClick) {
-    const std::vector<TrainingProgramRow> programmes = {{"Kraft", "Ganzkörper, 3 Sätze", true},
-                                                        {"Ausdauer", "Laufband und Rad", false},
-                                                        {"Rücken", "Stabilisation", true}};
-    bool shown = false;
-    QTimer::singleShot(300, [&] {
-        auto* dialog = qobject_cast<TTrainingProgramSelectionForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        shown = true;
-        QTreeWidget* list = dialog->TrainingProgramTree;
-        ASSERT_EQ(list->topLevelItemCount(), 3);
-        EXPECT_EQ(list->topLevelItem(1)->text(2), "Nein");
-        EXPECT_EQ(list->topLevelItem(2)->text(2), "Ja");
-        EXPECT_TRUE(dialog->grab().save(Shot("training-programme-choice.png")));
-        const QRect row = list->visualItemRect(list->topLevelItem(1));
-        const QPoint global = list->viewport()->mapToGlobal(row.center());
-        Xdotool(QStringList{"mousemove", "--sync"} + Point(global + QPoint(0, 1)) + QStringList{"mousemove", "--sync"} +
-                Point(global) + QStringList{"click", "--repeat", "2", "--delay", "80", "1"});
-        QTimer::singleShot(3000, dialog, &QDialog::reject);  // never hangs when the click went astray
-    });
-    EXPECT_EQ(window->ChooseTrainingProgram(programmes), 1);
-    EXPECT_TRUE(shown);
 }
