@@ -66,7 +66,24 @@ std::unique_ptr<CKyrBrowserWebLink> CKyrBMainCtrl::MakeWebLink() {
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [web] { web->HandleReports(); }, Qt::QueuedConnection);
     });
-    return std::make_unique<CKyrQuorvexBrowserLink>(DataManager.get(), web);
+    auto link = std::make_unique<CKyrQuorvexBrowserLink>(DataManager.get(), web);
+    WebLinkHost host;
+    host.RefreshStatusBar = [this] { RefreshStatusBar(); };
+    host.EnableTriggerTimer = [this](bool on) {
+        if (!BrowserCtrl) return false;
+        const bool wasOn = BrowserCtrl->TriggerTimerEnabled();
+        BrowserCtrl->EnableTriggerTimer(on);
+        return wasOn;
+    };
+    host.HoldTreeSort = [this](bool hold) {
+        if (BrowserCtrl) BrowserCtrl->TreeModel().HoldSort(hold);
+    };
+    host.PerformTest = [this](WebVisit& visit, int personId) { return PerformTestInVisit(visit, personId); };
+    host.ChooseTrainingProgram = [this](const std::vector<TrainingProgramRow>& programmes) {
+        return Form ? Form->ChooseTrainingProgram(programmes) : -1;
+    };
+    link->SetHost(std::move(host));
+    return link;
 }
 
 // The browser goes first, with the data manager told, so that neither is ever

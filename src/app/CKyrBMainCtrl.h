@@ -82,18 +82,21 @@ public:
     // "Test durchführen": measures the browser's current person (from the
     // member's visit when the web link calls); true when a test was saved.
     bool PerformTest(WebVisit* visit = nullptr);
+    // The web link's measurement within a member's visit: the person of the
+    // hand-over is selected and measured, whatever the browser shows now.
+    bool PerformTestInVisit(WebVisit& visit, int personId);
     // "Test manuell hinzufügen"; true when a test was saved.
     bool AddTestManually();
 
 protected:
     // The web link's part of a measurement. A person linked to a member of the
     // web service is measured from the member's visit; true when the person is
-    // linked (the measurement does not start here then). Until the web link
-    // takes this on, a linked person is refused with its message.
+    // linked (the measurement does not start here then; the web link asks for
+    // the member's visit, or the person is refused while it is not connected).
     virtual bool MeasureFromVisit(CKyrPerson& person);
     // After a measurement from a visit: the test goes into the visit, and the
     // web link decides whether the visit ends.
-    virtual void RecordTestInVisit(WebVisit& /*visit*/, CKyrCompleteVavovuTest& /*test*/) {}
+    virtual void RecordTestInVisit(WebVisit& visit, CKyrCompleteVavovuTest& test);
 
 private:
     // Returns false when the start must end here.

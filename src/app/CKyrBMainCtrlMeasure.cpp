@@ -59,8 +59,20 @@ bool CKyrBMainCtrl::AddTestManually() {
 bool CKyrBMainCtrl::MeasureFromVisit(CKyrPerson& person) {
     CKyrQuorvexLink link;
     if (!DataManager->FindQuorvexLinkByLocalId(person.ID, link)) return false;
-    platform::ShowMessage(LoadStr(7241));
+    if (!BrowserCtrl->WebLink().MeasureInVisit(person.ID, link.GetQuorvexId())) platform::ShowMessage(LoadStr(7241));
     return true;
+}
+
+bool CKyrBMainCtrl::PerformTestInVisit(WebVisit& visit, int personId) {
+    if (!BrowserCtrl || !DataManager->FindPerson(personId) || !BrowserCtrl->SelectPerson(personId)) return false;
+    CKyrPerson* person = BrowserCtrl->CurrentPerson();
+    if (!person || person->ID != personId) return false;
+    return PerformTest(&visit);
+}
+
+void CKyrBMainCtrl::RecordTestInVisit(WebVisit& visit, CKyrCompleteVavovuTest& test) {
+    BrowserCtrl->WebLink().RecordTestInVisit(&visit, &test);
+    BrowserCtrl->WebLink().CheckVisitEnd(&visit);
 }
 
 void CKyrBMainCtrl::AskForHeight(CKyrPerson& person) {

@@ -2,6 +2,7 @@
 // What the main controller needs of the main window. The window implements it;
 // tests implement it with a recorder, so the controller runs without a display.
 #include "app/DBConvertView.h"
+#include "browser/CKyrBrowserWebLink.h"
 #include "db/CKyrBBackupCtrl.h"
 
 #include <memory>
@@ -49,4 +50,6 @@ public:
                                                   bool /*manual*/) {
         return nullptr;
     }
+    // The modal choice among a member's training programmes: the chosen row, or -1.
+    virtual int ChooseTrainingProgram(const std::vector<TrainingProgramRow>& /*programmes*/) { return -1; }
 };

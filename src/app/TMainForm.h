@@ -3,6 +3,7 @@
 // bar commands to it; closing, printer set-up, the manual and the about box it
 // handles itself. Commands whose parts are not in this edition yet stay disabled.
 #include "app/MainView.h"
+#include "browser/TTrainingProgramSelectionForm.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -45,6 +46,9 @@ public:
     std::unique_ptr<BackupProgressView> CreateBackupView() override;
     int RunSyncDialog(CKyrSyncCtrl& sync) override;
     CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& dataManager, CKyrPerson& person, bool manual) override;
+    int ChooseTrainingProgram(const std::vector<TrainingProgramRow>& programmes) override {
+        return TTrainingProgramSelectionForm::Choose(this, programmes);
+    }
 
     // Menus.
     QMenu* FilePopupMenu;

@@ -472,3 +472,11 @@ void CKyrBDBBrowserCtrl::SendTestToWebService() { Link->SendTestToWebService(Get
 bool CKyrBDBBrowserCtrl::IsLinkedToWebService(CKyrPerson* person) { return Link->IsLinkedToWebService(person); }
 
 void CKyrBDBBrowserCtrl::OnTriggerTimer() { Link->OnTriggerTimer(); }
+
+bool CKyrBDBBrowserCtrl::SelectPerson(int personId) {
+    QStandardItem* node = Tree.FindTreeNode(2, personId);
+    if (!node) return false;
+    SelectTreeNode(node->index());
+    ShowDatabaseView();
+    return true;
+}

@@ -98,6 +98,9 @@ public:
     bool ConnectWebLink();
     bool IsWebLinkActive() const { return WebLinkActive; }
     std::string GetLastImportTimeText() const { return Link->GetLastImportTimeText(); }
+    CKyrBrowserWebLink& WebLink() { return *Link; }
+    // Selects the person's node in the tree; false when it has none.
+    bool SelectPerson(int personId);
 
     // Another data manager (another database file): an empty basket and
     // history, nothing selected. The web link is replaced by `webLink` (made

@@ -2,6 +2,8 @@
 
 #include "browser/ContentListSort.h"
 
+#include <utility>
+
 namespace {
 
 class CKyrTreeNode : public QStandardItem {
@@ -58,7 +60,18 @@ QStandardItem* CKyrBrowserTreeModel::FindTreeNode(int kind, int id) const {
     return FindBelow(root, kind, id);
 }
 
-void CKyrBrowserTreeModel::SortTree() { sort(0, Qt::AscendingOrder); }
+void CKyrBrowserTreeModel::SortTree() {
+    if (SortHeld_) {
+        SortDue_ = true;
+        return;
+    }
+    sort(0, Qt::AscendingOrder);
+}
+
+void CKyrBrowserTreeModel::HoldSort(bool hold) {
+    SortHeld_ = hold;
+    if (!hold && std::exchange(SortDue_, false)) SortTree();
+}
 
 QVariant CKyrBrowserTreeModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole && Icons_) return Icons_(index.data(KindRole).toInt());

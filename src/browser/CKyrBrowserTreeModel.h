@@ -25,6 +25,9 @@ public:
     QStandardItem* FindTreeNode(int kind, int id) const;
     // Text order (letters folded) on every level; equal texts keep their order.
     void SortTree();
+    // While held, SortTree only notes that a sort is due; the release sorts
+    // once (a page of imported members is sorted once, not once per person).
+    void HoldSort(bool hold);
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
@@ -38,4 +41,6 @@ public:
 
 private:
     std::function<QVariant(int)> Icons_;
+    bool SortHeld_ = false;
+    bool SortDue_ = false;
 };

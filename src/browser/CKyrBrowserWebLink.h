@@ -2,11 +2,34 @@
 // The browser's side of the web-service link: member import, visits, sending a
 // test, the periodic import check. This base does nothing (no link); the web
 // link derives from it and the browser controller is handed one.
+#include <functional>
 #include <string>
+#include <vector>
 
 class CKyrCompleteVavovuTest;
 class CKyrPerson;
 class WebVisit;
+
+// One row of the training-programme choice: name, description and whether
+// any of its activities is offered on this machine.
+struct TrainingProgramRow {
+    std::string Name;
+    std::string Description;
+    bool OfferedHere = false;
+};
+
+// What the link calls back in the window; any may be left empty.
+struct WebLinkHost {
+    std::function<void()> RefreshStatusBar;
+    // Switches the browser's trigger timer; returns whether it was running.
+    std::function<bool(bool)> EnableTriggerTimer;
+    // Holds the browser tree's sorting while a page of members is stored.
+    std::function<void(bool)> HoldTreeSort;
+    // Measures the person within the visit; true when a test was saved.
+    std::function<bool(WebVisit& visit, int personId)> PerformTest;
+    // The row the user chose, or -1 when the choice was closed.
+    std::function<int(const std::vector<TrainingProgramRow>&)> ChooseTrainingProgram;
+};
 
 class CKyrBrowserWebLink {
 public:
@@ -22,4 +45,12 @@ public:
     virtual void RecordTestInVisit(WebVisit* /*visit*/, CKyrCompleteVavovuTest* /*test*/) {}
     virtual void CheckVisitEnd(WebVisit* /*visit*/) {}
     virtual std::string GetLastImportTimeText() const { return "00:00:00"; }
+    // A measurement of a linked person starts from the member's visit: false
+    // when the link cannot ask for it (not connected).
+    virtual bool MeasureInVisit(int /*personId*/, int /*memberId*/) { return false; }
+
+    void SetHost(WebLinkHost host) { Host = std::move(host); }
+
+protected:
+    WebLinkHost Host;
 };

@@ -4,6 +4,7 @@
 #include "MainCtrlFixture.h"
 #include "browser/BrowserFixture.h"
 #include "platform/StringTable.h"
+#include "web/model/WebVisit.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,24 @@ public:
     int dialogs = 0, heightInDialog = 0;
 };
 
+// Stands in for the web link: records the hand-over and what is recorded.
+class RecordingWebLink : public CKyrBrowserWebLink {
+public:
+    bool MeasureInVisit(int personId, int memberId) override {
+        handedOver = {personId, memberId};
+        return true;
+    }
+    void RecordTestInVisit(WebVisit* visit, CKyrCompleteVavovuTest* test) override {
+        recordedIn = visit;
+        recordedPersons.push_back(test->PersonID);
+    }
+    void CheckVisitEnd(WebVisit* visit) override { endsChecked += visit == recordedIn ? 1 : 100; }
+    std::pair<int, int> handedOver{-1, -1};
+    WebVisit* recordedIn = nullptr;
+    std::vector<int> recordedPersons;
+    int endsChecked = 0;
+};
+
 class MeasureCommandsTest : public MainCtrlWithPerson {
 protected:
     void SetUp() override {
@@ -42,6 +61,19 @@ protected:
     void TearDown() override {
         if (browser) browser->SetView(nullptr);
         MainCtrlWithPerson::TearDown();
+    }
+
+    void LinkPerson(int memberId) {
+        CKyrQuorvexLink link;
+        link.SetLocalId(person->ID);
+        link.SetQuorvexId(memberId);
+        ASSERT_TRUE(ctrl->GetDataManager()->AddQuorvexLink(link));
+    }
+    RecordingWebLink* UseRecordingLink() {
+        auto link = std::make_unique<RecordingWebLink>();
+        RecordingWebLink* recording = link.get();
+        browser->SetWebLink(std::move(link));
+        return recording;
     }
 
     DialogView dialogs;
@@ -110,15 +142,48 @@ TEST_F(MeasureCommandsTest, AMissingHeightIsOfferedForEditingFirst) {
 }
 
 TEST_F(MeasureCommandsTest, APersonLinkedToTheWebServiceIsRefusedWhileTheLinkIsDown) {
-    CKyrQuorvexLink link;
-    link.SetLocalId(person->ID);
-    link.SetQuorvexId(4711);
-    ASSERT_TRUE(ctrl->GetDataManager()->AddQuorvexLink(link));
+    LinkPerson(4711);
     SelectPerson();
     EXPECT_FALSE(ctrl->PerformTest());
     EXPECT_EQ(dialogs.dialogs, 0);
     EXPECT_EQ(box.recorder->texts, std::vector<std::string>{LoadStr(7241)});
     EXPECT_TRUE(browser->TriggerTimerEnabled());
+}
+
+// A linked person goes to the web link, which asks for the member's visit.
+TEST_F(MeasureCommandsTest, APersonLinkedToTheWebServiceIsHandedToTheLink) {
+    RecordingWebLink* link = UseRecordingLink();
+    LinkPerson(4711);
+    SelectPerson();
+    EXPECT_FALSE(ctrl->PerformTest());
+    EXPECT_EQ(link->handedOver, std::make_pair(person->ID, 4711));
+    EXPECT_EQ(dialogs.dialogs, 0);
+    EXPECT_TRUE(box.recorder->texts.empty());
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
+}
+
+// The visit's reply measures the person of the hand-over, even when the
+// browser shows something else by then, and records that person's test.
+TEST_F(MeasureCommandsTest, AVisitMeasuresThePersonOfTheHandOverWhateverIsSelected) {
+    RecordingWebLink* link = UseRecordingLink();
+    // Meanwhile the user has selected the group.
+    browser->SelectTreeNode(browser->TreeModel().FindTreeNode(1, person->Group->ID)->index());
+    ASSERT_EQ(browser->CurrentPerson(), nullptr);
+
+    WebVisit visit;
+    EXPECT_TRUE(ctrl->PerformTestInVisit(visit, person->ID));
+    EXPECT_EQ(dialogs.dialogs, 1);
+    EXPECT_EQ(link->recordedIn, &visit);
+    EXPECT_EQ(link->recordedPersons, std::vector<int>{person->ID});
+    EXPECT_EQ(link->endsChecked, 1);
+    ASSERT_NE(browser->GetSelectedTest(), nullptr);
+    EXPECT_EQ(browser->GetSelectedTest()->PersonID, person->ID);
+
+    // No test saved: nothing is recorded and the visit stays open.
+    dialogs.save = false;
+    EXPECT_FALSE(ctrl->PerformTestInVisit(visit, person->ID));
+    EXPECT_EQ(link->recordedPersons.size(), 1u);
+    EXPECT_EQ(link->endsChecked, 1);
 }
 
 }  // namespace

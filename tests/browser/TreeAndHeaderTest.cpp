@@ -31,7 +31,11 @@ TEST(BrowserTree, NodesNameTheirObjectsByKindAndId) {
     EXPECT_EQ(tree.FindTreeNode(2, 99), nullptr);
     EXPECT_EQ(tree.FindTreeNode(0, 0), root);
 
+    // Held, a sort waits for the release, which sorts once.
+    tree.HoldSort(true);
     tree.SortTree();
+    EXPECT_EQ(Texts(root), (std::vector<std::string>{"yoga", "Rücken"}));
+    tree.HoldSort(false);
     EXPECT_EQ(Texts(root), (std::vector<std::string>{"Rücken", "yoga"}));
     EXPECT_EQ(Texts(yoga), (std::vector<std::string>{"adler tom", "Weber Eva"}));
 

@@ -13,13 +13,25 @@ CKyrQuorvexBrowserLink::~CKyrQuorvexBrowserLink() { StopProbe(); }
 bool CKyrQuorvexBrowserLink::ConnectWebLink() {
     if (Web->IsConnected()) return true;
     if (!Web->Connect()) return false;
+    RegisterHandlers();
+    Web->ResendPending();
+    RequestEquipment();
+    Active = true;
+    return true;
+}
+
+void CKyrQuorvexBrowserLink::RegisterHandlers() {
     Web->SetDataManager(DataManager);
     Web->SetOnEquipment([this](const std::string& reply) { EquipmentReceived(reply); });
     Web->SetOnOnline([this] { WentOnline(); });
     Web->SetOnOffline([this] { WentOffline(); });
-    Web->ResendPending();
-    RequestEquipment();
-    return true;
+    Web->SetOnUsersPage([this](const std::string& page) { UsersPageReceived(page); });
+    Web->SetOnUsersDone([this] { UsersImportDone(); });
+    Web->SetOnUsersFailed([this] { UsersImportFailed(); });
+    Web->SetOnUpdatedUsersPage([this](const std::string& page) { UpdatedUsersPageReceived(page); });
+    Web->SetOnUpdatedUsersDone([] {});
+    Web->SetOnLastVisit([this](const std::string& reply) { LastVisitReceived(reply); });
+    Web->SetOnVisitStarted([this](const std::string& reply) { VisitStarted(reply); });
 }
 
 // The data manager goes soon after the browser: the controller, which lives
@@ -55,6 +67,9 @@ void CKyrQuorvexBrowserLink::EquipmentReceived(const std::string& reply) {
     EquipmentAsked = false;
     Web->ParseEquipment(reply);
     Web->RequestAvailableActivities();
+    ImportMembers();
+    LastImportTime = Now();
+    if (Host.RefreshStatusBar) Host.RefreshStatusBar();
 }
 
 void CKyrQuorvexBrowserLink::StopProbe() { NetworkProbe.reset(); }

@@ -2,16 +2,23 @@
 // The browser's link to the web service: connects the web controller with the
 // settings' account, registers the browser's handlers, keeps the network probe
 // running while the service cannot be reached, and sends the pending writes
-// again when it answers.
+// again when it answers. It imports the members as persons of the group
+// "KYR Quorvex", measures linked persons within the member's visit and sends
+// their tests as visit activities.
 #include "browser/CKyrBrowserWebLink.h"
+#include "platform/DateTime.h"
 #include "web/link/CKyrNetworkProbe.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 class CKyrBDataManager;
+class CKyrGroup;
 class CKyrWebCtrl;
+class WebActivity;
+class WebUser;
 
 class CKyrQuorvexBrowserLink : public CKyrBrowserWebLink {
 public:
@@ -29,6 +36,33 @@ public:
     void EquipmentReceived(const std::string& reply);
     bool IsProbing() const { return NetworkProbe != nullptr; }
 
+    // --- member import (CKyrQuorvexBrowserLinkImport.cpp)
+    void ImportMembers() override;
+    void ImportUpdatedMembers();
+    void OnTriggerTimer() override;
+    void UsersPageReceived(const std::string& page);
+    void UsersImportDone();
+    void UsersImportFailed();
+    void UpdatedUsersPageReceived(const std::string& page);
+    std::string GetLastImportTimeText() const override;
+    bool IsImporting() const { return Importing; }
+    platform::TDateTime GetLastImportTime() const { return LastImportTime; }
+    // The clock of the import schedule and of visit ages; tests stand in their own.
+    void SetClock(std::function<platform::TDateTime()> now) { Now = std::move(now); }
+
+    // --- measurement visits (CKyrQuorvexBrowserLinkVisits.cpp)
+    bool MeasureInVisit(int personId, int memberId) override;
+    void LastVisitReceived(const std::string& reply);
+    void StartMemberVisit(WebUser& member);
+    void VisitStarted(const std::string& reply);
+    void RecordTestInVisit(WebVisit* visit, CKyrCompleteVavovuTest* test) override;
+    void CheckVisitEnd(WebVisit* visit) override;
+    void SendTestToWebService(CKyrCompleteVavovuTest* test) override;
+    bool IsLinkedToWebService(const CKyrPerson* person) override;
+
+    // The activity's results document of one test (CKyrQuorvexBrowserLinkResults.cpp).
+    static void BuildTestResults(WebActivity& activity, const CKyrCompleteVavovuTest& test);
+
 protected:
     CKyrBDataManager* DataManager;
     CKyrWebCtrl* Web;
@@ -36,8 +70,24 @@ protected:
 private:
     void StopProbe();
     void RequestEquipment();
+    void RegisterHandlers();
+    // The since-date of both member requests; empty for all members.
+    std::string SinceDate() const;
+    int FacilityFilter() const;
+    CKyrGroup* ImportGroup();
+    bool ImportMember(const WebUser& member, CKyrGroup& group);
+    void MeasureWithVisit(WebVisit& visit);
+    bool MeasuredPersonIsMember(const CKyrCompleteVavovuTest& test, const WebVisit& visit) const;
+    bool NewMeasurementActivity(const WebVisit& visit, const CKyrCompleteVavovuTest& test, WebActivity& activity);
+    void TellNotSent(const std::string& why) const;
 
     std::chrono::milliseconds ProbeInterval;
     std::unique_ptr<CKyrNetworkProbe> NetworkProbe;  // runs only while offline
+    bool Active = false;                             // handlers registered with a connected controller
     bool EquipmentAsked = false;                     // an equipment request is on its way
+    bool Importing = false;                          // from ImportMembers until the list is done or failed
+    bool PageNotStored = false;                      // a member of this import could not be stored
+    platform::TDateTime LastImportTime = 0;
+    int HandOverPersonId = -1;  // the person whose member's visit was asked for
+    std::function<platform::TDateTime()> Now = platform::Now;
 };

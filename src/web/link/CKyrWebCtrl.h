@@ -60,6 +60,7 @@ public:
     void Disconnect();
     bool IsConnected() const { return Connected; }
     bool IsOnline() const { return Online; }
+    Settings& GetSettings() { return Config; }
     const std::string& GetConnectError() const { return ConnectError; }
 
     // Called on the worker's thread whenever a report waits; the GUI queues a

@@ -42,6 +42,7 @@ public:
     void SetStartTime(platform::TDateTime v) { start_time = v; }  // local time
     void SetEndTime(platform::TDateTime v) { end_time = v; }      // local time
     void SetComments(const std::string& v) { comments = v; }
+    void SetResults(const JSONNode& v) { results = v; }
 
     bool operator==(const WebActivity&) const = default;
 

@@ -36,6 +36,11 @@ A listener that comes and goes, for a service that is down and back:
   GET /control/listener           a new port that refuses connections: {"port": N}
   GET /control/listener?up=N      port N starts answering like "good"
 
+Per account (the user name with its suffix), so tests side by side keep apart:
+  GET /control/member?id=N&height=H   member N's body data now says height H
+                                      (millimetres), updated now
+  GET /control/users?garbled=1        every member list page of the account is not JSON
+
 Paging: a member list whose "tag" query value starts with "garbled" answers
 its second page with a body that is not JSON; one with "foreign" names another
 host as the next page.
@@ -73,7 +78,7 @@ EQUIPMENT = {"id": 12, "name": "Analyser counter", "install_date": "2023-02-01T0
              "picture": "", "animation": "", "description": "", "comments": "",
              "machine": MACHINE, "facility": FACILITY,
              "location": {"id": 4, "facility": 7, "name": "Counter", "description": "", "slug": "counter"},
-             "parameters": {"auto_end_visit": True}}
+             "parameters": {"auto_end_visit": True, "allow_import_from_every_facility": True}}
 AVAILABLE_ACTIVITIES = [
     {"id": 501, "facility": 7, "limit_to_equipment": 12, "active": True, "use_in_training": True,
      "name": "Body composition", "picture": "", "animation": "", "description": "", "comments": "",
@@ -82,7 +87,7 @@ AVAILABLE_ACTIVITIES = [
 ]
 
 
-def member(uid, first, last, joined, updated, facility=7, height=180):
+def member(uid, first, last, joined, updated, facility=7, height=1800):
     return {"id": uid, "username": f"m{uid}", "first_name": first, "last_name": last,
             "is_staff": False, "is_active": True, "last_login": None, "date_joined": joined,
             "email": f"m{uid}@example.invalid", "inbox_unread_count": 0,
@@ -106,15 +111,43 @@ MEMBERS = [
     member(2, "Zoë", "Åberg", "2024-01-12T09:00:00.000Z", "2024-01-12T09:00:00.000Z"),
     member(3, "Ana", "Lima", "2024-02-03T09:00:00.000Z", "2024-03-05T11:00:00.000Z", facility=8),
     member(4, "Ben", "Ode", "2024-03-01T09:00:00.000Z", "2024-03-01T09:00:00.000Z"),
-    member(5, "Cem", "Kaya", "2024-03-20T09:00:00.000Z", "2024-04-02T12:00:00.000Z", height=172),
+    member(5, "Cem", "Kaya", "2024-03-20T09:00:00.000Z", "2024-04-02T12:00:00.000Z", height=1725),
 ]
-# The latest visit of a member; member 1 has one still open.
-LAST_VISITS = {1: {"id": 9001, "user": 1, "visit_type": 1, "facility": 7, "training_program": 0,
-                   "login": "2024-05-02T08:30:00.000Z", "logout": None, "comments": "",
-                   "activities": []}}
-TRAININGS = {1: [{"id": 70, "user": 1, "facility": 7, "name": "Kraft", "fast_mode": False,
-                  "description": "", "update_1rm_values": False, "training_category": 1,
-                  "training_picture": 2, "active": True, "current": True, "activities": []}]}
+
+
+def visit(vid, uid, activities, logout=None):
+    return {"id": vid, "user": uid, "visit_type": 1, "facility": 7, "training_program": 0,
+            "login": "2024-05-02T08:30:00.000Z", "logout": logout, "comments": "",
+            "activities": activities}
+
+
+def visit_activity(aid, vid, offer, status):
+    return {"id": aid, "activity": offer, "activity_name": "", "visit": vid, "training_activity": None,
+            "start_time": None, "end_time": None, "status": status, "supervised_by": None,
+            "settings": {}, "comments": "", "supervisor_comments": "", "user_comments": "",
+            "results": {}}
+
+
+def programme(pid, uid, name, current, offers):
+    return {"id": pid, "user": uid, "facility": 7, "name": name, "fast_mode": False,
+            "description": f"{name} description", "update_1rm_values": False, "training_category": 1,
+            "training_picture": 2, "active": True, "current": current,
+            "activities": [visit_activity(pid * 10 + i, 0, offer, "N") for i, offer in enumerate(offers)]}
+
+
+# The latest visit of a member, all logged in at the same time: member 1 an
+# open one, member 2 an ended one, member 4 an open one with an activity
+# started on another machine, member 5 an open one with the measurement to do.
+LAST_VISITS = {1: visit(9001, 1, []),
+               2: visit(9002, 2, [], logout="2024-05-02T09:00:00.000Z"),
+               4: visit(9004, 4, [visit_activity(8041, 9004, 777, "S")]),
+               5: visit(9005, 5, [visit_activity(8051, 9005, 501, "N")])}
+TRAININGS = {1: [programme(70, 1, "Kraft", True, [])],
+             2: [programme(71, 2, "Ausdauer", False, [501]), programme(72, 2, "Rücken", True, [777])],
+             4: [programme(73, 4, "Waage", True, [501])]}
+# Changes per account: {(user, member id): (height, updated)}, {user: garbled}.
+HEIGHTS = {}
+GARBLED = set()
 
 # --- request handling -----------------------------------------------------------
 
@@ -129,9 +162,18 @@ def new_id():
         return NEXT_ID[0]
 
 
-def users_page(query, base):
+def with_changes(m, user):
+    change = HEIGHTS.get((user, m["id"]))
+    if not change:
+        return m
+    changed = json.loads(json.dumps(m))
+    changed["physical_attributes"]["height"], changed["physical_attributes"]["updated"] = change
+    return changed
+
+
+def users_page(query, base, user=None):
     """One page of members, filtered as the service filters; "next" is a full address."""
-    chosen = MEMBERS
+    chosen = [with_changes(m, user) for m in MEMBERS]
     if "date_joined__gt" in query:
         chosen = [m for m in chosen if m["date_joined"][:len(query["date_joined__gt"])] > query["date_joined__gt"]]
     if "physical_attributes__updated__gt" in query:
@@ -155,7 +197,18 @@ def users_page(query, base):
             "results": results}
 
 
-def route(method, path, query, body, base):
+def control_account(path, query, user):
+    if path == "/control/member":
+        updated = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())
+        with LOG_LOCK:
+            HEIGHTS[(user, int(query["id"]))] = (int(query["height"]), updated)
+    else:
+        with LOG_LOCK:
+            GARBLED.add(user)
+    return {}
+
+
+def route(method, path, query, body, base, user=None):
     """The answer of the service: (status, JSON value or None)."""
     def parsed():
         return json.loads(body.decode("utf-8")) if body else {}
@@ -167,9 +220,11 @@ def route(method, path, query, body, base):
     if method == "GET" and path == "/mach-api/available_activities/":
         return 200, AVAILABLE_ACTIVITIES if query.get("machineid") == str(MACHINE["id"]) else []
     if method == "GET" and path == "/mach-api/v1/users/":
-        if query.get("tag", "").startswith("garbled") and query.get("page") == "2":
+        if query.get("tag", "").startswith("garbled") and query.get("page") == "2" or user in GARBLED:
             return 200, None  # answered as text that is not JSON, see Handler.answer
-        return 200, users_page(query, base)
+        return 200, users_page(query, base, user)
+    if method == "GET" and path in ("/control/member", "/control/users"):
+        return 200, control_account(path, query, user)
     if method == "GET" and path == "/control/listener":
         return 200, control_listener(query)
     if method == "GET" and path == "/mach-api/visits/":
@@ -180,6 +235,9 @@ def route(method, path, query, body, base):
     if method == "POST" and path in ("/mach-api/visits/", "/mach-api/visits_activities/"):
         record = parsed()
         record.setdefault("id", new_id())
+        if path == "/mach-api/visits/":  # the service answers with the whole record
+            for key, value in (("logout", None), ("training_program", 0), ("activities", [])):
+                record.setdefault(key, value)
         return 201, record
     if method == "PUT" and re.fullmatch(r"/mach-api/(visits|visits_activities)/\d+/", path):
         return 200, parsed()
@@ -241,7 +299,7 @@ class Handler(BaseHTTPRequestHandler):
         if query.get("body") in faults:
             return self.send(200, faults[query["body"]])
         base = f"https://localhost:{self.server.server_address[1]}"
-        status, value = route(method, url.path, query, body, base)
+        status, value = route(method, url.path, query, body, base, user)
         if query.get("drop") == "once" and self.first_arrival():
             self.server.log({"event": "dropped", "listener": self.server.name, "path": self.path})
             self.close_connection = True

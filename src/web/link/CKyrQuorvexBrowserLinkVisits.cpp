@@ -1,0 +1,178 @@
+// Measurement visits: a linked person is measured within the member's visit
+// on the service, the test is recorded as the visit's measurement activity,
+// and the visit ends when nothing is left to do on this machine.
+#include "web/link/CKyrQuorvexBrowserLink.h"
+
+#include "db/CKyrBDataManager.h"
+#include "model/CKyrVavovuTest.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "web/link/CKyrWebCtrl.h"
+
+using platform::LoadStr;
+
+namespace {
+
+const int MEASUREMENT_ACTIVITY_TYPE = 38;
+const platform::TDateTime kTwoHours = 2.0 / 24;
+const platform::TDateTime kTwoMinutes = 2.0 / (24 * 60);
+
+// A recorded test's activity: done, at the test's time, with its notes and results.
+void FillFromTest(WebActivity& activity, const CKyrCompleteVavovuTest& test) {
+    activity.SetStartTime(test.Created);
+    activity.SetEndTime(test.Created);
+    activity.SetStatus("F");
+    activity.SetComments(test.AdditionalInfo);
+    CKyrQuorvexBrowserLink::BuildTestResults(activity, test);
+}
+
+}  // namespace
+
+bool CKyrQuorvexBrowserLink::IsLinkedToWebService(const CKyrPerson* person) {
+    CKyrQuorvexLink link;
+    return person && DataManager->FindQuorvexLinkByLocalId(person->ID, link);
+}
+
+// The person is kept: whatever the browser selects until the reply arrives,
+// this person is measured and recorded in the visit.
+bool CKyrQuorvexBrowserLink::MeasureInVisit(int personId, int memberId) {
+    if (!Web->IsConnected()) return false;
+    HandOverPersonId = personId;
+    Web->RequestLastVisit(memberId);
+    return true;
+}
+
+void CKyrQuorvexBrowserLink::LastVisitReceived(const std::string& reply) {
+    bool found = false;
+    const WebVisit visit = Web->ParseFirstVisit(reply, found);
+    WebUser* member = Web->GetUser();
+    if (!member) return;
+    // The reply to an earlier hand-over, overtaken by a later one: its visit
+    // belongs to another member.
+    if (found && visit.GetUser() != member->GetId()) return;
+    if (!found) return StartMemberVisit(*member);
+    member->SetCurrentVisit(&visit);
+    WebVisit* current = member->GetCurrentVisit();
+    if (current->GetLogout() != 0.0) return StartMemberVisit(*member);
+    if (current->GetLogin() + kTwoHours < Now()) {
+        Web->EndVisit(member);
+        return StartMemberVisit(*member);
+    }
+    MeasureWithVisit(*current);
+}
+
+void CKyrQuorvexBrowserLink::StartMemberVisit(WebUser& member) {
+    std::vector<WebTrainingProgram>& programmes = member.GetTrainingPrograms();
+    if (programmes.empty()) {
+        std::string error;
+        Web->LoadTrainingsForToday(&member, error);  // a failure leaves the list empty
+    }
+    if (programmes.empty()) return Web->StartVisit(member.GetId(), nullptr);
+    if (programmes.size() > 1) {
+        std::vector<TrainingProgramRow> rows;
+        for (const WebTrainingProgram& p : programmes)
+            rows.push_back({p.GetName(), p.GetDescription(), Web->HasActivitiesOnThisMachine(p.GetActivities())});
+        const int chosen = Host.ChooseTrainingProgram ? Host.ChooseTrainingProgram(rows) : -1;
+        if (chosen >= 0 && chosen < static_cast<int>(programmes.size()))
+            Web->StartVisit(member.GetId(), &programmes[static_cast<std::size_t>(chosen)]);
+        return;
+    }
+    const WebTrainingProgram* current = member.GetCurrentTrainingProgram();
+    const bool offered = current && Web->HasActivitiesOnThisMachine(current->GetActivities());
+    Web->StartVisit(member.GetId(), offered ? current : nullptr);
+}
+
+void CKyrQuorvexBrowserLink::VisitStarted(const std::string& reply) {
+    const WebVisit visit = Web->ParseVisit(reply);
+    WebUser* member = Web->GetUser();
+    if (!member) return;
+    member->SetCurrentVisit(&visit);
+    MeasureWithVisit(*member->GetCurrentVisit());
+}
+
+void CKyrQuorvexBrowserLink::MeasureWithVisit(WebVisit& visit) {
+    const int personId = HandOverPersonId;
+    HandOverPersonId = -1;  // one measurement per hand-over
+    if (personId != -1 && Host.PerformTest) Host.PerformTest(visit, personId);
+}
+
+// A test goes only into the visit of the member linked to its person.
+bool CKyrQuorvexBrowserLink::MeasuredPersonIsMember(const CKyrCompleteVavovuTest& test, const WebVisit& visit) const {
+    CKyrQuorvexLink link;
+    const WebUser* member = Web->GetUser();
+    return DataManager->FindQuorvexLinkByLocalId(test.PersonID, link) && member &&
+           member->GetCurrentVisit() == &visit && member->GetId() == link.GetQuorvexId() &&
+           visit.GetUser() == link.GetQuorvexId();
+}
+
+// A new activity for the machine's measurement offer; false (and the user
+// told) when this machine offers no measurement.
+bool CKyrQuorvexBrowserLink::NewMeasurementActivity(const WebVisit& visit, const CKyrCompleteVavovuTest& test,
+                                                    WebActivity& activity) {
+    WebAvailableActivity offer;
+    if (!Web->FindAvailableActivityByType(MEASUREMENT_ACTIVITY_TYPE, offer)) {
+        TellNotSent(LoadStr(9564));
+        return false;
+    }
+    activity.SetActivity(offer.GetId());
+    activity.SetActivityName(offer.GetName());
+    activity.SetVisit(visit.GetId());
+    FillFromTest(activity, test);
+    return true;
+}
+
+void CKyrQuorvexBrowserLink::RecordTestInVisit(WebVisit* visit, CKyrCompleteVavovuTest* test) {
+    if (!visit || !test) return;
+    if (!MeasuredPersonIsMember(*test, *visit)) return TellNotSent(LoadStr(9565));
+    WebActivity open;
+    if (Web->FindOpenActivityByType(visit->GetActivitiesCopy(), MEASUREMENT_ACTIVITY_TYPE, open)) {
+        // Results the service sent as null would swallow the test's values.
+        if (!open.GetResults().IsObject()) open.SetResults(JSONNode::Object());
+        FillFromTest(open, *test);
+        Web->UpdateVisitActivity(open);
+        for (WebActivity& activity : visit->GetActivities()) {
+            if (activity.GetId() == open.GetId()) {
+                activity = open;
+                break;
+            }
+        }
+        return;
+    }
+    WebActivity created;
+    if (!NewMeasurementActivity(*visit, *test, created)) return;
+    Web->CreateVisitActivity(created);
+    visit->GetActivities().push_back(created);
+}
+
+void CKyrQuorvexBrowserLink::CheckVisitEnd(WebVisit* visit) {
+    if (!visit || !Web->GetOpenActivitiesHere(*visit).empty()) return;
+    if (!Web->GetOpenActivities(*visit).empty() &&
+        platform::MessageBox(LoadStr(9562), LoadStr(9561), platform::MbButtons::YesNo, platform::MbIcon::None) !=
+            platform::MbResult::Yes)
+        return;
+    WebUser* member = Web->GetUser();
+    if (member && member->GetCurrentVisit() == visit) Web->EndVisit(member);
+}
+
+// A stored test goes out as a visit of its own: checked in at the test's
+// time, out two minutes later.
+void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) {
+    if (!test) return;
+    DataManager->LoadTestDetails(*test);
+    CKyrPerson* person = test->Person ? test->Person : DataManager->FindPerson(test->PersonID);
+    CKyrQuorvexLink link;
+    if (!person || !DataManager->FindQuorvexLinkByLocalId(person->ID, link)) return;
+    WebVisit visit;
+    visit.SetUser(link.GetQuorvexId());
+    visit.SetLogin(test->Created);
+    visit.SetLogout(test->Created + kTwoMinutes);
+    WebActivity activity;
+    if (!NewMeasurementActivity(visit, *test, activity)) return;
+    visit.GetActivities().push_back(activity);
+    std::string error;
+    if (!Web->SendVisitWithActivity(visit, activity, error)) TellNotSent(error);
+}
+
+void CKyrQuorvexBrowserLink::TellNotSent(const std::string& why) const {
+    platform::ShowMessage(platform::FormatStr(LoadStr(9563), {why}));
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The browser's link to the local test service over a real database file:
+// connected, with the equipment loaded and the first member import done.
+#include "WebCtrlFixture.h"
+
+#include "db/DbTestSupport.h"
+#include "model/CKyrGroup.h"
+#include "model/CKyrVavovuTest.h"
+#include "platform/StringTable.h"
+#include "web/link/CKyrQuorvexBrowserLink.h"
+
+class LinkTest : public WebCtrlTest {
+protected:
+    LinkTest() : web(*settings), link(manager.get(), &web) {}
+    ~LinkTest() override { link.Disconnect(); }
+
+    // Connects; the equipment reply starts the first import, which ends here.
+    void ConnectAndImport() {
+        ASSERT_TRUE(link.ConnectWebLink()) << web.GetConnectError();
+        ASSERT_TRUE(Serve(web, [&] { return link.GetLastImportTime() != 0 && !link.IsImporting(); }));
+    }
+    // Runs an import to its end (the updated members follow the new ones).
+    void Import() {
+        link.ImportMembers();
+        ASSERT_TRUE(Serve(web, [&] { return !link.IsImporting(); }));
+    }
+    // Handles whatever arrives for a while, for "nothing more happens".
+    void Idle() {
+        for (int i = 0; i < 6; ++i) web.WaitForReport(std::chrono::milliseconds(100));
+    }
+
+    CKyrPerson* PersonOfMember(int memberId) {
+        CKyrQuorvexLink* found = manager->FindQuorvexLink(memberId);
+        return found ? manager->FindPerson(found->GetLocalId()) : nullptr;
+    }
+
+    OtherProgram Peer() {
+        std::vector<std::uint8_t> key;
+        Settings::GetInstance().GetDatabaseKey(key);
+        return OtherProgram((dir / "kyr.s3db").string(), &key);
+    }
+
+    // A change of this test's account on the service ("/control/...").
+    void Control(const std::string& path) {
+        CKyrHTTP http("control");
+        http.SetServer(service.Host());
+        http.SetPort(service.Port("good"));
+        http.SetUser(user);
+        http.SetPassword(service.Password());
+        http.SetCAFile(service.CAFile());
+        ASSERT_TRUE(http.Open());
+        std::string error;
+        http.Get(path.substr(1), error);
+        ASSERT_EQ(error, "");
+    }
+
+    CKyrWebCtrl web;
+    CKyrQuorvexBrowserLink link;
+};

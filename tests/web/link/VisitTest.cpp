@@ -1,0 +1,217 @@
+// Measuring a linked member within a visit, against the local test service:
+// a recent open visit is used, a stale one ended and a new one started, the
+// test recorded as the visit's measurement activity, the visit ended when
+// nothing is left here, and a stored test sent as a visit of its own.
+#include "LinkFixture.h"
+
+namespace {
+
+const platform::TDateTime kMinute = 1.0 / (24 * 60);
+
+// The login of every last visit the service keeps, in local time.
+platform::TDateTime ServiceLogin() {
+    auto& h = DateTimeHelper::GetInstance();
+    return h.UtcToLocal(h.ParseIsoDateTime("2024-05-02T08:30:00"));
+}
+
+}  // namespace
+
+class VisitTest : public LinkTest {
+protected:
+    VisitTest() {
+        WebLinkHost host;
+        host.PerformTest = [this](WebVisit& visit, int personId) { return Measure(visit, personId); };
+        host.ChooseTrainingProgram = [this](const std::vector<TrainingProgramRow>& rows) {
+            offered = rows;
+            return choice;
+        };
+        link.SetHost(host);
+    }
+
+    // Stands in for the main controller: a test of the person is saved, then
+    // recorded in the visit, then the visit's end is checked.
+    bool Measure(WebVisit& visit, int personId) {
+        measured.push_back(personId);
+        test = MakeTest(personId);
+        link.RecordTestInVisit(&visit, &test);
+        link.CheckVisitEnd(&visit);
+        return true;
+    }
+    CKyrCompleteVavovuTest MakeTest(int personId) {
+        CKyrCompleteVavovuTest t(manager->FindPerson(personId));
+        t.Created = now - 5 * kMinute;
+        t.AdditionalInfo = "nach dem Training";
+        t.SetWeight(72.5);
+        return t;
+    }
+
+    // Connects at `age` after the service's logins and hands member `memberId` over.
+    void HandOver(int memberId, platform::TDateTime age) {
+        now = ServiceLogin() + age;
+        web.SetClock([this] { return now; });
+        link.SetClock([this] { return now; });
+        ConnectAndImport();
+        ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(memberId)->ID, memberId));
+    }
+    bool Arrived(const std::string& line) const { return Count(line) > 0; }
+
+    platform::TDateTime now = 0;
+    CKyrCompleteVavovuTest test;
+    std::vector<int> measured;
+    std::vector<TrainingProgramRow> offered;
+    int choice = -1;
+};
+
+TEST_F(VisitTest, AVisitOpened1h59AgoTakesTheTestInItsOpenActivity) {
+    HandOver(5, 119 * kMinute);
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("PUT mach-api/visits/9005/"); }));
+    ASSERT_EQ(measured, std::vector<int>{PersonOfMember(5)->ID});
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 0u);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+    const nlohmann::json activity = BodyOf("PUT mach-api/visits_activities/8051/");
+    EXPECT_EQ(activity["id"], 8051);
+    EXPECT_EQ(activity["status"], "F");
+    EXPECT_EQ(activity["comments"], "nach dem Training");
+    EXPECT_EQ(activity["start_time"], UtcText(test.Created));
+    EXPECT_EQ(activity["end_time"], UtcText(test.Created));
+    ASSERT_EQ(activity["results"].size(), 38u);
+    EXPECT_EQ(activity["results"]["weight_in_test"], 72.5);
+    EXPECT_EQ(activity["results"]["segments"]["torso"], nullptr);
+    // Nothing left to do here or elsewhere: the visit ends now, unasked.
+    EXPECT_EQ(BodyOf("PUT mach-api/visits/9005/")["logout"], UtcText(now));
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+TEST_F(VisitTest, AVisitOpened2h01AgoIsEndedAndANewOneTakesTheTest) {
+    HandOver(5, 121 * kMinute);
+    ASSERT_TRUE(Serve(web, [&] { return Count("PUT mach-api/visits/9005/") == 1 && !measured.empty(); }))
+        << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(BodyOf("PUT mach-api/visits/9005/")["logout"], UtcText(ServiceLogin() + 2.0 / 24));
+    const nlohmann::json started = BodyOf("POST mach-api/visits/");
+    EXPECT_EQ(started["user"], 5);
+    EXPECT_EQ(started["login"], UtcText(now));
+    EXPECT_EQ(Count("GET mach-api/trainings/?userid=5&fortoday=1"), 1u);
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
+    const nlohmann::json activity = BodyOf("POST mach-api/visits_activities/");
+    EXPECT_EQ(activity["activity"], 501);
+    EXPECT_EQ(activity["activity_name"], "Body composition");
+    EXPECT_EQ(activity["status"], "F");
+    EXPECT_GT(activity["visit"].get<int>(), 10000);  // the new visit's id
+    EXPECT_EQ(activity["results"].size(), 38u);
+    Idle();
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+    EXPECT_EQ(Count("PUT mach-api/visits/" + std::to_string(activity["visit"].get<int>()) + "/"), 1u);
+}
+
+// An activity still open on another machine: the user decides; No keeps the visit.
+TEST_F(VisitTest, AnActivityOpenElsewhereAsksBeforeTheVisitEnds) {
+    messages.recorder->answers.push_back(platform::MbResult::No);
+    HandOver(4, 60 * kMinute);
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_EQ(messages.recorder->texts[0],
+              "Es gibt keine weiteren Aktivitäten für dieses Gerät.\nEs gibt aber noch Aktivitäten auf anderen "
+              "Geräten.\nMöchten Sie den Besuch trotzdem beenden?");
+    Idle();
+    EXPECT_EQ(Count("PUT mach-api/visits/9004/"), 0u);
+    EXPECT_EQ(BodyOf("POST mach-api/visits_activities/")["visit"], 9004);
+}
+
+// Two programmes for today: the user's choice goes with the new visit; a
+// closed choice starts nothing.
+TEST_F(VisitTest, TheChosenTrainingProgrammeGoesWithTheNewVisit) {
+    choice = 1;
+    HandOver(2, 10 * kMinute);  // member 2's last visit has ended
+    ASSERT_TRUE(Serve(web, [&] { return !measured.empty(); }));
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0].Name, "Ausdauer");
+    EXPECT_EQ(offered[0].Description, "Ausdauer description");
+    EXPECT_TRUE(offered[0].OfferedHere);
+    EXPECT_EQ(offered[1].Name, "Rücken");
+    EXPECT_FALSE(offered[1].OfferedHere);
+    EXPECT_EQ(BodyOf("POST mach-api/visits/")["training_program"], 72);
+
+    choice = -1;
+    measured.clear();
+    ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(2)->ID, 2));
+    Idle();
+    EXPECT_TRUE(measured.empty());
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+}
+
+// The visit of member 5 takes no test of another member's person.
+TEST_F(VisitTest, ATestOfAnotherPersonIsNotRecordedInTheVisit) {
+    now = ServiceLogin() + 30 * kMinute;
+    web.SetClock([this] { return now; });
+    link.SetClock([this] { return now; });
+    ConnectAndImport();
+    link.SetHost({});
+    ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(5)->ID, 5));
+    ASSERT_TRUE(Serve(web, [&] { return web.GetUser() && web.GetUser()->GetCurrentVisit(); }));
+    CKyrCompleteVavovuTest other = MakeTest(PersonOfMember(4)->ID);
+    link.RecordTestInVisit(web.GetUser()->GetCurrentVisit(), &other);
+    Idle();
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 0u);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_NE(messages.recorder->texts[0].find("KYR Quorvex gesendet"), std::string::npos);
+}
+
+// A stored test goes out as a visit of its own, two minutes long.
+TEST_F(VisitTest, AStoredTestIsSentAsAVisitOfItsOwn) {
+    ConnectAndImport();
+    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    CKyrCompleteVavovuTest made = MakeTest(PersonOfMember(3)->ID);
+    made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
+    CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+    ASSERT_NE(stored, nullptr);
+    link.SendTestToWebService(stored);
+    const nlohmann::json visit = BodyOf("POST mach-api/visits/");
+    EXPECT_EQ(visit["user"], 3);
+    EXPECT_EQ(visit["login"], UtcText(made.Created));
+    EXPECT_EQ(visit["logout"], UtcText(made.Created + 2 * kMinute));
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
+    const nlohmann::json activity = BodyOf("POST mach-api/visits_activities/");
+    EXPECT_EQ(activity["status"], "F");
+    EXPECT_EQ(activity["start_time"], UtcText(made.Created));
+    EXPECT_EQ(activity["results"]["weight_in_test"], 72.5);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+// A stored test that cannot go out (this station's offers never loaded, the
+// service being down) is not dropped silently: the user is told.
+TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
+    UsePort(ParkedPort());
+    ASSERT_TRUE(link.ConnectWebLink());
+    CKyrGroup group;
+    group.SetName("Studio");
+    CKyrPerson made(manager->AddGroup(group));
+    made.SetLastName("Kaya");
+    CKyrPerson* person = manager->AddPerson(made);
+    CKyrQuorvexLink linked;
+    linked.SetLocalId(person->ID);
+    linked.SetQuorvexId(5);
+    ASSERT_TRUE(manager->AddQuorvexLink(linked));
+    CKyrCompleteVavovuTest unsent = MakeTest(person->ID);
+    CKyrCompleteVavovuTest* stored = manager->AddTest(unsent);
+    ASSERT_NE(stored, nullptr);
+    link.SendTestToWebService(stored);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_EQ(messages.recorder->texts[0],
+              platform::FormatStr(platform::LoadStr(9563), {platform::LoadStr(9564)}));
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+}
+
+// A second hand-over before the first reply: only the later member's person
+// is measured, in that member's visit.
+TEST_F(VisitTest, ALaterHandOverOvertakesAnEarlierOne) {
+    HandOver(5, 30 * kMinute);
+    ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(4)->ID, 4));
+    messages.recorder->answers.push_back(platform::MbResult::No);  // the activity open elsewhere
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
+    Idle();
+    EXPECT_EQ(measured, std::vector<int>{PersonOfMember(4)->ID});
+    EXPECT_EQ(BodyOf("POST mach-api/visits_activities/")["visit"], 9004);
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+}
