@@ -42,6 +42,7 @@ protected:
     void TearDown() override {
         Settings::GetInstance().PrintVM810PreparedReport = saved;
         CAnalyzeCtrl::VM810Report = nullptr;
+        CAnalyzeCtrl::SingleReport = nullptr;
         CloseAll();
     }
     std::unique_ptr<CAnalyzeCtrl> Open() {
@@ -121,8 +122,10 @@ TEST_F(PrintDispatchTest, ThePreviewGoesWithTheMainWindow) {
 
 TEST_F(PrintDispatchTest, WithoutItsSettingAVM810TestDoesNotGetTheSheet) {
     Settings::GetInstance().PrintVM810PreparedReport = false;
+    ChooserAnswer cancel({}, false);
     Open()->Print(true);
-    EXPECT_EQ(OpenPreview(), nullptr);  // the single-test report is not made here
+    EXPECT_EQ(cancel.Calls, 1);         // the single-test report asks for its charts instead
+    EXPECT_EQ(OpenPreview(), nullptr);  // and, cancelled, shows nothing
 }
 
 class PreviewWindowTest : public ::testing::Test {

@@ -1,0 +1,35 @@
+#pragma once
+// The chooser of printed charts: one check box per item of a PrintItems, at
+// most its maximum ticked, shown modally before a report is filled.
+#include "reports/PrintItems.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+
+class TPrintItemsForm : public QDialog {
+    Q_OBJECT
+public:
+    // `limited` only names the maximum in the group caption.
+    TPrintItemsForm(PrintItems& items, bool limited, QWidget* owner = nullptr);
+
+    void CheckBoxClick(std::size_t index);
+    void OKButtonClick();
+
+    // Shows the chooser modally; true when it ended through OK. Tests put
+    // their own answer here.
+    static std::function<bool(PrintItems&, bool limited)> Choose;
+
+    QGroupBox* TopGroupBox;
+    QPushButton* OKButton;
+    std::vector<QCheckBox*> Boxes;
+    bool Confirmed = false;
+
+private:
+    PrintItems& items_;
+};
