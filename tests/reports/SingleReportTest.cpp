@@ -12,11 +12,19 @@
 #include <QPrinter>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 namespace fs = std::filesystem;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The file's bytes; empty when there is none.
+std::string FileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class SingleReportTest : public ::testing::Test {
 protected:
@@ -112,12 +120,15 @@ TEST_F(SingleReportTest, ACancelledChooserLeavesTheReportEmptyAndTheSettingsAlon
     VM810Fixture f;
     CAnalyzeCtrl ctrl(std::make_unique<CKyrCompleteVavovuTest>(*f.test), nullptr);
     Settings::GetInstance().ReportWeight = true;
+    const fs::path file = Settings::GetInstance().File();
+    const std::string before = FileText(file);
     ChooserAnswer answer({"Fett %"}, false);
     TSingleReportForm report(&ctrl, printer);
     EXPECT_EQ(answer.Calls, 1);
     EXPECT_FALSE(report.Accepted());
     EXPECT_TRUE(report.Document().Bands.empty());
-    EXPECT_FALSE(fs::exists(Settings::GetInstance().File()));
+    EXPECT_EQ(FileText(file), before);
+    EXPECT_TRUE(Settings::GetInstance().ReportWeight);
 }
 
 TEST_F(SingleReportTest, MoreThanSixChartsOfASegmentalTestGoOnTheExtraBand) {
