@@ -2,6 +2,8 @@
 
 #include "reports/ReportParts.h"
 
+#include <algorithm>
+
 namespace {
 
 ReportItem Centred(const std::string& name, double left, double top, double width, const std::string& text,
@@ -36,10 +38,15 @@ void AddRowTable(ReportDocument& doc, const RowTableHeader& header, std::vector<
     ReportBand head = MakeBand(header.BandName, BandKind::ColumnHeader, header.Height);
     head.Items = {Strip(header.StripName, 0, header.Strip),
                   StripCaption(header.CaptionName, 8, 6, header.Caption, header.Strip)};
+    // Titles wider than their narrow columns would run into each other:
+    // without upper titles they stand alternately higher and lower.
+    const bool upper = std::any_of(columns.begin(), columns.end(), [](const RowColumn& c) { return !c.Upper.empty(); });
+    int shown = 0;
     for (const RowColumn& c : columns) {
         if (!c.Enabled) continue;
         if (!c.UpperName.empty()) head.Items.push_back(Centred(c.UpperName, c.Left, 30, c.Width, c.Upper, true));
-        head.Items.push_back(Centred(c.TitleName, c.Left, 42, c.Width, c.Title, true));
+        const double top = upper || shown++ % 2 == 0 ? 42 : 32;
+        head.Items.push_back(Centred(c.TitleName, c.Left, top, c.Width, c.Title, true));
         if (!c.UnitName.empty()) head.Items.push_back(Centred(c.UnitName, c.Left, 54, c.Width, c.Unit, false));
     }
     InsertBeforeFooter(doc, std::move(head));

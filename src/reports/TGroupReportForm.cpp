@@ -57,6 +57,7 @@ private:
             PointChart chart = GroupHistoryChart(ctrl_.Statistics, page, ctrl_.Kind, ctrl_.Today, g.Name, metric_);
             FitAxesToPoints(chart);
             chart.Legend = false;
+            chart.Title.clear();
             PointChartView view;
             view.Show(chart);
             const QRectF rect(8, 136 + 200.0 * page, 697, 193);
