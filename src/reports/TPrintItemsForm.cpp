@@ -2,6 +2,7 @@
 
 #include "platform/StringTable.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +14,7 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool ShowModal(PrintItems& items, bool limited) {
-    TPrintItemsForm form(items, limited);
+    TPrintItemsForm form(items, limited, QApplication::activeWindow());
     return form.exec() == QDialog::Accepted && form.Confirmed;
 }
 

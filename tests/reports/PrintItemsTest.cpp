@@ -143,6 +143,7 @@ TEST_F(PrintItemsTest, TheDialogTakesBackATickBeyondTheMaximum) {
     form.Boxes[1]->click();  // untick one, then the other may be ticked
     form.Boxes[0]->click();
     EXPECT_TRUE(items.Items[0].Checked);
+    form.grab().save(QString::fromStdString((PictureDir() / "print-items-chooser.png").string()));
     form.OKButtonClick();
     EXPECT_TRUE(form.Confirmed);
     EXPECT_EQ(form.result(), QDialog::Accepted);
