@@ -10,7 +10,7 @@
 #include "reports/ReportParts.h"
 #include "reports/RowTable.h"
 #include "reports/TestColumns.h"
-#include "reports/TSingleReportForm.h"
+#include "reports/TPrintItemsForm.h"
 
 #include <QChart>
 #include <QLegend>

@@ -8,7 +8,7 @@
 #include "model/DBTools.h"
 #include "platform/StringTable.h"
 #include "reports/ReportParts.h"
-#include "reports/TSingleReportForm.h"
+#include "reports/TPrintItemsForm.h"
 #include "reports/TestColumns.h"
 
 #include <QChart>

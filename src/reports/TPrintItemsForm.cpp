@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,4 +59,22 @@ void TPrintItemsForm::CheckBoxClick(std::size_t index) {
 void TPrintItemsForm::OKButtonClick() {
     Confirmed = true;
     accept();
+}
+
+std::vector<PrintPage> OfferedPages(const QTabBar& tabs, const std::function<bool(int)>& hasChart) {
+    std::vector<PrintPage> pages;
+    for (int i = 0; i < tabs.count(); ++i)
+        pages.push_back({tabs.tabText(i).toStdString(), tabs.isTabVisible(i) && hasChart(i)});
+    return pages;
+}
+
+std::optional<std::vector<PrintItem>> ChooseCharts(const std::string& section, const std::vector<PrintPage>& pages,
+                                                   bool segmentalBoxes, bool limited, int maximum) {
+    Settings& settings = Settings::GetInstance();
+    settings.LoadReportItems(section);
+    PrintItems items(pages, segmentalBoxes, maximum, settings);
+    if (!TPrintItemsForm::Choose(items, limited)) return std::nullopt;
+    items.Store(settings);
+    settings.SaveReportItems(section);
+    return items.Chosen();
 }

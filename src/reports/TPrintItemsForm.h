@@ -6,11 +6,13 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
+class QTabBar;
 
 class TPrintItemsForm : public QDialog {
     Q_OBJECT
@@ -33,3 +35,11 @@ public:
 private:
     PrintItems& items_;
 };
+
+// The offered pages of an analysis view's tabs: visible ones, and only those
+// with a chart (`hasChart` by tab index).
+std::vector<PrintPage> OfferedPages(const QTabBar& tabs, const std::function<bool(int)>& hasChart);
+// Loads the section's choice, asks the user and, on OK, remembers it in the
+// settings and "settings.ini"; the ticked items, or nothing when cancelled.
+std::optional<std::vector<PrintItem>> ChooseCharts(const std::string& section, const std::vector<PrintPage>& pages,
+                                                   bool segmentalBoxes, bool limited, int maximum);

@@ -2,11 +2,9 @@
 // The one-page report of one test: who was measured, when and on which
 // analyser, the company, the result values with their rating balls, the
 // segmental table and the charts the user chose.
-#include "reports/PrintItems.h"
 #include "reports/ReportForm.h"
 
 class CAnalyzeCtrl;
-class QTabBar;
 
 class TSingleReportForm : public ReportForm {
 public:
@@ -21,11 +19,3 @@ public:
 private:
     bool accepted_ = false;
 };
-
-// The offered pages of an analysis view's tabs: visible ones, and only those
-// with a chart (`hasChart` by tab index).
-std::vector<PrintPage> OfferedPages(const QTabBar& tabs, const std::function<bool(int)>& hasChart);
-// Loads the section's choice, asks the user and, on OK, remembers it in the
-// settings and "settings.ini"; the ticked items, or nothing when cancelled.
-std::optional<std::vector<PrintItem>> ChooseCharts(const std::string& section, const std::vector<PrintPage>& pages,
-                                                   bool segmentalBoxes, bool limited, int maximum);
