@@ -101,7 +101,7 @@ TAllReportForm::TAllReportForm(CAnalyzeCtrl* controller, const QPrinter& chosenP
     : ReportForm(chosenPrinter), Controller(controller) {
     const auto pages = OfferedPages(*controller->AllForm->ViewPC, [](int) { return true; });
     const auto chosen = ChooseCharts("All Report", pages, false, true, 8);
+    accepted_ = chosen.has_value();
     if (!chosen) return;
-    accepted_ = true;
     HistoryReportBuilder(*controller, Settings::GetInstance(), *Doc).Build(*chosen);
 }

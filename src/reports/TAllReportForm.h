@@ -11,10 +11,5 @@ public:
     // stays empty and Accepted() is false.
     TAllReportForm(CAnalyzeCtrl* controller, const QPrinter& chosenPrinter);
 
-    bool Accepted() const override { return accepted_; }
-
     CAnalyzeCtrl* Controller;  // not owned; read only while the report is filled
-
-private:
-    bool accepted_ = false;
 };

@@ -128,7 +128,7 @@ TComparisonReportForm::TComparisonReportForm(CComparisonCtrl* controller, const 
     : ReportForm(chosenPrinter), Controller(controller) {
     const auto pages = OfferedPages(*controller->Form->GCPageControl, [](int) { return true; });
     const auto chosen = ChooseCharts("Comparison Report", pages, false, true, 8);
+    accepted_ = chosen.has_value();
     if (!chosen) return;
-    accepted_ = true;
     ComparisonReportBuilder(*controller, Settings::GetInstance(), *Doc).Build(*chosen);
 }

@@ -12,10 +12,5 @@ public:
     // stays empty and Accepted() is false.
     TComparisonReportForm(CComparisonCtrl* controller, const QPrinter& chosenPrinter);
 
-    bool Accepted() const override { return accepted_; }
-
     CComparisonCtrl* Controller;  // not owned; read only while the report is filled
-
-private:
-    bool accepted_ = false;
 };

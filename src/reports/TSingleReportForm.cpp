@@ -277,7 +277,7 @@ TSingleReportForm::TSingleReportForm(CAnalyzeCtrl* controller, const QPrinter& c
     const SingleTestCharts charts(*controller->Test, DBTools::SIPreferredFlag);
     const auto pages = OfferedPages(*view.ViewPC, [&](int page) { return charts.ForPage(page, 0).Kind != ChartKind::None; });
     const auto chosen = ChooseCharts("Single Report", pages, true, false, 12);
+    accepted_ = chosen.has_value();
     if (!chosen) return;
-    accepted_ = true;
     SingleReportBuilder(*controller, Settings::GetInstance(), *Doc).Build(*chosen);
 }
