@@ -1,5 +1,7 @@
 #include "analysis/TestCopies.h"
 
+#include "model/CKyrGroup.h"
+
 TestCopies::TestCopies(const std::vector<CKyrCompleteVavovuTest*>& tests) {
     for (const CKyrCompleteVavovuTest* t : tests)
         if (t) Adopt(std::make_unique<CKyrCompleteVavovuTest>(*t));
@@ -18,11 +20,25 @@ CKyrPerson* TestCopies::CopyOf(const CKyrPerson* original) const {
     return nullptr;
 }
 
-// The copy leaves its group link empty (GroupID stays): the group may go too.
+// The group may go too: the copy links to a copy of the group's own fields
+// (name and contact, no members), which the reports print.
 CKyrPerson* TestCopies::PersonCopy(CKyrPerson* original) {
     if (CKyrPerson* known = CopyOf(original)) return known;
     auto copy = std::make_unique<CKyrPerson>(*original);
-    copy->Group = nullptr;
+    copy->Group = original->Group ? GroupCopy(*original->Group) : nullptr;
     persons_.emplace_back(original, std::move(copy));
     return persons_.back().second.get();
+}
+
+CKyrGroup* TestCopies::GroupCopy(const CKyrGroup& original) {
+    for (const auto& [from, copy] : groups_)
+        if (from == &original) return copy.get();
+    auto copy = std::make_unique<CKyrGroup>();
+    copy->SetName(original.Name);
+    copy->SetContactLastName(original.ContactLastName);
+    copy->SetContactFirstName(original.ContactFirstName);
+    copy->SetContactPhone(original.ContactPhone);
+    copy->SetContactEmail(original.ContactEmail);
+    groups_.emplace_back(&original, std::move(copy));
+    return groups_.back().second.get();
 }

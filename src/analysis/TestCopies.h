@@ -2,6 +2,7 @@
 // The analysis views' own copies of their tests and of the tests' persons. A
 // docked view lives on while the data manager reloads or deletes the records
 // it was opened for; with copies, no change event can leave it dangling.
+#include "model/CKyrGroup.h"
 #include "model/CKyrVavovuTest.h"
 
 #include <memory>
@@ -24,9 +25,12 @@ public:
 
 private:
     CKyrPerson* PersonCopy(CKyrPerson* original);
+    CKyrGroup* GroupCopy(const CKyrGroup& original);
 
     std::vector<std::unique_ptr<CKyrCompleteVavovuTest>> tests_;
     std::vector<CKyrCompleteVavovuTest*> pointers_;
     // Each original person with its copy.
+    // Groups first: they outlive the persons that link to them.
+    std::vector<std::pair<const CKyrGroup*, std::unique_ptr<CKyrGroup>>> groups_;
     std::vector<std::pair<const CKyrPerson*, std::unique_ptr<CKyrPerson>>> persons_;
 };

@@ -10,8 +10,9 @@ const ReportBand* BandOfKind(const std::vector<ReportBand>& bands, BandKind kind
     return nullptr;
 }
 
-// Lays the bands out page by page; page header and column header open every
-// page, the page footer closes it at the bottom margin.
+// Lays the bands out page by page; the page header opens every page, the
+// column header stands above the first detail band of each page that has one
+// (a page of charts alone gets none), the page footer closes it at the bottom.
 class PageLayout {
 public:
     explicit PageLayout(const ReportDocument& doc)
@@ -31,10 +32,16 @@ public:
             if (!band.Enabled || band.Kind == BandKind::PageHeader || band.Kind == BandKind::ColumnHeader ||
                 band.Kind == BandKind::PageFooter)
                 continue;
+            const bool headed = band.Kind == BandKind::Detail && columns_ && !columnsOnPage_;
+            const double needed = band.Height + (headed ? columns_->Height : 0);
             // A band taller than a whole page goes on the page it starts, cut.
-            if (y_ + band.Height > Floor() && bandsOnPage_ > 0) {
+            if (y_ + needed > Floor() && bandsOnPage_ > 0) {
                 ClosePage();
                 OpenPage();
+            }
+            if (band.Kind == BandKind::Detail && columns_ && !columnsOnPage_) {
+                Place(*columns_);
+                columnsOnPage_ = true;
             }
             Place(band);
             ++bandsOnPage_;
@@ -50,8 +57,8 @@ private:
         pages_.emplace_back();
         y_ = top_;
         bandsOnPage_ = 0;
+        columnsOnPage_ = false;
         if (header_) Place(*header_);
-        if (columns_) Place(*columns_);
     }
 
     void ClosePage() {
@@ -78,6 +85,7 @@ private:
     std::vector<ReportPage> pages_;
     double y_ = 0;
     int bandsOnPage_ = 0;
+    bool columnsOnPage_ = false;
 };
 
 template <typename Doc, typename Item>

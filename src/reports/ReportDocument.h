@@ -84,9 +84,9 @@ public:
     std::string Title;
     QSizeF PageSize{794, 1123};
     double MarginMm = 10;  // on all four sides
-    // Page header, column header and page footer bands go on every page; the
-    // other bands follow one another in their order, onto a new page when
-    // one does not fit any more.
+    // Page header and page footer bands go on every page, the column header
+    // above the first detail band of every page; the other bands follow one
+    // another in their order, onto a new page when one does not fit any more.
     std::vector<ReportBand> Bands;
     std::vector<ReportItem> SheetItems;  // on the first page, outside any band
 

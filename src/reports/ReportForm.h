@@ -23,6 +23,8 @@ public:
     void Preview() override;
     // Prints every page on the chosen printer; throws with the message to show.
     void Print() override;
+    // False when the report's chooser of printed charts was cancelled.
+    bool Accepted() const override { return accepted_; }
 
     const ReportDocument& Document() const { return *Doc; }
     // The preview window opened last, while it is open.
@@ -33,6 +35,7 @@ protected:
 
     std::shared_ptr<ReportDocument> Doc = std::make_shared<ReportDocument>();
     ReportPrinterChoice Printer;
+    bool accepted_ = true;
 
 private:
     QPointer<TFKyrReportPreviewForm> preview_;

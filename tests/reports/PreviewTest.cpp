@@ -1,6 +1,8 @@
 // The preview window and the print dispatch of the analysis, offscreen.
 #include "ReportFixtures.h"
 #include "analysis/CAnalyzeCtrl.h"
+#include "analysis/SingleTestPages.h"
+#include "analysis/TViewSingleForm.h"
 #include "model/Settings.h"
 #include "reports/Reports.h"
 #include "reports/TFKyrReportPreviewForm.h"
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +45,7 @@ protected:
     void TearDown() override {
         Settings::GetInstance().PrintVM810PreparedReport = saved;
         CAnalyzeCtrl::VM810Report = nullptr;
+        CAnalyzeCtrl::SingleReport = nullptr;
         CloseAll();
     }
     std::unique_ptr<CAnalyzeCtrl> Open() {
@@ -121,8 +125,28 @@ TEST_F(PrintDispatchTest, ThePreviewGoesWithTheMainWindow) {
 
 TEST_F(PrintDispatchTest, WithoutItsSettingAVM810TestDoesNotGetTheSheet) {
     Settings::GetInstance().PrintVM810PreparedReport = false;
+    ChooserAnswer cancel({}, false);
     Open()->Print(true);
-    EXPECT_EQ(OpenPreview(), nullptr);  // the single-test report is not made here
+    EXPECT_EQ(cancel.Calls, 1);         // the single-test report asks for its charts instead
+    EXPECT_EQ(OpenPreview(), nullptr);  // and, cancelled, shows nothing
+}
+
+TEST_F(PrintDispatchTest, TheSingleTestReportIsPreviewedOrPrintedAfterTheChooserAndTheViewKeepsItsPage) {
+    Settings::GetInstance().PrintVM810PreparedReport = false;
+    ChooserAnswer ok({"Fett %", "BMI"});
+    auto ctrl = Open();
+    ctrl->SingleForm->ViewPC->setCurrentIndex(kBmrPage);
+    ctrl->Print(true);
+    EXPECT_EQ(ok.Calls, 1);
+    ASSERT_NE(OpenPreview(), nullptr);
+    EXPECT_EQ(ctrl->SingleForm->ViewPC->currentIndex(), int(kBmrPage));
+    CloseAll();
+    ctrl->Print(false);
+    EXPECT_EQ(ok.Calls, 2);
+    const std::string printed = Printed();
+    EXPECT_NE(printed.find("Körperzusammensetzungsbericht"), std::string::npos);
+    EXPECT_NE(printed.find("Keller Maria"), std::string::npos);
+    EXPECT_TRUE(box.recorder->texts.empty());
 }
 
 class PreviewWindowTest : public ::testing::Test {

@@ -155,3 +155,41 @@ void KeepPagePictures(const std::filesystem::path& pdf) {
                          QString::fromStdString((pdf.parent_path() / pdf.stem()).string())});
     p.waitForFinished(30000);
 }
+
+#include "reports/TPrintItemsForm.h"
+
+#include <algorithm>
+
+ChooserAnswer::ChooserAnswer(std::vector<std::string> tick, bool ok) : saved_(TPrintItemsForm::Choose) {
+    TPrintItemsForm::Choose = [this, tick, ok](PrintItems& items, bool limited) {
+        ++Calls;
+        Offered = items.Items;
+        Limited = limited;
+        for (std::size_t i = 0; i < items.Items.size(); ++i) items.SetChecked(i, false);
+        for (std::size_t i = 0; i < items.Items.size(); ++i)
+            if (std::find(tick.begin(), tick.end(), items.Items[i].Caption) != tick.end()) items.SetChecked(i, true);
+        return ok;
+    };
+}
+
+ChooserAnswer::~ChooserAnswer() { TPrintItemsForm::Choose = saved_; }
+
+std::unique_ptr<CKyrCompleteVavovuTest> SimpleTest(CKyrPerson& person) {
+    auto t = std::make_unique<CKyrCompleteVavovuTest>(&person);
+    t->SetName("Einfach 1");
+    t->SetCreated(platform::EncodeDate(2024, 11, 2));
+    t->SetModel("VB-620");
+    t->SetBodyType(0);
+    t->SetGender(person.Sex);
+    t->SetAgeInTest(40);
+    t->SetHeight(180);
+    t->SetWeight(82.4);
+    t->SetFatPercent(21.5);
+    t->SetFatMass(17.7);
+    t->SetFFM(64.7);
+    t->SetTBW(47.4);
+    t->SetBMI(25.4);
+    t->SetBMR(7531);
+    t->SetImpedance(512);
+    return t;
+}

@@ -56,3 +56,23 @@ void KeepPagePictures(const std::filesystem::path& pdf);
 // Where the test keeps its PDFs and pictures: $NIMBARA_SCREENSHOT_DIR, else
 // build/reports.
 std::filesystem::path PictureDir();
+
+// Answers the chooser of printed charts for the scope: ticks the items of the
+// given captions (in the chooser's order) and presses OK, or cancels. The
+// items the chooser offered and how it was pre-set stay for a look.
+#include "reports/PrintItems.h"
+#include <functional>
+class ChooserAnswer {
+public:
+    explicit ChooserAnswer(std::vector<std::string> tick, bool ok = true);
+    ~ChooserAnswer();
+    std::vector<PrintItem> Offered;  // as pre-set, before the answer
+    bool Limited = false;
+    int Calls = 0;
+
+private:
+    std::function<bool(PrintItems&, bool)> saved_;
+};
+
+// A test of the simplest analysers: whole-body values only, no segments.
+std::unique_ptr<CKyrCompleteVavovuTest> SimpleTest(CKyrPerson& person);

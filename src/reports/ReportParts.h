@@ -1,0 +1,57 @@
+#pragma once
+// The pieces that the single-test, history, comparison and group reports are
+// built from: labels, header strips, the page header with the logo, the
+// company block, charts copied as pictures, and numbers as the reports write
+// them.
+#include "reports/CompanyHeader.h"
+#include "reports/ReportDocument.h"
+
+#include <QSize>
+
+#include <string>
+
+class QChartView;
+
+ReportBand MakeBand(const std::string& name, BandKind kind, double height);
+// A label at (left, top) of its band; 8 pt unless told.
+ReportItem Label(const std::string& name, double left, double top, const std::string& text, double pt = 8,
+                 bool bold = false);
+// A caption and its value label on one line.
+void AddPair(ReportBand& band, const std::string& captionName, double left, const std::string& caption,
+             const std::string& valueName, double valueLeft, double top, const std::string& value);
+// The print line, right-aligned to end at `right`, 6 pt.
+ReportItem PrintedLabel(double right);
+// A caption of a header strip: bold and underlined.
+ReportItem StripCaption(const std::string& name, double left, double top, const std::string& text,
+                        const QColor& strip);
+// A header strip, 718 x 25, at `top` of its band.
+ReportItem Strip(const std::string& name, double top, const QColor& colour);
+ReportItem VerticalLine(const std::string& name, double left, double top, double height);
+// A frame around a band: four thin lines.
+void AddFrame(ReportBand& band);
+
+// The page header: the logo at 0,0 and the bold title at left 360.
+ReportBand PageHeaderBand(const std::string& title, const QImage& logo);
+// The company texts one under another from `top`; `withContact` adds the
+// phone and e-mail lines.
+void AddCompanyBlock(ReportBand& band, double left, double top, const CompanyTexts& company, bool withContact);
+
+// The title band of the row reports: framed, a header strip with its
+// caption and the print line, a line at 464 and the company block right of
+// it under its caption.
+ReportBand RowTitleBand(const std::string& name, double height, const std::string& caption, double printedRight,
+                        const std::string& companyCaption, const QColor& strip, const CompanyTexts& company);
+// The chart a view draws, rendered as it stands into an image for a slot of
+// `size` report pixels; the view is resized for it.
+QImage ChartImage(QChartView& view, QSizeF size);
+ReportItem ChartItem(const std::string& name, const QRectF& rect, const QImage& image);
+
+// One decimal with a point, whatever the value: the reports that print a
+// missing value print the mark as it is stored.
+std::string FixedOne(double value);
+// The mass in the unit of the unit flag (pounds converted with KgToLb).
+double MassIn(double kg, bool metric);
+// "175 cm", or 5' 9" under the imperial flag; whole centimetres.
+std::string HeightText(double cm, bool metric);
+// The missing value of the optional columns and labels.
+inline const std::string kReportNoValue = "- - -";

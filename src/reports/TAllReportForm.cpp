@@ -1,0 +1,107 @@
+#include "reports/TAllReportForm.h"
+
+#include "analysis/CAnalyzeCtrl.h"
+#include "analysis/HistoryChartView.h"
+#include "analysis/HistoryCharts.h"
+#include "analysis/TViewAllForm.h"
+#include "model/CKyrGroup.h"
+#include "model/DBTools.h"
+#include "platform/StringTable.h"
+#include "reports/ReportParts.h"
+#include "reports/RowTable.h"
+#include "reports/TestColumns.h"
+#include "reports/TPrintItemsForm.h"
+
+#include <QChart>
+#include <QLegend>
+
+using platform::LoadStr;
+
+namespace {
+
+class HistoryReportBuilder {
+public:
+    HistoryReportBuilder(const CAnalyzeCtrl& ctrl, const Settings& settings, ReportDocument& doc)
+        : tests_(ctrl.Tests), person_(!ctrl.Tests.empty() && ctrl.Tests.front()->Person ? ctrl.Tests.front()->Person
+                                                                                         : ctrl.Person),
+          s_(settings), doc_(doc), metric_(DBTools::SIPreferredFlag),
+          strip_(HeaderStripColour(settings.IsAlternativeBrand())) {}
+
+    void Build(const std::vector<PrintItem>& charts) {
+        doc_.Title = "Körperanalysebericht";
+        doc_.Bands.push_back(PageHeaderBand(doc_.Title, HeaderPicture(s_, s_.IsAlternativeBrand())));
+        doc_.Bands.push_back(TitleBand());
+        doc_.Bands.push_back(ChartBand(charts));
+        doc_.Bands.push_back(PageFooterBand());
+        AddRowTable(doc_, {"QRBand6", "QRShape1", "QRLabel38", "Testergebnisse", strip_}, Columns(),
+                    int(tests_.size()), "QRBand3");
+    }
+
+private:
+    ReportBand TitleBand() const {
+        ReportBand band = RowTitleBand("QRBand2", 112, "Personen Information", 710, "Firmen Information", strip_,
+                                       CompanyBlock(s_));
+        const CKyrPerson* p = person_;
+        const std::string none = kReportNoValue;
+        AddPair(band, "QRLabel1", 8, "Person:", "PersonQRLabel", 80, 32, p ? HistoryPersonName(p) : none);
+        AddPair(band, "QRLabel8", 8, "Geschlecht:", "GenderQRLabel", 80, 48, p ? LoadStr(p->Sex == "M" ? 7104 : 7105) : none);
+        AddPair(band, "QRLabel36", 8, "Geburtsdatum:", "BirthDateQRLabel", 80, 64,
+                p && p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none);
+        AddPair(band, "QRLabel10", 8, "Größe:", "HeightQRLabel", 80, 80,
+                p && HasValue(p->Height) && p->Height > 0 ? HeightText(p->Height, metric_) : none);
+        AddPair(band, "QRLabel2", 232, "Gruppe:", "GroupQRLabel", 312, 32, p && p->Group ? p->Group->Name : none);
+        AddPair(band, "QRLabel4", 232, "Telefon:", "PhoneQRLabel", 312, 48, p ? p->Phone : none);
+        AddPair(band, "QRLabel5", 232, "E-Mail:", "EMailQRLabel", 312, 64, p ? p->EMail : none);
+        AddPair(band, "QRLabel27", 232, "Testzahl:", "CountQRLabel", 312, 80, std::to_string(tests_.size()));
+        return band;
+    }
+
+    // The first three charts fill the left column, the next three the
+    // right one, charts 7 and 8 the last row.
+    ReportBand ChartBand(const std::vector<PrintItem>& charts) const {
+        static const QPointF kPlaces[8] = {{8, 48},   {8, 240},   {8, 432},   {360, 48},
+                                           {360, 240}, {360, 432}, {8, 624}, {360, 624}};
+        ReportBand band = MakeBand("ChildBand1", BandKind::Child, 848);
+        band.Items = {Strip("QRShape2", 0, strip_),
+                      StripCaption("TestHistoryQRLabel", 8, 6,
+                                   HistoryPersonName(person_) + " " + LoadStr(7080) + " " + LoadStr(7156), strip_)};
+        const HistoryCharts source(tests_, person_, metric_);
+        for (std::size_t n = 0; n < charts.size() && n < 8; ++n) {
+            HistoryChart data = source.ForPage(charts[n].Tag, 0);
+            data.Title.clear();
+            HistoryChartView view;
+            view.Show(data);
+            view.chart()->legend()->hide();
+            band.Items.push_back(ChartItem("QRChart" + std::to_string(n + 1), QRectF(kPlaces[n], QSizeF(329, 185)),
+                                           ChartImage(view, QSizeF(329, 185))));
+        }
+        AddFrame(band);
+        return band;
+    }
+
+    // A missing value prints as an empty cell.
+    std::vector<RowColumn> Columns() const {
+        return TestColumns(tests_, metric_, "", "dd.mm.yyyy",
+                           {{8, 17}, {32, 50}, {80, 25}, {112, 33}, {152, 41}, {200, 29}, {236, 21}, {264, 41},
+                            {312, 49}, {368, 45}, {419, 50}, {475, 48}, {528, 41}, {574, 30}, {610, 39}, {656, 33},
+                            {688, 33}});
+    }
+
+    const std::vector<CKyrCompleteVavovuTest*>& tests_;
+    const CKyrPerson* person_;
+    const Settings& s_;
+    ReportDocument& doc_;
+    bool metric_;
+    QColor strip_;
+};
+
+}  // namespace
+
+TAllReportForm::TAllReportForm(CAnalyzeCtrl* controller, const QPrinter& chosenPrinter)
+    : ReportForm(chosenPrinter), Controller(controller) {
+    const auto pages = OfferedPages(*controller->AllForm->ViewPC, [](int) { return true; });
+    const auto chosen = ChooseCharts("All Report", pages, false, true, 8);
+    accepted_ = chosen.has_value();
+    if (!chosen) return;
+    HistoryReportBuilder(*controller, Settings::GetInstance(), *Doc).Build(*chosen);
+}
