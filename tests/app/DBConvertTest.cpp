@@ -2,6 +2,7 @@
 // progress dialog, its controller with a recording dialog, and the main
 // controller's command from the file choice to the reloaded register.
 #include "AppTestSupport.h"
+#include "NoWindowView.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/CKyrDBConvertCtrl.h"
 #include "app/MainView.h"
@@ -42,14 +43,8 @@ public:
     std::vector<std::pair<int, int>> steps;
 };
 
-class ImportingView : public MainView {
+class ImportingView : public NoWindowView {
 public:
-    void SetExportEnabled(bool) override {}
-    void SetPrintEnabled(bool) override {}
-    void InvalidateStatusBar() override {}
-    void ShowWebImportButton() override {}
-    void ShowClientForm(QWidget*) override {}
-    void RunSettingsDialog(CaKyrDatabase*) override {}
     std::string ChooseOldDatabaseFile() override { return file; }
     std::unique_ptr<DBConvertView> CreateConvertView() override {
         auto view = std::make_unique<RecordingConvertView>();

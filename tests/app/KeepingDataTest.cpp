@@ -1,6 +1,7 @@
 // The main controller's backup and synchronisation commands, the backup's
 // progress window (closing it cancels and waits) and the copying dialog.
 #include "AppTestSupport.h"
+#include "NoWindowView.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/CKyrSyncCtrl.h"
 #include "app/MainView.h"
@@ -24,14 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs the copying dialog's `script` on its controller instead of a window.
-class ScriptedView : public MainView {
+class ScriptedView : public NoWindowView {
 public:
-    void SetExportEnabled(bool) override {}
-    void SetPrintEnabled(bool) override {}
-    void InvalidateStatusBar() override {}
-    void ShowWebImportButton() override {}
-    void ShowClientForm(QWidget*) override {}
-    void RunSettingsDialog(CaKyrDatabase*) override {}
     int RunSyncDialog(CKyrSyncCtrl& sync) override { return script ? script(sync) : 2; }
     std::function<int(CKyrSyncCtrl&)> script;
 };

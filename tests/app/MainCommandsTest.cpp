@@ -1,6 +1,7 @@
 // The main controller's commands on a real database: the menu states and
 // switching to another database file.
 #include "AppTestSupport.h"
+#include "NoWindowView.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/MainView.h"
 #include "browser/BrowserMenuStates.h"
@@ -14,14 +15,8 @@
 
 namespace {
 
-class CommandsView : public MainView {
+class CommandsView : public NoWindowView {
 public:
-    void SetExportEnabled(bool) override {}
-    void SetPrintEnabled(bool) override {}
-    void InvalidateStatusBar() override {}
-    void ShowWebImportButton() override {}
-    void ShowClientForm(QWidget*) override {}
-    void RunSettingsDialog(CaKyrDatabase*) override {}
     void SetMenuStates(const CKyrMenuStates& s) override { states = s; }
     std::string ChooseDatabaseFile(const std::string& folder) override {
         chooserFolder = folder;

@@ -3,22 +3,13 @@
 // (M, 175 cm, 70 kg), in the group "Yoga", and a window that shows no window.
 #include "AppTestSupport.h"
 #include "app/CKyrBMainCtrl.h"
+#include "NoWindowView.h"
 #include "app/MainView.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "support/RecordingMessageBox.h"
 
 #include <gtest/gtest.h>
-
-class NoWindowView : public MainView {
-public:
-    void SetExportEnabled(bool) override {}
-    void SetPrintEnabled(bool) override {}
-    void InvalidateStatusBar() override {}
-    void ShowWebImportButton() override {}
-    void ShowClientForm(QWidget*) override {}
-    void RunSettingsDialog(CaKyrDatabase*) override {}
-};
 
 class MainCtrlWithPerson : public ::testing::Test {
 protected:
