@@ -152,6 +152,7 @@ char* ExportText::BeginSeparatedCell(std::size_t content) {
     }
     if (CellsInLine > 0) *p++ = '\t';
     ++CellsInLine;
+    BegunCell = true;
     return p;
 }
 
@@ -162,9 +163,31 @@ void ExportText::EndLine() {
         p[0] = '\r';
         p[1] = '\n';
         Size_ += 2;
-    } else if (Size_ > 0) {
+    } else if (Size_ > 0 || GoesOn) {
         ++PendingLineBreaks;
     }
+}
+
+ExportText ExportText::Part() const {
+    ExportText part(Format_, CellEnd_);
+    part.GoesOn = Size_ > 0 || GoesOn;
+    return part;
+}
+
+void ExportText::Append(const ExportText& part) {
+    if (part.Size_ == 0 && !part.BegunCell) {
+        PendingLineBreaks += part.PendingLineBreaks;
+        return;
+    }
+    // Appended rather than copied into room made ahead, which would be
+    // filled with zeros first.
+    Bytes_.resize(Size_);
+    for (; PendingLineBreaks > 0; --PendingLineBreaks) Bytes_.append("\r\n");
+    Bytes_.append(part.Bytes_.data(), part.Size_);
+    Size_ = Bytes_.size();
+    PendingLineBreaks = part.PendingLineBreaks;
+    CellsInLine = part.CellsInLine;
+    BegunCell = BegunCell || part.BegunCell;
 }
 
 void ExportText::Cell(std::string_view bytes) {

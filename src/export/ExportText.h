@@ -66,6 +66,14 @@ public:
 
     void EndLine();
     void Reserve(std::size_t bytes) { Bytes_.reserve(bytes); }
+    std::size_t Capacity() const { return Bytes_.capacity(); }
+
+    // An empty text of the same format that goes on where this one ends, so
+    // that rows can be written apart (in another thread) and appended in order
+    // with the same bytes as written here in one go.
+    ExportText Part() const;
+    // A part of this text, after whatever was written since it was made.
+    void Append(const ExportText& part);
 
     // The file's bytes: Windows-1252, each line break as CR LF. They are
     // built so from the start, so that saving needs no second pass. Cuts off
@@ -116,6 +124,11 @@ private:
     std::size_t Size_ = 0;
     int CellsInLine = 0;
     int PendingLineBreaks = 0;
+    // A part that goes on after bytes: a line end counts before its first cell.
+    bool GoesOn = false;
+    // Separated: a cell was begun, so the line ends pending before the part
+    // are written before its bytes, even where its cells are all empty.
+    bool BegunCell = false;
 };
 
 // The number rule alone, appended to `out`.
