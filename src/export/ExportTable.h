@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 #include <future>
 #include <thread>
 #include <vector>
@@ -64,9 +65,13 @@ void WriteExportTableInParts(ExportText& text, const ExportColumns<Row>& columns
     // before the texts go.
     std::vector<std::future<void>> written;
     for (std::size_t part = 1; part < parts; ++part) {
-        written.push_back(std::async(std::launch::async, [&, part] {
-            WriteExportRows(texts[part - 1], columns, runStart(part), runStart(part + 1));
-        }));
+        auto write = [&, part] { WriteExportRows(texts[part - 1], columns, runStart(part), runStart(part + 1)); };
+        try {
+            written.push_back(std::async(std::launch::async, write));
+        } catch (const std::system_error&) {
+            // No thread to be had: this part is written here when its turn comes.
+            written.push_back(std::async(std::launch::deferred, write));
+        }
     }
     WriteExportRows(text, columns, rows.begin(), runStart(1));
     for (std::size_t part = 1; part < parts; ++part) {
