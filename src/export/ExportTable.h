@@ -76,7 +76,7 @@ void WriteExportTableInParts(ExportText& text, const ExportColumns<Row>& columns
     WriteExportRows(text, columns, rows.begin(), runStart(1));
     for (std::size_t part = 1; part < parts; ++part) {
         written[part - 1].get();
-        text.Append(texts[part - 1]);
+        text.Append(std::move(texts[part - 1]));
     }
 }
 
