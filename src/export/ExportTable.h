@@ -65,12 +65,14 @@ void WriteExportTableInParts(ExportText& text, const ExportColumns<Row>& columns
     // before the texts go.
     std::vector<std::future<void>> written;
     for (std::size_t part = 1; part < parts; ++part) {
-        auto write = [&, part] { WriteExportRows(texts[part - 1], columns, runStart(part), runStart(part + 1)); };
+        auto writePart = [&, part] {
+            WriteExportRows(texts[part - 1], columns, runStart(part), runStart(part + 1));
+        };
         try {
-            written.push_back(std::async(std::launch::async, write));
+            written.push_back(std::async(std::launch::async, writePart));
         } catch (const std::system_error&) {
             // No thread to be had: this part is written here when its turn comes.
-            written.push_back(std::async(std::launch::deferred, write));
+            written.push_back(std::async(std::launch::deferred, writePart));
         }
     }
     WriteExportRows(text, columns, rows.begin(), runStart(1));

@@ -163,14 +163,14 @@ void ExportText::EndLine() {
         p[0] = '\r';
         p[1] = '\n';
         Size_ += 2;
-    } else if (Size_ > 0 || !Written_.empty() || GoesOn) {
+    } else if (HoldsBytes()) {
         ++PendingLineBreaks;
     }
 }
 
 ExportText ExportText::Part() const {
     ExportText part(Format_, CellEnd_);
-    part.GoesOn = Size_ > 0 || !Written_.empty() || GoesOn;
+    part.GoesOn = HoldsBytes();
     return part;
 }
 

@@ -109,6 +109,8 @@ private:
         if (CellEnd_ == CellEnd::Terminated) *end++ = '\t';
         Size_ = std::size_t(end - Bytes_.data());
     }
+    // Bytes were written, here or before the part began: a line end counts.
+    bool HoldsBytes() const { return Size_ > 0 || !Written_.empty() || GoesOn; }
     void Cell(std::string_view bytes);
     template <class T>
     void NumberCell(T value) {

@@ -25,7 +25,8 @@ ExportColumns<int> Columns() {
                        [](ExportText& t, int i) { t.Text({"Zoë ", std::to_string(i)}); }, Full});
     columns.push_back({[](ExportText& t) { t.Empty(); }, [](ExportText& t, int) { t.Empty(); },
                        [](int i) { return !Blank(i); }});
-    columns.push_back({[](ExportText& t) { t.Label("Wert"); }, [](ExportText& t, int i) { t.Number(i * 0.37); }, Full});
+    columns.push_back(
+        {[](ExportText& t) { t.Label("Wert"); }, [](ExportText& t, int i) { t.Number(i * 0.37); }, Full});
     return columns;
 }
 
@@ -99,7 +100,8 @@ TEST(ExportTable, FailingWriteOfALaterPieceKeepsTheOldFile) {
     TempDir dir;
     const auto file = dir / "daten.xls";
     TempDir::Write(file, "alt");
-    const ExportColumns<int> number {{[](ExportText& t) { t.Label("#"); }, [](ExportText& t, int i) { t.Integer(i); }, nullptr}};
+    const ExportColumns<int> number {
+        {[](ExportText& t) { t.Label("#"); }, [](ExportText& t, int i) { t.Integer(i); }, nullptr}};
     const ExportText text = TableText(ExportText::CellEnd::Terminated, number, 4, 20000);
     ASSERT_GT(text.Pieces().size(), 2u);
     ASSERT_LT(text.Pieces()[0].size(), std::size_t(65536));
