@@ -39,7 +39,7 @@ std::optional<ExportTarget> AskExportTarget(ExportFilePrompt& prompt, const std:
 bool SaveExportFile(const std::string& fileName, const ExportText& text, std::string& error) {
     std::string reason;
     if (fileName.empty()) reason = platform::LoadStr(9951);
-    else if (platform::WriteFileAtomically(fileName, text.Bytes(), reason)) return true;
+    else if (platform::WriteFileAtomically(fileName, text.Pieces(), reason)) return true;
     error = platform::FormatStr(platform::LoadStr(9950), {reason});
     return false;
 }

@@ -152,6 +152,7 @@ char* ExportText::BeginSeparatedCell(std::size_t content) {
     }
     if (CellsInLine > 0) *p++ = '\t';
     ++CellsInLine;
+    BegunCell = true;
     return p;
 }
 
@@ -162,9 +163,60 @@ void ExportText::EndLine() {
         p[0] = '\r';
         p[1] = '\n';
         Size_ += 2;
-    } else if (Size_ > 0) {
+    } else if (HoldsBytes()) {
         ++PendingLineBreaks;
     }
+}
+
+ExportText ExportText::Part() const {
+    ExportText part(Format_, CellEnd_);
+    part.GoesOn = HoldsBytes();
+    return part;
+}
+
+void ExportText::Append(ExportText&& part) {
+    if (part.Size_ == 0 && part.Written_.empty() && !part.BegunCell) {
+        PendingLineBreaks += part.PendingLineBreaks;
+        return;
+    }
+    // The bytes so far and the line ends pending before the part are set
+    // aside as a piece, and the part's buffer goes on from there.
+    char* p = Room(2 * std::size_t(PendingLineBreaks));
+    for (; PendingLineBreaks > 0; --PendingLineBreaks) {
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    Size_ = std::size_t(p - Bytes_.data());
+    Bytes_.resize(Size_);
+    if (Size_ > 0) Written_.push_back(std::move(Bytes_));
+    for (std::string& piece : part.Written_) Written_.push_back(std::move(piece));
+    Bytes_ = std::move(part.Bytes_);
+    Size_ = part.Size_;
+    PendingLineBreaks = part.PendingLineBreaks;
+    CellsInLine = part.CellsInLine;
+    BegunCell = BegunCell || part.BegunCell;
+}
+
+const std::string& ExportText::Bytes() const {
+    Bytes_.resize(Size_);
+    if (!Written_.empty()) {
+        const std::vector<std::string_view> pieces = Pieces();
+        std::size_t size = 0;
+        for (const std::string_view piece : pieces) size += piece.size();
+        std::string whole;
+        whole.reserve(size);
+        for (const std::string_view piece : pieces) whole += piece;
+        Bytes_ = std::move(whole);
+        Size_ = Bytes_.size();
+        Written_.clear();
+    }
+    return Bytes_;
+}
+
+std::vector<std::string_view> ExportText::Pieces() const {
+    std::vector<std::string_view> pieces(Written_.begin(), Written_.end());
+    pieces.emplace_back(Bytes_.data(), Size_);
+    return pieces;
 }
 
 void ExportText::Cell(std::string_view bytes) {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How numbers and units look in one export: the decimal separator is handed
 // in (the user's regional one, or "," for the browser export), never switched
@@ -66,14 +67,23 @@ public:
 
     void EndLine();
     void Reserve(std::size_t bytes) { Bytes_.reserve(bytes); }
+    std::size_t Capacity() const { return Bytes_.capacity(); }
+
+    // An empty text of the same format that goes on where this one ends, so
+    // that rows can be written apart (in another thread) and appended in order
+    // with the same bytes as written here in one go.
+    ExportText Part() const;
+    // A part of this text, after whatever was written since it was made. Its
+    // bytes are taken over, not copied.
+    void Append(ExportText&& part);
 
     // The file's bytes: Windows-1252, each line break as CR LF. They are
     // built so from the start, so that saving needs no second pass. Cuts off
     // the room made ahead (it is made again by the next cell).
-    const std::string& Bytes() const {
-        Bytes_.resize(Size_);
-        return Bytes_;
-    }
+    const std::string& Bytes() const;
+    // The same bytes in the pieces they were built in (appended parts), to be
+    // saved one after another without joining them first.
+    std::vector<std::string_view> Pieces() const;
     // The text read back as UTF-8 with "\n" line breaks, for tests.
     std::string Utf8() const;
 
@@ -99,6 +109,8 @@ private:
         if (CellEnd_ == CellEnd::Terminated) *end++ = '\t';
         Size_ = std::size_t(end - Bytes_.data());
     }
+    // Bytes were written, here or before the part began: a line end counts.
+    bool HoldsBytes() const { return Size_ > 0 || !Written_.empty() || GoesOn; }
     void Cell(std::string_view bytes);
     template <class T>
     void NumberCell(T value) {
@@ -113,9 +125,17 @@ private:
     std::string MassUnit_;
     // Size_ bytes of the file, then room made ahead.
     mutable std::string Bytes_;
-    std::size_t Size_ = 0;
+    mutable std::size_t Size_ = 0;
+    // Bytes before those of Bytes_: the pieces set aside when parts were
+    // appended. Bytes() joins them.
+    mutable std::vector<std::string> Written_;
     int CellsInLine = 0;
     int PendingLineBreaks = 0;
+    // A part that goes on after bytes: a line end counts before its first cell.
+    bool GoesOn = false;
+    // Separated: a cell was begun, so the line ends pending before the part
+    // are written before its bytes, even where its cells are all empty.
+    bool BegunCell = false;
 };
 
 // The number rule alone, appended to `out`.

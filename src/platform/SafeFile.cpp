@@ -8,7 +8,31 @@
 
 namespace platform {
 
+namespace {
+
+// False with errno set where the bytes could not all be written.
+bool WriteAll(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0 || errno == 0) errno = EIO;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes,
+                         std::string& error, int mode) {
+    return WriteFileAtomically(path, std::vector<std::string_view> {bytes}, error, mode);
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
                          std::string& error, int mode) {
     // Through a symbolic link the file it points to is replaced, so that a
     // settings file kept elsewhere and linked in stays linked.
@@ -26,17 +50,13 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& b
     struct stat st {};
     if (mode < 0) mode = stat(target.c_str(), &st) == 0 ? int(st.st_mode & 07777) : 0644;
     fchmod(fd, mode_t(mode));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string why = std::strerror(errno ? errno : EIO);
+    for (const std::string_view piece : pieces) {
+        if (!WriteAll(fd, piece)) {
+            const std::string why = std::strerror(errno);
             close(fd);
             unlink(tmp.c_str());
             return fail(why);
         }
-        done += std::size_t(n);
     }
     const bool synced = fsync(fd) == 0;
     const int syncError = errno;

@@ -1,6 +1,8 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -10,6 +12,9 @@ namespace platform {
 // permissions are kept, or `mode` is applied when given. Returns false with a
 // readable error text on failure.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes,
+                         std::string& error, int mode = -1);
+// The same for bytes held in pieces, written one after another.
+bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
                          std::string& error, int mode = -1);
 
 }  // namespace platform
