@@ -36,11 +36,20 @@ ReportItem FooterLine(const std::string& name, double top, const std::string& te
     return item;
 }
 
+// "24103 Kiel, Deutschland"; the separators of parts left empty go with them,
+// so that a site without an address prints no lone ", ".
+std::string PostalLine(const Settings& s) {
+    std::string place = s.CompanyPostal;
+    if (!place.empty() && !s.CompanyCity.empty()) place += ' ';
+    place += s.CompanyCity;
+    if (!place.empty() && !s.CompanyCountry.empty()) place += ", ";
+    return place + s.CompanyCountry;
+}
+
 }  // namespace
 
 CompanyTexts CompanyBlock(const Settings& s) {
-    return {s.CompanyName, s.CompanyAddress, s.CompanyPostal + " " + s.CompanyCity + ", " + s.CompanyCountry,
-            s.CompanyPhone, s.CompanyWebpage, s.CompanyEmail};
+    return {s.CompanyName, s.CompanyAddress, PostalLine(s), s.CompanyPhone, s.CompanyWebpage, s.CompanyEmail};
 }
 
 std::string PrintedLine(platform::TDateTime day) { return LoadStr(7166) + ": " + platform::DateToStr(day); }

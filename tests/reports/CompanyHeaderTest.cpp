@@ -47,6 +47,22 @@ TEST_F(CompanyHeaderTest, TheCompanyBlockAndThePrintLineComeFromTheSettingsAndTh
     EXPECT_EQ(PrintedLine(platform::EncodeDate(2024, 12, 12)), "Bericht gedruckt: 12.12.2024");
 }
 
+TEST_F(CompanyHeaderTest, ThePostalLineLeavesOutTheSeparatorsOfEmptyParts) {
+    struct Case { const char* postal; const char* city; const char* country; const char* line; };
+    const Case cases[] = {{"", "", "", ""},
+                          {"24103", "", "", "24103"},
+                          {"", "Kiel", "", "Kiel"},
+                          {"", "", "Deutschland", "Deutschland"},
+                          {"24103", "", "Deutschland", "24103, Deutschland"},
+                          {"", "Kiel", "Deutschland", "Kiel, Deutschland"}};
+    for (const Case& c : cases) {
+        settings.CompanyPostal = c.postal;
+        settings.SetCompanyCity(c.city);
+        settings.SetCompanyCountry(c.country);
+        EXPECT_EQ(CompanyBlock(settings).Postal, c.line) << c.postal << "|" << c.city << "|" << c.country;
+    }
+}
+
 TEST_F(CompanyHeaderTest, TheLogoIsReadByItsNameFromTheLogoFolderOnlyAndAsPng) {
     SavePng(platform::LogoDir() / "firma.png", {40, 20});
     SavePng(platform::ProgramDataDir() / "geheim.png", {30, 30});
