@@ -219,6 +219,10 @@ void CaKyrDBBrowserCtrl::UpdateCountLabels() {
     const QModelIndex node = SelectedNode();
     const int level = node.isValid() ? node.data(CKyrBrowserTreeModel::KindRole).toInt() : 0;
     if (level == 0) {
+        // The database panel also shows while nothing is selected yet.
+        CaKyrDatabase* db = data->GetDatabase();
+        const char* version = db ? db->GetEngineVersion() : nullptr;
+        Info.DatabaseVersion = version ? version : "";
         Info.GroupCount = std::to_string(data->Groups().size());
         Info.PersonCount = std::to_string(data->CountPersons(nullptr));
         Info.TestCount = std::to_string(data->CountTests(nullptr, nullptr));
@@ -251,10 +255,6 @@ void CaKyrDBBrowserCtrl::ShowSelectionDetails() {
             Info.PersonEmail = person->EMail;
         }
         List.SortNewestFirst();
-    } else {
-        CaKyrDatabase* db = GetDataManager()->GetDatabase();
-        const char* version = db ? db->GetEngineVersion() : nullptr;
-        Info.DatabaseVersion = version ? version : "";
     }
     PublishInfo();
 }

@@ -21,6 +21,7 @@ TEST_F(BrowserTest, TreeShowsGroupsAndPersonsInTheModelsOrder) {
     EXPECT_EQ(view.expanded, std::vector<std::string>{"[KyrDB30]"});
     EXPECT_FALSE(ctrl->SelectedNode().isValid());  // -1 selects nothing
     EXPECT_EQ(view.info.DBLocation, File());
+    EXPECT_EQ(view.info.DatabaseVersion, sqlite3_libversion());  // shown before any selection too
     EXPECT_EQ(view.info.GroupCount, "2");
     EXPECT_EQ(view.info.PersonCount, "3");
     EXPECT_EQ(view.info.TestCount, "2");
