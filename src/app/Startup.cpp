@@ -4,6 +4,7 @@
 #include "app/NimbaraApplication.h"
 #include "app/QtMessageBox.h"
 #include "app/QtPasswordPrompt.h"
+#include "app/QuitOnSignals.h"
 #include "app/TMainForm.h"
 #include "app/TSplashForm.h"
 #include "model/Settings.h"
@@ -27,6 +28,7 @@ int RunNimbara(int argc, char** argv) {
     platform::SetMessageBoxService(std::make_shared<QtMessageBox>());
     const auto lock = AcquireInstance();
     if (!lock) return 1;
+    QuitOnSignals quitSignals;
     app.setWindowIcon(QIcon(":/icons/IDI_KYR_MAIN.svg"));
     InstallReports(AppPrinter());
 
@@ -45,7 +47,7 @@ int RunNimbara(int argc, char** argv) {
     QtPasswordPrompt passwords;
     try {
         TMainForm mainForm(settings, passwords, splash);
-        if (mainForm.IsTerminated() || app.Terminated()) {
+        if (mainForm.IsTerminated() || app.Terminated() || quitSignals.Requested()) {
             if (splash) splash->close();
             return 0;
         }

@@ -1,5 +1,5 @@
 // One copy only: a second start is refused while the first runs, and allowed
-// again after the first was killed.
+// again after the first was killed. The session's end quits the program.
 #include "AppTestSupport.h"
 #include "app/Startup.h"
 #include "support/RecordingMessageBox.h"
@@ -27,34 +27,51 @@ bool HoldsLock(pid_t pid, ino_t inode) {
     return false;
 }
 
-}  // namespace
-
-TEST(Startup, SecondStartIsRefusedWhileTheFirstRunsAndAllowedAfterItWasKilled) {
-    TempDir dir;
+// Starts the real program, with settings and its database folder in place so
+// that it asks nothing, and returns once it holds the single-instance lock.
+pid_t StartProgram(const TempDir& dir) {
     const auto run = dir / "run";
     std::filesystem::create_directories(run);
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    // The first copy: the real program, with settings and its database folder
-    // in place so that it asks nothing.
     std::filesystem::create_directories(dir / "programs" / "Common Files" / "KyrDB30");
     TempDir::Write(dir / "config" / "settings.ini",
                    "[Database]\nOptional Path=" +
                        (dir / "programs" / "Common Files" / "KyrDB30" / "kyr.s3db").string() + "\n");
-    const pid_t first = fork();
-    if (first == 0) {
+    const pid_t pid = fork();
+    if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         execl(NIMBARA_BINARY, NIMBARA_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
+    if (pid <= 0) return pid;
+    const auto lockFile = platform::SingleInstanceLock::LockFile(kInstanceLockName);
+    for (int i = 0; i < 20000; ++i) {  // bounded wait for the start
+        struct stat st {};
+        if (stat(lockFile.c_str(), &st) == 0 && HoldsLock(pid, st.st_ino)) return pid;
+        usleep(1000);
+    }
+    return pid;
+}
+
+// The process's end status, or -1 when it has not ended within the bound.
+int WaitForEnd(pid_t pid, int seconds) {
+    int status = 0;
+    for (int i = 0; i < seconds * 100; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        usleep(10000);
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(Startup, SecondStartIsRefusedWhileTheFirstRunsAndAllowedAfterItWasKilled) {
+    TempDir dir;
+    const pid_t first = StartProgram(dir);
     ASSERT_GT(first, 0);
     const auto lockFile = platform::SingleInstanceLock::LockFile(kInstanceLockName);
-    bool held = false;
-    for (int i = 0; i < 20000 && !held; ++i) {  // bounded wait for the start
-        struct stat st {};
-        held = stat(lockFile.c_str(), &st) == 0 && HoldsLock(first, st.st_ino);
-        if (!held) usleep(1000);
-    }
-    ASSERT_TRUE(held) << "the first copy did not take the lock";
+    struct stat st {};
+    ASSERT_TRUE(stat(lockFile.c_str(), &st) == 0 && HoldsLock(first, st.st_ino)) << "the first copy did not take the lock";
 
     {
         ScopedMessageBox box;
@@ -71,4 +88,25 @@ TEST(Startup, SecondStartIsRefusedWhileTheFirstRunsAndAllowedAfterItWasKilled) {
     ScopedMessageBox box;
     EXPECT_NE(AcquireInstance(), nullptr);
     EXPECT_TRUE(box.recorder->texts.empty());
+}
+
+// The session's end (SIGTERM, SIGHUP) and Ctrl+C end the program the ordinary
+// way, with its clean-up, instead of killing it.
+TEST(Startup, TheEndOfTheSessionEndsTheProgramTheOrdinaryWay) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        const pid_t pid = StartProgram(dir);
+        ASSERT_GT(pid, 0);
+        usleep(300000);  // into the event loop, mostly; a signal before it counts as well
+        kill(pid, signal);
+        const int status = WaitForEnd(pid, 30);
+        if (status == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "the program did not end";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
