@@ -32,7 +32,9 @@ QuitOnSignals::QuitOnSignals(QObject* parent) : QObject(parent) {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // Once only: when the quit is refused (a question waits for an answer), the
+    // same signal again ends the program at once, as it did before.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &action, &previous[i]);
 }
 

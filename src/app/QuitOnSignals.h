@@ -3,7 +3,9 @@
 // SIGHUP or SIGINT, whose default action kills it at once: the web writes still
 // queued in memory would be lost. While an object of this class lives, these
 // signals quit the event loop instead, so that the program ends the ordinary
-// way (windows closed, controllers destroyed, unsent writes kept).
+// way (windows closed, controllers destroyed, unsent writes kept). A window
+// that refuses to close (a question without a cancel button) holds the quit up;
+// a second signal of the same kind then kills the program as before.
 #include <QObject>
 
 class QSocketNotifier;
