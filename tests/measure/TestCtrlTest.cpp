@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using measure::CKyrTestCtrl;
 using measure::TestSettingsInputs;
 using platform::LoadStr;
@@ -470,6 +473,102 @@ TEST_F(TestCtrlTest, AFailedSaveKeepsTheTestAndTheWeight) {
     EXPECT_EQ(ctrl->Test()->Weight, 75.4);
     EXPECT_EQ(person->Weight, 75400);
     EXPECT_EQ(Peer().Query("SELECT Weight FROM Persons"), "75400");
+}
+
+// The person goes between the result and "Sichern": the user learns whose
+// measurement was not stored, and no test row is left without its person.
+TEST_F(TestCtrlTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
+    auto ctrl = Ctrl();
+    ToMeasuring(*ctrl);
+    Measured(*ctrl->Test(), 75.4);
+    ctrl->MeasureTimerTick();
+    const int id = person->ID;
+    ASSERT_TRUE(Peer().Exec("DELETE FROM Persons WHERE ID = " + std::to_string(id)));
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    EXPECT_FALSE(ctrl->Saved());
+    EXPECT_FALSE(view.closed);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"}),
+                                                 LoadStr(6501)}));
+    EXPECT_EQ(data->FindPerson(id), nullptr);
+    auto peer = Peer();
+    EXPECT_EQ(peer.Count("VavovuTests"), 0);
+    EXPECT_EQ(peer.Count("VavovuTestSegments"), 0);
+
+    Shown().clear();
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(6501)});
+    EXPECT_EQ(view.offered.size(), 1u);
+    EXPECT_EQ(peer.Count("VavovuTests"), 0);
+}
+
+// Another program holds the file past the busy handler's patience: the engine's
+// reason and the failed save are shown, the measurement stays for another
+// press, and that press stores it once the file is free.
+TEST_F(TestCtrlTest, AFileLockedByAnotherProgramKeepsTheMeasurementForAnotherTry) {
+    auto ctrl = Ctrl();
+    ToMeasuring(*ctrl);
+    Measured(*ctrl->Test(), 75.4);
+    ctrl->MeasureTimerTick();
+    {
+        OtherProgram peer = Peer();
+        ASSERT_TRUE(peer.Exec("BEGIN EXCLUSIVE"));
+        // The handler's ten seconds, spent at once.
+        sqlite3_busy_handler(data->GetDatabase()->GetHandle(), nullptr, nullptr);
+        view.saveAnswers = {std::string("Messung")};
+        ctrl->ContinueClicked({});
+        ASSERT_TRUE(peer.Exec("ROLLBACK"));
+    }
+    EXPECT_FALSE(ctrl->Saved());
+    EXPECT_FALSE(view.closed);
+    ASSERT_GE(Shown().size(), 2u);
+    EXPECT_NE(Shown().front().find("database is locked"), std::string::npos) << Shown().front();
+    EXPECT_EQ(Shown().back(), LoadStr(6501));
+    EXPECT_EQ(ctrl->Test()->Weight, 75.4);
+    EXPECT_EQ(person->Weight, 70000);
+
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    ASSERT_TRUE(ctrl->Saved());
+    EXPECT_EQ(Peer().Count("VavovuTests"), 1);
+    EXPECT_EQ(Peer().Query("SELECT Weight FROM Persons"), "75400");
+}
+
+// A lock that ends within the busy handler's patience only delays the save.
+TEST_F(TestCtrlTest, AShortLockOfAnotherProgramOnlyDelaysTheSave) {
+    auto ctrl = Ctrl();
+    ToMeasuring(*ctrl);
+    Measured(*ctrl->Test(), 75.4);
+    ctrl->MeasureTimerTick();
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("BEGIN EXCLUSIVE"));
+    std::thread release([&peer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        peer.Exec("ROLLBACK");
+    });
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    release.join();
+    EXPECT_TRUE(ctrl->Saved()) << ::testing::PrintToString(Shown());
+    EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(peer.Count("VavovuTests"), 1);
+}
+
+// Closing after a result arrived asks first; "Nein" keeps the result for saving.
+TEST_F(TestCtrlTest, ClosingAfterAResultAsksAndNeinKeepsIt) {
+    auto ctrl = Ctrl();
+    ToMeasuring(*ctrl);
+    Measured(*ctrl->Test(), 75.4);
+    ctrl->MeasureTimerTick();
+    messages.recorder->answers = {platform::MbResult::No};
+    ctrl->CloseClicked();
+    EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(7102)});
+    EXPECT_FALSE(view.closed);
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    ASSERT_TRUE(ctrl->Saved());
+    EXPECT_EQ(ctrl->Test()->Weight, 75.4);
 }
 
 TEST_F(TestCtrlTest, ClosingAsksAndEndsTheMeasurement) {
