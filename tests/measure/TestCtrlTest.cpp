@@ -535,6 +535,42 @@ TEST_F(TestCtrlTest, AFileLockedByAnotherProgramKeepsTheMeasurementForAnotherTry
     EXPECT_EQ(Peer().Query("SELECT Weight FROM Persons"), "75400");
 }
 
+// The disk fills up (the engine's page limit stands in for it): the engine's
+// reason and the failed save are shown, and no part of the test is stored.
+TEST_F(TestCtrlTest, AFullDiskKeepsTheMeasurementForAnotherTry) {
+    auto ctrl = Ctrl();
+    ToMeasuring(*ctrl);
+    Measured(*ctrl->Test(), 75.4);
+    for (int type = 0; type < 6; ++type) {
+        auto s = std::make_shared<CKyrSegmentVavovuTest>(ctrl->Test());
+        s->SetType(type);
+        s->SetPhase(std::make_shared<CKyrPhase>(s.get(), 6.5f));
+        ctrl->Test()->SetSegmentOfType(type, s);
+    }
+    ctrl->MeasureTimerTick();
+    sqlite3* handle = data->GetDatabase()->GetHandle();
+    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string longName(5000, 'x');  // needs pages of its own
+    view.saveAnswers = {longName};
+    ctrl->ContinueClicked({});
+    EXPECT_FALSE(ctrl->Saved());
+    EXPECT_FALSE(view.closed);
+    ASSERT_GE(Shown().size(), 2u);
+    EXPECT_NE(Shown().front().find("full"), std::string::npos) << Shown().front();
+    EXPECT_EQ(Shown().back(), LoadStr(6501));
+    EXPECT_EQ(Peer().Count("VavovuTests"), 0);
+    EXPECT_EQ(Peer().Count("VavovuTestPhaseAngles"), 0);
+
+    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA max_page_count = 1000000", nullptr, nullptr, nullptr), SQLITE_OK);
+    view.saveAnswers = {longName};
+    ctrl->ContinueClicked({});
+    ASSERT_EQ(view.offered.size(), 2u);
+    EXPECT_EQ(view.offered.back(), longName) << "the name typed for the failed try";
+    ASSERT_TRUE(ctrl->Saved());
+    EXPECT_EQ(Peer().Count("VavovuTests"), 1);
+    EXPECT_EQ(Peer().Count("VavovuTestPhaseAngles"), 6);
+}
+
 // A lock that ends within the busy handler's patience only delays the save.
 TEST_F(TestCtrlTest, AShortLockOfAnotherProgramOnlyDelaysTheSave) {
     auto ctrl = Ctrl();
