@@ -571,6 +571,35 @@ TEST_F(TestCtrlTest, AFullDiskKeepsTheMeasurementForAnotherTry) {
     EXPECT_EQ(Peer().Count("VavovuTestPhaseAngles"), 6);
 }
 
+// Another program still reading when the test is committed: the commit fails
+// as a lock does, and nothing of the test stays in the file or the model.
+TEST_F(TestCtrlTest, AReaderOfAnotherProgramAtCommitKeepsTheMeasurementForAnotherTry) {
+    auto ctrl = Ctrl();
+    ToMeasuring(*ctrl);
+    Measured(*ctrl->Test(), 75.4);
+    ctrl->MeasureTimerTick();
+    {
+        OtherProgram peer = Peer();
+        ASSERT_TRUE(peer.Exec("BEGIN; SELECT COUNT(*) FROM Persons;"));
+        sqlite3_busy_handler(data->GetDatabase()->GetHandle(), nullptr, nullptr);
+        view.saveAnswers = {std::string("Messung")};
+        ctrl->ContinueClicked({});
+        ASSERT_TRUE(peer.Exec("COMMIT"));
+    }
+    EXPECT_FALSE(ctrl->Saved());
+    ASSERT_EQ(Shown().size(), 2u);
+    EXPECT_NE(Shown().front().find("locked"), std::string::npos) << Shown().front();
+    EXPECT_EQ(Shown().back(), LoadStr(6501));
+    EXPECT_EQ(ctrl->Test()->ID, 0);
+    EXPECT_EQ(data->FirstTest(person), nullptr);
+    EXPECT_EQ(Peer().Count("VavovuTests"), 0);
+
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    ASSERT_TRUE(ctrl->Saved());
+    EXPECT_EQ(Peer().Count("VavovuTests"), 1);
+}
+
 // A lock that ends within the busy handler's patience only delays the save.
 TEST_F(TestCtrlTest, AShortLockOfAnotherProgramOnlyDelaysTheSave) {
     auto ctrl = Ctrl();
