@@ -54,6 +54,15 @@ protected:
         protocol->ResultCode = ProtocolResult::Ok;
     }
 
+    // A controller whose measurement has delivered its result.
+    std::unique_ptr<CKyrTestCtrl> WithResult(double weight) {
+        auto ctrl = Ctrl();
+        ToMeasuring(*ctrl);
+        Measured(*ctrl->Test(), weight);
+        ctrl->MeasureTimerTick();
+        return ctrl;
+    }
+
     RecordingTestView view;
     std::vector<std::string> ports = {"/dev/ttyUSB0", "/dev/ttyUSB1"};
     FakeProtocol* protocol = nullptr;
@@ -478,10 +487,7 @@ TEST_F(TestCtrlTest, AFailedSaveKeepsTheTestAndTheWeight) {
 // The person goes between the result and "Sichern": the user learns whose
 // measurement was not stored, and no test row is left without its person.
 TEST_F(TestCtrlTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
-    auto ctrl = Ctrl();
-    ToMeasuring(*ctrl);
-    Measured(*ctrl->Test(), 75.4);
-    ctrl->MeasureTimerTick();
+    auto ctrl = WithResult(75.4);
     const int id = person->ID;
     ASSERT_TRUE(Peer().Exec("DELETE FROM Persons WHERE ID = " + std::to_string(id)));
     view.saveAnswers = {std::string("Messung")};
@@ -501,38 +507,6 @@ TEST_F(TestCtrlTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
     EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(6501)});
     EXPECT_EQ(view.offered.size(), 1u);
     EXPECT_EQ(peer.Count("VavovuTests"), 0);
-}
-
-// Another program holds the file past the busy handler's patience: the engine's
-// reason and the failed save are shown, the measurement stays for another
-// press, and that press stores it once the file is free.
-TEST_F(TestCtrlTest, AFileLockedByAnotherProgramKeepsTheMeasurementForAnotherTry) {
-    auto ctrl = Ctrl();
-    ToMeasuring(*ctrl);
-    Measured(*ctrl->Test(), 75.4);
-    ctrl->MeasureTimerTick();
-    {
-        OtherProgram peer = Peer();
-        ASSERT_TRUE(peer.Exec("BEGIN EXCLUSIVE"));
-        // The handler's ten seconds, spent at once.
-        sqlite3_busy_handler(data->GetDatabase()->GetHandle(), nullptr, nullptr);
-        view.saveAnswers = {std::string("Messung")};
-        ctrl->ContinueClicked({});
-        ASSERT_TRUE(peer.Exec("ROLLBACK"));
-    }
-    EXPECT_FALSE(ctrl->Saved());
-    EXPECT_FALSE(view.closed);
-    ASSERT_GE(Shown().size(), 2u);
-    EXPECT_NE(Shown().front().find("database is locked"), std::string::npos) << Shown().front();
-    EXPECT_EQ(Shown().back(), LoadStr(6501));
-    EXPECT_EQ(ctrl->Test()->Weight, 75.4);
-    EXPECT_EQ(person->Weight, 70000);
-
-    view.saveAnswers = {std::string("Messung")};
-    ctrl->ContinueClicked({});
-    ASSERT_TRUE(ctrl->Saved());
-    EXPECT_EQ(Peer().Count("VavovuTests"), 1);
-    EXPECT_EQ(Peer().Query("SELECT Weight FROM Persons"), "75400");
 }
 
 // The disk fills up (the engine's page limit stands in for it): the engine's
@@ -571,41 +545,57 @@ TEST_F(TestCtrlTest, AFullDiskKeepsTheMeasurementForAnotherTry) {
     EXPECT_EQ(Peer().Count("VavovuTestPhaseAngles"), 6);
 }
 
-// Another program still reading when the test is committed: the commit fails
-// as a lock does, and nothing of the test stays in the file or the model.
-TEST_F(TestCtrlTest, AReaderOfAnotherProgramAtCommitKeepsTheMeasurementForAnotherTry) {
-    auto ctrl = Ctrl();
-    ToMeasuring(*ctrl);
-    Measured(*ctrl->Test(), 75.4);
-    ctrl->MeasureTimerTick();
-    {
-        OtherProgram peer = Peer();
-        ASSERT_TRUE(peer.Exec("BEGIN; SELECT COUNT(*) FROM Persons;"));
-        sqlite3_busy_handler(data->GetDatabase()->GetHandle(), nullptr, nullptr);
-        view.saveAnswers = {std::string("Messung")};
-        ctrl->ContinueClicked({});
-        ASSERT_TRUE(peer.Exec("COMMIT"));
-    }
-    EXPECT_FALSE(ctrl->Saved());
-    ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_NE(Shown().front().find("locked"), std::string::npos) << Shown().front();
-    EXPECT_EQ(Shown().back(), LoadStr(6501));
-    EXPECT_EQ(ctrl->Test()->ID, 0);
-    EXPECT_EQ(data->FirstTest(person), nullptr);
-    EXPECT_EQ(Peer().Count("VavovuTests"), 0);
+// Another program holds the file past the busy handler's patience, with a
+// write of its own or still reading when the test is committed: the engine's
+// reason and the failed save are shown, the measurement stays for another
+// press, and that press stores it once the file is free.
+TEST_F(TestCtrlTest, AFileHeldByAnotherProgramKeepsTheMeasurementForAnotherTry) {
+    const struct {
+        const char* hold;
+        const char* release;
+        std::string name;
+    } holds[] = {{"BEGIN EXCLUSIVE", "ROLLBACK", "Schreibsperre"},
+                 {"BEGIN; SELECT COUNT(*) FROM Persons;", "COMMIT", "Lesesperre"}};
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.hold);
+        Shown().clear();
+        auto ctrl = WithResult(75.4);
+        {
+            OtherProgram peer = Peer();
+            ASSERT_TRUE(peer.Exec(h.hold));
+            // The handler's ten seconds, spent at once.
+            sqlite3_busy_handler(data->GetDatabase()->GetHandle(), nullptr, nullptr);
+            view.saveAnswers = {h.name};
+            ctrl->ContinueClicked({});
+            ASSERT_TRUE(peer.Exec(h.release));
+        }
+        EXPECT_FALSE(ctrl->Saved());
+        EXPECT_FALSE(view.closed);
+        // A write lock also fails the read of the person's older tests, told first.
+        ASSERT_GE(Shown().size(), 2u) << ::testing::PrintToString(Shown());
+        EXPECT_NE(Shown()[Shown().size() - 2].find("database is locked"), std::string::npos)
+            << ::testing::PrintToString(Shown());
+        EXPECT_EQ(Shown().back(), LoadStr(6501));
+        EXPECT_EQ(ctrl->Test()->ID, 0);
+        EXPECT_EQ(ctrl->Test()->Weight, 75.4);
+        EXPECT_EQ(data->FirstTest(person), nullptr);
+        EXPECT_EQ(person->Weight, 70000);
 
-    view.saveAnswers = {std::string("Messung")};
-    ctrl->ContinueClicked({});
-    ASSERT_TRUE(ctrl->Saved());
-    EXPECT_EQ(Peer().Count("VavovuTests"), 1);
+        view.saveAnswers = {h.name};
+        ctrl->ContinueClicked({});
+        ASSERT_TRUE(ctrl->Saved());
+        EXPECT_EQ(Peer().Count("VavovuTests"), 1);
+        EXPECT_EQ(Peer().Query("SELECT Weight FROM Persons"), "75400");
+        // The next round starts from an empty file and the person's old weight.
+        ASSERT_TRUE(data->DeleteTest(*ctrl->Test()));
+        person->SetWeight(70000);
+        view.closed = false;
+    }
 }
 
 // A lock that ends within the busy handler's patience only delays the save.
 TEST_F(TestCtrlTest, AShortLockOfAnotherProgramOnlyDelaysTheSave) {
-    auto ctrl = Ctrl();
-    ToMeasuring(*ctrl);
-    Measured(*ctrl->Test(), 75.4);
-    ctrl->MeasureTimerTick();
+    auto ctrl = WithResult(75.4);
     OtherProgram peer = Peer();
     ASSERT_TRUE(peer.Exec("BEGIN EXCLUSIVE"));
     std::thread release([&peer] {
@@ -622,10 +612,7 @@ TEST_F(TestCtrlTest, AShortLockOfAnotherProgramOnlyDelaysTheSave) {
 
 // Closing after a result arrived asks first; "Nein" keeps the result for saving.
 TEST_F(TestCtrlTest, ClosingAfterAResultAsksAndNeinKeepsIt) {
-    auto ctrl = Ctrl();
-    ToMeasuring(*ctrl);
-    Measured(*ctrl->Test(), 75.4);
-    ctrl->MeasureTimerTick();
+    auto ctrl = WithResult(75.4);
     messages.recorder->answers = {platform::MbResult::No};
     ctrl->CloseClicked();
     EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(7102)});
