@@ -46,9 +46,12 @@ bool CKyrBMainCtrl::PerformTest(WebVisit* visit) {
     return true;
 }
 
+// The timer is stopped here too: a poll during the dialog would free the
+// person whom the dialog stores its test for.
 bool CKyrBMainCtrl::AddTestManually() {
     CKyrPerson* person = BrowserCtrl ? BrowserCtrl->CurrentPerson() : nullptr;
     if (!person || !Form) return false;
+    TriggerTimerOff timerOff(*BrowserCtrl);
     if (BrowserCtrl->GetSelectionKind() != 2) BrowserCtrl->SelectCurrentPerson();
     CKyrCompleteVavovuTest* test = Form->RunTestDialog(*DataManager, *person, true);
     if (!test) return false;

@@ -176,7 +176,7 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
     // The person's older tests come first, so that the cache never holds a
     // part of a person's tests. A failed read does not stop the measurement
     // from being stored.
-    if (person && !TestCache.contains(personId)) LoadPersonTests(person);
+    const bool read = !person || TestCache.contains(personId) || LoadPersonTests(person) == 1;
     const int oldId = test.ID;
     const platform::TDateTime oldCreated = test.Created;
     int personExists = -1;
@@ -195,6 +195,9 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
         return nullptr;
     }
     RemoveCachedTest(test.ID);  // a test another program deleted, as in AddGroup
+    // Else the list would hold this test alone and hide the older ones; the
+    // copy read back makes way for the complete one.
+    if (!read && LoadPersonTests(person) == 1) RemoveCachedTest(test.ID);
     TestList& list = TestCache[personId];
     list.push_back(test);
     return &list.back();

@@ -155,35 +155,35 @@ bool AcceptsKey(const std::string& text, char key, bool singleSeparator) {
 }
 
 CKyrManualEntryCtrl::CKyrManualEntryCtrl(ManualEntryView& view, CKyrBDataManager& dataManager, CKyrPerson& person)
-    : view_(view), dataManager_(dataManager), person_(person), working_(&person), test_(&working_),
+    : view_(view), dataManager_(dataManager), person_(&person), working_(&person), test_(&working_),
       metric_(DBTools::SIPreferredFlag) {}
 
 std::string CKyrManualEntryCtrl::Caption() const {
-    return LoadStr(7031) + " - " + person_.FirstName + " " + person_.LastName;
+    return LoadStr(7031) + " - " + person_->FirstName + " " + person_->LastName;
 }
 
 ManualInputs CKyrManualEntryCtrl::InitialInputs() const {
     ManualInputs in;
     in.Date = in.Time = platform::Now();
-    const int wholeKg = HasValue(person_.Weight) ? person_.Weight / 1000 : 0;
-    const int cm = HasValue(person_.Height) ? person_.Height : 175;
+    const int wholeKg = HasValue(person_->Weight) ? person_->Weight / 1000 : 0;
+    const int cm = HasValue(person_->Height) ? person_->Height : 175;
     if (metric_) {
-        in.Weight = HasValue(person_.Weight) ? std::to_string(wholeKg) : "";
+        in.Weight = HasValue(person_->Weight) ? std::to_string(wholeKg) : "";
         in.Height = std::to_string(cm);
     } else {
-        in.Weight = HasValue(person_.Weight) ? General7(KgToLb(static_cast<float>(wholeKg))) : "";
+        in.Weight = HasValue(person_->Weight) ? General7(KgToLb(static_cast<float>(wholeKg))) : "";
         int feet = 0, inches = 0;
         CmToFeetInches(cm, feet, inches);
         in.Height = std::to_string(feet);
         in.Height2 = std::to_string(inches);
     }
-    in.Sex.assign(1, person_.Sex == "M" ? 'M' : 'F');
+    in.Sex.assign(1, person_->Sex == "M" ? 'M' : 'F');
     in.Age = AgeText(in.Date);
     return in;
 }
 
 std::string CKyrManualEntryCtrl::AgeText(platform::TDateTime date) const {
-    return std::to_string(platform::CompletedYears(person_.DateOfBirth, date));
+    return std::to_string(platform::CompletedYears(person_->DateOfBirth, date));
 }
 
 void CKyrManualEntryCtrl::ResetForm() {
@@ -206,9 +206,13 @@ void CKyrManualEntryCtrl::SaveClicked(const ManualInputs& inputs, const ManualDe
         platform::ShowMessage(LoadStr(message));
         return;
     }
-    const NameTaken taken = NameTakenFor(dataManager_, person_);
+    if (!person_) {  // another program deleted the person at an earlier try
+        platform::ShowMessage(LoadStr(6501));
+        return;
+    }
+    const NameTaken taken = NameTakenFor(dataManager_, *person_);
     SaveEntries entries;
-    entries.TestName = ProposeTestName(person_, inputs.Date, taken);
+    entries.TestName = ProposeTestName(*person_, inputs.Date, taken);
     if (!AskTestName(entries, [this](SaveEntries& e) { return view_.RunSaveDialog(e); }, taken)) {
         if (platform::MessageBox(LoadStr(7063), "", platform::MbButtons::YesNo) == platform::MbResult::Yes)
             view_.CloseDialog();
@@ -219,6 +223,7 @@ void CKyrManualEntryCtrl::SaveClicked(const ManualInputs& inputs, const ManualDe
     StoreManualTest(working_, inputs, derived, entries, metric_);
     CKyrCompleteVavovuTest* stored = dataManager_.AddTest(working_);
     if (!stored) {
+        if (!working_.Person) person_ = nullptr;  // another program deleted the person
         platform::ShowMessage(LoadStr(6501));
         return;
     }

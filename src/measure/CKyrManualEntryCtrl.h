@@ -84,7 +84,7 @@ public:
 private:
     ManualEntryView& view_;
     CKyrBDataManager& dataManager_;
-    CKyrPerson& person_;
+    CKyrPerson* person_;  // null once another program deleted the person
     CKyrCompleteVavovuTest working_;
     CKyrCompleteVavovuTest* test_;
     const bool metric_;

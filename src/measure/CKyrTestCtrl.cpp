@@ -215,8 +215,9 @@ void CKyrTestCtrl::SaveTest() {
         return;
     }
     const NameTaken taken = NameTakenFor(dataManager_, *person_);
-    SaveEntries entries;
-    entries.TestName = ProposeTestName(*person_, platform::Today(), taken);
+    // Another try after a failed save offers what was typed the last time.
+    SaveEntries entries{working_.Name, working_.Supervisor, working_.AdditionalInfo};
+    if (entries.TestName.empty()) entries.TestName = ProposeTestName(*person_, platform::Today(), taken);
     if (!AskTestName(entries, [this](SaveEntries& e) { return view_.RunSaveDialog(e); }, taken)) return;
     working_.SetName(entries.TestName);
     working_.SetSupervisor(entries.Supervisor);

@@ -6,7 +6,10 @@
 #include "platform/StringTable.h"
 #include "web/model/WebVisit.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using platform::LoadStr;
 
@@ -20,6 +23,7 @@ public:
         wasManual = manual;
         heightInDialog = p.Height;
         timerDuringDialog = browser && browser->TriggerTimerEnabled();
+        if (duringDialog) duringDialog();
         if (!save) return nullptr;
         CKyrCompleteVavovuTest t(&p);
         t.SetName(manual ? "Handmessung" : "Messung");
@@ -28,6 +32,7 @@ public:
         return data.AddTest(t);
     }
     CKyrBDBBrowserCtrl* browser = nullptr;
+    std::function<void()> duringDialog;
     bool save = true, wasManual = false, timerDuringDialog = true;
     int dialogs = 0, heightInDialog = 0;
 };
@@ -102,13 +107,35 @@ TEST_F(MeasureCommandsTest, ASavedMeasurementIsListedAndSelected) {
     EXPECT_TRUE(browser->TriggerTimerEnabled());
 }
 
-TEST_F(MeasureCommandsTest, ManualEntryLeavesTheTimerRunning) {
+TEST_F(MeasureCommandsTest, ManualEntryStopsTheTimerForItsDialog) {
     SelectPerson();
     EXPECT_TRUE(ctrl->AddTestManually());
     EXPECT_TRUE(dialogs.wasManual);
-    EXPECT_TRUE(dialogs.timerDuringDialog);
+    EXPECT_FALSE(dialogs.timerDuringDialog);
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
     ASSERT_NE(browser->GetSelectedTest(), nullptr);
     EXPECT_EQ(browser->GetSelectedTest()->Model, "Manual");
+}
+
+// Another program deletes the person while a dialog is open and the timer's
+// second passes: the person stays in the model until the dialog has saved or
+// not, which then learns of the deletion itself.
+TEST_F(MeasureCommandsTest, APersonDeletedMeanwhileStaysInTheModelWhileADialogIsOpen) {
+    SelectPerson();
+    const int id = person->ID;
+    std::vector<std::uint8_t> key;
+    settings->GetDatabaseKey(key);
+    std::vector<bool> foundAfterPoll;
+    dialogs.save = false;
+    dialogs.duringDialog = [&] {
+        OtherProgram peer(File(), &key);
+        ASSERT_TRUE(peer.Exec("DELETE FROM Persons WHERE ID = " + std::to_string(id)));
+        QTest::qWait(1500);
+        foundAfterPoll.push_back(ctrl->GetDataManager()->FindPerson(id) == person);
+    };
+    EXPECT_FALSE(ctrl->AddTestManually());
+    EXPECT_FALSE(ctrl->PerformTest());
+    EXPECT_EQ(foundAfterPoll, (std::vector<bool>{true, true}));
 }
 
 // The height is edited on a copy, which is written before the model takes it.

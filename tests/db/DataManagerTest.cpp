@@ -181,6 +181,44 @@ TEST_F(DataManagerTest, PersonMovedByAnotherProgram) {
     EXPECT_EQ(CachedNames(*m, person), std::vector<std::string>{"vorher"});
 }
 
+// Another program's lock outlasts the read of the person's older tests but
+// ends while the new test waits to be written: the test is stored, and the
+// person's list holds the older tests as well, not the new one alone.
+TEST_F(DataManagerTest, ATestStoredAfterAFailedReadLeavesTheOlderTestsListed) {
+    int personId = 0;
+    {
+        auto m = OpenManager();
+        CKyrPerson* p = AddPerson(*m, AddGroup(*m, "G"), "P");
+        CKyrCompleteVavovuTest older(p);
+        older.SetName("vorher");
+        ASSERT_TRUE(m->AddTest(older));
+        personId = p->ID;
+    }
+    auto m = OpenManager();
+    CKyrPerson* p = m->FindPerson(personId);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(m->TestCache.count(personId), 0u) << "tests are read when first needed";
+    struct Lock {
+        OtherProgram peer;
+        int episodes = 0;
+    } lock{Peer()};
+    ASSERT_TRUE(lock.peer.Exec("BEGIN EXCLUSIVE"));
+    // The first wait gives up at once; the second ends the other program's lock.
+    sqlite3_busy_handler(m->GetDatabase()->GetHandle(), [](void* data, int count) {
+        auto* l = static_cast<Lock*>(data);
+        if (count > 0) return 1;
+        if (++l->episodes == 1) return 0;
+        l->peer.Exec("ROLLBACK");
+        return 1;
+    }, &lock);
+    CKyrCompleteVavovuTest t(p);
+    t.SetName("neu");
+    ASSERT_TRUE(m->AddTest(t));
+    EXPECT_EQ(lock.episodes, 2);
+    EXPECT_EQ(CachedNames(*m, p), (std::vector<std::string>{"vorher", "neu"}));
+    EXPECT_EQ(Peer().Count("VavovuTests"), 2);
+}
+
 TEST_F(DataManagerTest, OwnWritesComeBackWithoutChangingAnything) {
     auto m = OpenManager();
     CKyrGroup* g = AddGroup(*m, "G");

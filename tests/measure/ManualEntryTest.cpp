@@ -289,4 +289,28 @@ TEST_F(ManualEntryTest, AFailedSaveKeepsTheEntries) {
     EXPECT_EQ(Peer().Count("VavovuTests"), 1);
 }
 
+// The person goes while the dialog is open: the user is told whose entry was
+// not stored, nothing is written, and a second press touches no freed person.
+TEST_F(ManualEntryTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
+    measure::CKyrManualEntryCtrl ctrl(view, *data, *person);
+    auto in = Inputs("F", 40, "165", "60", "25");
+    ctrl.ContinueClicked(in);
+    const int id = person->ID;
+    ASSERT_TRUE(Peer().Exec("DELETE FROM Persons WHERE ID = " + std::to_string(id)));
+    view.answer = "Handmessung";
+    ctrl.SaveClicked(in, view.derived);
+    EXPECT_FALSE(ctrl.Saved());
+    EXPECT_FALSE(view.closed);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"}),
+                                                 LoadStr(6501)}));
+    EXPECT_EQ(data->FindPerson(id), nullptr);
+    EXPECT_EQ(Peer().Count("VavovuTests"), 0);
+
+    Shown().clear();
+    ctrl.SaveClicked(in, view.derived);
+    EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(6501)});
+    EXPECT_EQ(view.offered.size(), 1u) << "no name is asked for a test that cannot be stored";
+    EXPECT_EQ(Peer().Count("VavovuTests"), 0);
+}
+
 }  // namespace

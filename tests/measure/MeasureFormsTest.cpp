@@ -71,4 +71,17 @@ TEST_F(MeasureForms, EscAsksBeforeClosing) {
     EXPECT_FALSE(form.Saved());
 }
 
+// The window manager's close (Alt+F4) takes the same way as "Schließen".
+TEST_F(MeasureForms, TheWindowManagersCloseAsksToo) {
+    TTestForm form(data.get(), person);
+    form.show();
+    messages.recorder->answers = {platform::MbResult::No};
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(Shown(), std::vector<std::string>{platform::LoadStr(7102)});
+    messages.recorder->answers = {platform::MbResult::Yes};
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using measure::CKyrTestCtrl;
 using measure::TestSettingsInputs;
 using platform::LoadStr;
@@ -49,6 +52,15 @@ protected:
         t.SetImpedance(512);
         protocol->State = ProtocolState::Idle;
         protocol->ResultCode = ProtocolResult::Ok;
+    }
+
+    // A controller whose measurement has delivered its result.
+    std::unique_ptr<CKyrTestCtrl> WithResult(double weight) {
+        auto ctrl = Ctrl();
+        ToMeasuring(*ctrl);
+        Measured(*ctrl->Test(), weight);
+        ctrl->MeasureTimerTick();
+        return ctrl;
     }
 
     RecordingTestView view;
@@ -470,6 +482,145 @@ TEST_F(TestCtrlTest, AFailedSaveKeepsTheTestAndTheWeight) {
     EXPECT_EQ(ctrl->Test()->Weight, 75.4);
     EXPECT_EQ(person->Weight, 75400);
     EXPECT_EQ(Peer().Query("SELECT Weight FROM Persons"), "75400");
+}
+
+// The person goes between the result and "Sichern": the user learns whose
+// measurement was not stored, and no test row is left without its person.
+TEST_F(TestCtrlTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
+    auto ctrl = WithResult(75.4);
+    const int id = person->ID;
+    ASSERT_TRUE(Peer().Exec("DELETE FROM Persons WHERE ID = " + std::to_string(id)));
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    EXPECT_FALSE(ctrl->Saved());
+    EXPECT_FALSE(view.closed);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"}),
+                                                 LoadStr(6501)}));
+    EXPECT_EQ(data->FindPerson(id), nullptr);
+    auto peer = Peer();
+    EXPECT_EQ(peer.Count("VavovuTests"), 0);
+    EXPECT_EQ(peer.Count("VavovuTestSegments"), 0);
+
+    Shown().clear();
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(6501)});
+    EXPECT_EQ(view.offered.size(), 1u);
+    EXPECT_EQ(peer.Count("VavovuTests"), 0);
+}
+
+// The disk fills up (the engine's page limit stands in for it): the engine's
+// reason and the failed save are shown, and no part of the test is stored.
+TEST_F(TestCtrlTest, AFullDiskKeepsTheMeasurementForAnotherTry) {
+    auto ctrl = Ctrl();
+    ToMeasuring(*ctrl);
+    Measured(*ctrl->Test(), 75.4);
+    for (int type = 0; type < 6; ++type) {
+        auto s = std::make_shared<CKyrSegmentVavovuTest>(ctrl->Test());
+        s->SetType(type);
+        s->SetPhase(std::make_shared<CKyrPhase>(s.get(), 6.5f));
+        ctrl->Test()->SetSegmentOfType(type, s);
+    }
+    ctrl->MeasureTimerTick();
+    sqlite3* handle = data->GetDatabase()->GetHandle();
+    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string longName(5000, 'x');  // needs pages of its own
+    view.saveAnswers = {longName};
+    ctrl->ContinueClicked({});
+    EXPECT_FALSE(ctrl->Saved());
+    EXPECT_FALSE(view.closed);
+    ASSERT_GE(Shown().size(), 2u);
+    EXPECT_NE(Shown().front().find("full"), std::string::npos) << Shown().front();
+    EXPECT_EQ(Shown().back(), LoadStr(6501));
+    EXPECT_EQ(Peer().Count("VavovuTests"), 0);
+    EXPECT_EQ(Peer().Count("VavovuTestPhaseAngles"), 0);
+
+    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA max_page_count = 1000000", nullptr, nullptr, nullptr), SQLITE_OK);
+    view.saveAnswers = {longName};
+    ctrl->ContinueClicked({});
+    ASSERT_EQ(view.offered.size(), 2u);
+    EXPECT_EQ(view.offered.back(), longName) << "the name typed for the failed try";
+    ASSERT_TRUE(ctrl->Saved());
+    EXPECT_EQ(Peer().Count("VavovuTests"), 1);
+    EXPECT_EQ(Peer().Count("VavovuTestPhaseAngles"), 6);
+}
+
+// Another program holds the file past the busy handler's patience, with a
+// write of its own or still reading when the test is committed: the engine's
+// reason and the failed save are shown, the measurement stays for another
+// press, and that press stores it once the file is free.
+TEST_F(TestCtrlTest, AFileHeldByAnotherProgramKeepsTheMeasurementForAnotherTry) {
+    const struct {
+        const char* hold;
+        const char* release;
+        std::string name;
+    } holds[] = {{"BEGIN EXCLUSIVE", "ROLLBACK", "Schreibsperre"},
+                 {"BEGIN; SELECT COUNT(*) FROM Persons;", "COMMIT", "Lesesperre"}};
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.hold);
+        Shown().clear();
+        auto ctrl = WithResult(75.4);
+        {
+            OtherProgram peer = Peer();
+            ASSERT_TRUE(peer.Exec(h.hold));
+            // The handler's ten seconds, spent at once.
+            sqlite3_busy_handler(data->GetDatabase()->GetHandle(), nullptr, nullptr);
+            view.saveAnswers = {h.name};
+            ctrl->ContinueClicked({});
+            ASSERT_TRUE(peer.Exec(h.release));
+        }
+        EXPECT_FALSE(ctrl->Saved());
+        EXPECT_FALSE(view.closed);
+        // A write lock also fails the read of the person's older tests, told first.
+        ASSERT_GE(Shown().size(), 2u) << ::testing::PrintToString(Shown());
+        EXPECT_NE(Shown()[Shown().size() - 2].find("database is locked"), std::string::npos)
+            << ::testing::PrintToString(Shown());
+        EXPECT_EQ(Shown().back(), LoadStr(6501));
+        EXPECT_EQ(ctrl->Test()->ID, 0);
+        EXPECT_EQ(ctrl->Test()->Weight, 75.4);
+        EXPECT_EQ(data->FirstTest(person), nullptr);
+        EXPECT_EQ(person->Weight, 70000);
+
+        view.saveAnswers = {h.name};
+        ctrl->ContinueClicked({});
+        ASSERT_TRUE(ctrl->Saved());
+        EXPECT_EQ(Peer().Count("VavovuTests"), 1);
+        EXPECT_EQ(Peer().Query("SELECT Weight FROM Persons"), "75400");
+        // The next round starts from an empty file and the person's old weight.
+        ASSERT_TRUE(data->DeleteTest(*ctrl->Test()));
+        person->SetWeight(70000);
+        view.closed = false;
+    }
+}
+
+// A lock that ends within the busy handler's patience only delays the save.
+TEST_F(TestCtrlTest, AShortLockOfAnotherProgramOnlyDelaysTheSave) {
+    auto ctrl = WithResult(75.4);
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("BEGIN EXCLUSIVE"));
+    std::thread release([&peer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        peer.Exec("ROLLBACK");
+    });
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    release.join();
+    EXPECT_TRUE(ctrl->Saved()) << ::testing::PrintToString(Shown());
+    EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(Shown());
+    EXPECT_EQ(peer.Count("VavovuTests"), 1);
+}
+
+// Closing after a result arrived asks first; "Nein" keeps the result for saving.
+TEST_F(TestCtrlTest, ClosingAfterAResultAsksAndNeinKeepsIt) {
+    auto ctrl = WithResult(75.4);
+    messages.recorder->answers = {platform::MbResult::No};
+    ctrl->CloseClicked();
+    EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(7102)});
+    EXPECT_FALSE(view.closed);
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    ASSERT_TRUE(ctrl->Saved());
+    EXPECT_EQ(ctrl->Test()->Weight, 75.4);
 }
 
 TEST_F(TestCtrlTest, ClosingAsksAndEndsTheMeasurement) {
