@@ -53,13 +53,9 @@ QWidget* LegendLine(const LegendRow& row) {
 TComparisonForm::TComparisonForm(QWidget* owner, CComparisonCtrl* ctrl) : QWidget(owner), Ctrl(ctrl) {
     setObjectName("ComparisonForm");
     Contents = ScanTests(Ctrl->Tests);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
     BuildHeader();
-    layout->addWidget(HeaderPanel);
     BuildPages();
-    layout->addWidget(GCPageControl);
+    auto* layout = StackHeaderAndPages(this, HeaderPanel, GCPageControl);
     auto* body = new QHBoxLayout;
     CompareGChart = new PointChartView;
     CompareGChart->setObjectName("CompareGChart");

@@ -43,13 +43,9 @@ TViewAllForm::TViewAllForm(QWidget* owner, CAnalyzeCtrl* controller) : QWidget(o
     Pages = HistoryPages(Controller->Tests);
     Header = MakeHistoryHeader(Controller->Person, TestCount);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
     BuildHeader();
-    layout->addWidget(HeaderPanel);
     BuildPages();
-    layout->addWidget(ViewPC);
+    auto* layout = StackHeaderAndPages(this, HeaderPanel, ViewPC);
 
     auto* body = new QHBoxLayout;
     auto* chartSide = new QVBoxLayout;

@@ -32,13 +32,9 @@ TViewSingleForm::TViewSingleForm(QWidget* owner, CAnalyzeCtrl* ctrl) : QWidget(o
     Grid = FillAttributeGrid(test, DBTools::SIPreferredFlag);
     Header = MakeSingleTestHeader(test);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
     BuildHeader();
-    layout->addWidget(HeaderPanel);
     BuildPages();
-    layout->addWidget(ViewPC);
+    auto* layout = StackHeaderAndPages(this, HeaderPanel, ViewPC);
 
     auto* body = new QHBoxLayout;
     chartArea_ = new QStackedWidget;

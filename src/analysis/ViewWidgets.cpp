@@ -7,6 +7,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+QVBoxLayout* StackHeaderAndPages(QWidget* form, QWidget* header, QWidget* pages) {
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(header);
+    layout->addWidget(pages);
+    return layout;
+}
+
 QFrame* MakeHeaderPanel() {
     auto* panel = new QFrame;
     panel->setObjectName("HeaderPanel");

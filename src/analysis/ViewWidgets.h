@@ -7,10 +7,15 @@ class QButtonGroup;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QVBoxLayout;
+class QWidget;
 
 // The panel the controller's GetHeaderPanel returns: its direct child labels
 // take the focus colours.
 QFrame* MakeHeaderPanel();
+// The form's column layout, edge to edge, with the header panel and the page
+// tabs on top; the caller adds the body below them.
+QVBoxLayout* StackHeaderAndPages(QWidget* form, QWidget* header, QWidget* pages);
 // A bold caption of the header; `text` is UTF-8.
 QLabel* HeaderCaption(const char* text);
 // A titled column of radio buttons (texts in UTF-8) whose ids in `buttons`
