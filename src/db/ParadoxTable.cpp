@@ -2,6 +2,7 @@
 
 #include "db/OldDataError.h"
 #include "platform/Cp1252.h"
+#include "platform/NumberText.h"
 #include "platform/StringTable.h"
 
 extern "C" {  // pxlib's header declares no C linkage itself
@@ -11,7 +12,6 @@ extern "C" {  // pxlib's header declares no C linkage itself
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <mutex>
 
@@ -63,11 +63,8 @@ bool ToInt(const std::string& text, int& out) {
     return !t.empty() && ec == std::errc{} && end == t.data() + t.size();
 }
 
-std::string NumberText(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
-}
+// A number field read as text: the same text on every desktop.
+std::string NumberText(double v) { return platform::GeneralNumberText(v, 15); }
 
 }  // namespace
 

@@ -121,10 +121,10 @@ def visit(vid, uid, activities, logout=None):
             "activities": activities}
 
 
-def visit_activity(aid, vid, offer, status):
+def visit_activity(aid, vid, offer, status, settings=None):
     return {"id": aid, "activity": offer, "activity_name": "", "visit": vid, "training_activity": None,
             "start_time": None, "end_time": None, "status": status, "supervised_by": None,
-            "settings": {}, "comments": "", "supervisor_comments": "", "user_comments": "",
+            "settings": settings or {}, "comments": "", "supervisor_comments": "", "user_comments": "",
             "results": {}}
 
 
@@ -137,11 +137,12 @@ def programme(pid, uid, name, current, offers):
 
 # The latest visit of a member, all logged in at the same time: member 1 an
 # open one, member 2 an ended one, member 4 an open one with an activity
-# started on another machine, member 5 an open one with the measurement to do.
+# started on another machine, member 5 an open one with the measurement to do
+# (its settings hold decimals, which go back unchanged).
 LAST_VISITS = {1: visit(9001, 1, []),
                2: visit(9002, 2, [], logout="2024-05-02T09:00:00.000Z"),
                4: visit(9004, 4, [visit_activity(8041, 9004, 777, "S")]),
-               5: visit(9005, 5, [visit_activity(8051, 9005, 501, "N")])}
+               5: visit(9005, 5, [visit_activity(8051, 9005, 501, "N", {"target_kg": 72.5, "zones": [1.5, 82.35]})])}
 TRAININGS = {1: [programme(70, 1, "Kraft", True, [])],
              2: [programme(71, 2, "Ausdauer", False, [501]), programme(72, 2, "Rücken", True, [777])],
              4: [programme(73, 4, "Waage", True, [501])]}
@@ -299,7 +300,10 @@ class Handler(BaseHTTPRequestHandler):
         if query.get("body") in faults:
             return self.send(200, faults[query["body"]])
         base = f"https://localhost:{self.server.server_address[1]}"
-        status, value = route(method, url.path, query, body, base, user)
+        try:
+            status, value = route(method, url.path, query, body, base, user)
+        except ValueError:  # a body that is not JSON: refused as the service refuses it
+            status, value = 400, {"detail": "JSON parse error"}
         if query.get("drop") == "once" and self.first_arrival():
             self.server.log({"event": "dropped", "listener": self.server.name, "path": self.path})
             self.close_connection = True
