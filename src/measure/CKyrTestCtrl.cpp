@@ -219,7 +219,7 @@ void CKyrTestCtrl::SaveTest() {
     SaveEntries entries{working_.Name, working_.Supervisor, working_.AdditionalInfo};
     if (entries.TestName.empty()) entries.TestName = ProposeTestName(*person_, platform::Today(), taken);
     if (!AskTestName(entries, [this](SaveEntries& e) { return view_.RunSaveDialog(e); }, taken)) return;
-    working_.SetName(entries.TestName);
+    working_.SetName(WithoutLeadingBlanks(entries.TestName));  // as checked
     working_.SetSupervisor(entries.Supervisor);
     working_.SetAdditionalInfo(entries.AdditionalInfo);
     CKyrCompleteVavovuTest* stored = dataManager_.AddTest(working_);

@@ -98,10 +98,13 @@ std::string CKyrQuorvexBrowserLink::GetLastImportTimeText() const {
 }
 
 // The first group marked as the import group in both contact names; made
-// when there is none. Null when it could not be stored.
+// when there is none (one that another program deleted does not count).
+// Null when it could not be stored.
 CKyrGroup* CKyrQuorvexBrowserLink::ImportGroup() {
     for (CKyrGroup* group = DataManager->FirstGroup(); group; group = DataManager->NextGroup())
-        if (group->ContactFirstName == kImportMark && group->ContactLastName == kImportMark) return group;
+        if (group->ContactFirstName == kImportMark && group->ContactLastName == kImportMark &&
+            !DataManager->IsGone(*group))
+            return group;
     CKyrGroup group;
     group.SetName("KYR Quorvex");
     group.SetContactFirstName(kImportMark);
@@ -143,7 +146,11 @@ void CKyrQuorvexBrowserLink::UsersPageReceived(const std::string& page) {
     }
     for (const WebUser& member : members) {
         if (DataManager->FindQuorvexLink(member.GetId())) continue;
-        if (!ImportMember(member, *group)) PageNotStored = true;
+        if (ImportMember(member, *group)) continue;
+        PageNotStored = true;
+        // Another program deleted the group: the next page makes it anew, and
+        // the next import asks for this page's members again.
+        if (DataManager->IsGone(*group)) break;
     }
 }
 
