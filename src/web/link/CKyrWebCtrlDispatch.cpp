@@ -55,14 +55,14 @@ void CKyrWebCtrl::WndProc(const CKyrWebReport& report) {
 void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
     const std::string& reply = request.GetResponse();
     if (request.GetType() != GET_VERSION) Setbacks = 0;
-    if (request.GetType() == GET_EQUIPMENT && EquipmentRequests > 0) --EquipmentRequests;
     switch (request.GetType()) {
     case GET_NEW_USERS:
         SetOnline(true);
         HandleUsersPage(request);
         break;
     case GET_EQUIPMENT:
-        SetOnline(true);
+        SetOnline(true);  // still counted as asked: coming online does not ask again
+        if (EquipmentRequests > 0) --EquipmentRequests;
         CacheReply("equipment", reply);
         if (OnEquipment) OnEquipment(reply);
         break;
