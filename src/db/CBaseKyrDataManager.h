@@ -32,6 +32,7 @@ struct OldImportResult {
     int Groups = 0;
     int Persons = 0;
     int Tests = 0;
+    int Undated = 0;  // test rows without a time of measurement, left out
     std::string Error;
 };
 
@@ -114,11 +115,11 @@ public:
     // Takes the old Paradox database in the folder over: its groups and
     // persons, and with `tests` their old tests. Groups, persons and tests
     // the file holds already are matched, so a second import adds nothing.
-    // Every person is stored with its tests in one transaction. A table that
-    // cannot be read stops the import before anything is stored, a row of
-    // tests before the person it belongs to: false, with the message naming
-    // it in result.Error (what was stored before stays). The model is not
-    // brought up to date: Reload and ReloadAll do.
+    // All of it is stored in one transaction: anything that stops the import
+    // (a table or row that cannot be read, a write the engine refuses, any
+    // exception) leaves the file as it was, and the result is false with the
+    // reason in result.Error and nothing counted. The model is not brought up
+    // to date: Reload and ReloadAll do.
     bool ImportOldDatabase(const std::string& folder, const OldImportCallbacks& callbacks, bool tests,
                            OldImportResult& result);
 
@@ -161,10 +162,11 @@ protected:
         bool committed_ = false;
     };
 
-    // Stores the person's old tests that the file lacks, inside the person's
-    // transaction: the number stored, -1 when a write failed (shown). Throws
-    // OldDataError when the old tests cannot be read.
-    virtual int ImportOldTests(COldDatabase& old, CKyrPerson& person) = 0;
+    // Stores the person's old tests that the file lacks, inside the import's
+    // transaction: the number stored, -1 when a write failed (shown). Rows
+    // without a time of measurement are left out and counted in `undated`.
+    // Throws OldDataError when the old tests cannot be read.
+    virtual int ImportOldTests(COldDatabase& old, CKyrPerson& person, int& undated) = 0;
     // Reads what finds each person's old tests, before anything is stored;
     // throws OldDataError as ImportOldTests.
     virtual void PrepareOldTests(COldDatabase& old) = 0;
@@ -204,6 +206,8 @@ private:
     bool ReportReadFailure(const std::string& table);
     bool UpdatedOneRow(const std::string& message);
     bool AllMembersInModel(const CKyrGroup& group);
+    bool ImportOld(const std::string& folder, const OldImportCallbacks& callbacks, bool tests,
+                   OldImportResult& result);
     bool ImportOldGroup(COldDatabase& old, CKyrGroup& group, bool tests, std::set<int>& takenGroups,
                         std::set<int>& takenPersons, const std::function<void()>& step, OldImportResult& result);
     bool ImportOldPerson(COldDatabase& old, CKyrPerson& person, bool tests, std::set<int>& taken,

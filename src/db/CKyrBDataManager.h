@@ -100,7 +100,7 @@ public:
 
 protected:
     void ForgetPerson(int id) override;
-    int ImportOldTests(COldDatabase& old, CKyrPerson& person) override;
+    int ImportOldTests(COldDatabase& old, CKyrPerson& person, int& undated) override;
     void PrepareOldTests(COldDatabase& old) override { CKyrBTestDataCtrl::IndexOldTests(old); }
 
 private:
