@@ -442,6 +442,11 @@ void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager,
     DataManager->SetBrowser(this);
     List.Clear();
     History = {};
+    // Nothing of the old file stays in the info panel: a group's or person's
+    // panel gives way to the new database's until something is selected.
+    const int panel = Info.InfoPanelKind;
+    Info = {};
+    Info.InfoPanelKind = panel > 0 ? 0 : panel;
     BuildTree(-1);
     ClearContainer();
     SelectionChanged();

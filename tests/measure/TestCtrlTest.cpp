@@ -113,11 +113,15 @@ TEST_F(TestCtrlTest, SettingsPageShowsThePersonAndChoosesThePort) {
     EXPECT_EQ(view.selectedPort, 1);
     EXPECT_TRUE(Shown().empty());
 
-    Settings::GetInstance().SetComPort("/dev/ttyS9");
+    // A port the search does not find (Bluetooth, on-board, a link) is
+    // offered all the same and chosen.
+    Settings::GetInstance().SetComPort("/dev/rfcomm0");
     ctrl = Ctrl();
     ctrl->ContinueClicked({});
-    EXPECT_EQ(view.selectedPort, 0) << "a port not in the list: the first";
+    EXPECT_EQ(view.ports, (std::vector<std::string>{"/dev/rfcomm0", "/dev/ttyUSB0", "/dev/ttyUSB1"}));
+    EXPECT_EQ(view.selectedPort, 0);
 
+    Settings::GetInstance().SetComPort("");
     ports.clear();
     ctrl = Ctrl();
     ctrl->ContinueClicked({});
