@@ -331,14 +331,11 @@ void CBaseKyrDataManager::OnPersonDeleted(int id) {
 // record, and the log's place was noted before the record was read.
 void CBaseKyrDataManager::RefreshPerson(int id, bool inserted) {
     const auto loaded = PersonTable->LoadPerson(id);
-    const CKyrPerson* held = FindPerson(id);
-    if (!loaded) {
-        if (held && db::RowExists(Database->GetHandle(), "Persons", id) == 0) DropPerson(id);
-        return;
+    if (const CKyrPerson* held = FindPerson(id)) {
+        if (!Outdated("Persons", *held, loaded.get())) return;
+        DropPerson(id);
     }
-    if (held && held->Created == loaded->Created) return;
-    if (held) DropPerson(id);
-    if (!inserted) return;
+    if (!loaded || !inserted) return;
     CKyrGroup* group = FindGroup(loaded->GroupID);
     if (!group) return;
     loaded->SetGroup(group);
@@ -375,14 +372,11 @@ void CBaseKyrDataManager::OnGroupDeleted(int id) {
 // As RefreshPerson.
 void CBaseKyrDataManager::RefreshGroup(int id, bool inserted) {
     const auto loaded = GroupTable->LoadGroup(id);
-    const CKyrGroup* held = FindGroup(id);
-    if (!loaded) {
-        if (held && db::RowExists(Database->GetHandle(), "Groups", id) == 0) DropGroup(id);
-        return;
+    if (const CKyrGroup* held = FindGroup(id)) {
+        if (!Outdated("Groups", *held, loaded.get())) return;
+        DropGroup(id);
     }
-    if (held && held->Created == loaded->Created) return;
-    if (held) DropGroup(id);
-    if (!inserted) return;
+    if (!loaded || !inserted) return;
     CKyrGroup& stored = GroupList.emplace_back(*loaded);
     if (Browser) Browser->OnGroupInserted(stored);
 }

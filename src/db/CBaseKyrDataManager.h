@@ -189,6 +189,14 @@ protected:
 
     std::set<int> GoneGroups, GonePersons;  // by ID, until the record leaves the model
 
+    // A record held under a row's ID leaves the model when the row is gone or
+    // when another program's record took the ID (another creation time);
+    // `row` is null when the row is gone or could not be read.
+    template <typename Record>
+    bool Outdated(const char* table, const Record& held, const Record* row) {
+        return row ? row->Created != held.Created : db::RowExists(Database->GetHandle(), table, held.ID) == 0;
+    }
+
     std::unique_ptr<CaKyrDatabase> Database;  // destroyed last
     std::list<CKyrGroup> GroupList;
     std::list<CKyrGroup>::iterator GroupCursor = GroupList.end();

@@ -219,8 +219,9 @@ bool CKyrBDataManager::InsertTestRows(CKyrCompleteVavovuTest& test) {
     return true;
 }
 
-// The person is marked gone and named to the user; it stays in the model,
-// valid for whoever holds it, until the poll brings the other program's change.
+// Whether the test's person is still the row under its ID. When not, the
+// person is named to the user and marked gone; it stays in the model, valid
+// for whoever holds it, until the poll brings the other program's change.
 // False also when the row could not be read (shown).
 bool CKyrBDataManager::PersonStillStored(const CKyrCompleteVavovuTest& test, int personId) {
     const CKyrPerson* person = test.Person ? test.Person : FindPerson(personId);
@@ -357,14 +358,12 @@ void CKyrBDataManager::OnTestDeleted(int id) {
 // test comes with its insert event (as in RefreshPerson).
 void CKyrBDataManager::RefreshTest(int id, bool inserted) {
     const auto loaded = TestTable->LoadTest(id);
-    const CKyrCompleteVavovuTest* held = FindTestById(id);
-    if (held && (loaded ? held->Created != loaded->Created
-                        : db::RowExists(Database->GetHandle(), "VavovuTests", id) == 0)) {
+    if (const CKyrCompleteVavovuTest* held = FindTestById(id)) {
+        if (!Outdated("VavovuTests", *held, loaded.get())) return;
         RemoveCachedTest(id);
         if (Browser) Browser->OnTestDeleted();
-        held = nullptr;
     }
-    if (!loaded || held || !inserted) return;
+    if (!loaded || !inserted) return;
     CKyrPerson* person = FindPerson(loaded->PersonID);
     if (!person) return;
     CKyrCompleteVavovuTest* stored = nullptr;

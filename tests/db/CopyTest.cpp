@@ -163,6 +163,11 @@ protected:
         });
         return copier.Copy();
     }
+    void StartAfresh() {
+        std::filesystem::remove(File("a.s3db"));
+        std::filesystem::remove(File("b.s3db"));
+        messages.recorder->texts.clear();
+    }
     static std::string Line(int id, std::initializer_list<std::string> args) {
         return platform::FormatStr(platform::LoadStr(id), args);
     }
@@ -173,9 +178,7 @@ protected:
 TEST_F(CopyUnderAnotherProgramTest, AGroupDeletedDuringTheCopySkipsTheRestOfIt) {
     for (const bool poll : {false, true}) {
         SCOPED_TRACE(poll ? "polled" : "not polled");
-        std::filesystem::remove(File("a.s3db"));
-        std::filesystem::remove(File("b.s3db"));
-        messages.recorder->texts.clear();
+        StartAfresh();
         auto a = Open("a.s3db", false);
         CKyrGroup* run = Group(*a, "Lauf", "Meier");
         for (const char* first : {"Anna", "Ben", "Carl"}) Test(*a, Person(*a, run, first, "F", 33000), "T");
@@ -185,7 +188,8 @@ TEST_F(CopyUnderAnotherProgramTest, AGroupDeletedDuringTheCopySkipsTheRestOfIt) 
 
         const auto r = CopyWhile(*a, *b, 2, "DELETE FROM Groups WHERE Name = 'Lauf'", poll);
         EXPECT_EQ(Added(r), "1 2 2 failed");
-        EXPECT_EQ(r.Failures, (std::vector<std::string>{Line(9804, {"Ben", "Müller"}), Line(9804, {"Carl", "Müller"})}));
+        EXPECT_EQ(r.Failures,
+                  (std::vector<std::string>{Line(9804, {"Ben", "Müller"}), Line(9804, {"Carl", "Müller"})}));
         EXPECT_EQ(Counts("b.s3db", true), "1 2 2 0 0 0 ");
         const std::vector<std::string> told =
             poll ? std::vector<std::string>{} : std::vector<std::string>{Line(9209, {"Lauf"})};
@@ -196,9 +200,7 @@ TEST_F(CopyUnderAnotherProgramTest, AGroupDeletedDuringTheCopySkipsTheRestOfIt) 
 TEST_F(CopyUnderAnotherProgramTest, APersonDeletedDuringTheCopyOfItsTestsSkipsTheRestOfThem) {
     for (const bool poll : {false, true}) {
         SCOPED_TRACE(poll ? "polled" : "not polled");
-        std::filesystem::remove(File("a.s3db"));
-        std::filesystem::remove(File("b.s3db"));
-        messages.recorder->texts.clear();
+        StartAfresh();
         auto a = Open("a.s3db", false);
         CKyrGroup* run = Group(*a, "Lauf", "Meier");
         CKyrPerson* anna = Person(*a, run, "Anna", "F", 33000);

@@ -535,6 +535,28 @@ TEST_F(TestCtrlTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
     EXPECT_EQ(peer.Count("VavovuTests"), 0);
 }
 
+// The poll is held while the dialog is open: another program deletes the
+// person and adds its own, which takes the freed ID. The measurement must not
+// land under that other person; the next poll shows it in place of ours.
+TEST_F(TestCtrlTest, APersonWhoseIdAnotherProgramTookOverGetsNoTest) {
+    auto ctrl = WithResult(75.4);
+    const std::string id = std::to_string(person->ID);
+    ASSERT_TRUE(Peer().Exec("DELETE FROM Persons WHERE ID = " + id +
+                            "; INSERT INTO Persons (ID, LastName, FirstName, GroupID, Weight, Created) VALUES (" + id +
+                            ", 'Fremd', 'Karl', " + std::to_string(person->GroupID) + ", 90000, 40000.5)"));
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    EXPECT_FALSE(ctrl->Saved());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"}),
+                                                 LoadStr(6501)}));
+    auto peer = Peer();
+    EXPECT_EQ(peer.Count("VavovuTests"), 0);
+    EXPECT_EQ(peer.Query("SELECT LastName || ' ' || Weight FROM Persons WHERE ID = " + id), "Fremd 90000");
+    DatabaseEvents::GetInstance().Poll();
+    ASSERT_TRUE(data->FindPerson(std::stoi(id)));
+    EXPECT_EQ(data->FindPerson(std::stoi(id))->FirstName, "Karl");
+}
+
 // The disk fills up (the engine's page limit stands in for it): the engine's
 // reason and the failed save are shown, and no part of the test is stored.
 TEST_F(TestCtrlTest, AFullDiskKeepsTheMeasurementForAnotherTry) {
