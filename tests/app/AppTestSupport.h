@@ -5,6 +5,7 @@
 #include "app/PasswordPrompt.h"
 #include "model/Settings.h"
 #include "platform/SecretStore.h"
+#include "support/ModalAnswer.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -20,21 +21,6 @@ inline NimbaraApplication& App() {
     static char* argv[] = {name, nullptr};
     static NimbaraApplication* app = new NimbaraApplication(argc, argv);
     return *app;
-}
-
-// Runs `answer` on the next modal window that opens (polled from the event loop
-// that the modal window runs).
-inline void WhenModal(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        }
-    });
-    timer->start();
 }
 
 // Settings over "<dir>/config/settings.ini" with secrets in a file beside it.
