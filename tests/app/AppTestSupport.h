@@ -32,6 +32,14 @@ inline std::unique_ptr<Settings> MakeSettings(const TempDir& dir) {
     return settings;
 }
 
+// Settings that name `databaseFile`, written first, as a program that ran
+// before left them.
+inline std::unique_ptr<Settings> SettingsForDatabase(const TempDir& dir, const std::filesystem::path& databaseFile) {
+    std::filesystem::create_directories(databaseFile.parent_path());
+    TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + databaseFile.string() + "\n");
+    return MakeSettings(dir);
+}
+
 // Scripted answers to the password questions; counts how often it was asked.
 class ScriptedPasswords : public PasswordPrompt {
 public:

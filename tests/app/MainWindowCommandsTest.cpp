@@ -22,7 +22,6 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -77,9 +76,7 @@ class MainWindowCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        std::filesystem::create_directories(dir / "db");
-        TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + file.string() + "\n");
-        settings = MakeSettings(dir);
+        settings = SettingsForDatabase(dir, file);
         window = std::make_unique<TMainForm>(*settings, passwords);
         ASSERT_FALSE(window->IsTerminated());
         browser()->EnableTriggerTimer(false);
@@ -245,8 +242,7 @@ TEST_F(MainWindowCommandsTest, AnotherDatabaseLeavesNothingOfTheOldFileOnScreen)
         // The other file, made by the program with one group of its own.
         const auto other = dir / "db" / "andere.s3db";
         TempDir otherDir;
-        TempDir::Write(otherDir / "config" / "settings.ini", "[Database]\nOptional Path=" + other.string() + "\n");
-        auto otherSettings = MakeSettings(otherDir);
+        auto otherSettings = SettingsForDatabase(otherDir, other);
         TMainForm maker(*otherSettings, passwords);
         ASSERT_FALSE(maker.IsTerminated());
         records::AddGroup(*maker.MainCtrl()->GetDataManager(), "Yoga Dienstag");
@@ -308,13 +304,7 @@ TEST_F(MainWindowCommandsTest, ExportProposesTheTestsNameAndAsksBeforeReplacing)
     TempDir::Write(dir / "bericht.xls", "alt");
     box.recorder->answers = {platform::MbResult::No};
     QString proposed;
-    WhenModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dialog, nullptr);
-        proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-        dialog->selectFile(QString::fromStdString((dir / "bericht").string()));
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
+    WhenFileDialog(dir / "bericht", proposed);
     QTest::mouseClick(window->ExportDataToolButton, Qt::LeftButton);
     EXPECT_EQ(proposed, "Mai");
     EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Die Datei \"" + (dir / "bericht.xls").string() +

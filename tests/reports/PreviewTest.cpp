@@ -13,8 +13,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPrinter>
@@ -126,13 +124,7 @@ TEST_F(PrintDispatchTest, SavingAsPdfProposesTheNameAndAsksBeforeReplacing) {
         box.recorder->texts.clear();
         box.recorder->answers = {answer};
         QString proposed;
-        WhenModal([&](QWidget* w) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            ASSERT_NE(dialog, nullptr);
-            proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
-            dialog->selectFile(QString::fromStdString((dir / "bericht").string()));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
+        WhenFileDialog(dir / "bericht", proposed);
         preview->PdfToolButton->trigger();
         EXPECT_EQ(proposed.toStdString(), f.test->Name + ".pdf");
         EXPECT_EQ(box.recorder->texts, std::vector<std::string>{question});
