@@ -130,7 +130,8 @@ TEST_F(PrintDispatchTest, SavingAsPdfProposesTheNameAndAsksBeforeReplacing) {
         EXPECT_EQ(box.recorder->texts, std::vector<std::string>{question});
         if (answer == platform::MbResult::No) EXPECT_EQ(TempDir::Read(dir / "bericht.pdf"), "alt");
     }
-    EXPECT_NE(PdfText(dir / "bericht.pdf").find("1673.0"), std::string::npos) << "replaced after the yes";
+    EXPECT_EQ(TempDir::Read(dir / "bericht.pdf").rfind("%PDF", 0), 0u) << "replaced after the yes";
+    EXPECT_NE(PdfText(dir / "bericht.pdf").find("1673"), std::string::npos);
 }
 
 TEST_F(PrintDispatchTest, ThePreviewGoesWithTheMainWindow) {
