@@ -87,9 +87,10 @@ public:
     // Makes the tree show the person whose test is about to be added.
     bool SelectCurrentPerson();
 
-    // The export of the selected group's or person's tests (CKyrBDBBrowserCtrlExport.cpp).
-    std::optional<std::string> ChooseExportFile();
-    void WriteExportFile(std::vector<const CKyrCompleteVavovuTest*> tests);
+    // The export of the selected group's or person's tests (CKyrBDBBrowserCtrlExport.cpp);
+    // the file dialog proposes `name`, the group's or the person's.
+    std::optional<std::string> ChooseExportFile(const std::string& name);
+    void WriteExportFile(std::vector<const CKyrCompleteVavovuTest*> tests, const std::string& name);
     // Tests answer the file dialog through their own prompt.
     void SetExportFilePrompt(std::unique_ptr<ExportFilePrompt> prompt);
 

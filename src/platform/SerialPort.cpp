@@ -249,7 +249,8 @@ std::vector<std::string> SerialPort::ListPorts(const std::filesystem::path& devR
 
 SerialPort::Offer SerialPort::OfferPorts(std::vector<std::string> found, const std::string& configured) {
     Offer offer{std::move(found), -1};
-    if (configured.empty()) {
+    // "COM1", the settings' default, and other Windows names are no device here.
+    if (configured.empty() || configured.front() != '/') {
         if (!offer.Ports.empty()) offer.Selected = 0;
         return offer;
     }

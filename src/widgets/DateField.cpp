@@ -106,13 +106,13 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// The run goes on: a character more makes it no date, and the field keeps
+// this one.
 void DateField::Typed() {
     const QDate typed = ParseTyped(typing_);
     if (!typed.isValid()) return;
-    const QString keep = typing_;
     Edit->setText(typed.toString(kFormat));
     Edit->setCursorPosition(Edit->text().size());
-    typing_ = keep;  // a longer run is no date any more
 }
 
 void DateField::TextChanged() {

@@ -76,9 +76,7 @@ class MainWindowCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        std::filesystem::create_directories(dir / "db");
-        TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + file.string() + "\n");
-        settings = MakeSettings(dir);
+        settings = SettingsForDatabase(dir, file);
         window = std::make_unique<TMainForm>(*settings, passwords);
         ASSERT_FALSE(window->IsTerminated());
         browser()->EnableTriggerTimer(false);
@@ -100,6 +98,21 @@ protected:
         window.reset();
     }
     CKyrBDBBrowserCtrl* browser() { return window->MainCtrl()->GetBrowserCtrl(); }
+    // Docks the analysis of Anna's test "Mai", as a double click does.
+    void OpenMai() {
+        CAnalyzeCtrl* analysis = OpenTestInBrowser(*window, anna->ID, mai);
+        ASSERT_NE(analysis, nullptr);
+        grid = analysis->GetForm()->findChild<QAbstractItemView*>();
+        ASSERT_NE(grid, nullptr);
+    }
+    // Back in the main window, a click into the docked view makes it the one
+    // the commands act on.
+    void FocusView() {
+        QApplication::setActiveWindow(window.get());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->PrintItem->isEnabled());
+    }
 
     TempDir dir;
     const std::filesystem::path file = dir / "db" / "kyr.s3db";
@@ -110,6 +123,7 @@ protected:
     CKyrGroup* group = nullptr;
     CKyrPerson *anna = nullptr, *tom = nullptr;
     int mai = 0;
+    QAbstractItemView* grid = nullptr;  // the docked analysis' grid
 };
 
 // One command, one chooser, one preview window, one print job: from the menu
@@ -134,18 +148,7 @@ TEST_F(MainWindowCommandsTest, PrintAndPreviewRunOncePerCommand) {
         CAnalyzeCtrl::SingleReport = real;
     }};
 
-    CAnalyzeCtrl* analysis = OpenTestInBrowser(*window, anna->ID, mai);
-    ASSERT_NE(analysis, nullptr);
-    auto* grid = analysis->GetForm()->findChild<QAbstractItemView*>();
-    ASSERT_NE(grid, nullptr);
-    // Back in the main window, a click into the docked view makes it the one
-    // the commands act on.
-    const auto focusView = [&] {
-        QApplication::setActiveWindow(window.get());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(window->PrintItem->isEnabled());
-    };
+    OpenMai();
 
     // Opens the file menu and picks the item with the mouse or the keys.
     const auto byMenuClick = [&](QAction* item) {
@@ -179,7 +182,7 @@ TEST_F(MainWindowCommandsTest, PrintAndPreviewRunOncePerCommand) {
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
         choosers = previews = 0;
-        focusView();
+        FocusView();
         way.run(window->PrintPreviewItem);
         QCoreApplication::processEvents();
         EXPECT_EQ(choosers, 1);
@@ -190,7 +193,7 @@ TEST_F(MainWindowCommandsTest, PrintAndPreviewRunOncePerCommand) {
 
         choosers = prints = 0;
         std::filesystem::remove(dir / "druck.pdf");
-        focusView();
+        FocusView();
         way.run(window->PrintItem);
         QCoreApplication::processEvents();
         EXPECT_EQ(choosers, 1);
@@ -239,8 +242,7 @@ TEST_F(MainWindowCommandsTest, AnotherDatabaseLeavesNothingOfTheOldFileOnScreen)
         // The other file, made by the program with one group of its own.
         const auto other = dir / "db" / "andere.s3db";
         TempDir otherDir;
-        TempDir::Write(otherDir / "config" / "settings.ini", "[Database]\nOptional Path=" + other.string() + "\n");
-        auto otherSettings = MakeSettings(otherDir);
+        auto otherSettings = SettingsForDatabase(otherDir, other);
         TMainForm maker(*otherSettings, passwords);
         ASSERT_FALSE(maker.IsTerminated());
         records::AddGroup(*maker.MainCtrl()->GetDataManager(), "Yoga Dienstag");
@@ -290,4 +292,22 @@ TEST_F(MainWindowCommandsTest, SettingsKeepTheConfiguredPortOnOk) {
     window->Settings1->trigger();
     EXPECT_EQ(shown, "/dev/rfcomm0");
     EXPECT_EQ(MakeSettings(dir)->GetComPort(), "/dev/rfcomm0");
+}
+
+// "Daten exportieren" from the tool button: the dialog proposes the test's
+// name, and a file that exists under the name written is kept unless the
+// trainer agrees to replace it.
+TEST_F(MainWindowCommandsTest, ExportProposesTheTestsNameAndAsksBeforeReplacing) {
+    OpenMai();
+    FocusView();
+    ASSERT_TRUE(window->ExportDataToolButton->isEnabled());
+    TempDir::Write(dir / "bericht.xls", "alt");
+    box.recorder->answers = {platform::MbResult::No};
+    QString proposed;
+    WhenFileDialog(dir / "bericht", proposed);
+    QTest::mouseClick(window->ExportDataToolButton, Qt::LeftButton);
+    EXPECT_EQ(proposed, "Mai");
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Die Datei \"" + (dir / "bericht.xls").string() +
+                                                            "\" gibt es schon. Möchten Sie sie überschreiben?"});
+    EXPECT_EQ(TempDir::Read(dir / "bericht.xls"), "alt");
 }

@@ -9,6 +9,7 @@
 #include "support/RecordingMessageBox.h"
 #include "widgets/DateField.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -424,4 +426,20 @@ TEST(PersonEditor, BirthDateArrivesAsTyped) {
         }
         form->hide();
     }
+}
+
+// The calendar beside the field sets the date picked in it.
+TEST(PersonEditor, BirthDateCanBePickedFromTheCalendar) {
+    UnitFlag metric(true);
+    CKyrEditPersonCtrl editor;
+    TEditPersonForm* form = editor.GetForm();
+    form->show();
+    QTest::mouseClick(form->DateTimePicker->CalendarButton, Qt::LeftButton);
+    auto* calendar = form->DateTimePicker->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(calendar->isVisible());
+    emit calendar->clicked(QDate(1991, 6, 7));
+    EXPECT_EQ(form->DateTimePicker->date(), QDate(1991, 6, 7));
+    EXPECT_EQ(form->DateTimePicker->text(), "07.06.1991");
+    EXPECT_FALSE(calendar->isVisible());
 }

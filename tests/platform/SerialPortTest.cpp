@@ -48,6 +48,7 @@ TEST(SerialPort, OffersTheConfiguredPortWhetherFoundOrNot) {
         {"/dev/ttyUSB0", found, found, 2},
         {"/dev/analyser", {}, {"/dev/analyser"}, 0},
         {"", found, found, 0},  // nothing configured: the first found
+        {"COM1", found, found, 0},  // the settings' default names no device here
         {"", {}, {}, -1},
     };
     for (const auto& c : cases) {
