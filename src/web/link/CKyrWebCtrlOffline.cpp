@@ -66,7 +66,8 @@ bool VisitHolds(const WebVisit& visit, const std::string& body) {
 // The visit a pending create belongs to, -1 when the body names none.
 int VisitInBody(const std::string& body) {
     try {
-        const JSONNode* visit = JSONNode::Parse(body).Find("visit");
+        const JSONNode record = JSONNode::Parse(body);
+        const JSONNode* visit = record.Find("visit");
         return visit ? visit->AsInt() : -1;
     } catch (const WebModelError&) {
         return -1;
