@@ -94,7 +94,10 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
     }
     NetworkCacheItem item = NetworkCacheItem::Make(key, body);
     item.SetInsertOnly(request.GetType() == CREATE_VISIT_ACTIVITY);
-    if (DataManager->PutNetworkSendItem(item)) return key;
+    if (DataManager->PutNetworkSendItem(item)) {
+        Refused.erase(key);  // a newer write of the key gets its own chance
+        return key;
+    }
     platform::ShowMessage(FormatStr(LoadStr(9528), {key}));
     return {};
 }
