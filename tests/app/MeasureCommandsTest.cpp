@@ -189,6 +189,22 @@ TEST_F(MeasureCommandsTest, APersonLinkedToTheWebServiceIsHandedToTheLink) {
     EXPECT_TRUE(browser->TriggerTimerEnabled());
 }
 
+// When the member's visit cannot be opened and the user measures anyway, the
+// linked person is measured at once, without a hand-over and without a
+// visit: the test is kept here and nothing is recorded in a visit.
+TEST_F(MeasureCommandsTest, APersonMeasuredWithoutTheVisitIsNotHandedOverAgain) {
+    RecordingWebLink* link = UseRecordingLink();
+    LinkPerson(4711);
+    browser->SelectTreeNode(browser->TreeModel().FindTreeNode(1, person->Group->ID)->index());
+    EXPECT_TRUE(ctrl->PerformTestWithoutVisit(person->ID));
+    EXPECT_EQ(dialogs.dialogs, 1);
+    EXPECT_EQ(link->handedOver, std::make_pair(-1, -1));
+    EXPECT_TRUE(link->recordedPersons.empty());
+    ASSERT_NE(browser->GetSelectedTest(), nullptr);
+    EXPECT_EQ(browser->GetSelectedTest()->PersonID, person->ID);
+    EXPECT_TRUE(browser->TriggerTimerEnabled());
+}
+
 // The visit's reply measures the person of the hand-over, even when the
 // browser shows something else by then, and records that person's test.
 TEST_F(MeasureCommandsTest, AVisitMeasuresThePersonOfTheHandOverWhateverIsSelected) {

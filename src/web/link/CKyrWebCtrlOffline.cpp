@@ -66,7 +66,8 @@ bool VisitHolds(const WebVisit& visit, const std::string& body) {
 // The visit a pending create belongs to, -1 when the body names none.
 int VisitInBody(const std::string& body) {
     try {
-        const JSONNode* visit = JSONNode::Parse(body).Find("visit");
+        const JSONNode record = JSONNode::Parse(body);
+        const JSONNode* visit = record.Find("visit");
         return visit ? visit->AsInt() : -1;
     } catch (const WebModelError&) {
         return -1;
@@ -93,7 +94,10 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
     }
     NetworkCacheItem item = NetworkCacheItem::Make(key, body);
     item.SetInsertOnly(request.GetType() == CREATE_VISIT_ACTIVITY);
-    if (DataManager->PutNetworkSendItem(item)) return key;
+    if (DataManager->PutNetworkSendItem(item)) {
+        Refused.erase(key);  // a newer write of the key gets its own chance
+        return key;
+    }
     platform::ShowMessage(FormatStr(LoadStr(9528), {key}));
     return {};
 }

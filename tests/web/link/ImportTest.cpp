@@ -3,6 +3,9 @@
 // fails or cannot store a member is tried again.
 #include "LinkFixture.h"
 
+using platform::FormatStr;
+using platform::LoadStr;
+
 namespace {
 
 std::string Today() { return DateTimeHelper::GetInstance().FormatIsoDate(platform::Now()); }
@@ -167,4 +170,47 @@ TEST_F(LinkTest, AnImportGroupAnotherProgramDeletedIsMadeAnew) {
     EXPECT_EQ(PersonOfMember(1)->Group, manager->FirstGroup());
     EXPECT_EQ(manager->Groups().size(), 1u);
     EXPECT_EQ(settings->QuorvexJoinedCheckDate, Today());
+}
+
+// An equipment reply that cannot be read (HTML, then empty) does not end the
+// link for the session: the equipment is asked for again at the next import
+// interval, and once it is read the import runs.
+TEST_F(LinkTest, AnUnreadableEquipmentReplyIsAskedForAgainAtTheNextInterval) {
+    Fault("GET", "/mach-api/equipments/", "html", 1);
+    platform::TDateTime now = platform::Now();
+    link.SetClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Serve(web, [&] { return messages.recorder->texts.size() == 1; }));
+    EXPECT_EQ(web.GetEquipment(), nullptr);
+    EXPECT_FALSE(link.HasCurrentEquipment());
+
+    Fault("GET", "/mach-api/equipments/", "empty", 1);
+    now += 180.0 / 86400;
+    link.OnTriggerTimer();  // 180 s are not enough
+    Idle();
+    EXPECT_EQ(Count("GET mach-api/equipments/?aslogged=1"), 1u);
+    now += 1.5 / 86400;
+    link.OnTriggerTimer();
+    ASSERT_TRUE(Serve(web, [&] { return messages.recorder->texts.size() == 2; }));
+    for (const std::string& text : messages.recorder->texts)
+        EXPECT_TRUE(text.starts_with(FormatStr(LoadStr(9524), {"mach-api/equipments/", ""}))) << text;
+
+    now += 181.5 / 86400;
+    link.OnTriggerTimer();
+    ASSERT_TRUE(Serve(web, [&] { return settings->QuorvexJoinedCheckDate == Today(); }));
+    EXPECT_TRUE(link.HasCurrentEquipment());
+    EXPECT_EQ(Count("GET mach-api/equipments/?aslogged=1"), 3u);
+    EXPECT_EQ(Peer().Count("Persons"), 5);
+    EXPECT_EQ(messages.recorder->texts.size(), 2u);
+}
+
+// An equipment reply cut short fails like an unreachable service: the probe
+// finds the service again and the equipment is asked for at once.
+TEST_F(LinkTest, AnEquipmentReplyCutShortIsAskedForAgainWhenTheProbeFindsTheService) {
+    Fault("GET", "/mach-api/equipments/", "cut", 1);
+    ConnectAndImport();
+    EXPECT_TRUE(link.HasCurrentEquipment());
+    EXPECT_EQ(Count("GET mach-api/equipments/?aslogged=1"), 2u);
+    EXPECT_EQ(Count("GET mach-api/version/"), 1u);
+    EXPECT_EQ(Peer().Count("Persons"), 5);
 }

@@ -21,6 +21,10 @@ protected:
     VisitTest() {
         WebLinkHost host;
         host.PerformTest = [this](WebVisit& visit, int personId) { return Measure(visit, personId); };
+        host.PerformTestWithoutVisit = [this](int personId) {
+            measuredWithoutVisit.push_back(personId);
+            return true;
+        };
         host.ChooseTrainingProgram = [this](const std::vector<TrainingProgramRow>& rows) {
             offered = rows;
             return choice;
@@ -57,7 +61,7 @@ protected:
 
     platform::TDateTime now = 0;
     CKyrCompleteVavovuTest test;
-    std::vector<int> measured;
+    std::vector<int> measured, measuredWithoutVisit;
     std::vector<TrainingProgramRow> offered;
     int choice = -1;
 };
@@ -214,4 +218,31 @@ TEST_F(VisitTest, ALaterHandOverOvertakesAnEarlierOne) {
     EXPECT_EQ(measured, std::vector<int>{PersonOfMember(4)->ID});
     EXPECT_EQ(BodyOf("POST mach-api/visits_activities/")["visit"], 9004);
     EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+}
+
+// The member's visit cannot be opened: the last-visit request gets no answer,
+// or the service refuses the start of a new visit. The user is told and may
+// measure without the visit (the test then waits to be sent on its own).
+TEST_F(VisitTest, AVisitThatCannotBeOpenedIsToldAndOffersToMeasureWithoutIt) {
+    Fault("GET", "/mach-api/visits/", "drop");
+    HandOver(1, 30 * kMinute);
+    ASSERT_TRUE(Serve(web, [&] { return messages.recorder->texts.size() == 1; }));
+    const std::string question = platform::LoadStr(9566).substr(0, platform::LoadStr(9566).find("%s"));
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(question)) << messages.recorder->texts[0];
+    EXPECT_NE(messages.recorder->texts[0].find("localhost"), std::string::npos);  // why
+    EXPECT_EQ(measuredWithoutVisit, std::vector<int>{PersonOfMember(1)->ID});
+    EXPECT_TRUE(measured.empty());
+
+    Control("/control/fault?clear=1");
+    Fault("POST", "/mach-api/visits/", "status=503");
+    messages.recorder->answers.push_back(platform::MbResult::No);
+    now = ServiceLogin() + 3.0 / 24;  // the open visit is stale: ended, and a new one refused
+    ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(1)->ID, 1));
+    ASSERT_TRUE(Serve(web, [&] { return messages.recorder->texts.size() == 2; }));
+    EXPECT_TRUE(messages.recorder->texts[1].starts_with(question)) << messages.recorder->texts[1];
+    EXPECT_NE(messages.recorder->texts[1].find("503"), std::string::npos);
+    Idle();
+    EXPECT_EQ(measuredWithoutVisit.size(), 1u);  // "No": nothing more
+    EXPECT_TRUE(measured.empty());
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
 }
