@@ -150,6 +150,10 @@ void AnalysisChartView::ShowPie(const ChartData& data) {
         QPieSlice* slice = pie->append(Q(s.Label), s.Value);
         slice->setColor(ToColor(s.Colour));
         slice->setLabelVisible(true);
+        // Inside its slice the label stays on the chart however small it is
+        // drawn; outside, the exploded slice's label fell off the edge.
+        slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
+        slice->setLabelColor(Qt::black);
         slice->setLabel(Q(OneDecimal(s.Value / total * 100) + " %"));
         if (!biggest || s.Value > biggest->value()) biggest = slice;
     }

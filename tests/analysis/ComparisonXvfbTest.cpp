@@ -18,7 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 #include <QTest>
 
 namespace {
