@@ -3,6 +3,7 @@
 // every page they show with one click, never one they hide, and draw every
 // chart text whole. Pictures of each view stay for a look.
 #include "AnalysisFixture.h"
+#include "DockedViewXvfb.h"
 #include "analysis/AnalysisChartView.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/CComparisonCtrl.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-class LaptopXvfbTest : public BrowserTest {
+class LaptopXvfbTest : public DockedViewXvfbTest {
 protected:
     void SetUp() override {
         if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server";
@@ -78,22 +79,9 @@ protected:
             t.SetHipCircum(104);
             tomTests.push_back(data->AddTest(t)->ID);
         }
-        ctrl.reset();
-        data.reset();
         // A maximised window: the screen less a desktop panel and the title bar.
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        window = ShowMainWindow(dir, File(), settings, passwords, screen.adjusted(0, 0, 0, -68));
-        ASSERT_NE(window, nullptr);
-        QTest::qWait(200);
+        OpenMainWindow(QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 0, -68));
     }
-    void TearDown() override {
-        window.reset();
-        CGroupAnalyzeCtrl::Clock = [] { return platform::Now(); };
-    }
-
-    CKyrBDBBrowserCtrl* Browser() { return window->MainCtrl()->GetBrowserCtrl(); }
-    void SelectNode(int kind, int id) { Browser()->SelectTreeNode(Browser()->TreeModel().FindTreeNode(kind, id)->index()); }
-    static QString Dir() { return qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()); }
     void Picture(const QString& name) {
         QTest::qWait(120);
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(Dir() + "/laptop-" + name + ".png"));
@@ -145,9 +133,6 @@ protected:
 
     int lenaId = 0, tomId = 0, yogaId = 0;
     std::vector<int> tomTests;
-    std::unique_ptr<Settings> settings;
-    ScriptedPasswords passwords;
-    std::unique_ptr<TMainForm> window;
 };
 
 }  // namespace
