@@ -10,18 +10,17 @@
 #include "analysis/HistoryCharts.h"
 #include "analysis/HistoryGrid.h"
 #include "analysis/HistoryPages.h"
+#include "support/NumberLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <clocale>
 
 namespace {
 
 class QuantityFacesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::setlocale(LC_NUMERIC, "C");
         for (int k = 0; k < 2; ++k) {
             owned.push_back(std::make_unique<CKyrCompleteVavovuTest>(*f.test));
             CKyrCompleteVavovuTest& t = *owned.back();
@@ -45,6 +44,7 @@ protected:
         return "(no column)";
     }
 
+    PointNumbers points;  // the texts it checks are written with "."
     AnalysisFixture f;
     std::vector<std::unique_ptr<CKyrCompleteVavovuTest>> owned;
     std::vector<CKyrCompleteVavovuTest*> tests;
