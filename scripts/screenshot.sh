@@ -7,9 +7,27 @@
 # scripts/screenshot.sh --scenes [folder] plays the browser's scenes with the
 # real mouse instead (a header clicked, a question answered, the settings
 # dialog) and saves a picture of each into the folder (build/scenes).
+#
+# scripts/screenshot.sh --laptop [folder] shows the docked analysis views on a
+# laptop's 1366 x 768 screen, the window filling it (history, single test,
+# comparison, group history), and prints a comparison and a history of a
+# person with a 60-character name; the screens and the printed pages land as
+# PNG in the folder (build/laptop).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/rights.sh"
+if [ "${1:-}" = "--laptop" ]; then
+  build="${NIMBARA_BUILD_DIR:-$root/build}"
+  out="$(realpath -m "${2:-$build/laptop}")"
+  mkdir -p "$out"
+  NIMBARA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1366x768x24" "$build/tests/analysis/analysis_xvfb_tests" \
+    --gtest_filter='LaptopXvfbTest.*'
+  NIMBARA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen \
+    "$build/tests/reports/reports_tests" --gtest_filter='*ALongNameStaysInsideItsColumns*'
+  ls "$out"/laptop-*.png "$out"/*long-name*.png
+  exit 0
+fi
 if [ "${1:-}" = "--scenes" ]; then
   build="${NIMBARA_BUILD_DIR:-$root/build}"
   out="$(realpath -m "${2:-$build/scenes}")"

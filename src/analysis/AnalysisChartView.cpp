@@ -150,6 +150,13 @@ void AnalysisChartView::ShowPie(const ChartData& data) {
         QPieSlice* slice = pie->append(Q(s.Label), s.Value);
         slice->setColor(ToColor(s.Colour));
         slice->setLabelVisible(true);
+        // Inside its slice the label stays on the chart however small it is
+        // drawn; outside, the exploded slice's label fell off the edge.
+        slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
+        slice->setLabelColor(qGray(ToColor(s.Colour).rgb()) < 150 ? Qt::white : Qt::black);  // legible on its slice
+        QFont bold = slice->labelFont();
+        bold.setBold(true);
+        slice->setLabelFont(bold);
         slice->setLabel(Q(OneDecimal(s.Value / total * 100) + " %"));
         if (!biggest || s.Value > biggest->value()) biggest = slice;
     }

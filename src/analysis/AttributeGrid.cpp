@@ -53,7 +53,7 @@ std::vector<GridRow> FillAttributeGrid(const CKyrCompleteVavovuTest& t, bool met
     if (HasImpedance(t)) add(WithUnit(LoadStr(7153), LoadStr(7150)), IntegerText(t.Impedance));
     if (HasValue(t.BMI)) add(WithUnit(LoadStr(7005), LoadStr(7024)), OneDecimal(t.BMI));
     if (HasValue(t.BMR))
-        add(WithUnit(LoadStr(7006), LoadStr(7025)), OneDecimal(KJToKcal(static_cast<int>(t.BMR))));
+        add(WithUnit(LoadStr(7006), LoadStr(7025)), KcalText(t.BMR));
     add(WithUnit(LoadStr(7007), mass), Mass(t.Weight, metric));
     add(metric ? WithUnit(LoadStr(7008), LoadStr(7028)) : LoadStr(7008), HeightText(t.Height, metric));
     add(WithUnit(LoadStr(7109), mass), Mass(t.FatMass, metric));

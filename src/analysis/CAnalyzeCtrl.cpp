@@ -9,7 +9,7 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 
 CAnalyzeCtrl::ReportFactory CAnalyzeCtrl::SingleReport;
 CAnalyzeCtrl::ReportFactory CAnalyzeCtrl::VM810Report;

@@ -1,6 +1,7 @@
 #include "analysis/CBaseWithFormCtrl.h"
 
 #include "analysis/ExportFileChoice.h"
+#include "analysis/PageTabs.h"
 #include "export/ExportFile.h"
 #include "model/DBTools.h"
 #include "platform/MessageBox.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLocale>
-#include <QTabBar>
 
 #include <exception>
 #include <optional>
@@ -77,7 +77,7 @@ bool CBaseWithFormCtrl::RunSaveDialog(const std::string& title, const std::strin
     return true;
 }
 
-void CBaseWithFormCtrl::PrintReport(bool preview, QTabBar* pages,
+void CBaseWithFormCtrl::PrintReport(bool preview, PageTabs* pages,
                                     const std::function<std::unique_ptr<AnalysisReport>()>& make,
                                     const std::function<void()>& rebuildPage) {
     const int page = pages ? pages->currentIndex() : -1;

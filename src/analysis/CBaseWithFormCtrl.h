@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-class QTabBar;
+class PageTabs;
 
 // A printed report as the print dispatch drives it.
 class AnalysisReport {
@@ -58,6 +58,6 @@ protected:
     // Makes the report, previews or prints it unless its chooser was
     // cancelled, and puts the view back on its page, rebuilt (reports switch
     // pages while they copy charts). Failures are shown, never passed on.
-    void PrintReport(bool preview, QTabBar* pages, const std::function<std::unique_ptr<AnalysisReport>()>& make,
+    void PrintReport(bool preview, PageTabs* pages, const std::function<std::unique_ptr<AnalysisReport>()>& make,
                      const std::function<void()>& rebuildPage);
 };

@@ -6,7 +6,7 @@
 #include "model/DBTools.h"
 
 #include <QFrame>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 
 std::function<platform::TDateTime()> CGroupAnalyzeCtrl::Clock = [] { return platform::Now(); };
 CGroupAnalyzeCtrl::ReportFactory CGroupAnalyzeCtrl::GroupReport;

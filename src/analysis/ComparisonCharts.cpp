@@ -8,6 +8,7 @@
 #include "model/ReferenceLimits.h"
 #include "platform/StringTable.h"
 
+#include <cmath>
 #include <map>
 
 using platform::LoadStr;
@@ -80,7 +81,7 @@ const Builder kBuilders[kSegmentalTabSheet] = {
      [](const Test& t) { return float(t.Weight); }, Mass,
      [](const Test& t) { return ClassifyWeightForHeight(float(t.Weight), int(t.Height), t.Gender); }, false,
      ColourMap::Standard},
-    {7153, "", 7153, Unit::Ohms, [](const Test& t) { return HasValue(t.Impedance); },
+    {7153, "", 7153, Unit::Ohms, [](const Test& t) { return ImpedanceMeasured(t.Impedance); },
      [](const Test& t) { return float(t.Impedance); }, Same,
      [](const Test& t) { return ClassifyImpedance(t.Impedance); }, false, ColourMap::OnlyUnrated},
     {7004, " %", 7004, Unit::Percent, [](const Test& t) { return HasValue(t.FatPercent); },
@@ -104,7 +105,7 @@ const Builder kBuilders[kSegmentalTabSheet] = {
      false, ColourMap::RatedOnly},
     {7138, "", 7138, Unit::Kcal, [](const Test& t) { return HasValue(t.BMR); },
      [](const Test& t) { return float(t.BMR); },
-     [](float kj, bool) { return double(KJToKcal(static_cast<int>(kj))); },
+     [](float kj, bool) { return double(BmrKcal(kj)); },
      [](const Test& t) { return ClassifyBmr(float(t.BMR)); }, false, ColourMap::Standard},
     {7012, "", 7012, Unit::Percent, [](const Test& t) { return HasValue(t.TBW) && HasValue(t.Weight); },
      [](const Test& t) { return HydrationPercent(float(t.TBW), float(t.Weight)); }, Same,
@@ -152,6 +153,14 @@ void SetupAxes(PointChart& chart, int page, bool metric) {
         chart.LeftRange = AxisRange{4, 8};
         chart.LeftMinorTicks = 11;
     }
+}
+
+// The mean as the grid rounds the page's values: whole kcal and ohms, the
+// waist-hip ratio to hundredths, the rest to tenths.
+std::string MeanText(int page, double shown) {
+    if (page == kBMRSheet || page == kImpedanceSheet) return IntegerText(int(std::lround(shown)));
+    if (page == kWHRTabSheet) return TwoDecimals(shown);
+    return OneDecimal(shown);
 }
 
 }  // namespace
@@ -235,6 +244,7 @@ PointChart ComparisonChart(int page, const std::vector<CKyrCompleteVavovuTest*>&
     if (!points.Points.empty()) {
         const float mean = sum / float(points.Points.size());
         const double shown = b.Shown(mean, metric);
+        average.MarkText = MeanText(page, shown);
         average.Points = {{0, shown, "", colours::kBlack},
                           {double(points.Points.size() - 1), shown, "", colours::kBlack}};
     }

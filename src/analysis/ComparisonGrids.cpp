@@ -55,30 +55,25 @@ std::string WithWord(const std::string& number, const std::string& word) {
     return number == kNoValueText ? number : number + word;
 }
 
-std::string Fixed0(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-    return buf;
-}
-
 std::vector<std::string> DataRow(const Test& t, size_t number, bool metric, bool waistColumn) {
     std::vector<std::string> row = RowStart(t, number);
     row.push_back(HeightText(t.Height, metric));
     row.push_back(metric || !HasValue(t.Weight) ? OneDecimal(t.Weight)
                                                 : OneDecimal(static_cast<float>(t.Weight * kLbPerKg)));
-    row.push_back(WithWord(IntegerText(t.Impedance), metric ? " ohm" : " " + LoadStr(7123)));
+    row.push_back(ImpedanceMeasured(t.Impedance) ? WithWord(IntegerText(t.Impedance), metric ? " ohm" : " " + LoadStr(7123))
+                                                 : kNoValueText);
     row.push_back(OneDecimal(t.FatPercent));
     row.push_back(Mass(t.FatMass, metric));
     row.push_back(Mass(t.FFM, metric));
     row.push_back(Mass(t.TBW, metric));
     row.push_back(OneDecimal(t.BMI));
-    row.push_back(HasValue(t.BMR) ? Fixed0(KJToKcal(static_cast<int>(t.BMR))) + " " + LoadStr(7025) : kNoValueText);
+    row.push_back(WithWord(KcalText(t.BMR), " " + LoadStr(7025)));
     row.push_back(HasValue(t.TBW) && HasValue(t.Weight)
                       ? OneDecimal(HydrationPercent(float(t.TBW), float(t.Weight)))
                       : kNoValueText);
     if (waistColumn)
         row.push_back(HasValue(t.WaistCircum) && HasValue(t.HipCircum) && t.HipCircum != 0
-                          ? OneDecimal(t.WaistCircum / t.HipCircum)
+                          ? TwoDecimals(t.WaistCircum / t.HipCircum)
                           : "");
     return row;
 }

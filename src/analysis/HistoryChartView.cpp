@@ -120,7 +120,7 @@ void HistoryChartView::ShowTests(const HistoryChart& data) {
     if (data.Average) {
         average_->append(0, *data.Average);
         average_->append(data.Points.back().X, *data.Average);
-        average_->setName(Q(platform::LoadStr(9930) + ": " + OneDecimal(*data.Average)));
+        average_->setName(Q(platform::LoadStr(9930) + ": " + data.AverageText));
     }
     markedSeries_ = new QScatterSeries;
     markedSeries_->setLightMarker(Marker(MarkerShape::Diamond, Qt::red, Qt::red));

@@ -8,6 +8,8 @@
 #include "platform/NumberText.h"
 #include "platform/StringTable.h"
 
+#include <cmath>
+
 using platform::LoadStr;
 
 namespace {
@@ -85,7 +87,7 @@ double HistoryRawValue(const CKyrCompleteVavovuTest& t, int page) {
     switch (page) {
     case kHistHeightPage: return t.Height;
     case kHistWeightPage: return t.Weight;
-    case kHistImpedancePage: return Value(t.Impedance);
+    case kHistImpedancePage: return ImpedanceMeasured(t.Impedance) ? t.Impedance : kNoValueD;
     case kHistFatPercentPage: return t.FatPercent;
     case kHistFatMassPage: return t.FatMass;
     case kHistFfmPage: return t.FFM;
@@ -137,7 +139,7 @@ SegmentEntry HistorySegmentValue(const SegmentPtr& s, int item, bool metric) {
 }
 
 double HistoryCharts::Display(int page, double raw) const {
-    if (page == kHistBmrPage) return KJToKcal(static_cast<int>(raw));
+    if (page == kHistBmrPage) return BmrKcal(raw);
     if (metric_) return raw;
     if (page == kHistHeightPage) return raw * kFeetPerCm;
     if (IsMassPage(page)) return raw * kLbPerKg;
@@ -159,7 +161,12 @@ HistoryChart HistoryCharts::ShowHistory(int page) const {
         c.Points.push_back({double(c.Points.size()), Display(page, raw), std::to_string(k + 1), int(k)});
         sum += static_cast<float>(raw);
     }
-    if (!c.Points.empty()) c.Average = Display(page, sum / static_cast<float>(c.Points.size()));
+    if (!c.Points.empty()) {
+        c.Average = Display(page, sum / static_cast<float>(c.Points.size()));
+        c.AverageText = page == kHistBmrPage || page == kHistImpedancePage ? IntegerText(int(std::lround(*c.Average)))
+                        : page == kHistWaistHipRatioPage ? TwoDecimals(*c.Average)
+                                                         : OneDecimal(*c.Average);
+    }
     if (page == kHistHeightPage && !metric_) {
         c.LeftRange = AxisRange{4, 8};
         c.MinorTicks = 11;  // one per inch

@@ -31,6 +31,7 @@ struct HistoryChart {
     std::vector<HistoryPoint> Points;
     // The mean of the points; none without points.
     std::optional<double> Average;
+    std::string AverageText;  // rounded as the page's grid rounds its values
     // A fixed left axis (imperial heights in feet), else automatic.
     std::optional<AxisRange> LeftRange;
     int MinorTicks = 4;

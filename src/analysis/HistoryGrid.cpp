@@ -43,8 +43,8 @@ std::string ValueText(const CKyrCompleteVavovuTest& t, int page, bool metric) {
     case kHistHydrationPage:
     case kHistEcwTbwPage: return OneDecimal(raw) + " %";
     case kHistBmiPage: return OneDecimal(raw) + " " + LoadStr(7024);
-    case kHistBmrPage: return OneDecimal(KJToKcal(static_cast<int>(raw))) + " " + LoadStr(7025);
-    case kHistWaistHipRatioPage:
+    case kHistBmrPage: return KcalText(raw) + " " + LoadStr(7025);
+    case kHistWaistHipRatioPage: return TwoDecimals(raw);
     case kHistEcwIcwPage: return OneDecimal(raw);
     default: return IntegerText(int(raw));
     }

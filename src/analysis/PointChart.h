@@ -21,6 +21,7 @@ struct PointSeries {
     bool Line = false;     // points joined by a line
     bool Markers = true;   // the points drawn as markers
     bool Marks = false;    // each point's value written beside it
+    std::string MarkText;  // what Marks write, rounded as the grids round; empty: the raw value
     MarkerShape Shape = MarkerShape::Diamond;
     Rgb Colour;            // the line, and markers without a colour of their own
     std::optional<Rgb> Fill;  // the markers' fill when it differs from Colour

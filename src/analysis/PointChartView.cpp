@@ -166,7 +166,7 @@ QAbstractSeries* PointChartView::MakeSeries(const PointSeries& s) {
             series->setPointConfiguration(i, QXYSeries::PointConfiguration::Color, ToColor(s.Points[i].Colour));
     if (s.Marks) {
         series->setPointLabelsVisible(true);
-        series->setPointLabelsFormat("@yPoint");
+        series->setPointLabelsFormat(s.MarkText.empty() ? QString("@yPoint") : Q(s.MarkText));
         series->setPointLabelsClipping(false);
     }
     connect(series, &QXYSeries::clicked, this, &PointChartView::PointClicked);

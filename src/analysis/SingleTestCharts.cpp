@@ -56,7 +56,7 @@ ChartData SingleTestCharts::ShowImpedance() const {
 }
 
 ChartData SingleTestCharts::ShowBmr() const {
-    const double value = HasValue(test_.BMR) ? KJToKcal(static_cast<int>(test_.BMR)) : kNoValueD;
+    const double value = HasValue(test_.BMR) ? BmrKcal(test_.BMR) : kNoValueD;
     return BandChart(LoadStr(7138), TitleWithUnit(LoadStr(7138), LoadStr(7025)), value,
                      {{LoadStr(7139), 100, 500, kBandRed},
                       {LoadStr(7140), 500, 750, kOrange},

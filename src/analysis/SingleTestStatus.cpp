@@ -21,7 +21,7 @@ std::string SexOfPerson(const CKyrCompleteVavovuTest& test) {
 }
 
 bool HasImpedance(const CKyrCompleteVavovuTest& test) {
-    return test.Impedance != kNoValue && test.Impedance != 1;
+    return ImpedanceMeasured(test.Impedance);
 }
 
 int FatStatus(double f, const std::string& sex, int age) {

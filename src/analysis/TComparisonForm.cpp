@@ -1,6 +1,7 @@
 #include "analysis/TComparisonForm.h"
 
 #include "analysis/CComparisonCtrl.h"
+#include "analysis/PageTabs.h"
 #include "analysis/PointChartView.h"
 #include "analysis/TextGridTable.h"
 #include "analysis/ViewWidgets.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -59,6 +59,7 @@ TComparisonForm::TComparisonForm(QWidget* owner, CComparisonCtrl* ctrl) : QWidge
     auto* body = new QHBoxLayout;
     CompareGChart = new PointChartView;
     CompareGChart->setObjectName("CompareGChart");
+    CompareGChart->setMinimumHeight(kReadableChartHeight);
     connect(CompareGChart, &PointChartView::PointClicked, this, [this] { CompareGChartClickSeries(); });
     body->addWidget(CompareGChart, 1);
     body->addWidget(BuildSideColumn());
@@ -101,16 +102,14 @@ void TComparisonForm::BuildHeader() {
 }
 
 void TComparisonForm::BuildPages() {
-    GCPageControl = new QTabBar;
+    GCPageControl = new PageTabs;
     GCPageControl->setObjectName("GCPageControl");
-    GCPageControl->setExpanding(false);
-    GCPageControl->setUsesScrollButtons(true);
     for (int page = 0; page < kComparisonPageCount; ++page) {
         GCPageControl->addTab(Q(ComparisonPageCaption(page)));
         // The segmental tab is settled once the view is complete.
         if (page != kSegmentalTabSheet) GCPageControl->setTabVisible(page, ComparisonPageVisible(page, Contents));
     }
-    connect(GCPageControl, &QTabBar::currentChanged, this, [this] { GCPageControlChange(); });
+    connect(GCPageControl, &PageTabs::currentChanged, this, [this] { GCPageControlChange(); });
 }
 
 QWidget* TComparisonForm::BuildSideColumn() {
@@ -137,7 +136,9 @@ QWidget* TComparisonForm::BuildSideColumn() {
 QWidget* TComparisonForm::BuildBackPanel() {
     PageControl = new QTabWidget;
     PageControl->setObjectName("PageControl");
-    PageControl->setFixedHeight(184);
+    // Its rows scroll; the chart keeps the height it needs.
+    PageControl->setMinimumHeight(120);
+    PageControl->setMaximumHeight(184);
     DataStringGrid = new TextGridTable("DataStringGrid");
     MoreStringGrid = new TextGridTable("MoreStringGrid");
     SegmentStringGrid = new TextGridTable("SegmentStringGrid");

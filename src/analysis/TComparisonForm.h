@@ -9,13 +9,13 @@
 
 #include <QWidget>
 
+class PageTabs;
 class CComparisonCtrl;
 class PointChartView;
 class QButtonGroup;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QTabBar;
 class QTabWidget;
 class TextGridTable;
 
@@ -44,7 +44,7 @@ public:
     QFrame* HeaderPanel;
     QLabel *FromLabel, *NumberOfItemsLabel, *AnalysisItemLabel, *TestDateLabel, *OldestCreatedLabel,
         *YoungestCreatedLabel;
-    QTabBar* GCPageControl;
+    PageTabs* GCPageControl;
     PointChartView* CompareGChart;
     QGroupBox* legendGroupBox;
     QGroupBox* analysisRadioGroup;

@@ -1,6 +1,7 @@
 #include "analysis/TGroupHistoryForm.h"
 
 #include "analysis/CGroupAnalyzeCtrl.h"
+#include "analysis/PageTabs.h"
 #include "analysis/PointChartView.h"
 #include "analysis/TextGridTable.h"
 #include "analysis/ViewWidgets.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 TGroupHistoryForm::TGroupHistoryForm(QWidget* owner, CGroupAnalyzeCtrl* ctrl) : QWidget(owner), Controller(ctrl) {
@@ -26,16 +26,16 @@ TGroupHistoryForm::TGroupHistoryForm(QWidget* owner, CGroupAnalyzeCtrl* ctrl) : 
     BuildHeader();
     layout->addWidget(HeaderPanel);
 
-    ViewPC = new QTabBar;
+    ViewPC = new PageTabs;
     ViewPC->setObjectName("ViewPC");
-    ViewPC->setExpanding(false);
     for (int page = 0; page < kGroupHistoryPageCount; ++page) ViewPC->addTab(Q(GroupHistoryPageCaption(page)));
     ViewPC->setCurrentIndex(kGroupFatPercentPage);
-    connect(ViewPC, &QTabBar::currentChanged, this, [this] { ViewPCChange(); });
+    connect(ViewPC, &PageTabs::currentChanged, this, [this] { ViewPCChange(); });
     layout->addWidget(ViewPC);
 
     ViewChart = new PointChartView;
     ViewChart->setObjectName("ViewChart");
+    ViewChart->setMinimumHeight(kReadableChartHeight);
     layout->addWidget(ViewChart, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -43,7 +43,9 @@ TGroupHistoryForm::TGroupHistoryForm(QWidget* owner, CGroupAnalyzeCtrl* ctrl) : 
     DataStringGrid = new TextGridTable("DataStringGrid");
     DataStringGrid->CellColour = ChangeCellColour;
     DataStringGrid->setShowGrid(true);
-    DataStringGrid->setFixedHeight(190);
+    // Its rows scroll; the chart keeps the height it needs.
+    DataStringGrid->setMinimumHeight(110);
+    DataStringGrid->setMaximumHeight(190);
     bottom->addWidget(DataStringGrid, 1);
     layout->addLayout(bottom);
     resize(980, 620);

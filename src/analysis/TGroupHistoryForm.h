@@ -7,13 +7,13 @@
 
 #include <QWidget>
 
+class PageTabs;
 class CGroupAnalyzeCtrl;
 class PointChartView;
 class QButtonGroup;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QTabBar;
 class TextGridTable;
 
 class TGroupHistoryForm : public QWidget {
@@ -36,7 +36,7 @@ public:
 
     QFrame* HeaderPanel;
     QLabel *GroupNameLabel, *PersonCountLabel, *TestCountLabel, *OldestDateLabel, *LatestDateLabel;
-    QTabBar* ViewPC;
+    PageTabs* ViewPC;
     PointChartView* ViewChart;
     QGroupBox* SelectionRadioGroup;
     TextGridTable* DataStringGrid;

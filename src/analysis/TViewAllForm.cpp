@@ -1,6 +1,7 @@
 #include "analysis/TViewAllForm.h"
 
 #include "analysis/CAnalyzeCtrl.h"
+#include "analysis/PageTabs.h"
 #include "analysis/CChartCursors.h"
 #include "analysis/HistoryChartView.h"
 #include "analysis/SingleTestCharts.h"
@@ -16,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
-#include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -58,6 +58,7 @@ TViewAllForm::TViewAllForm(QWidget* owner, CAnalyzeCtrl* controller) : QWidget(o
     chartSide->addWidget(analysisComboBox, 0, Qt::AlignRight);
     ViewChart = new HistoryChartView;
     ViewChart->setObjectName("ViewChart");
+    ViewChart->setMinimumHeight(kReadableChartHeight);
     connect(ViewChart, &HistoryChartView::PointClicked, this, &TViewAllForm::TestsClick);
     chartSide->addWidget(ViewChart, 1);
     body->addLayout(chartSide, 1);
@@ -104,15 +105,13 @@ void TViewAllForm::BuildHeader() {
 }
 
 void TViewAllForm::BuildPages() {
-    ViewPC = new QTabBar;
+    ViewPC = new PageTabs;
     ViewPC->setObjectName("ViewPC");
-    ViewPC->setExpanding(false);
-    ViewPC->setUsesScrollButtons(true);
     for (int i = 0; i < kHistoryPageCount; ++i) {
         ViewPC->addTab(Q(Pages[i].Caption));
         ViewPC->setTabVisible(i, Pages[i].Visible);
     }
-    connect(ViewPC, &QTabBar::currentChanged, this, [this] { ViewPCChange(); });
+    connect(ViewPC, &PageTabs::currentChanged, this, [this] { ViewPCChange(); });
 }
 
 void TViewAllForm::BuildGrid() {

@@ -13,13 +13,13 @@
 
 #include <utility>
 
+class PageTabs;
 class CAnalyzeCtrl;
 class HistoryChartView;
 class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QTabBar;
 class QTableWidget;
 
 class TViewAllForm : public QWidget {
@@ -54,7 +54,7 @@ public:
 
     QFrame* HeaderPanel;
     QLabel *PersonTestedLabel, *DateBirthLabel, *SexLabel, *CountLabel;
-    QTabBar* ViewPC;
+    PageTabs* ViewPC;
     HistoryChartView* ViewChart;
     QComboBox* analysisComboBox;
     QTableWidget* StringGrid;

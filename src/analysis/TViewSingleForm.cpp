@@ -1,6 +1,7 @@
 #include "analysis/TViewSingleForm.h"
 
 #include "analysis/AnalysisChartView.h"
+#include "analysis/PageTabs.h"
 #include "analysis/BodyPicture.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/CChartCursors.h"
@@ -20,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -38,6 +38,7 @@ TViewSingleForm::TViewSingleForm(QWidget* owner, CAnalyzeCtrl* ctrl) : QWidget(o
 
     auto* body = new QHBoxLayout;
     chartArea_ = new QStackedWidget;
+    chartArea_->setMinimumHeight(kReadableChartHeight);
     ViewChart = new AnalysisChartView;
     ViewChart->setObjectName("ViewChart");
     picturePanel = new BodyPicture;
@@ -111,15 +112,13 @@ void TViewSingleForm::BuildHeader() {
 }
 
 void TViewSingleForm::BuildPages() {
-    ViewPC = new QTabBar;
+    ViewPC = new PageTabs;
     ViewPC->setObjectName("ViewPC");
-    ViewPC->setExpanding(false);
-    ViewPC->setUsesScrollButtons(true);
     for (int i = 0; i < kSingleTestPageCount; ++i) {
         ViewPC->addTab(StatusIcon(Pages[i].ImageIndex), Q(Pages[i].Caption));
         ViewPC->setTabVisible(i, Pages[i].Visible);
     }
-    connect(ViewPC, &QTabBar::currentChanged, this, [this] { ViewPCChange(); });
+    connect(ViewPC, &PageTabs::currentChanged, this, [this] { ViewPCChange(); });
 }
 
 QWidget* TViewSingleForm::BuildSegmentalChoice() {

@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+class PageTabs;
 class AnalysisChartView;
 class BodyPicture;
 class CAnalyzeCtrl;
@@ -21,7 +22,6 @@ class QLabel;
 class QPlainTextEdit;
 class QRadioButton;
 class QStackedWidget;
-class QTabBar;
 class QTableWidget;
 
 class TViewSingleForm : public QWidget {
@@ -49,7 +49,7 @@ public:
     QFrame* HeaderPanel;
     QLabel *TestNameLabel, *DateLabel, *SupervisorLabel, *PersonTestedLabel, *DateBirthLabel, *SexLabel;
     QPlainTextEdit* InfoMemo;
-    QTabBar* ViewPC;
+    PageTabs* ViewPC;
     AnalysisChartView* ViewChart;
     QTableWidget* VSingleSG;
     BodyPicture* picturePanel;

@@ -1,5 +1,6 @@
 #include "analysis/ViewText.h"
 
+#include "model/Conversions.h"
 #include "model/NoValue.h"
 #include "platform/StringTable.h"
 
@@ -13,6 +14,15 @@ std::string OneDecimal(double value) {
 }
 
 std::string IntegerText(int value) { return HasValue(value) ? std::to_string(value) : kNoValueText; }
+
+std::string TwoDecimals(double value) {
+    if (!HasValue(value) || value == kNoValueF) return kNoValueText;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", value);
+    return buf;
+}
+
+std::string KcalText(double kilojoules) { return IntegerText(BmrKcal(kilojoules)); }
 
 std::string GeneralNumber(double value) {
     if (!HasValue(value)) return kNoValueText;

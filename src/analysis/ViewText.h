@@ -10,6 +10,11 @@ inline const std::string kNoValueText = "-";
 // (the system's once the application has set its locale up).
 std::string OneDecimal(double value);
 std::string IntegerText(int value);
+// Two digits after the separator: the waist-hip ratio, whose bands lie a few
+// hundredths apart.
+std::string TwoDecimals(double value);
+// A BMR held in kJ as whole kilocalories, without the unit.
+std::string KcalText(double kilojoules);
 // As many digits as the value needs, no trailing zeros.
 std::string GeneralNumber(double value);
 // "kg" under the metric unit flag, "lbs" under the imperial one.

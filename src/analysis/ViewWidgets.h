@@ -22,6 +22,10 @@ QLabel* HeaderCaption(const char* text);
 // count from 0; the first is chosen.
 QGroupBox* RadioGroup(const char* caption, const char* objectName, std::initializer_list<const char*> texts,
                       QButtonGroup* buttons);
+// The height below which a docked chart cuts its axis titles to "…"; the
+// forms declare it as their chart's minimum, so that the browser gives the
+// docked view room for it on a laptop screen.
+inline constexpr int kReadableChartHeight = 300;
 // The quantities of the segmental pages, in the order of their items.
 inline constexpr std::initializer_list<const char*> kSegmentQuantities = {
     "Körperfettanteil", "Fettmasse", "Fettfreie Masse", "Hochgerechnete Muskelmasse", "Impedanz"};

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 
 namespace {
@@ -484,8 +485,11 @@ void CaKyrDBBrowserCtrl::SearchShownItems(const std::string& text, int type, boo
 
 // --- The docked analysis view ------------------------------------------------
 
-int CaKyrDBBrowserCtrl::LowerPanelHeight(int formClientHeight, int viewPanelHeight) {
-    return formClientHeight + 10 < viewPanelHeight ? formClientHeight + 5 : viewPanelHeight / 2;
+int CaKyrDBBrowserCtrl::LowerPanelHeight(int formClientHeight, int viewPanelHeight, int formMinimumHeight) {
+    constexpr int kListRoom = 110;  // the list's header and four rows
+    const int height = formClientHeight + 10 < viewPanelHeight ? formClientHeight + 5 : viewPanelHeight / 2;
+    if (height >= formMinimumHeight) return height;
+    return std::max(height, std::min(formMinimumHeight, viewPanelHeight - kListRoom));
 }
 
 void CaKyrDBBrowserCtrl::DockController(std::unique_ptr<CKyrDockableCtrl> ctrl) {

@@ -160,8 +160,11 @@ public:
     void PrintAnalysis();
     void PreviewAnalysis();
     void ExportAnalysis();
-    // The lower panel's height for a docked form in a view panel of the given height.
-    static int LowerPanelHeight(int formClientHeight, int viewPanelHeight);
+    // The lower panel's height for a docked form in a view panel of the given
+    // height. On a low screen half the panel is less than the form needs to
+    // be readable (`formMinimumHeight`): it then takes what it needs, as far
+    // as a few rows of the list above stay.
+    static int LowerPanelHeight(int formClientHeight, int viewPanelHeight, int formMinimumHeight = 0);
 
     // --- The trigger timer: every second the web link's check, then the change log.
     void EnableTriggerTimer(bool enabled);

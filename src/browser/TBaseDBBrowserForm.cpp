@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -36,12 +37,29 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 template <class W>
 W* Named(W* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
+}
+
+// A column of the upper view beside the list; it scrolls where the panel is
+// lower than its buttons, so that on a laptop screen it never holds the
+// docked analysis down to a sliver.
+QScrollArea* ScrollBox(const char* name, QWidget* contents) {
+    auto* box = Named(new QScrollArea, name);
+    box->setFixedWidth(177);
+    box->setFrameShape(QFrame::NoFrame);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setWidgetResizable(true);
+    box->setWidget(contents);
+    box->viewport()->setAutoFillBackground(false);
+    contents->setAutoFillBackground(false);
+    return box;
 }
 
 QLineEdit* ReadOnlyEdit(const char* name) {
@@ -110,7 +128,11 @@ TBaseDBBrowserForm::TBaseDBBrowserForm(CaKyrDBBrowserCtrl* controller, QWidget* 
     ViewVerticalSplitter->addWidget(BrowserPanel);
     ViewVerticalSplitter->addWidget(ViewPanel);
     ViewVerticalSplitter->setStretchFactor(1, 1);
-    ViewVerticalSplitter->setSizes({209, 729});
+    // Wide enough for the search panel's longest line ("Groß u. Kleinschreibung
+    // beachten"), which the 209 pixels the panel was laid out for cut off in
+    // this system's font.
+    const int browserWidth = std::max(209, SearchPanel->sizeHint().width() + 2);
+    ViewVerticalSplitter->setSizes({browserWidth, 938 - browserWidth});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ViewVerticalSplitter);
@@ -285,15 +307,15 @@ void TBaseDBBrowserForm::BuildInfoPanels() {
     layout->addWidget(RemoveDuplicatesButton);
     layout->addStretch();
 
-    InfoViewScrollBox = Named(new QWidget, "InfoViewScrollBox");
-    InfoViewScrollBox->setFixedWidth(177);
-    auto* info = new QVBoxLayout(InfoViewScrollBox);
+    auto* infoColumn = new QWidget;
+    InfoViewScrollBox = ScrollBox("InfoViewScrollBox", infoColumn);
+    auto* info = new QVBoxLayout(infoColumn);
     info->setContentsMargins(0, 0, 0, 0);
     for (QWidget* panel : {DatabaseViewPanel, GroupViewPanel, PersonViewPanel, ContainerViewPanel}) info->addWidget(panel);
 
-    SearchResultScrollBox = Named(new QWidget, "SearchResultScrollBox");
-    SearchResultScrollBox->setFixedWidth(177);
-    auto* results = new QVBoxLayout(SearchResultScrollBox);
+    auto* resultsColumn = new QWidget;
+    SearchResultScrollBox = ScrollBox("SearchResultScrollBox", resultsColumn);
+    auto* results = new QVBoxLayout(resultsColumn);
     results->addWidget(Picture(BrowserIcons::SearchPicture(48)));
     Button1 = button("Button1", "Neue Gruppe hinzufügen", [](CaKyrDBBrowserCtrl& c) { c.AddGroup(); });
     results->addWidget(Button1);
@@ -373,6 +395,10 @@ void TBaseDBBrowserForm::BuildListViews() {
     ContentsDetailsView->setAllColumnsShowFocus(true);
     const int widths[] = {170, 100, 150, 150};
     for (int c = 0; c < 4; ++c) ContentsDetailsView->header()->resizeSection(c, widths[c]);
+    // The name column takes the room the list has to spare, so long names are
+    // not cut while there is room; the others keep their widths.
+    ContentsDetailsView->header()->setStretchLastSection(false);
+    ContentsDetailsView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(ContentsDetailsView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (Controller) Controller->ListModel().ColumnClick(column);
     });
@@ -708,7 +734,8 @@ void TBaseDBBrowserForm::FocusTree() { TreeView->setFocus(); }
 void TBaseDBBrowserForm::DockForm(QWidget* form) {
     LowerViewPanel->show();
     if (!form) return;
-    const int height = CaKyrDBBrowserCtrl::LowerPanelHeight(form->height(), ViewPanel->height());
+    const int height =
+        CaKyrDBBrowserCtrl::LowerPanelHeight(form->height(), ViewPanel->height(), form->minimumSizeHint().height());
     form->setWindowFlags(Qt::Widget);
     LowerViewPanel->layout()->addWidget(form);
     HorizontalViewSplitter->setSizes({std::max(0, ViewPanel->height() - height), height});

@@ -96,7 +96,10 @@ void AddFixedColumns(TestColumns& c, const std::string& mass, bool metric) {
     Add(c, WithUnit(LoadStr(7011), mass), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Mass(x.TBW); });
     Add(c, WithUnit(LoadStr(7022), mass), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.MassOrEmpty(x.BoneMass); });
     Add(c, WithUnit(LoadStr(7153), LoadStr(7123)),
-        [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Number(static_cast<double>(x.Impedance)); });
+        [](ExportText& t, const CKyrCompleteVavovuTest& x) {
+            if (ImpedanceMeasured(x.Impedance)) t.Number(static_cast<double>(x.Impedance));
+            else t.Empty();
+        });
 }
 
 void AddOptionalColumns(TestColumns& c, const PresenceFlags& has, const std::string& mass) {

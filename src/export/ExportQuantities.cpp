@@ -20,7 +20,12 @@ const std::vector<ExportQuantity> kExportQuantities = {
     {7011, QuantityUnit::Mass, [](ExportText& x, T t) { x.Mass(t.TBW); }, nullptr, false},
     {7006, QuantityUnit::Kcal, [](ExportText& x, T t) { x.Energy(t.BMR); }, [](T t) { return NoValue(t.BMR); },
      false},
-    {7153, QuantityUnit::Ohm, [](ExportText& x, T t) { x.Number(static_cast<double>(t.Impedance)); }, nullptr, false},
+    {7153, QuantityUnit::Ohm,
+     [](ExportText& x, T t) {
+         if (ImpedanceMeasured(t.Impedance)) x.Number(static_cast<double>(t.Impedance));
+         else x.Empty();
+     },
+     nullptr, false},
     {7017, QuantityUnit::None, [](ExportText& x, T t) { x.Integer(t.VisceralScore); },
      [](T t) { return NoValue(t.VisceralScore); }, true},
     {7021, QuantityUnit::None, [](ExportText& x, T t) { x.Number(static_cast<double>(t.MetabolicAge)); },

@@ -62,10 +62,10 @@ std::vector<ResultRow> ResultRows(const CKyrCompleteVavovuTest& t, bool metric) 
     SetDecimal(rows[FFMRow], Mass(t.FFM, metric));
     SetDecimal(rows[TBWRow], Mass(t.TBW, metric));
     SetDecimal(rows[BMIRow], t.BMI);
-    // Views show the BMR of whole kilojoules in kilocalories.
-    SetDecimal(rows[BMRRow], HasValue(t.BMR) ? KJToKcal(static_cast<int>(std::trunc(t.BMR))) : kNoValueD);
+    // In whole kilocalories, as every view shows it.
+    SetWhole(rows[BMRRow], BmrKcal(t.BMR));
     SetWhole(rows[ImpedanceRow], t.Impedance);
-    rows[ImpedanceRow].visible = rows[ImpedanceRow].visible && t.Impedance != 1;
+    rows[ImpedanceRow].visible = rows[ImpedanceRow].visible && ImpedanceMeasured(t.Impedance);
     SetWhole(rows[VisceralRow], t.VisceralScore);
     SetWhole(rows[MetabolicRow], t.MetabolicAge);
     return rows;

@@ -1,5 +1,7 @@
 #include "model/Conversions.h"
 
+#include <cmath>
+
 #include "model/NoValue.h"
 
 int FeetInchesToCm(int feet, int inches) {
@@ -31,6 +33,11 @@ float KgToLb(float kilograms) {
 float LbToKg(float pounds) {
     if (pounds == kNoValueF) return kNoValueF;
     return static_cast<float>(pounds * 0.454);
+}
+
+int BmrKcal(double kilojoules) {
+    if (kilojoules == kNoValueD) return kNoValue;
+    return static_cast<int>(std::lround(KJToKcal(static_cast<int>(std::trunc(kilojoules)))));
 }
 
 float KJToKcal(int kilojoules) {

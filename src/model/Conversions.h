@@ -15,3 +15,6 @@ float KgToLb(float kilograms);
 float LbToKg(float pounds);
 // Callers pass a BMR cut to whole kilojoules.
 float KJToKcal(int kilojoules);
+// A BMR held in kJ as it is shown everywhere: whole kilocalories, the unit it is
+// typed in (a typed 1798 kcal reads 1798 again); kNoValue when missing.
+int BmrKcal(double kilojoules);

@@ -49,8 +49,10 @@ struct ReportItem {
     QRectF Rect;  // in the band, or on the sheet for sheet items
     bool Enabled = true;  // a disabled item is not printed
     // Labels: the text is drawn from the top of Rect; it grows beyond Rect's
-    // width rather than being cut (labels size themselves to their text).
+    // width rather than being cut (labels size themselves to their text),
+    // unless Elide keeps it within: then a line that does not fit ends in "…".
     std::string Text;
+    bool Elide = false;
     ReportFont Font;
     ItemAlign Align = ItemAlign::Left;
     QColor TextColor = Qt::black;

@@ -38,7 +38,9 @@ void DrawLabel(QPainter& p, const ReportItem& item, double scale) {
     p.setPen(item.TextColor);
     const QStringList lines = QString::fromStdString(item.Text).split('\n');
     double baseline = box.top() + metrics.ascent();
-    for (const QString& line : lines) {
+    for (QString line : lines) {
+        // Measured on the device drawn on, so that print and screen both fit.
+        if (item.Elide) line = metrics.elidedText(line, Qt::ElideRight, box.width());
         const double width = metrics.horizontalAdvance(line);
         double x = box.left();
         if (item.Align == ItemAlign::Right) x = box.right() - width;

@@ -18,6 +18,10 @@ ReportBand MakeBand(const std::string& name, BandKind kind, double height) {
     return band;
 }
 
+namespace {
+constexpr double kStripWidth = 718;  // the width of the bands' strips and frames
+}  // namespace
+
 ReportItem Label(const std::string& name, double left, double top, const std::string& text, double pt, bool bold) {
     ReportItem item;
     item.Name = name;
@@ -29,9 +33,14 @@ ReportItem Label(const std::string& name, double left, double top, const std::st
 }
 
 void AddPair(ReportBand& band, const std::string& captionName, double left, const std::string& caption,
-             const std::string& valueName, double valueLeft, double top, const std::string& value) {
+             const std::string& valueName, double valueLeft, double top, const std::string& value, double right) {
     band.Items.push_back(Label(captionName, left, top, caption));
-    band.Items.push_back(Label(valueName, valueLeft, top, value));
+    ReportItem label = Label(valueName, valueLeft, top, value);
+    if (right > valueLeft) {
+        label.Rect.setWidth(right - 4 - valueLeft);
+        label.Elide = true;
+    }
+    band.Items.push_back(std::move(label));
 }
 
 ReportItem PrintedLabel(double right) {
@@ -64,7 +73,7 @@ ReportItem Strip(const std::string& name, double top, const QColor& colour) {
     ReportItem item;
     item.Name = name;
     item.Kind = ItemKind::Rectangle;
-    item.Rect = QRectF(0, top, 718, 25);
+    item.Rect = QRectF(0, top, kStripWidth, 25);
     item.Pen = colour;
     item.Brush = colour;
     return item;
@@ -119,7 +128,10 @@ void AddCompanyBlock(ReportBand& band, double left, double top, const CompanyTex
     lines.push_back({"WebpageQRLabel", c.Webpage});
     if (withContact) lines.push_back({"CompanyEmailQRLabel", c.Email});
     for (const auto& [name, text] : lines) {
-        band.Items.push_back(Label(name, left, top, text));
+        ReportItem line = Label(name, left, top, text);
+        line.Rect.setWidth(kStripWidth - 4 - left);  // within the frame
+        line.Elide = true;
+        band.Items.push_back(std::move(line));
         top += 16;
     }
 }
@@ -150,6 +162,12 @@ ReportItem ChartItem(const std::string& name, const QRectF& rect, const QImage& 
 std::string FixedOne(double value) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", value);
+    return buf;
+}
+
+std::string FixedTwo(double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", value);
     return buf;
 }
 

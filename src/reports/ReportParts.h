@@ -16,9 +16,10 @@ ReportBand MakeBand(const std::string& name, BandKind kind, double height);
 // A label at (left, top) of its band; 8 pt unless told.
 ReportItem Label(const std::string& name, double left, double top, const std::string& text, double pt = 8,
                  bool bold = false);
-// A caption and its value label on one line.
+// A caption and its value label on one line; a value that would reach `right`
+// (the next column's start; 0 for none) is shortened there with "…".
 void AddPair(ReportBand& band, const std::string& captionName, double left, const std::string& caption,
-             const std::string& valueName, double valueLeft, double top, const std::string& value);
+             const std::string& valueName, double valueLeft, double top, const std::string& value, double right = 0);
 // The print line, right-aligned to end at `right`, 6 pt.
 ReportItem PrintedLabel(double right);
 // A caption of a header strip: bold and underlined.
@@ -49,6 +50,8 @@ ReportItem ChartItem(const std::string& name, const QRectF& rect, const QImage& 
 // One decimal with a point, whatever the value: the reports that print a
 // missing value print the mark as it is stored.
 std::string FixedOne(double value);
+// Two decimals with a point: the waist-hip ratio.
+std::string FixedTwo(double value);
 // The mass in the unit of the unit flag (pounds converted with KgToLb).
 double MassIn(double kg, bool metric);
 // "175 cm", or 5' 9" under the imperial flag; whole centimetres.

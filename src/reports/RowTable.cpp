@@ -53,7 +53,12 @@ void AddRowTable(ReportDocument& doc, const RowTableHeader& header, std::vector<
     for (int row = 0; row < rows; ++row) {
         ReportBand detail = MakeBand(detailName, BandKind::Detail, 12);
         for (const RowColumn& c : columns)
-            if (c.Enabled) detail.Items.push_back(Centred(c.ValueName, c.Left, 1, c.Width, c.Value(row), false));
+            if (c.Enabled) {
+                // A long name stays in its column rather than running over its neighbours.
+                ReportItem cell = Centred(c.ValueName, c.Left, 1, c.Width, c.Value(row), false);
+                cell.Elide = true;
+                detail.Items.push_back(std::move(cell));
+            }
         InsertBeforeFooter(doc, std::move(detail));
     }
 }

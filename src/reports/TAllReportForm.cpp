@@ -43,16 +43,16 @@ private:
                                        CompanyBlock(s_));
         const CKyrPerson* p = person_;
         const std::string none = kReportNoValue;
-        AddPair(band, "QRLabel1", 8, "Person:", "PersonQRLabel", 80, 32, p ? HistoryPersonName(p) : none);
-        AddPair(band, "QRLabel8", 8, "Geschlecht:", "GenderQRLabel", 80, 48, p ? LoadStr(p->Sex == "M" ? 7104 : 7105) : none);
+        AddPair(band, "QRLabel1", 8, "Person:", "PersonQRLabel", 80, 32, p ? HistoryPersonName(p) : none, 232);
+        AddPair(band, "QRLabel8", 8, "Geschlecht:", "GenderQRLabel", 80, 48, p ? LoadStr(p->Sex == "M" ? 7104 : 7105) : none, 232);
         AddPair(band, "QRLabel36", 8, "Geburtsdatum:", "BirthDateQRLabel", 80, 64,
-                p && p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none);
+                p && p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none, 232);
         AddPair(band, "QRLabel10", 8, "Größe:", "HeightQRLabel", 80, 80,
-                p && HasValue(p->Height) && p->Height > 0 ? HeightText(p->Height, metric_) : none);
-        AddPair(band, "QRLabel2", 232, "Gruppe:", "GroupQRLabel", 312, 32, p && p->Group ? p->Group->Name : none);
-        AddPair(band, "QRLabel4", 232, "Telefon:", "PhoneQRLabel", 312, 48, p ? p->Phone : none);
-        AddPair(band, "QRLabel5", 232, "E-Mail:", "EMailQRLabel", 312, 64, p ? p->EMail : none);
-        AddPair(band, "QRLabel27", 232, "Testzahl:", "CountQRLabel", 312, 80, std::to_string(tests_.size()));
+                p && HasValue(p->Height) && p->Height > 0 ? HeightText(p->Height, metric_) : none, 232);
+        AddPair(band, "QRLabel2", 232, "Gruppe:", "GroupQRLabel", 312, 32, p && p->Group ? p->Group->Name : none, 464);
+        AddPair(band, "QRLabel4", 232, "Telefon:", "PhoneQRLabel", 312, 48, p ? p->Phone : none, 464);
+        AddPair(band, "QRLabel5", 232, "E-Mail:", "EMailQRLabel", 312, 64, p ? p->EMail : none, 464);
+        AddPair(band, "QRLabel27", 232, "Testzahl:", "CountQRLabel", 312, 80, std::to_string(tests_.size()), 464);
         return band;
     }
 

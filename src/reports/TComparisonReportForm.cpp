@@ -43,23 +43,23 @@ private:
         const std::string count = std::to_string(tests_.size());
         if (const CKyrPerson* p = ctrl_.Person) {
             const std::string none = kReportNoValue;
-            AddPair(band, "CompOwnerQRLabel", 8, "Person:", "PersonQRLabel", 80, 32, HistoryPersonName(p));
-            AddPair(band, "QRLabel8", 8, "Geschlecht:", "GenderQRLabel", 80, 48, p->Sex);
+            AddPair(band, "CompOwnerQRLabel", 8, "Person:", "PersonQRLabel", 80, 32, HistoryPersonName(p), 232);
+            AddPair(band, "QRLabel8", 8, "Geschlecht:", "GenderQRLabel", 80, 48, p->Sex, 232);
             AddPair(band, "QRLabel36", 8, "Geburtsdatum:", "BirthDateQRLabel", 80, 64,
-                    p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none);
+                    p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none, 232);
             AddPair(band, "QRLabel10", 8, "Größe:", "HeightQRLabel", 80, 80,
-                    HasValue(p->Height) && p->Height > 0 ? HeightText(p->Height, metric_) : none);
-            AddPair(band, "QRLabel2", 232, "Gruppe:", "GroupQRLabel", 312, 32, p->Group ? p->Group->Name : none);
-            AddPair(band, "QRLabel4", 232, "Telefon:", "PhoneQRLabel", 312, 48, p->Phone);
-            AddPair(band, "QRLabel5", 232, "E-Mail:", "EMailQRLabel", 312, 64, p->EMail);
-            AddPair(band, "QRLabel27", 232, "Testzahl:", "CountQRLabel", 312, 80, count);
+                    HasValue(p->Height) && p->Height > 0 ? HeightText(p->Height, metric_) : none, 232);
+            AddPair(band, "QRLabel2", 232, "Gruppe:", "GroupQRLabel", 312, 32, p->Group ? p->Group->Name : none, 464);
+            AddPair(band, "QRLabel4", 232, "Telefon:", "PhoneQRLabel", 312, 48, p->Phone, 464);
+            AddPair(band, "QRLabel5", 232, "E-Mail:", "EMailQRLabel", 312, 64, p->EMail, 464);
+            AddPair(band, "QRLabel27", 232, "Testzahl:", "CountQRLabel", 312, 80, count, 464);
             return band;
         }
         // A group, the basket or a search: the source and the count on one line.
         const bool group = ctrl_.Group != nullptr;
         AddPair(band, "CompOwnerQRLabel", 8, group ? LoadStr(7083) + ":" : LoadStr(7169) + ":", "PersonQRLabel", 80, 32,
-                group ? ctrl_.Group->Name : LoadStr(7075));
-        AddPair(band, "QRLabel2", 232, LoadStr(7170) + ":", "GroupQRLabel", 312, 32, count);
+                group ? ctrl_.Group->Name : LoadStr(7075), 232);
+        AddPair(band, "QRLabel2", 232, LoadStr(7170) + ":", "GroupQRLabel", 312, 32, count, 464);
         band.Height = 48;
         std::erase_if(band.Items, [](const ReportItem& item) { return item.Rect.top() >= 48; });
         for (ReportItem& item : band.Items)

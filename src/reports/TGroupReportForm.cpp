@@ -41,15 +41,15 @@ private:
             if (item.Name == "TitleLineQRShape") item.Rect.setHeight(80);
         const CKyrGroup& g = *ctrl_.Group;
         const GroupHistoryHeader& h = ctrl_.Header;
-        AddPair(band, "QRLabel2", 8, "Gruppe:", "GroupQRLabel", 96, 32, g.Name);
+        AddPair(band, "QRLabel2", 8, "Gruppe:", "GroupQRLabel", 96, 32, g.Name, 264);
         AddPair(band, "QRLabel33", 8, "Kontaktperson:", "ContactQRLabel", 96, 48,
-                g.ContactLastName + " " + g.ContactFirstName);
-        AddPair(band, "QRLabel4", 8, "Kontakttelefon:", "PhoneQRLabel", 96, 64, g.ContactPhone);
-        AddPair(band, "QRLabel5", 8, "Kontakt E-Mail:", "EMailQRLabel", 96, 80, g.ContactEmail);
-        AddPair(band, "QRLabel29", 264, "Ältester Test:", "OldestQRLabel", 336, 32, h.OldestDate);
-        AddPair(band, "QRLabel10", 264, "Letzter Test:", "LatestQRLabel", 336, 48, h.LatestDate);
-        AddPair(band, "QRLabel7", 264, "Personenzahl:", "PersonCountQRLabel", 336, 64, h.PersonCount);
-        AddPair(band, "QRLabel27", 264, "Testzahl:", "CountQRLabel", 336, 80, h.TestCount);
+                g.ContactLastName + " " + g.ContactFirstName, 264);
+        AddPair(band, "QRLabel4", 8, "Kontakttelefon:", "PhoneQRLabel", 96, 64, g.ContactPhone, 264);
+        AddPair(band, "QRLabel5", 8, "Kontakt E-Mail:", "EMailQRLabel", 96, 80, g.ContactEmail, 264);
+        AddPair(band, "QRLabel29", 264, "Ältester Test:", "OldestQRLabel", 336, 32, h.OldestDate, 464);
+        AddPair(band, "QRLabel10", 264, "Letzter Test:", "LatestQRLabel", 336, 48, h.LatestDate, 464);
+        AddPair(band, "QRLabel7", 264, "Personenzahl:", "PersonCountQRLabel", 336, 64, h.PersonCount, 464);
+        AddPair(band, "QRLabel27", 264, "Testzahl:", "CountQRLabel", 336, 80, h.TestCount, 464);
         band.Items.push_back(Strip("QRShape2", 104, strip_));
         band.Items.push_back(
             StripCaption("TestHistoryQRLabel", 8, 110, g.Name + " - Vergangenheitsdaten Gruppe", strip_));

@@ -1,13 +1,13 @@
 #include "reports/TPrintItemsForm.h"
 
 #include "platform/StringTable.h"
+#include "analysis/PageTabs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,7 +61,7 @@ void TPrintItemsForm::OKButtonClick() {
     accept();
 }
 
-std::vector<PrintPage> OfferedPages(const QTabBar& tabs, const std::function<bool(int)>& hasChart) {
+std::vector<PrintPage> OfferedPages(const PageTabs& tabs, const std::function<bool(int)>& hasChart) {
     std::vector<PrintPage> pages;
     for (int i = 0; i < tabs.count(); ++i)
         pages.push_back({tabs.tabText(i).toStdString(), tabs.isTabVisible(i) && hasChart(i)});

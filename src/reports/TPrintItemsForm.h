@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
+class PageTabs;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
-class QTabBar;
 
 class TPrintItemsForm : public QDialog {
     Q_OBJECT
@@ -38,7 +38,7 @@ private:
 
 // The offered pages of an analysis view's tabs: visible ones, and only those
 // with a chart (`hasChart` by tab index).
-std::vector<PrintPage> OfferedPages(const QTabBar& tabs, const std::function<bool(int)>& hasChart);
+std::vector<PrintPage> OfferedPages(const PageTabs& tabs, const std::function<bool(int)>& hasChart);
 // Loads the section's choice, asks the user and, on OK, remembers it in the
 // settings and "settings.ini"; the ticked items, or nothing when cancelled.
 std::optional<std::vector<PrintItem>> ChooseCharts(const std::string& section, const std::vector<PrintPage>& pages,

@@ -74,7 +74,7 @@ private:
         const std::string none = kReportNoValue;
         auto pair = [&](const std::string& captionName, double left, double top, const std::string& caption,
                         const std::string& valueName, double valueLeft, const std::string& value) {
-            AddPair(band, captionName, left, caption, valueName, valueLeft, top, value);
+            AddPair(band, captionName, left, caption, valueName, valueLeft, top, value, left < 224 ? 224 : 464);
         };
         pair("QRLabel1", 8, 32, "Person:", "PersonQRLabel", 88, p ? p->LastName + " " + p->FirstName : none);
         pair("QRLabel2", 8, 48, "Gruppe:", "GroupQRLabel", 88, p && p->Group ? text(p->Group->Name) : none);
@@ -112,10 +112,10 @@ private:
             {"TR5QRLabel", "TBW:", "TBWQRLabel", MassOrDash(t_.TBW), true, &Settings::PrintTBW, "TBWQRImage", st.Hydration},
             {"TR6QRLabel", "BMI:", "BMIQRLabel", FixedOne(t_.BMI), HasValue(t_.BMI), &Settings::PrintBMI, "BMIQRImage", st.Bmi},
             {"TR7QRLabel", "BMR:", "BMRQRLabel",
-             kcal ? FixedOne(KJToKcal(int(std::trunc(t_.BMR)))) + " " + LoadStr(7025) : "", kcal, &Settings::PrintBMR,
+             kcal ? std::to_string(BmrKcal(t_.BMR)) + " " + LoadStr(7025) : "", kcal, &Settings::PrintBMR,
              "BMRQRImage", st.Bmr},
-            {"TR8QRLabel", "Impedanz:", "ImpedanceQRLabel", FixedOne(t_.Impedance) + " " + LoadStr(7123),
-             HasValue(t_.Impedance) && t_.Impedance != 1, &Settings::PrintImpedance, "ImpedanceQRImage", st.Impedance},
+            {"TR8QRLabel", "Impedanz:", "ImpedanceQRLabel", std::to_string(t_.Impedance) + " " + LoadStr(7123),
+             ImpedanceMeasured(t_.Impedance), &Settings::PrintImpedance, "ImpedanceQRImage", st.Impedance},
             {"TR9QRLabel", "Viszerales Fett:", "VisceralQRLabel", std::to_string(t_.VisceralScore),
              HasValue(t_.VisceralScore), &Settings::PrintVisceralFat, "VisceralQRImage", st.Visceral},
             {"TR10QRLabel", "Metabolisches Alter:", "MetabolicAgeQRLabel", std::to_string(t_.MetabolicAge),
@@ -123,7 +123,7 @@ private:
             {"TR11QRLabel", "Knochenmasse:", "BoneMassQRLabel", Mass(t_.BoneMass), HasValue(t_.BoneMass),
              &Settings::PrintBoneMass, ""},
             {"TR12QRLabel", "Brust-Hüft Verhältnis:", "WHRQRLabel",
-             ratio ? FixedOne(t_.WaistCircum / t_.HipCircum) : kReportNoValue, HasValue(t_.WaistCircum),
+             ratio ? FixedTwo(t_.WaistCircum / t_.HipCircum) : kReportNoValue, HasValue(t_.WaistCircum),
              &Settings::PrintWaistHipRatio, "WHRQRImage", st.WaistHipRatio},
             {"TR15QRLabel", "ECW:", "ECWQRLabel", fluid(t_.ECW), vm810 && HasValue(t_.ECW), &Settings::PrintECWICW, ""},
             {"TR16QRLabel", "ICW:", "ICWQRLabel", fluid(t_.ICW), vm810 && HasValue(t_.ICW), &Settings::PrintECWICW, ""},
@@ -201,7 +201,7 @@ private:
 
     std::string SegmentText(const CKyrSegmentVavovuTest& s, const std::string& column) const {
         if (column == "Fat") return SegmentValue(s.FatPercent);
-        if (column == "Impedance") return HasValue(s.Impedance) ? FixedOne(s.Impedance) : kReportNoValue;
+        if (column == "Impedance") return HasValue(s.Impedance) ? std::to_string(s.Impedance) : kReportNoValue;
         const float kg = column == "FM" ? s.FatMass : column == "FFM" ? s.FFM : s.MuscleMass;
         return HasValue(kg) ? FixedOne(MassIn(kg, metric_)) : kReportNoValue;
     }

@@ -20,14 +20,15 @@ struct Quantity {
     int Unit;  // 0 none, 1 the mass unit, else a string id
     const char* ValueName;
     std::function<double(const Test&)> Value;  // the no-value mark when missing
-    bool Mass = false, Whole = false;
+    bool Mass = false;
+    int Decimals = 1;  // as the views round the quantity
 };
 
 double Ratio(double over, double under) {
     return HasValue(over) && HasValue(under) && under != 0 ? over / under : kNoValueD;
 }
 
-double Kcal(const Test& t) { return HasValue(t.BMR) ? KJToKcal(int(std::trunc(t.BMR))) : kNoValueD; }
+double Kcal(const Test& t) { return HasValue(t.BMR) ? BmrKcal(t.BMR) : kNoValueD; }
 
 double EcwTbw(const Test& t) {
     return HasValue(t.ECW) && HasValue(t.TBW) && float(t.TBW) != 0 ? float(t.ECW) / float(t.TBW) * 100 : kNoValueD;
@@ -45,14 +46,16 @@ const std::vector<Quantity>& Quantities() {
         {"QRLabel11", "Gewicht", "Unit3QRLabel", 1, "WeightQRLabel", [](const Test& t) { return t.Weight; }, true},
         {"QRLabel15", "BMI", nullptr, 0, "BMIQRLabel", [](const Test& t) { return t.BMI; }},
         {"QRLabel18", "TBW", "Unit4QRLabel", 1, "TBWQRLabel", [](const Test& t) { return t.TBW; }, true},
-        {"QRLabel16", "BMR", "QRLabel24", 7025, "BMRQRLabel", Kcal},
-        {"QRLabel17", "Impedanz", "QRLabel25", 7123, "ImpedanceQRLabel", [](const Test& t) { return Whole(t.Impedance); }},
+        {"QRLabel16", "BMR", "QRLabel24", 7025, "BMRQRLabel", Kcal, false, 0},
+        {"QRLabel17", "Impedanz", "QRLabel25", 7123, "ImpedanceQRLabel",
+         [](const Test& t) { return ImpedanceMeasured(t.Impedance) ? double(t.Impedance) : kNoValueD; }, false, 0},
         {"QRLabel20", "Viszeral", nullptr, 0, "VisceralQRLabel", [](const Test& t) { return Whole(t.VisceralScore); },
-         false, true},
+         false, 0},
         {"QRLabel19", "Metabolisch", nullptr, 0, "MetabolicAgeQRLabel",
-         [](const Test& t) { return Whole(t.MetabolicAge); }, false, true},
+         [](const Test& t) { return Whole(t.MetabolicAge); }, false, 0},
         {"QRLabel21", "Knochenmasse", "Unit5QRLabel", 1, "BoneMassQRLabel", [](const Test& t) { return t.BoneMass; }, true},
-        {"QRLabel22", "WHR", nullptr, 0, "WHRQRLabel", [](const Test& t) { return Ratio(t.WaistCircum, t.HipCircum); }},
+        {"QRLabel22", "WHR", nullptr, 0, "WHRQRLabel", [](const Test& t) { return Ratio(t.WaistCircum, t.HipCircum); },
+         false, 2},
         {"QRLabel3", "ECW / ICW", nullptr, 0, "ECWICWQRLabel", [](const Test& t) { return Ratio(t.ECW, t.ICW); }},
         {"QRLabel9", "Muskelmasse", "Unit6QRLabel", 1, "MuscleMassQRLabel", [](const Test& t) { return t.MuscleMass; }, true},
         {"QRLabel7", "ECW / TBW", nullptr, 0, "ECWTBWQRLabel", EcwTbw}};
@@ -86,7 +89,7 @@ std::vector<RowColumn> TestColumns(const std::vector<CKyrCompleteVavovuTest*>& t
                 double v = q.Value(*tests[std::size_t(row)]);
                 if (!HasValue(v) || v == kNoValueF) return missing;
                 if (q.Mass) v = MassIn(v, metric);
-                return q.Whole ? std::to_string(int(v)) : FixedOne(v);
+                return q.Decimals == 0 ? std::to_string(int(v)) : q.Decimals == 2 ? FixedTwo(v) : FixedOne(v);
             };
         }
         columns.push_back(std::move(c));

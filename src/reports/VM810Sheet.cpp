@@ -107,7 +107,7 @@ private:
 
     void Energy() {
         kcal_ = Has(t_.BMR) ? KJToKcal(int(std::trunc(t_.BMR))) : kNoValueF;
-        Value("BMRQRLabel", 492, 486, 40, SheetNumber(kcal_));
+        Value("BMRQRLabel", 492, 486, 40, Has(t_.BMR) ? SheetInteger(BmrKcal(t_.BMR)) : kSheetNoValue);
     }
 
     void SegmentValues() {

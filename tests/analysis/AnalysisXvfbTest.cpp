@@ -10,7 +10,7 @@
 
 #include <QDir>
 #include <QRadioButton>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 #include <QTest>
 
 namespace {

@@ -25,7 +25,7 @@ TEST(AttributeGrid, EveryValueOfACompleteTest) {
                 {"Fett %", "18.5"},
                 {"Impedanz [Ohms]", "480"},
                 {"BMI [kg/m²]", "22.9"},
-                {"BMR [kcal]", "1673.0"},
+                {"BMR [kcal]", "1673"},
                 {"Gewicht [kg]", "70.0"},
                 {"Größe [cm]", "175"},
                 {"Fettmasse [kg]", "13.0"},

@@ -54,7 +54,7 @@ TEST(SingleTestCharts, HydrationImpedanceAndBmrBands) {
         EXPECT_DOUBLE_EQ(c.TestLine[1].Y, 65);
     }
     EXPECT_EQ(charts.ShowImpedance().BottomAxisTitle, "Impedanz (Ohms)");
-    EXPECT_NEAR(charts.ShowBmr().TestLine[0].X, 1673.04, 0.01);
+    EXPECT_EQ(charts.ShowBmr().TestLine[0].X, 1673);  // whole kcal, as shown
 }
 
 TEST(SingleTestCharts, MetabolicAgeOf60IsDrawnAsComputed) {

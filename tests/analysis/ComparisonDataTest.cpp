@@ -118,7 +118,7 @@ TEST(ComparisonCharts, TitlesUnitsAndImperialValues) {
     // The mean is taken of the stored values, then converted.
     EXPECT_NEAR(pounds.Series[1].Points[0].Y, (75.3 + 70) / 2 * 2.2026431718061673, 1e-3);
     // BMR in kilocalories of whole kilojoules.
-    EXPECT_NEAR(PointsOf(ComparisonChart(kBMRSheet, s.pointers, true))[0].Y, 1673.04, 0.01);
+    EXPECT_EQ(PointsOf(ComparisonChart(kBMRSheet, s.pointers, true))[0].Y, 1673);
 }
 
 TEST(ComparisonPages, OptionalTabsFollowWhatTheTestsHold) {
@@ -154,7 +154,7 @@ TEST(ComparisonGrids, CellsInGermanNumbersMetricAndImperial) {
                                                         "Wassereinlagerung", "WHR"}));
     EXPECT_EQ(metric.Data[1], (std::vector<std::string>{"1", "Berger Anna", "12.12.2024", "180", "75,3", "480 ohm",
                                                         "18,5", "15,3 kg", "57,0 kg", "41,0 kg", "22,9",
-                                                        "1673 kcal", "54,4", "0,9"}));
+                                                        "1673 kcal", "54,4", "0,85"}));
     const ComparisonGrids imperial = FillComparisonGrids(s.pointers, 0, false);
     EXPECT_EQ(imperial.Data[1][3], "5 ' 11 \"");
     EXPECT_EQ(imperial.Data[2][3], "6 ' 0 \"");

@@ -15,7 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScatterSeries>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 #include <QTabWidget>
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // of a group by months, opened from the main window as the user does, with a
 // picture of every page.
 #include "AnalysisFixture.h"
+#include "DockedViewXvfb.h"
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/CGroupAnalyzeCtrl.h"
 #include "analysis/TComparisonForm.h"
@@ -18,12 +19,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 #include <QTest>
 
 namespace {
 
-class ComparisonXvfbTest : public BrowserTest {
+class ComparisonXvfbTest : public DockedViewXvfbTest {
 protected:
     void SetUp() override {
         if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server";
@@ -56,30 +57,15 @@ protected:
         mayId = may->ID;
         evaId = eva->ID;
         yogaId = yoga->ID;
-        ctrl.reset();
-        data.reset();
-        window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
-        ASSERT_NE(window, nullptr);
-        QTest::qWait(200);
+        OpenMainWindow({0, 0, 1270, 980});
     }
-    void TearDown() override {
-        window.reset();
-        CGroupAnalyzeCtrl::Clock = [] { return platform::Now(); };
-    }
-
-    CKyrBDBBrowserCtrl* Browser() { return window->MainCtrl()->GetBrowserCtrl(); }
-    void SelectNode(int kind, int id) { Browser()->SelectTreeNode(Browser()->TreeModel().FindTreeNode(kind, id)->index()); }
     void Picture(QWidget* w, const QString& name) {
         QTest::qWait(80);
         EXPECT_TRUE(w->grab().save(Dir() + "/" + name + ".png"));
     }
-    static QString Dir() { return qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()); }
 
     int tomId = 0, evaId = 0, yogaId = 0, mayId = 0;
     std::vector<int> tomTests;
-    std::unique_ptr<Settings> settings;
-    ScriptedPasswords passwords;
-    std::unique_ptr<TMainForm> window;
 };
 
 }  // namespace

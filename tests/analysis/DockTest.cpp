@@ -1,4 +1,5 @@
 // The single-test view docked into the browser over a real database file.
+#include "analysis/PageTabs.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/TViewSingleForm.h"
 #include "browser/BrowserFixture.h"

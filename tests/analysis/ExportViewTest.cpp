@@ -14,7 +14,7 @@
 #include "support/TempDir.h"
 
 #include <QComboBox>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

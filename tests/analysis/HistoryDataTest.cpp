@@ -135,8 +135,8 @@ TEST_F(HistoryData, ImperialUnitsAndTheKilojoulesOfTheBmr) {
         EXPECT_NE(c.LeftAxisTitle.find("(lbs)"), std::string::npos) << page;
     }
     const HistoryChart bmr = Chart(kHistBmrPage);
-    EXPECT_NEAR(bmr.Points[0].Y, 1673.04, 0.01);
-    EXPECT_NEAR(*bmr.Average, 1673.04, 0.01);
+    EXPECT_EQ(bmr.Points[0].Y, 1673);
+    EXPECT_EQ(*bmr.Average, 1673);
 }
 
 TEST_F(HistoryData, TitlesOfFatAndHydration) {
@@ -159,8 +159,8 @@ TEST_F(HistoryData, ValueTextsOfTheGrid) {
         std::string text;
     } cases[] = {{kHistHeightPage, true, "179 cm"},    {kHistHeightPage, false, "5' 10\""},
                  {kHistWeightPage, true, "80.0 kg"},   {kHistWeightPage, false, "176.2 lbs"},
-                 {kHistBmrPage, true, "1673.0 kcal"}, {kHistImpedancePage, true, "480 Ohms"},
-                 {kHistFatPercentPage, true, "18.5 %"}, {kHistWaistHipRatioPage, true, "0.9"},
+                 {kHistBmrPage, true, "1673 kcal"}, {kHistImpedancePage, true, "480 Ohms"},
+                 {kHistFatPercentPage, true, "18.5 %"}, {kHistWaistHipRatioPage, true, "0.85"},
                  {kHistVisceralPage, true, "6"}};
     for (const Case& c : cases) EXPECT_EQ(Grid(c.page, 0, c.metric)[1].Value, c.text) << c.page;
     const HistoryGrid grid = Grid(kHistWeightPage);

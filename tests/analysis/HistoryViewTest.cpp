@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QScrollBar>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 #include <QTableWidget>
 #include <QTest>
 #include <QValueAxis>

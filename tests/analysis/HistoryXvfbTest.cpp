@@ -14,7 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 #include <QTableWidget>
 #include <QTest>
 

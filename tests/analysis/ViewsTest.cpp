@@ -21,7 +21,7 @@
 #include <QRadioButton>
 #include <QScatterSeries>
 #include <QStackedWidget>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>

@@ -108,6 +108,33 @@ TEST(Manual, TextHoldsTheUmlautsAndNoPictureOrMarkupLeftOver) {
     EXPECT_NE(text.find("Körperanalyse für Fitnessstudios"), std::string::npos);
     EXPECT_NE(text.find("„Nicht genügend Tests um zu vergleichen!“"), std::string::npos);
     for (const char* markup : {"](", "**", "![", "# "}) EXPECT_EQ(text.find(markup), std::string::npos) << markup;
+    // The list selects one test and takes no drop: the manual promises neither.
+    for (const char* promise : {"Strg", "Ziehen Sie Tests"}) EXPECT_EQ(text.find(promise), std::string::npos) << promise;
+    EXPECT_NE(text.find("In den Sammeltopf legen"), std::string::npos);
+}
+
+// The manual that a plain build (and so scripts/run.sh and cmake --install)
+// gives the user holds every picture its chapters name; the pictures are
+// small enough to live in the repository.
+TEST(Manual, TheBuiltManualHoldsEveryPictureItsChaptersName) {
+    int named = 0;
+    for (const std::string& chapter : Chapters()) {
+        std::ifstream in(chapter);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("![", 0) != 0) continue;
+            ++named;
+            const std::string file = line.substr(line.find("](") + 2, line.rfind(')') - line.find("](") - 2);
+            const auto picture = std::filesystem::path(NIMBARA_MANUAL_PICTURES) / file;
+            ASSERT_TRUE(std::filesystem::is_regular_file(picture)) << picture;
+            EXPECT_LT(std::filesystem::file_size(picture), 200u * 1024) << picture;
+        }
+    }
+    ASSERT_GE(named, 10);
+    QProcess p;
+    p.start("pdfimages", {"-list", QString::fromStdString(kManual.string())});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const int images = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size() - 2;
+    EXPECT_EQ(images, named);
 }
 
 // The builder on a chapter of our own: a picture that is there is drawn into

@@ -554,6 +554,12 @@ TEST_F(BrowserTest, DockingReplacesTheDockedControllerAndSizesThePanel) {
     EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(300, 723), 305);
     EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(713, 723), 361);
     EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(712, 723), 717);
+    // A laptop's low panel: half is less than the view needs, so it takes
+    // what it needs, keeping room for the list above.
+    EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(620, 540, 400), 400);
+    EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(620, 540, 500), 430);
+    EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(620, 540, 200), 270);
+    EXPECT_EQ(CaKyrDBBrowserCtrl::LowerPanelHeight(713, 723, 300), 361);
 
     struct Docked : CKyrDockableCtrl {
         explicit Docked(bool* gone) : gone(gone) {}

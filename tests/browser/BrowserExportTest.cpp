@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Answers the file dialog with a path, or cancels it (empty path).
@@ -76,6 +78,42 @@ TEST_F(BrowserExportTest, GroupExportWritesEveryMembersTestsWithTheirSegments) {
     EXPECT_NE(lines[3].find("\t22,5\t"), std::string::npos);
     EXPECT_NE(lines[3].find("\t301,5\t"), std::string::npos);
     EXPECT_EQ(messages.recorder->texts, std::vector<std::string> {"Daten erfolgreich exportiert!"});
+}
+
+// An impedance of 1 is what the manual entry stores for "not measured": the
+// export leaves its cell empty, as for any missing value.
+TEST_F(BrowserExportTest, AnImpedanceNotMeasuredLeavesItsCellEmpty) {
+    for (int impedance : {1, 480}) {
+        CKyrCompleteVavovuTest t(anna);
+        t.SetName("Impedanz " + std::to_string(impedance));
+        t.SetCreated(platform::EncodeDateTime(2024, 7, 1 + impedance % 7, 8, 0, 0));
+        t.SetWeight(64.0);
+        t.SetImpedance(impedance);
+        ASSERT_NE(data->AddTest(t), nullptr);
+    }
+    Select(2, anna->ID);
+    Answer((dir / "anna").string());
+    ctrl->ExportSelectedTests();
+    const auto lines = Lines((dir / "anna.xls").string());
+    auto cells = [](const std::string& line) {
+        std::vector<std::string> out;
+        for (std::size_t start = 0, end;; start = end + 1) {
+            end = line.find('\t', start);
+            out.push_back(line.substr(start, end == std::string::npos ? end : end - start));
+            if (end == std::string::npos) return out;
+        }
+    };
+    ASSERT_GE(lines.size(), 3u);
+    const auto header = cells(lines[0]);
+    const auto column = std::find_if(header.begin(), header.end(), [](const std::string& h) { return h.rfind("Impedanz", 0) == 0; });
+    ASSERT_NE(column, header.end());
+    std::vector<std::string> shown;
+    for (std::size_t row = 1; row < lines.size(); ++row) {
+        const auto cell = cells(lines[row]);
+        shown.push_back(cell.at(std::size_t(column - header.begin())));
+    }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "480,0"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "1,0"), shown.end());
 }
 
 TEST_F(BrowserExportTest, NothingToExportOrCancelledWritesNothing) {

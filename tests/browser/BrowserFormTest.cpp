@@ -241,6 +241,31 @@ TEST_F(BrowserFormTest, InfoFieldsShowTheStartOfLongNames) {
               shot.copy(0, 0, 40, shot.height()));  // the same start is drawn
 }
 
+// At the panel's default width the search options read whole, and the list
+// gives a long name the room it has to spare.
+TEST_F(BrowserFormTest, TheSearchPanelAndTheListShowTheirTextsWholeAtTheDefaultWidths) {
+    form->ShowModePanel(1);
+    QTest::qWait(10);
+    QCheckBox* caseBox = form->SearchPanel->CaseSensitiveCheckBox;
+    ASSERT_TRUE(caseBox->isVisible());
+    EXPECT_GE(caseBox->width(), caseBox->sizeHint().width());
+    const QRect inPanel(caseBox->mapTo(form->SearchPanel, QPoint(0, 0)), caseBox->size());
+    EXPECT_TRUE(form->SearchPanel->rect().contains(inPanel));
+
+    anna->SetFirstName("Annabella-Maximiliane Friederike Konstanze");
+    ASSERT_TRUE(data->UpdatePerson(*anna));
+    Select(1, yoga->ID);
+    QTest::qWait(10);
+    QTreeView* list = form->ContentsDetailsView;
+    int needed = 0;  // the widest name, as the list draws it
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        needed = std::max(needed, list->fontMetrics().horizontalAdvance(list->model()->index(row, 0).data().toString()) + 24);
+    int others = 0;
+    for (int c = 1; c < list->header()->count(); ++c) others += list->header()->sectionSize(c);
+    ASSERT_GT(list->viewport()->width() - others, needed) << "the list has the room";
+    EXPECT_GE(list->header()->sectionSize(0), needed);
+}
+
 namespace {
 
 QAction* ActionOf(QMenu* menu, const char* text) {

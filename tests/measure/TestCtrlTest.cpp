@@ -355,7 +355,7 @@ TEST(ResultRows, MetricAndImperialTexts) {
         {"Fettfreie Masse:", "64,0", "141,0", "kg", "lbs", true},
         {"Körperwasser Gesamt:", "46,5", "102,4", "kg", "lbs", true},
         {"Body Mass Index:", "24,7", "24,7", "", "", true},
-        {"Kaloriengrundumsatz:", "1673,0", "1673,0", "kcal", "kcal", true},
+        {"Kaloriengrundumsatz:", "1673", "1673", "kcal", "kcal", true},
         {"Impedanz:", "1", "1", "ohm", "ohm", false},
         {"Viszerales Fett Rating:", "7", "7", "", "", true},
         {"Metabolisches Alter:", "- - -", "- - -", "", "", false},

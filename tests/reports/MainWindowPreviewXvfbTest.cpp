@@ -91,7 +91,7 @@ TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest
     const std::filesystem::path pdf = PictureDir() / "report-after-delete.pdf";
     ASSERT_TRUE(preview->SavePdf(pdf.string()));
     KeepPagePictures(pdf);
-    EXPECT_NE(PdfText(pdf).find("1673.0"), std::string::npos);
+    EXPECT_NE(PdfText(pdf).find("1673"), std::string::npos);
 
     window.reset();  // the program ends: the preview goes with it
     EXPECT_EQ(preview, nullptr);

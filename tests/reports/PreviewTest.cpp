@@ -17,7 +17,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QScrollArea>
-#include <QTabBar>
+#include "analysis/PageTabs.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,7 +78,7 @@ TEST_F(PrintDispatchTest, ThePreviewOutlivesTheAnalysisAndItsTestAndPrintsTheSam
     preview->NextToolButtonClick();
     preview->SetZoom(140);
     preview->PrintToolButton->trigger();
-    EXPECT_NE(Printed().find("1673.0"), std::string::npos);
+    EXPECT_NE(Printed().find("1673"), std::string::npos);
     EXPECT_NE(Printed().find("67.9"), std::string::npos);
     EXPECT_TRUE(box.recorder->texts.empty());
 
@@ -89,7 +89,7 @@ TEST_F(PrintDispatchTest, ThePreviewOutlivesTheAnalysisAndItsTestAndPrintsTheSam
 
 TEST_F(PrintDispatchTest, PrintingGoesStraightToThePrinterAndAFailingSheetGivesItsMessage) {
     Open()->Print(false);
-    EXPECT_NE(Printed().find("1673.0"), std::string::npos);
+    EXPECT_NE(Printed().find("1673"), std::string::npos);
     EXPECT_EQ(OpenPreview(), nullptr);
 
     f.test->SetTrunkSegment(nullptr);
@@ -237,7 +237,7 @@ TEST_F(PreviewWindowTest, SavesThePdfAndSaysWhenItCannot) {
     TempDir dir;
     ScopedMessageBox box;
     EXPECT_TRUE(window->SavePdf((dir / "blatt.pdf").string()));
-    EXPECT_NE(PdfText(dir / "blatt.pdf").find("1673.0"), std::string::npos);
+    EXPECT_NE(PdfText(dir / "blatt.pdf").find("1673"), std::string::npos);
     EXPECT_FALSE(window->SavePdf("/no/such/folder/blatt.pdf"));
     ASSERT_EQ(box.recorder->texts.size(), 1u);
     EXPECT_NE(box.recorder->texts[0].find("/no/such/folder/blatt.pdf"), std::string::npos);

@@ -58,7 +58,7 @@ TEST(VM810Pdf, TextsStandAtTheSheetsPositions) {
     struct Mark { const char* text; double left, top; };
     const Mark marks[] = {{"12.12.2024", 208, 92},  {"X", 423, 123},      {"70.0", 216, 213},   {"67.9", 336, 213},
                           {"28.0", 336, 240},       {"33.6", 216, 319},   {"23.5", 336, 373},   {"35.0", 168, 456},
-                          {"40.0", 168, 493},       {"1673.0", 492, 486}, {"8", 528, 454},      {"22.3", 136, 719},
+                          {"40.0", 168, 493},       {"1673", 492, 486}, {"8", 528, 454},      {"22.3", 136, 719},
                           {"28.9", 476, 739},       {"541.0", 344, 986},  {"903.0", 544, 1043}, {"170", 264, 126}};
     for (const Mark& m : marks) {
         SCOPED_TRACE(m.text);
@@ -151,7 +151,7 @@ TEST(ReportOutput, PrintingGoesToTheChosenPrinterAndFailuresSaySo) {
     fs::remove(printed);
     PrintReport(doc, ReportPrinterChoice{"", QString::fromStdString(printed.string())});
     KeepPagePictures(printed);
-    EXPECT_NE(PdfText(printed).find("1673.0"), std::string::npos);
+    EXPECT_NE(PdfText(printed).find("1673"), std::string::npos);
     const std::vector<PdfWord> words = PdfWords(printed);
     ASSERT_NE(FindWord(words, "67.9"), nullptr);
     EXPECT_NEAR(FindWord(words, "67.9")->XMin, 336 * 0.75, 0.05);

@@ -6,6 +6,7 @@
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/CGroupAnalyzeCtrl.h"
+#include "analysis/HistoryPages.h"
 #include "model/CKyrGroup.h"
 #include "model/DBTools.h"
 #include "model/Settings.h"
@@ -19,6 +20,8 @@
 #include <QPrinter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -110,7 +113,7 @@ TEST_F(RowReportsTest, TheHistoryOfSegmentalTestsPrintsThePersonTheChartsAndOneR
     const std::string text = Pdf(report, "history-segmental-metric.pdf");
     for (const char* want : {"Körperanalysebericht", "Personen Information", "Keller Maria", "Frau", "170 cm",
                              "Kurs A", "Testzahl:", "Keller Maria Test Vergangenheitsdaten", "Testergebnisse",
-                             "Testdatum", "12.12.2024", "19.12.2024", "72.0", "30.2", "1673.0", "40.0", "Fitness Nord"})
+                             "Testdatum", "12.12.2024", "19.12.2024", "72.0", "30.2", "1673", "40.0", "Fitness Nord"})
         EXPECT_TRUE(Has(text, want)) << want;
     const ReportDocument& doc = report.Document();
     for (int n = 1; n <= 4; ++n) EXPECT_EQ(Printed(doc, "QRChart" + std::to_string(n)).size(), 1u);
@@ -135,7 +138,7 @@ TEST_F(RowReportsTest, NinetySimpleTestsInImperialUnitsFillPagesUnderTheirTitles
     ChooserAnswer answer({"Gewicht", "Impedanz"});
     TAllReportForm report(&ctrl, printer);
     const std::string text = Pdf(report, "history-simple-imperial.pdf");
-    for (const char* want : {"Brandt Jonas", "Mann", "5' 11\"", "lbs", "181.5", "512.0", "1800.0", "90"})
+    for (const char* want : {"Brandt Jonas", "Mann", "5' 11\"", "lbs", "181.5", "512", "1800", "90"})
         EXPECT_TRUE(Has(text, want)) << want;
     EXPECT_FALSE(Has(text, "-999"));
     const ReportDocument& doc = report.Document();
@@ -193,13 +196,94 @@ TEST_F(RowReportsTest, AComparisonOfAPersonsTestsNamesOwnersAndSwitchesOnTheColu
     EXPECT_EQ(Printed(doc, "QRChart5").size(), 1u);
 }
 
+// A name of 60 characters stays in the owner column and in the header's
+// person field, shortened with "…"; the number, date and fat columns beside
+// it print untouched. Read back from the PDF's word boxes (points).
+TEST_F(RowReportsTest, ALongNameStaysInsideItsColumnsOfTheComparisonAndTheHistory) {
+    maria->SetLastName("von Hohenzollern-Sigmaringen-Vöhringendorf");
+    maria->SetFirstName("Friederike Amalie");  // 60 characters with the blank
+    ASSERT_EQ(QString::fromStdString(HistoryPersonName(maria)).size(), 60);
+    CComparisonCtrl comparison(SegmentalSeries(2), nullptr, HistoryPersonName(maria));
+    comparison.SetPerson(maria);
+    CAnalyzeCtrl history(SegmentalSeries(2), maria, nullptr);
+    ChooserAnswer answer({"Gewicht"});
+    TComparisonReportForm comparisonReport(&comparison, printer);
+    TAllReportForm historyReport(&history, printer);
+    const struct {
+        const ReportForm& report;
+        const char* file;
+        std::vector<const char*> names;  // the items that hold the name
+    } cases[] = {{comparisonReport, "comparison-long-name.pdf", {"PersonQRLabel", "OwnerQRLabel"}},
+                 {historyReport, "history-long-name.pdf", {"PersonQRLabel"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path pdf = PictureDir() / c.file;
+        std::string error;
+        ASSERT_TRUE(SaveReportPdf(c.report.Document(), pdf.string(), error)) << error;
+        KeepPagePictures(pdf);
+        const std::vector<PdfWord> words = PdfWords(pdf);
+        const std::vector<ReportPage> pages = c.report.Document().Pages();
+        int checked = 0;
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            for (const ReportItem& item : pages[p].Items) {
+                const bool name = std::find(c.names.begin(), c.names.end(), item.Name) != c.names.end();
+                const bool neighbour = item.Name == "NumberQRLabel" || item.Name == "DateQRLabel" ||
+                                       item.Name == "FatQRLabel" || item.Name == "FMQRLabel";
+                if (!name && !neighbour) continue;
+                // The words on the item's line that start inside its column.
+                std::string printed;
+                for (const PdfWord& w : words) {
+                    const double mid = (w.XMin + w.XMax) / 2;
+                    if (w.Page != int(p) + 1 || std::abs(w.YMin - item.Rect.top() * 0.75) > 1.5) continue;
+                    if (mid < item.Rect.left() * 0.75 || mid > item.Rect.right() * 0.75) continue;
+                    EXPECT_GE(w.XMin, item.Rect.left() * 0.75 - 0.1) << item.Name << " " << w.Text;
+                    EXPECT_LE(w.XMax, item.Rect.right() * 0.75 + 0.1) << item.Name << " " << w.Text;
+                    printed += (printed.empty() ? "" : " ") + w.Text;
+                }
+                if (name) {
+                    EXPECT_TRUE(printed.starts_with("von Hohenzollern")) << item.Name << ": " << printed;
+                    EXPECT_TRUE(printed.ends_with("…")) << item.Name << ": " << printed;
+                } else {
+                    EXPECT_EQ(printed, item.Text) << item.Name;
+                }
+                ++checked;
+            }
+        EXPECT_GE(checked, int(c.names.size()));
+    }
+}
+
+// The printed comparison rounds as the views do: the BMR typed as 1798 kcal
+// prints 1798, the waist-hip ratio 98 / 104 prints 0.94, and an impedance of
+// 1 (not measured) prints as missing.
+TEST_F(RowReportsTest, TheComparisonPrintsEachValueAsTheViewsShowIt) {
+    std::vector<CKyrCompleteVavovuTest*> tests = SimpleSeries(2);
+    for (CKyrCompleteVavovuTest* t : tests) {
+        t->SetBMR(1798 * 4.184);
+        t->SetWaistCircum(98);
+        t->SetHipCircum(104);
+        t->SetImpedance(1);
+    }
+    CComparisonCtrl ctrl(tests, nullptr, "Brandt Jonas");
+    ChooserAnswer answer({"Gewicht"});
+    TComparisonReportForm report(&ctrl, printer);
+    ASSERT_TRUE(report.Accepted());
+    const ReportDocument& doc = report.Document();
+    const std::vector<ReportPage> pages = doc.Pages();
+    std::map<std::string, std::set<std::string>> printed;
+    for (const ReportPage& page : pages)
+        for (const ReportItem& item : page.Items) printed[item.Name].insert(item.Text);
+    EXPECT_EQ(printed["BMRQRLabel"], std::set<std::string>{"1798"});
+    EXPECT_EQ(printed["WHRQRLabel"], std::set<std::string>{"0.94"});
+    EXPECT_EQ(printed["ImpedanceQRLabel"], std::set<std::string>{"- - -"});
+}
+
 TEST_F(RowReportsTest, AComparisonFromTheBasketInImperialUnitsNamesItsSourceOnAShortBand) {
     DBTools::SIPreferredFlag = false;
     CComparisonCtrl ctrl(SimpleSeries(3), nullptr, "Sammeltopf");
     ChooserAnswer answer({"Gewicht", "Impedanz"});
     TComparisonReportForm report(&ctrl, printer);
     const std::string text = Pdf(report, "comparison-basket-imperial.pdf");
-    for (const char* want : {"Genommen aus:", "Sammeltopf", "Testzählung:", "lbs", "181.5", "512.0"})
+    for (const char* want : {"Genommen aus:", "Sammeltopf", "Testzählung:", "lbs", "181.5", "512"})
         EXPECT_TRUE(Has(text, want)) << want;
     ReportDocument doc = report.Document();
     EXPECT_EQ(doc.Bands[1].Height, 48);

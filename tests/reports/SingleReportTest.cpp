@@ -69,7 +69,7 @@ TEST_F(SingleReportTest, ASegmentalMultiFrequencyTestPrintsItsValuesSegmentsAndC
     const std::string text = Pdf(report, "single-segmental-metric.pdf");
     for (const char* want : {"Körperzusammensetzungsbericht", "Keller Maria", "Frau", "170 cm", "MK 12.12.2024 - 1",
                              "Vavovu VM-810MF", "Fitness Nord", "Gewicht:", "70.0 kg", "30.2 %", "21.1 kg",
-                             "1673.0 kcal", "ECW:", "14.0", "ICW:", "21.0", "Rohrer's Index:", "Rechtes Bein",
+                             "1673 kcal", "ECW:", "14.0", "ICW:", "21.0", "Rohrer's Index:", "Rechtes Bein",
                              "31.0", "22.3", "Bericht gedruckt", "ECW/TBW [%]:", "40.0"})
         EXPECT_TRUE(Has(text, want)) << want;
     // No whole-body impedance, and the VM-810 has no segmental impedance column.
@@ -97,8 +97,8 @@ TEST_F(SingleReportTest, ASimpleTestInImperialUnitsPrintsPoundsFeetAndDashes) {
     TSingleReportForm report(&ctrl, printer);
     ASSERT_TRUE(report.Accepted());
     const std::string text = Pdf(report, "single-simple-imperial.pdf");
-    for (const char* want : {"Brandt Jonas", "Mann", "5' 11\"", "181.5 lbs", "39.0 lbs", "512.0 Ohm",
-                             "1800.0 kcal", "Muskelmasse:", "Vavovu VB-620"})
+    for (const char* want : {"Brandt Jonas", "Mann", "5' 11\"", "181.5 lbs", "39.0 lbs", "512 Ohm",
+                             "1800 kcal", "Muskelmasse:", "Vavovu VB-620"})
         EXPECT_TRUE(Has(text, want)) << want;
     // The VB-620 always shows its muscle mass, here missing; so is the group.
     EXPECT_EQ(report.Document().Find("MuscleMassQRLabel")->Text, "- - -");

@@ -34,7 +34,7 @@ TEST_F(VM810SheetTest, PrintsTheTestsValuesAndItsPersonsStandards) {
         {"TFatMassQRLabel", "21.1"},          {"TFatFreeQRLabel", "48.9"},    {"TMuscleQRLabel", "33.6"},
         {"TBWQRLabel", "50.0"},               {"TBMIQRLabel", "24.2"},        {"BoneMassQRLabel", "2.4"},
         {"BodyFluidQRLabel", "35.0"},         {"FluidPercQRLabel", "40.0"},   {"ExtraQRLabel", "14.0"},
-        {"IntraQRLabel", "21.0"},             {"VisceralQRLabel", "8"},       {"BMRQRLabel", "1673.0"},
+        {"IntraQRLabel", "21.0"},             {"VisceralQRLabel", "8"},       {"BMRQRLabel", "1673"},
         {"NWeightQRLabel", "67.9"},           {"NFatPercQRLabel", "28.0"},    {"NFatMassQRLabel", "19.0"},
         {"NFatFreeQRLabel", "48.9"},          {"NMuscleQRLabel", ""},         {"NBMIQRLabel", "23.5"},
         {"MuscleTorsoQRLabel", "22.3"},       {"FatTorsoQRLabel", "10.5"},    {"PercTorsoQRLabel", "28.9"},
@@ -79,7 +79,7 @@ TEST_F(VM810SheetTest, TheVisceralAndEnergyScalesPrintTheirMarksFromTheLeft) {
     EXPECT_EQ(Sheet().Find("V12QRShape")->Rect, QRectF(722, 450, 9, 9));
 
     struct Case { double bmr; const char* kcal; int marks; };
-    const Case energy[] = {{7000, "1673.0", 6}, {5000, "1195.0", 5}, {2500, "597.5", 1}, {20000, "4780.1", 13},
+    const Case energy[] = {{7000, "1673", 6}, {5000, "1195", 5}, {2500, "598", 1}, {20000, "4780", 13},
                            {kNoValueD, "- - -", 1}};
     for (const Case& c : energy) {
         f.test->SetBMR(c.bmr);

@@ -1,8 +1,10 @@
 // Builds the user manual's PDF from its Markdown chapters at build time:
 //   nimbara_manual <out.pdf> <pictures folder> <chapter.md>...
 // Every chapter starts on a page of its own. A picture that the pictures
-// folder does not hold (they are taken by scripts/manual-pictures.sh) is left
-// out with its line, so the manual builds without a display.
+// folder does not hold is left out with its line.
+//   nimbara_manual --picture <screenshot.png> <kept.png>
+// keeps a small copy of a screenshot for the pictures folder, which is part
+// of the sources (scripts/manual-pictures.sh takes the screenshots).
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,6 +23,7 @@
 namespace {
 
 constexpr double kPictureWidth = 560;  // document units: the text width of an A4 page
+constexpr int kKeptPictureWidth = 1000;
 
 // Points a picture line at the pictures folder, or drops it when the picture is missing.
 QString ResolvePictures(const QString& markdown, const QString& pictureDir) {
@@ -73,12 +76,31 @@ void Paginate(QTextDocument& doc) {
     }
 }
 
+// At most the text width of the page in pixels, in 256 colours: sharp on A4
+// and a few dozen kilobytes.
+int KeepPicture(const QString& from, const QString& to) {
+    QImage picture(from);
+    if (picture.isNull()) {
+        std::fprintf(stderr, "manual: cannot read %s\n", qPrintable(from));
+        return 1;
+    }
+    if (picture.width() > kKeptPictureWidth)
+        picture = picture.scaledToWidth(kKeptPictureWidth, Qt::SmoothTransformation);
+    picture = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (!picture.save(to, "PNG", 0)) {
+        std::fprintf(stderr, "manual: cannot write %s\n", qPrintable(to));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == "--picture") return KeepPicture(args[2], args[3]);
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: nimbara_manual <out.pdf> <pictures folder> <chapter.md>...\n");
         return 2;
