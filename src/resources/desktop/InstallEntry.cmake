@@ -14,7 +14,7 @@ endforeach()
 # Exec's quoting: a path with other than plain characters goes in double
 # quotes with " ` $ \ escaped, and backslashes are escaped once more for the
 # key file; a percent sign is doubled in any case.
-set(exec "${NIMBARA_BINDIR}/nimbara")
+cmake_path(SET exec NORMALIZE "${NIMBARA_BINDIR}/nimbara")
 string(REPLACE "%" "%%" exec "${exec}")
 if(NOT exec MATCHES "^[A-Za-z0-9/._+%-]+$")
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" exec "${exec}")
