@@ -87,8 +87,7 @@ HistoryViewTexts ViewTextsOf(TViewAllForm& form, bool withSegments) {
     if (!view.SegmentalShown) return view;
     if (form.ViewPC->currentIndex() != kHistSegmentalPage) form.ViewPC->setCurrentIndex(kHistSegmentalPage);
     else form.ViewPCChange();
-    for (std::size_t r = 1; r < form.Grid.size(); ++r)
-        view.SegmentRows.push_back({form.Grid[r].Number, form.Grid[r].Date, form.Grid[r].Value});
+    view.SegmentRows = FilledRows(form.Grid);
     return view;
 }
 

@@ -436,6 +436,9 @@ const std::vector<Damage>& Damages() {
         // pxlib followed this one for ever.
         {"PERSONS block linked to itself", [](const auto& d) { Poke(d / "PERSONS.DB", kHeaderSize, {1, 0}); },
          "PERSONS.DB"},
+        // pxlib reads an enciphered table from the wrong places, and a fuzzer
+        // found it following a chain of blocks past the file for ever.
+        {"PERSONS enciphered", [](const auto& d) { Poke(d / "PERSONS.DB", 0x5c, {0x00, 0x08}); }, "PERSONS.DB"},
         // "Height" a number of 8 bytes in a field of 2: read past the record.
         {"PERSONS Height typed as a number", [](const auto& d) { Poke(d / "PERSONS.DB", kFieldInfo + 2 * 13, {0x06}); },
          "Height"},
