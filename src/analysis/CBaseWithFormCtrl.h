@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class QLocale;
 class QTabBar;
 
 // A printed report as the print dispatch drives it.
@@ -36,9 +37,11 @@ public:
     std::string ExportFileName;  // full path of the last chosen file
     std::string ExportStyle;     // "Normal" or "SPSS"
 
-    // The user's decimal separator as the program found it at start, and the
-    // unit flag as it is now.
+    // The user's decimal separator and date and time formats as the program
+    // found them at start, and the unit flag as it is now.
     static ExportFormat CurrentExportFormat();
+    // The export format of the locale's regional settings.
+    static ExportFormat RegionalFormat(const QLocale& locale, bool metric);
 
 protected:
     // The frame of every view's export: asks for the file, builds the text of
