@@ -79,6 +79,7 @@ std::unique_ptr<CKyrBrowserWebLink> CKyrBMainCtrl::MakeWebLink() {
         if (BrowserCtrl) BrowserCtrl->TreeModel().HoldSort(hold);
     };
     host.PerformTest = [this](WebVisit& visit, int personId) { return PerformTestInVisit(visit, personId); };
+    host.PerformTestWithoutVisit = [this](int personId) { return PerformTestWithoutVisit(personId); };
     host.ChooseTrainingProgram = [this](const std::vector<TrainingProgramRow>& programmes) {
         return Form ? Form->ChooseTrainingProgram(programmes) : -1;
     };

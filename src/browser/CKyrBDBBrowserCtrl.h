@@ -96,6 +96,7 @@ public:
     // The web link; the base link does nothing.
     void SetWebLink(std::unique_ptr<CKyrBrowserWebLink> link);
     bool ConnectWebLink();
+    void ShowStoredPerson(int personId);
     bool IsWebLinkActive() const { return WebLinkActive; }
     std::string GetLastImportTimeText() const { return Link->GetLastImportTimeText(); }
     CKyrBrowserWebLink& WebLink() { return *Link; }

@@ -77,7 +77,8 @@ public:
     // Stores the group and appends a copy to the model; null (model unchanged)
     // when the row was not stored.
     CKyrGroup* AddGroup(CKyrGroup& group);
-    // False, with a message, also when another program deleted the group.
+    // False, with a message, also when another program deleted the group or
+    // gave its ID to a group of its own.
     bool UpdateGroup(CKyrGroup& group);
     // Deletes every member, then the group; the first member that cannot be
     // deleted stops it (members deleted so far stay deleted). Refused while the
@@ -90,15 +91,22 @@ public:
 
     // Stores the person (its Group names a model group) and adds a copy to
     // that group; null (model unchanged) when the row was not stored. A group
-    // that another program deleted is named to the user and leaves the model
-    // and the browser (the person's Group is then cleared).
+    // that another program deleted (or whose ID it took over) is named to the
+    // user, the person's Group is cleared and the group is marked gone; it
+    // stays in the model, valid for whoever holds it, until the next poll.
     CKyrPerson* AddPerson(CKyrPerson& person);
-    // False, with a message, also when another program deleted the person.
+    // False, with a message, also when another program deleted the person or
+    // its group (or took over the ID).
     bool UpdatePerson(CKyrPerson& person);
     // Deletes the person's tests, row and web links in one transaction, then
-    // removes the person from the model; nothing changes when any part fails.
+    // removes the person from the model; nothing changes when any part fails
+    // or when the row is no longer this person's.
     bool DeletePerson(CKyrPerson* person);
     CKyrPerson* FindPerson(int id);
+    // A write found the record's row deleted or taken over by another program:
+    // the record leaves the model at the next poll.
+    bool IsGone(const CKyrGroup& group) const { return GoneGroups.contains(group.ID); }
+    bool IsGone(const CKyrPerson& person) const { return GonePersons.contains(person.ID); }
     // A member of the person's group with the same names, sex and birth date;
     // its ID is copied into `person`. Persons in `taken` are passed over.
     bool FindMatchingPerson(CKyrPerson& person, const std::set<int>* taken = nullptr);
@@ -116,6 +124,9 @@ public:
                            OldImportResult& result);
 
     // Change-event handlers, called by the listener with the changed row's ID.
+    // An insert for an ID the model holds, or a delete whose row still exists,
+    // re-reads the row: another program may have deleted the record and given
+    // its ID to a new one before the poll.
     void OnPersonInserted(int id);
     void OnPersonUpdated(int id);
     void OnPersonDeleted(int id);
@@ -169,6 +180,22 @@ protected:
     void DropGroup(int id);
     // db::RowExists on the manager's file; a failed read is shown.
     int RowExists(const char* table, int id);
+    // For a write's transaction: true when the row of that ID is still the
+    // record read with `created`. Otherwise the message is shown and the ID
+    // goes into `gone` (a failed read is shown as such).
+    bool StillStored(const char* table, int id, double created, const std::string& message, std::set<int>& gone);
+    bool StillStored(const CKyrGroup& group, int message);
+    bool StillStored(const CKyrPerson& person);
+
+    std::set<int> GoneGroups, GonePersons;  // by ID, until the record leaves the model
+
+    // A record held under a row's ID leaves the model when the row is gone or
+    // when another program's record took the ID (another creation time);
+    // `row` is null when the row is gone or could not be read.
+    template <typename Record>
+    bool Outdated(const char* table, const Record& held, const Record* row) {
+        return row ? row->Created != held.Created : db::RowExists(Database->GetHandle(), table, held.ID) == 0;
+    }
 
     std::unique_ptr<CaKyrDatabase> Database;  // destroyed last
     std::list<CKyrGroup> GroupList;
@@ -177,9 +204,13 @@ protected:
     std::unique_ptr<CPersonKyrDataCtrl> PersonTable;
     std::unique_ptr<BaseKyrEventListener> EventListener;
     CaKyrBrowserEvents* Browser;  // not owned; may be null
+    std::int64_t LogSeenAtLoad = 0;  // the change log's newest row before the first read
 
 private:
     void RemovePersonFromModel(int id);
+    // Re-reads the row after an insert event (`inserted`) or a delete event.
+    void RefreshPerson(int id, bool inserted);
+    void RefreshGroup(int id, bool inserted);
     bool ReportReadFailure(const std::string& table);
     bool UpdatedOneRow(const std::string& message);
     bool AllMembersInModel(const CKyrGroup& group);

@@ -3,6 +3,7 @@
 #include "db/OldDataError.h"
 #include "db/ParadoxFileCheck.h"
 #include "platform/Cp1252.h"
+#include "platform/NumberText.h"
 #include "platform/StringTable.h"
 
 extern "C" {  // pxlib's header declares no C linkage itself
@@ -14,7 +15,6 @@ extern "C" {  // pxlib's header declares no C linkage itself
 #include <cstdint>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <mutex>
 
@@ -83,11 +83,8 @@ double Double(const unsigned char* p) {
     return std::bit_cast<double>(bits);
 }
 
-std::string NumberText(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
-}
+// A number field read as text: the same text on every desktop.
+std::string NumberText(double v) { return platform::GeneralNumberText(v, 15); }
 
 }  // namespace
 

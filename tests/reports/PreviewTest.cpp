@@ -53,6 +53,7 @@ protected:
     }
     std::string Printed() { return PdfText(dir / "gedruckt.pdf"); }
 
+    PointNumbers points;  // the numbers it checks are written with "."
     TempDir dir;
     QPrinter printer;
     VM810Fixture f;
@@ -159,6 +160,7 @@ protected:
     void TearDown() override { CloseAll(); }
     QString PageText() const { return window->PagePanel->text(); }
     QString ZoomText() const { return window->ZoomPanel->text(); }
+    PointNumbers points;  // the numbers it checks are written with "."
     QPointer<TFKyrReportPreviewForm> window;
 };
 
