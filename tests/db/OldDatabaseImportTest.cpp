@@ -30,6 +30,15 @@ std::string LongNote() {
     return note;
 }
 
+// The VX-250 table with its measured integers as long integers, whose blank
+// pxlib reads as -2147483648.
+std::vector<PxColumn> BCTestWithLongs() {
+    std::vector<PxColumn> columns = kOldBCTest;
+    for (PxColumn& c : columns)
+        if (c.type == pxfShort) c = {c.name, pxfLong, 4};
+    return columns;
+}
+
 class OldDatabaseImportTest : public DbTest {
 protected:
     void SetUp() override {
@@ -172,12 +181,9 @@ TEST_F(OldDatabaseImportTest, GroupsPersonsAndTestsArriveWithTheirTextsDatesAndS
 }
 
 // Blank cells, as the old program left fields nobody filled in: every column
-// type reads as "not set", and the import goes on. The test table has its
-// measured integers as long integers, whose blank pxlib reads as -2147483648.
+// type reads as "not set", and the import goes on.
 TEST_F(OldDatabaseImportTest, BlankCellsOfEveryColumnReadAsNotSet) {
-    std::vector<PxColumn> bcLongs = kOldBCTest;
-    for (PxColumn& c : bcLongs)
-        if (c.type == pxfShort) c = {c.name, pxfLong, 4};
+    const std::vector<PxColumn> bcLongs = BCTestWithLongs();
     {
         ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
         groups.Add({"", "Leer"});
@@ -219,9 +225,7 @@ TEST_F(OldDatabaseImportTest, BlankCellsOfEveryColumnReadAsNotSet) {
 
 // A row left blank but for its key: nothing of it is set, and nothing stops.
 TEST_F(OldDatabaseImportTest, ABlankTestRowReadsAsNothingMeasured) {
-    std::vector<PxColumn> bcLongs = kOldBCTest;
-    for (PxColumn& c : bcLongs)
-        if (c.type == pxfShort) c = {c.name, pxfLong, 4};
+    const std::vector<PxColumn> bcLongs = BCTestWithLongs();
     {
         ParadoxWriter bc(old / "BCTest.DB", bcLongs);
         bc.Add({"21"});
