@@ -23,22 +23,27 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" "${launcher[@]}" >/dev/null
 fi
-# Each entry: target (path under fuzz/ in the build), seed folder, dictionary.
+# Each entry: target (path under fuzz/ in the build), seed folder, dictionary,
+# longest input (default 4096).
 fuzzers=()
 for f in positional whole_body vm810 vm890; do
   fuzzers+=("devices/fuzz_${f}_records:fuzz/devices/seeds/$f:")
 done
 fuzzers+=("web/model/fuzz_web_records:tests/web/model/fixtures:fuzz/web/model/web_records.dict")
+# A Paradox table with its memo file: a header and a block or two of each.
+fuzzers+=("db/fuzz_paradox_table:fuzz/db/seeds::16384")
 targets=()
 for entry in "${fuzzers[@]}"; do targets+=("$(basename "${entry%%:*}")"); done
-cmake --build "$build" --parallel 4 --target "${targets[@]}"
+cmake --build "$build" --parallel 3 --target "${targets[@]}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for entry in "${fuzzers[@]}"; do
-  IFS=: read -r target seeds dict <<<"$entry"
+  IFS=: read -r target seeds dict max_len <<<"$entry"
   name="$(basename "$target")"
-  options=(-max_total_time="$seconds" -max_len=4096 -print_final_stats=0)
+  # A hang or a huge allocation is a failure too, found within seconds.
+  options=(-max_total_time="$seconds" -max_len="${max_len:-4096}" -timeout=10 -malloc_limit_mb=1024
+           -print_final_stats=0)
   [ -n "$dict" ] && options+=(-dict="$root/$dict")
   mkdir -p "$work/$name"
   echo "fuzz: $name for ${seconds}s"

@@ -3,6 +3,7 @@
 #include "analysis/TViewAllForm.h"
 #include "analysis/TViewSingleForm.h"
 #include "analysis/TestSorting.h"
+#include "export/ExportQuantities.h"
 #include "export/HistoryExport.h"
 #include "export/SingleTestExport.h"
 #include "model/Settings.h"
@@ -87,20 +88,24 @@ HistoryViewTexts ViewTextsOf(TViewAllForm& form, bool withSegments) {
     if (!view.SegmentalShown) return view;
     if (form.ViewPC->currentIndex() != kHistSegmentalPage) form.ViewPC->setCurrentIndex(kHistSegmentalPage);
     else form.ViewPCChange();
-    for (std::size_t r = 1; r < form.Grid.size(); ++r)
-        view.SegmentRows.push_back({form.Grid[r].Number, form.Grid[r].Date, form.Grid[r].Value});
+    view.SegmentRows = FilledRows(form.Grid);
     return view;
 }
 
 }  // namespace
 
+// The dates are written in the regional form of the file's numbers, not as
+// the view shows them.
 bool CAnalyzeCtrl::Export() {
     return ExportWith([this](bool spss, ExportFormat format) {
         if (SingleForm) {
-            const SingleTestViewTexts view = ViewTextsOf(*SingleForm);
+            SingleTestViewTexts view = ViewTextsOf(*SingleForm);
+            view.Date = ExportDateTimeText(format, Test->Created);
+            view.DateBirth = Test->Person ? ExportBirthDateText(format, Test->Person->DateOfBirth) : std::string();
             return spss ? SingleTestSpssExport(view, *Test, format) : SingleTestNormalExport(view, *Test, format);
         }
-        const HistoryViewTexts view = ViewTextsOf(*AllForm, !spss);
+        HistoryViewTexts view = ViewTextsOf(*AllForm, !spss);
+        view.DateBirth = Person ? ExportBirthDateText(format, Person->DateOfBirth) : std::string();
         return spss ? HistorySpssExport(view, Tests, format) : HistoryNormalExport(view, Tests, format);
     });
 }

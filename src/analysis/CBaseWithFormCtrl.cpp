@@ -38,9 +38,20 @@ bool CBaseWithFormCtrl::Export() {
     return true;
 }
 
+// Numbers and dates both follow the regional settings read at start, so that
+// a spreadsheet reading the file under them takes 10.01.2024 (or 1/10/2024)
+// as the day it is.
+ExportFormat CBaseWithFormCtrl::RegionalFormat(const QLocale& locale, bool metric) {
+    return RegionalExportFormat(locale.decimalPoint() == QStringLiteral(",") ? ',' : '.',
+                                locale.dateFormat(QLocale::ShortFormat).toStdString(),
+                                locale.timeFormat(QLocale::LongFormat).toStdString(), metric);
+}
+
 ExportFormat CBaseWithFormCtrl::CurrentExportFormat() {
-    static const char separator = QLocale::system().decimalPoint() == QStringLiteral(",") ? ',' : '.';
-    return {separator, DBTools::SIPreferredFlag};
+    static const ExportFormat regional = RegionalFormat(QLocale::system(), true);
+    ExportFormat format = regional;
+    format.Metric = DBTools::SIPreferredFlag;
+    return format;
 }
 
 bool CBaseWithFormCtrl::ExportWith(const std::function<ExportText(bool spss, ExportFormat format)>& build) {

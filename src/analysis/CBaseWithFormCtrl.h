@@ -11,6 +11,7 @@
 #include <string>
 
 class PageTabs;
+class QLocale;
 
 // A printed report as the print dispatch drives it.
 class AnalysisReport {
@@ -38,9 +39,11 @@ public:
     std::string ExportFileName;  // full path of the last chosen file
     std::string ExportStyle;     // "Normal" or "SPSS"
 
-    // The user's decimal separator as the program found it at start, and the
-    // unit flag as it is now.
+    // The user's decimal separator and date and time formats as the program
+    // found them at start, and the unit flag as it is now.
     static ExportFormat CurrentExportFormat();
+    // The export format of the locale's regional settings.
+    static ExportFormat RegionalFormat(const QLocale& locale, bool metric);
 
 protected:
     // What the view shows, by name (its test, person or group): the name the

@@ -2,6 +2,7 @@
 
 #include "analysis/TGroupHistoryForm.h"
 #include "analysis/TestSorting.h"
+#include "export/ExportQuantities.h"
 #include "export/GroupHistoryExport.h"
 #include "model/DBTools.h"
 
@@ -55,8 +56,13 @@ void CGroupAnalyzeCtrl::Print(bool preview) {
 
 bool CGroupAnalyzeCtrl::Export() {
     return ExportWith([this](bool spss, ExportFormat format) {
-        const GroupHistoryViewTexts view {Header.GroupName,   Header.OldestDate, Header.LatestDate,
-                                          Header.PersonCount, Header.TestCount,  Form ? Form->Grid : TextGrid {}};
+        // The dates in the regional form of the file's numbers.
+        const auto date = [&](bool latest) {
+            return Tests.empty() ? std::string()
+                                 : ExportDateTimeText(format, (latest ? Tests.back() : Tests.front())->Created);
+        };
+        const GroupHistoryViewTexts view {Header.GroupName,   date(false),      date(true),
+                                          Header.PersonCount, Header.TestCount, Form ? Form->Grid : TextGrid {}};
         return GroupHistoryExport(view, *Group, format, spss);
     });
 }

@@ -3,6 +3,7 @@
 #include "analysis/ViewText.h"
 #include "model/CKyrGroup.h"
 #include "model/CKyrVavovuTest.h"
+#include "model/NoValue.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
@@ -81,21 +82,25 @@ std::string PeriodTitle(int kind) {
     }
 }
 
+// A mean that no test of its period has leaves both its cells empty; a
+// change is taken from the last period above that has the mean.
 TextGrid FillGroupGrid(const PeriodStatistics& stats, int kind, platform::TDateTime today) {
     TextGrid grid{HeaderRow(kind)};
-    double previous[std::size(kGridMeans)] = {};
-    bool first = true;
+    std::optional<double> previous[std::size(kGridMeans)];
     for (size_t i = stats.Size(); i-- > 0;) {
         if (stats.TestCounts[i] == 0) continue;
         std::vector<std::string> row{PeriodLabel(int(i), kind, today), std::to_string(stats.TestCounts[i])};
         for (size_t q = 0; q < std::size(kGridMeans); ++q) {
             const double mean = (stats.*kGridMeans[q])[i];
+            if (!HasValue(mean)) {
+                row.insert(row.end(), 2, std::string());
+                continue;
+            }
             row.push_back(OneDecimal(mean));
-            row.push_back(ChangeText(first ? 0.0f : static_cast<float>(mean - previous[q])));
+            row.push_back(ChangeText(previous[q] ? static_cast<float>(mean - *previous[q]) : 0.0f));
             previous[q] = mean;
         }
         grid.push_back(std::move(row));
-        first = false;
     }
     return grid;
 }
@@ -119,9 +124,9 @@ PointChart GroupHistoryChart(const PeriodStatistics& stats, int page, int kind, 
     tests.Line = true;
     tests.Colour = colours::kBlue;
     const std::vector<double>& means = stats.*q.List;
-    // A period whose tests lack the quantity has the mean 0: no point either.
+    // A period whose tests lack the quantity has no mean: no point either.
     for (size_t i = stats.Size(); i-- > 0;) {
-        if (stats.TestCounts[i] == 0 || means[i] == 0) continue;
+        if (stats.TestCounts[i] == 0 || !HasValue(means[i])) continue;
         tests.Points.push_back(
             {double(tests.Points.size()), means[i], PeriodLabel(int(i), kind, today), colours::kBlue});
     }

@@ -33,8 +33,9 @@ std::string PeriodTitle(int kind);
 // 16 columns: period, count, then each of the seven means followed by its
 // change from the row above; columns 10 to 15 (the three muscle scores) have
 // no title and are not shown, but the export reads them. Periods without tests
-// have no row, so a change spans the empty periods before it; the oldest
-// row's changes are +0.0.
+// have no row, and a mean that no test of the period has leaves its two cells
+// empty, so a change spans the periods above without the mean; the first
+// mean of each quantity has the change +0.0.
 inline constexpr int kGroupGridColumns = 16;
 inline constexpr int kGroupGridShownColumns = 10;
 TextGrid FillGroupGrid(const PeriodStatistics& stats, int kind, platform::TDateTime today);

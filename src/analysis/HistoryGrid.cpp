@@ -91,6 +91,13 @@ HistoryGrid FillHistoryGrid(const std::vector<CKyrCompleteVavovuTest*>& tests, i
     return grid;
 }
 
+std::vector<std::array<std::string, 3>> FilledRows(const HistoryGrid& grid) {
+    std::vector<std::array<std::string, 3>> rows;
+    for (std::size_t r = 1; r < grid.size(); ++r)
+        if (grid[r].Test >= 0) rows.push_back({grid[r].Number, grid[r].Date, grid[r].Value});
+    return rows;
+}
+
 std::pair<int, int> RowsOfTests(const HistoryGrid& grid, int firstTest, int lastTest) {
     int top = 0, bottom = 0;
     for (int r = 1; r < int(grid.size()); ++r) {

@@ -25,7 +25,8 @@ std::string IsoWeekLabel(int week) {
     return std::to_string(number) + " / " + std::to_string(year);
 }
 
-// Sums one quantity over the tests of a period that have it.
+// Sums one quantity over the tests of a period that have it; the no-value
+// when none has.
 struct Mean {
     double Sum = 0;
     int Count = 0;
@@ -33,7 +34,7 @@ struct Mean {
         Sum += v;
         ++Count;
     }
-    double Value() const { return Count ? Sum / Count : 0; }
+    double Value() const { return Count ? Sum / Count : kNoValueD; }
 };
 
 double Mass(double kg, bool metric) { return metric ? kg : KgToLb(static_cast<float>(kg)); }

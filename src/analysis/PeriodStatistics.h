@@ -39,8 +39,8 @@ struct PeriodStatistics {
     size_t Size() const { return TestCounts.size(); }
 };
 
-// `tests` ascending by creation time. A period without tests has the count 0
-// and all means 0; a quantity that no test of a period has gets the mean 0.
-// Tests dated after today belong to no period.
+// `tests` ascending by creation time. A quantity that no test of a period has
+// (every quantity of a period without tests, whose count is 0) gets the
+// no-value as its mean. Tests dated after today belong to no period.
 PeriodStatistics ComputeHistory(const std::vector<CKyrCompleteVavovuTest*>& tests, int kind,
                                 platform::TDateTime today, bool metric);

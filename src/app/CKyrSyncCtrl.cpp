@@ -82,16 +82,31 @@ std::string CKyrSyncCtrl::BrowseFolder() const {
 
 bool CKyrSyncCtrl::Browse(const std::string& path) {
     if (Recent.size() >= kRecentFiles) Recent.erase(Recent.begin());
-    auto it = std::find(Recent.begin(), Recent.end(), path);
-    if (it == Recent.end()) it = Recent.insert(Recent.end(), path);
-    Selected = static_cast<int>(it - Recent.begin());
-    return OpenTargetDatabase(path);
+    if (std::find(Recent.begin(), Recent.end(), path) == Recent.end()) Recent.push_back(path);
+    const bool opened = OpenTargetDatabase(path);
+    SelectOpenTarget();
+    return opened;
 }
 
 bool CKyrSyncCtrl::Select(int index) {
     if (index < 0 || index >= static_cast<int>(Recent.size())) return false;
-    Selected = index;
-    return OpenTargetDatabase(Recent[static_cast<std::size_t>(index)]);
+    const bool opened = OpenTargetDatabase(Recent[static_cast<std::size_t>(index)]);
+    SelectOpenTarget();
+    return opened;
+}
+
+// The actions write into the open target, so the list shows that one as
+// chosen, also after a file was refused. A target that browsing pushed off
+// the list is closed: no entry would show it.
+void CKyrSyncCtrl::SelectOpenTarget() {
+    const auto it = std::find(Recent.begin(), Recent.end(), TargetFile);
+    if (TargetManager && it != Recent.end()) {
+        Selected = static_cast<int>(it - Recent.begin());
+        return;
+    }
+    TargetManager.reset();
+    TargetFile.clear();
+    Selected = -1;
 }
 
 bool CKyrSyncCtrl::OpenTargetDatabase(const std::string& path) {

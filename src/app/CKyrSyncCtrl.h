@@ -33,11 +33,13 @@ public:
     CKyrSyncCtrl& operator=(const CKyrSyncCtrl&) = delete;
 
     const std::vector<std::string>& RecentFiles() const { return Recent; }
+    // The entry of the open target; -1 when none is open.
     int SelectedIndex() const { return Selected; }
     // A file chosen by browsing joins the list (at most five: the oldest goes
     // first) and is opened.
     bool Browse(const std::string& path);
-    // The list's entry chosen.
+    // The list's entry chosen. Whether the file is opened or refused, the
+    // selected entry is then the open target's.
     bool Select(int index);
     // Opens the file as the new target; on any failure the message has been
     // shown and the previous target stays.
@@ -62,6 +64,7 @@ private:
     bool Copy(CKyrBDataManager& source, CKyrBDataManager& destination,
               const std::function<void(const std::string&)>& progress, std::string& failures);
     void SaveRecentFiles();
+    void SelectOpenTarget();
 
     CKyrBDataManager& Current;
     Settings& settings_;

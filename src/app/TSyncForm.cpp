@@ -135,10 +135,12 @@ void TSyncForm::BrowseButtonClick() {
     ShowTargetTree();
 }
 
+// A refused file gives the choice back to the open target.
 void TSyncForm::DBComboBoxChange(int index) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Ctrl.Select(index);
     QApplication::restoreOverrideCursor();
+    DBComboBox->setCurrentIndex(Ctrl.SelectedIndex());
     ShowTargetTree();
 }
 

@@ -13,7 +13,10 @@ namespace {
 // Where the header keeps what the chain is checked against (little-endian).
 constexpr int kRecordSizeAt = 0x00, kHeaderSizeAt = 0x02, kFileTypeAt = 0x04, kBlockKbAt = 0x05,
               kRecordCountAt = 0x06, kFileBlocksAt = 0x0c, kFirstBlockAt = 0x0e, kFieldCountAt = 0x21;
-constexpr int kHeadBytes = 0x58;  // the fixed part every table header has
+constexpr int kEncryptionAt = 0x25, kVersionAt = 0x39;
+constexpr int kHeadBytes = 0x60;  // the fixed part, and of the data header what pxlib reads here
+constexpr int kDataEncryptionAt = 0x5c;  // where the key stands from version 4.0 on
+constexpr std::uint32_t kKeyInDataHeader = 0xff00ff00;
 constexpr int kFieldInfoAt = 0x78;  // two bytes (type, width) per field
 constexpr int kBlockHeadBytes = 6;  // next block, previous block, offset of the last record
 
@@ -40,7 +43,12 @@ bool ParadoxBlocksAreSound(const std::filesystem::path& table) {
     const std::uint32_t records = Le32(head + kRecordCountAt);
     const std::uint64_t blockSize = blockKb * 1024u;
     const bool dataTable = head[kFileTypeAt] == pxfFileTypIndexDB || head[kFileTypeAt] == pxfFileTypNonIndexDB;
-    if (!dataTable || blockKb < 1 || blockKb > 32 || recordSize == 0 ||
+    // pxlib reads an enciphered table in whole blocks from elsewhere, and the
+    // key of a version it does not know from memory it never filled.
+    const unsigned version = head[kVersionAt];
+    std::uint32_t key = Le32(head + kEncryptionAt);
+    if (key == kKeyInDataHeader && version >= 5) key = Le32(head + kDataEncryptionAt);
+    if (version < 3 || version > 12 || key != 0 || !dataTable || blockKb < 1 || blockKb > 32 || recordSize == 0 ||
         recordSize + kBlockHeadBytes > blockSize || fieldCount == 0 ||
         kFieldInfoAt + 2u * fieldCount > headerSize ||
         headerSize + fileBlocks * blockSize > fileSize)

@@ -5,7 +5,8 @@
 // header that promises more than the file holds makes it read past the file.
 #include <filesystem>
 
-// True when the header fits the file and the data blocks form one chain from
+// True when the header fits the file (a version pxlib knows, no key) and the
+// data blocks form one chain from
 // the first block: every block inside the file and met once, every block's
 // record count within the block, and all of them adding up to the header's
 // number of records.

@@ -69,8 +69,9 @@ void AddFixedColumns(TestColumns& c, const std::string& mass, bool metric) {
         else t.Empty();
     });
     Add(c, LoadStr(7197), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Text(GroupNameOf(x)); });
+    // A birth date nobody entered (0) is no date: a spreadsheet would read 30.12.1899.
     Add(c, LoadStr(7198), [](ExportText& t, const CKyrCompleteVavovuTest& x) {
-        if (x.Person) t.DateTimeMinutes(x.Person->DateOfBirth);
+        if (x.Person && x.Person->DateOfBirth != 0) t.DateTimeMinutes(x.Person->DateOfBirth);
         else t.Empty();
     });
     Add(c, LoadStr(7003), [](ExportText& t, const CKyrCompleteVavovuTest& x) { t.Number(static_cast<double>(x.AgeInTest)); });

@@ -64,4 +64,12 @@ void WriteQuantity(ExportText& text, const ExportQuantity& quantity, const CKyrC
     else quantity.Write(text, test);
 }
 
-void WriteDateTime(ExportText& text, platform::TDateTime value) { text.Text(platform::DateTimeText(value)); }
+std::string ExportDateTimeText(const ExportFormat& format, platform::TDateTime value) {
+    return platform::DateTimeText(value, format.DatePicture, format.TimePicture);
+}
+
+std::string ExportBirthDateText(const ExportFormat& format, platform::TDateTime value) {
+    return value == 0 ? std::string() : platform::FormatDateTime(format.DatePicture, value);
+}
+
+void WriteDateTime(ExportText& text, platform::TDateTime value) { text.Text(ExportDateTimeText(text.Format(), value)); }

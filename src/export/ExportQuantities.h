@@ -42,5 +42,10 @@ bool AnyTestHas(const ExportQuantity& quantity, const std::vector<CKyrCompleteVa
 void WriteQuantity(ExportText& text, const ExportQuantity& quantity, const CKyrCompleteVavovuTest& test,
                    bool testMissing);
 
-// The date-time cell: date alone at midnight, time alone below one day.
+// A date-time in the export's pictures: date alone at midnight, time alone
+// below one day.
+std::string ExportDateTimeText(const ExportFormat& format, platform::TDateTime value);
+// A birth date so, or nothing for the empty date 0 of one nobody entered.
+std::string ExportBirthDateText(const ExportFormat& format, platform::TDateTime value);
+// The date-time cell.
 void WriteDateTime(ExportText& text, platform::TDateTime value);

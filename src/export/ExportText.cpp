@@ -6,6 +6,7 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -311,4 +312,60 @@ std::string ExportText::Utf8() const {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
     return out;
+}
+
+namespace {
+
+// Each run of one pattern letter becomes what `picture` makes of its letter
+// and length (nothing: dropped); quoted text is dropped, other characters are
+// kept. Blanks left at either end are cut.
+template <class Picture>
+std::string PictureOf(const std::string& pattern, Picture picture) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        if (c == '\'') {
+            const std::size_t close = pattern.find('\'', i + 1);
+            i = close == std::string::npos ? pattern.size() : close + 1;
+            continue;
+        }
+        std::size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+        if (std::isalpha(static_cast<unsigned char>(c))) out += picture(c, run);
+        else out.append(run, c);
+        i += run;
+    }
+    const auto first = out.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+ExportFormat RegionalExportFormat(char decimalSeparator, const std::string& shortDatePattern,
+                                  const std::string& longTimePattern, bool metric) {
+    ExportFormat format{decimalSeparator, metric};
+    if (shortDatePattern.find("MMM") != std::string::npos) {
+        format.DatePicture = "yyyy-mm-dd";
+    } else {
+        format.DatePicture = PictureOf(shortDatePattern, [](char c, std::size_t run) -> std::string {
+            switch (c) {
+            case 'd': return run >= 2 ? "dd" : "d";
+            case 'M': return run >= 2 ? "mm" : "m";
+            case 'y': return "yyyy";
+            default: return {};
+            }
+        });
+    }
+    format.TimePicture = PictureOf(longTimePattern, [](char c, std::size_t run) -> std::string {
+        switch (c) {
+        case 'H':
+        case 'h': return run >= 2 ? "hh" : "h";
+        case 'm': return run >= 2 ? "nn" : "n";
+        case 's': return run >= 2 ? "ss" : "s";
+        default: return {};  // AM/PM, zone: the hour counts to 23
+        }
+    });
+    if (format.DatePicture.empty()) format.DatePicture = "yyyy-mm-dd";
+    if (format.TimePicture.empty()) format.TimePicture = "hh:nn:ss";
+    return format;
 }

@@ -11,13 +11,24 @@
 #include <string_view>
 #include <vector>
 
-// How numbers and units look in one export: the decimal separator is handed
-// in (the user's regional one, or "," for the browser export), never switched
-// for the whole process.
+// How numbers, dates and units look in one export: the decimal separator and
+// the date and time pictures are handed in (the user's regional ones, or the
+// browser export's fixed ones), never switched for the whole process.
 struct ExportFormat {
     char DecimalSeparator = '.';
     bool Metric = true;  // masses in kg; imperial: lbs
+    std::string DatePicture = "dd.mm.yyyy";  // platform::FormatDateTime's letters
+    std::string TimePicture = "hh:nn:ss";
 };
+
+// The format of the regional settings: their decimal separator, and their
+// short date and long time patterns (Unicode letters, as Qt gives them:
+// "dd.MM.yy", "M/d/yy", "h:mm:ss AP t") turned into pictures. A date always
+// gets four digits of its year; a pattern with month names gives the ISO form
+// "yyyy-mm-dd", which every spreadsheet reads as the same day; times are
+// written on the 24-hour clock, without zone.
+ExportFormat RegionalExportFormat(char decimalSeparator, const std::string& shortDatePattern,
+                                  const std::string& longTimePattern, bool metric);
 
 class ExportText {
 public:

@@ -190,12 +190,14 @@ std::string DateToStr(TDateTime dt) { return FormatDateTime("dd.mm.yyyy", dt); }
 std::string TimeToStr(TDateTime dt) { return FormatDateTime("hh:nn:ss", dt); }
 std::string DateTimeToStr(TDateTime dt) { return FormatDateTime("dd.mm.yyyy hh:nn:ss", dt); }
 
-std::string DateTimeText(TDateTime dt) {
+std::string DateTimeText(TDateTime dt) { return DateTimeText(dt, "dd.mm.yyyy", "hh:nn:ss"); }
+
+std::string DateTimeText(TDateTime dt, const std::string& datePicture, const std::string& timePicture) {
     const DateParts p = Decode(dt);
     const bool midnight = p.hour == 0 && p.minute == 0 && p.second == 0 && p.msec == 0;
-    if (std::fabs(dt) < 1.0 && !midnight) return TimeToStr(dt);
-    if (midnight) return DateToStr(dt);
-    return DateTimeToStr(dt);
+    if (std::fabs(dt) < 1.0 && !midnight) return FormatDateTime(timePicture, dt);
+    if (midnight) return FormatDateTime(datePicture, dt);
+    return FormatDateTime(datePicture + " " + timePicture, dt);
 }
 
 bool TryStrToDate(const std::string& text, TDateTime& out) {

@@ -62,6 +62,8 @@ std::string DateTimeToStr(TDateTime dt);  // "dd.mm.yyyy hh:nn:ss"
 // Date and time as the lists and views show them: the date alone at midnight,
 // the time alone for a value below one day.
 std::string DateTimeText(TDateTime dt);
+// The same with other pictures for the date and the time (FormatDateTime's letters).
+std::string DateTimeText(TDateTime dt, const std::string& datePicture, const std::string& timePicture);
 // Reads "d.m.yyyy" (German short date); false when the text is no valid date.
 bool TryStrToDate(const std::string& text, TDateTime& out);
 

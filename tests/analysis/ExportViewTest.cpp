@@ -3,6 +3,7 @@
 #include "AnalysisFixture.h"
 #include "HistoryFixture.h"
 #include "analysis/CAnalyzeCtrl.h"
+#include "analysis/CBaseWithFormCtrl.h"
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/CGroupAnalyzeCtrl.h"
 #include "analysis/HistoryPages.h"
@@ -14,6 +15,7 @@
 #include "support/TempDir.h"
 
 #include <QComboBox>
+#include <QLocale>
 #include "analysis/PageTabs.h"
 #include <gtest/gtest.h>
 
@@ -199,6 +201,30 @@ TEST_F(ExportViewTest, AFailedBuildIsShownAndWritesNothing) {
     EXPECT_TRUE(ctrl.Export());
     EXPECT_EQ(box.recorder->texts, std::vector<std::string> {"Speicher voll"});
     EXPECT_FALSE(std::filesystem::exists(dir / "neu.xls"));
+}
+
+}  // namespace
+
+namespace {
+
+// The analysis exports take numbers and dates from one set of regional
+// settings: a point-decimal locale writes its own order of day and month.
+TEST(RegionalExportFormat, NumbersAndDatesFromTheSameLocale) {
+    struct Case {
+        QLocale locale;
+        char separator;
+        const char *date, *time;
+    };
+    for (const Case& c : {Case {QLocale(QLocale::German, QLocale::Germany), ',', "dd.mm.yyyy", "hh:nn:ss"},
+                          Case {QLocale(QLocale::English, QLocale::UnitedStates), '.', "m/d/yyyy", "h:nn:ss"},
+                          Case {QLocale::c(), '.', "yyyy-mm-dd", "hh:nn:ss"}}) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const ExportFormat format = CBaseWithFormCtrl::RegionalFormat(c.locale, false);
+        EXPECT_EQ(format.DecimalSeparator, c.separator);
+        EXPECT_EQ(format.DatePicture, c.date);
+        EXPECT_EQ(format.TimePicture, c.time);
+        EXPECT_FALSE(format.Metric);
+    }
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ TEST(PeriodStatistics, EmptyWeeksStayAsEntriesAndFutureTestsCountNowhere) {
     GroupTests g{EncodeDate(2024, 2, 19), EncodeDate(2024, 3, 11), EncodeDate(2024, 3, 20)};
     const PeriodStatistics s = ComputeHistory(g.pointers, kWeeks, today, true);
     EXPECT_EQ(s.TestCounts, (std::vector<int>{1, 0, 0, 1}));
-    EXPECT_DOUBLE_EQ(s.MeanWeights[1], 0);
-    EXPECT_DOUBLE_EQ(s.MeanFatPercents[2], 0);
+    EXPECT_DOUBLE_EQ(s.MeanWeights[1], kNoValueD);
+    EXPECT_DOUBLE_EQ(s.MeanFatPercents[2], kNoValueD);
     EXPECT_EQ(Total(s), 2);
     // Every test later than today: nothing to show, nothing invented.
     EXPECT_EQ(ComputeHistory(g.pointers, kWeeks, EncodeDate(2024, 1, 1), true).Size(), size_t(0));
@@ -108,7 +108,7 @@ TEST(PeriodStatistics, MeansInPoundsAndScoresOnlyOfTestsThatHaveThem) {
     EXPECT_DOUBLE_EQ(kg.MeanWeights[0], 75);
     EXPECT_DOUBLE_EQ(kg.MeanLegMuscleScores[0], 4);
     EXPECT_DOUBLE_EQ(kg.MeanMuscleMassBalancesA[0], -2);
-    EXPECT_DOUBLE_EQ(kg.MeanMuscleMassBalancesL[0], 0);
+    EXPECT_DOUBLE_EQ(kg.MeanMuscleMassBalancesL[0], kNoValueD);
     const PeriodStatistics lb = ComputeHistory(g.pointers, kWeeks, today, false);
     EXPECT_NEAR(lb.MeanWeights[0], 165.2, 0.01);
     EXPECT_NEAR(lb.MeanFatMasses[0], 13 * 2.2026, 0.01);
@@ -135,13 +135,43 @@ TEST(GroupHistoryGrid, RowsOldestFirstWithChangesAcrossEmptyPeriods) {
     EXPECT_EQ(grid[0][10], "");
     EXPECT_EQ(grid[1][0], "8 / 2024");
     EXPECT_EQ(grid[1][1], "1");
-    for (int c = 3; c < kGroupGridColumns; c += 2) EXPECT_EQ(grid[1][c], "+0.0") << c;
+    for (int c = 3; c < kGroupGridShownColumns; c += 2) EXPECT_EQ(grid[1][c], "+0.0") << c;
+    // No test has a muscle score: no mean, no change.
+    for (int c = kGroupGridShownColumns; c < kGroupGridColumns; ++c) EXPECT_EQ(grid[1][c], "") << c;
     EXPECT_EQ(grid[2][0], "11 / 2024");
     EXPECT_EQ(grid[2][2], "80.0");
     EXPECT_EQ(grid[2][3], "+10.0");
     EXPECT_EQ(grid[2][5], "-1.5");
     EXPECT_EQ(FillGroupGrid({}, kMonths, today)[0][0], "Monat / Jahr");
     EXPECT_EQ(FillGroupGrid({}, kYears, today)[0][0], "Jahr");
+}
+
+// A score that the tests of a period lack is never averaged as 0 nor shown
+// as a change to or from 0: its cells stay empty, and the next period that has
+// it changes from the last one that had it.
+TEST(GroupHistoryGrid, AMeanNoTestOfThePeriodHasLeavesItsCellsEmpty) {
+    const platform::TDateTime today = EncodeDate(2024, 3, 13);
+    GroupTests g{EncodeDate(2024, 2, 19), EncodeDate(2024, 2, 26), EncodeDate(2024, 3, 11)};
+    g[0].SetLegMuscleScore(5);
+    g[2].SetLegMuscleScore(6);
+    g[1].SetWeight(kNoValueD);
+    const PeriodStatistics stats = ComputeHistory(g.pointers, kWeeks, today, true);
+    EXPECT_EQ(stats.MeanLegMuscleScores[2], kNoValueD);
+    const TextGrid grid = FillGroupGrid(stats, kWeeks, today);
+    ASSERT_EQ(grid.size(), size_t(4));
+    EXPECT_EQ(grid[1][10], "5.0");
+    EXPECT_EQ(grid[1][11], "+0.0");
+    EXPECT_EQ(grid[2][10], "");
+    EXPECT_EQ(grid[2][11], "");
+    EXPECT_EQ(grid[2][2], "");
+    EXPECT_EQ(grid[2][3], "");
+    EXPECT_EQ(grid[3][10], "6.0");
+    EXPECT_EQ(grid[3][11], "+1.0");
+    EXPECT_EQ(grid[3][3], "+20.0");  // from 70 kg two weeks before
+    EXPECT_EQ(grid[2][4], grid[1][4]);  // the fat percent the tests have is still there
+    // Neither is a point of the chart.
+    const PointChart weight = GroupHistoryChart(stats, kGroupWeightPage, kWeeks, today, "G", true);
+    EXPECT_EQ(weight.Series[0].Points.size(), 2u);
 }
 
 TEST(GroupHistoryGrid, ChangeCellsAreColouredBySign) {

@@ -5,6 +5,7 @@
 #include "app/CKyrBMainCtrl.h"
 #include "app/CKyrSyncCtrl.h"
 #include "app/MainView.h"
+#include "app/PasswordPrompt.h"
 #include "app/TBackupZipForm.h"
 #include "app/TSyncForm.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
@@ -147,6 +148,35 @@ TEST_F(KeepingDataTest, SyncFormActsOnlyOnAnOpenTarget) {
     EXPECT_EQ(form.result(), 1);
     form.CloseSpeedButton->click();
     EXPECT_EQ(form.result(), 2);
+}
+
+// The fault seen by hand: a refused file stayed chosen in the list while the
+// previous file stayed open, and "Exportiere" wrote into that one.
+TEST_F(KeepingDataTest, SyncFormShowsTheOpenTargetAfterARefusedFile) {
+    const std::string secret = PasswordKey("geheim");
+    for (const auto& [name, key] : {std::pair("erst.s3db", std::string()), std::pair("fremd.s3db", secret)}) {
+        auto db = std::make_unique<CKyrDatabase_BDE>("target");
+        if (!key.empty()) db->SetKey(reinterpret_cast<const std::uint8_t*>(key.data()), int(key.size()));
+        ASSERT_TRUE(db->Open((dir / name).string()) && db->IsReadable());
+        CKyrBDataManager tables(nullptr, std::move(db));
+    }
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    CKyrSyncCtrl sync(*ctrl.GetDataManager(), *settings, passwords);
+    TSyncForm form(nullptr, sync);
+    std::string chosen = (dir / "erst.s3db").string();
+    form.ChooseFile = [&] { return QString::fromStdString(chosen); };
+    form.BrowseButton->click();
+    chosen = (dir / "fremd.s3db").string();
+    passwords.passwords = {"falsch", "falsch"};
+    form.BrowseButton->click();
+    ASSERT_EQ(form.DBComboBox->count(), 2);
+    EXPECT_EQ(form.DBComboBox->currentText().toStdString(), sync.TargetPath());
+    EXPECT_EQ(form.DBTreeView->topLevelItem(0)->text(0).toStdString(), sync.TargetPath());
+    // Chosen from the list, refused again: the list goes back to the open file.
+    form.DBComboBox->setCurrentIndex(1);
+    emit form.DBComboBox->activated(1);
+    EXPECT_EQ(form.DBComboBox->currentText().toStdString(), (dir / "erst.s3db").string());
+    EXPECT_EQ(sync.TargetPath(), (dir / "erst.s3db").string());
 }
 
 }  // namespace

@@ -90,6 +90,48 @@ TEST_F(SyncCtrlTest, TargetsOpenPlainWithTheStandardKeyOrWithTheirPassword) {
     EXPECT_EQ(sync.TargetTree().Children.at(0).ImageIndex, 2);
 }
 
+// After a refused file the chosen entry is the open target again, and the
+// actions write into the file the list shows.
+TEST_F(SyncCtrlTest, AfterARefusedTargetTheChosenEntryIsTheOpenTarget) {
+    const std::string secret = PasswordKey("geheim");
+    const std::vector<std::uint8_t> own(secret.begin(), secret.end());
+    MakeTarget("erst.s3db", nullptr);
+    MakeTarget("fremd.s3db", &own);
+    {
+        CKyrSyncCtrl sync(*current, *settings, passwords);
+        ASSERT_TRUE(sync.Browse(File("erst.s3db")));
+        passwords.passwords = {"falsch", "falsch"};
+        EXPECT_FALSE(sync.Browse(File("fremd.s3db")));
+        ASSERT_EQ(sync.RecentFiles().size(), 2u);
+        EXPECT_EQ(sync.RecentFiles()[sync.SelectedIndex()], sync.TargetPath());
+        EXPECT_EQ(sync.TargetPath(), File("erst.s3db"));
+        EXPECT_FALSE(sync.Select(1));  // the refused file chosen from the list
+        EXPECT_EQ(sync.SelectedIndex(), 0);
+        EXPECT_TRUE(sync.Run(CKyrSyncCtrl::Action::Export, nullptr));
+    }
+    EXPECT_EQ(Count("erst.s3db", nullptr, "Groups"), 2);
+    EXPECT_EQ(Count("fremd.s3db", &own, "Groups"), 1);
+}
+
+// Browsing while five files are listed drops the oldest, even when it is the
+// open target; should the new file be refused, no entry would show that
+// target, so it is closed and the actions ask for a file.
+TEST_F(SyncCtrlTest, ATargetDroppedFromTheListIsClosedWhenTheNewFileIsRefused) {
+    for (const char* name : {"1.s3db", "2.s3db", "3.s3db", "4.s3db", "5.s3db"}) MakeTarget(name, nullptr);
+    const std::string secret = PasswordKey("geheim");
+    const std::vector<std::uint8_t> own(secret.begin(), secret.end());
+    MakeTarget("fremd.s3db", &own);
+    settings->SetSyncDatabases(File("1.s3db"), File("2.s3db"), File("3.s3db"), File("4.s3db"), File("5.s3db"));
+    CKyrSyncCtrl sync(*current, *settings, passwords);
+    ASSERT_EQ(sync.TargetPath(), File("1.s3db"));
+    passwords.passwords = {"falsch"};
+    EXPECT_FALSE(sync.Browse(File("fremd.s3db")));
+    EXPECT_FALSE(sync.HasTarget());
+    EXPECT_EQ(sync.SelectedIndex(), -1);
+    EXPECT_FALSE(sync.Run(CKyrSyncCtrl::Action::Export, nullptr));
+    EXPECT_EQ(Texts().back(), LoadStr(7216));
+}
+
 TEST_F(SyncCtrlTest, RefusedTargetsSayWhy) {
     CKyrSyncCtrl sync(*current, *settings, passwords);
     EXPECT_FALSE(sync.OpenTargetDatabase(File("missing/target.s3db")));

@@ -30,6 +30,15 @@ std::string LongNote() {
     return note;
 }
 
+// The VX-250 table with its measured integers as long integers, whose blank
+// pxlib reads as -2147483648.
+std::vector<PxColumn> BCTestWithLongs() {
+    std::vector<PxColumn> columns = kOldBCTest;
+    for (PxColumn& c : columns)
+        if (c.type == pxfShort) c = {c.name, pxfLong, 4};
+    return columns;
+}
+
 class OldDatabaseImportTest : public DbTest {
 protected:
     void SetUp() override {
@@ -172,12 +181,9 @@ TEST_F(OldDatabaseImportTest, GroupsPersonsAndTestsArriveWithTheirTextsDatesAndS
 }
 
 // Blank cells, as the old program left fields nobody filled in: every column
-// type reads as "not set", and the import goes on. The test table has its
-// measured integers as long integers, whose blank pxlib reads as -2147483648.
+// type reads as "not set", and the import goes on.
 TEST_F(OldDatabaseImportTest, BlankCellsOfEveryColumnReadAsNotSet) {
-    std::vector<PxColumn> bcLongs = kOldBCTest;
-    for (PxColumn& c : bcLongs)
-        if (c.type == pxfShort) c = {c.name, pxfLong, 4};
+    const std::vector<PxColumn> bcLongs = BCTestWithLongs();
     {
         ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
         groups.Add({"", "Leer"});
@@ -219,9 +225,7 @@ TEST_F(OldDatabaseImportTest, BlankCellsOfEveryColumnReadAsNotSet) {
 
 // A row left blank but for its key: nothing of it is set, and nothing stops.
 TEST_F(OldDatabaseImportTest, ABlankTestRowReadsAsNothingMeasured) {
-    std::vector<PxColumn> bcLongs = kOldBCTest;
-    for (PxColumn& c : bcLongs)
-        if (c.type == pxfShort) c = {c.name, pxfLong, 4};
+    const std::vector<PxColumn> bcLongs = BCTestWithLongs();
     {
         ParadoxWriter bc(old / "BCTest.DB", bcLongs);
         bc.Add({"21"});
@@ -436,6 +440,9 @@ const std::vector<Damage>& Damages() {
         // pxlib followed this one for ever.
         {"PERSONS block linked to itself", [](const auto& d) { Poke(d / "PERSONS.DB", kHeaderSize, {1, 0}); },
          "PERSONS.DB"},
+        // pxlib reads an enciphered table from the wrong places, and a fuzzer
+        // found it following a chain of blocks past the file for ever.
+        {"PERSONS enciphered", [](const auto& d) { Poke(d / "PERSONS.DB", 0x5c, {0x00, 0x08}); }, "PERSONS.DB"},
         // "Height" a number of 8 bytes in a field of 2: read past the record.
         {"PERSONS Height typed as a number", [](const auto& d) { Poke(d / "PERSONS.DB", kFieldInfo + 2 * 13, {0x06}); },
          "Height"},
