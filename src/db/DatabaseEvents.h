@@ -63,6 +63,10 @@ public:
     // from its newest row). Installs the log and its triggers when the file
     // lacks them.
     bool Attach(CaKyrDatabase* database);
+    // Creates the log and its triggers where the file lacks them; where it has
+    // them nothing is written. False, with the engine's reason, at the first
+    // that could not be made (another program holding the file locked).
+    static bool InstallChangeLog(CaKyrDatabase* database, std::string* reason = nullptr);
     // Stops observing the database, so that one about to be destroyed is
     // never polled.
     void Detach(CaKyrDatabase* database);
