@@ -8,6 +8,7 @@
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
+#include "support/KilledWriter.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
 
@@ -222,4 +223,22 @@ TEST_F(MainCommandsTest, NewFileIsCreatedWithTheKeyOfTheOpenOne) {
     CKyrDatabase_BDE plain("probe");
     ASSERT_TRUE(plain.Open(fresh.string()));
     EXPECT_FALSE(plain.IsReadable());  // enciphered, as the open file (standard key)
+}
+
+// "Wechsle Datenbank" to a file whose last save a crash cut off: the keys of
+// the open file and the others are tried without touching the journal, which
+// the fitting key (here a password) then replays.
+TEST_F(MainCommandsTest, SwitchToAFileWithACutOffSaveBringsItBackWhole) {
+    const auto own = dir / "db" / "own.s3db";
+    MakeFile(own, Cipher::Password, *settings, "Eigenes");
+    const std::string password = PasswordKey("Geheimnis ß");
+    const std::vector<std::uint8_t> key(password.begin(), password.end());
+    ASSERT_TRUE(killed::Exec(own, key, killed::InsertPersons(500)));
+    ASSERT_TRUE(killed::LeaveCutOffSave(own, key));
+    passwords.passwords = {std::string("Geheimnis ß")};
+    view.chosenFile = own.string();
+    ASSERT_TRUE(ctrl->ChangeDatabase());
+    EXPECT_TRUE(box.recorder->texts.empty());
+    EXPECT_EQ(killed::Content(ctrl->Database()->GetHandle()), "ok 500 0");
+    EXPECT_EQ(data()->Groups().front().Name, "Eigenes");
 }

@@ -4,10 +4,10 @@
 // sharing the file, and Debian's own sqlite3 shell as an outside reader.
 #include "db/CKyrDatabase_BDE.h"
 #include "model/Settings.h"
+#include "support/LockWait.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
-#include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -73,19 +73,6 @@ inline ShellResult RunShell(const std::filesystem::path& file, const std::string
     r.status = pclose(p);
     return r;
 }
-
-// Shortens how long a statement waits for another program's lock, so that a
-// lock that stays costs the test less than the program's 10 s.
-class ScopedLockWait {
-public:
-    explicit ScopedLockWait(std::chrono::milliseconds limit) : previous_(CKyrDatabase_BDE::LockWaitLimit()) {
-        CKyrDatabase_BDE::SetLockWaitLimit(limit);
-    }
-    ~ScopedLockWait() { CKyrDatabase_BDE::SetLockWaitLimit(previous_); }
-
-private:
-    std::chrono::milliseconds previous_;
-};
 
 class DbTest : public ::testing::Test {
 protected:
