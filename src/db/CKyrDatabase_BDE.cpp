@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,19 +31,18 @@ bool IsPlainName(const std::string& name) {
     });
 }
 
-// The URI of a path, for the parameters that only a URI can carry.
+// The URI of a path, for the parameters that only a URI can carry; "?", "#"
+// and "%" would end or escape the path there.
 std::string FileUri(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string uri = "file:";
     for (const char c : std::filesystem::absolute(path).string()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || std::strchr("/._-~", c)) {
+        if (c != '?' && c != '#' && c != '%') {
             uri += c;
-        } else {
-            uri += '%';
-            uri += kHex[byte >> 4];
-            uri += kHex[byte & 15];
+            continue;
         }
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        uri += escaped;
     }
     return uri;
 }

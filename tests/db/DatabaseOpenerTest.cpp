@@ -77,7 +77,7 @@ TEST_F(DatabaseOpenerTest, KeysThatDoNotFitLeaveTheCutOffSaveAlone) {
 TEST_F(DatabaseOpenerTest, CutOffSaveWithTheStandardKeyIsReplayedWithoutAQuestion) {
     const Key standard = StandardKey(), none, other = Bytes(kPassword);
     for (const Key* held : {static_cast<const Key*>(nullptr), &standard, &none, &other}) {
-        const std::string file = File("standard.s3db");
+        const std::string file = File("Sicherung 100% #2?ä.s3db");  // the characters a URI reserves
         std::filesystem::remove(file);
         ManyPersons(file, StandardKey());
         ASSERT_TRUE(killed::LeaveCutOffSave(file, StandardKey()));
