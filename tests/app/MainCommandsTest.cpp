@@ -8,7 +8,9 @@
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
+#include "platform/StringTable.h"
 #include "support/KilledWriter.h"
+#include "support/LockWait.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
 
@@ -241,4 +243,31 @@ TEST_F(MainCommandsTest, SwitchToAFileWithACutOffSaveBringsItBackWhole) {
     EXPECT_TRUE(box.recorder->texts.empty());
     EXPECT_EQ(killed::Content(ctrl->Database()->GetHandle()), "ok 500 0");
     EXPECT_EQ(data()->Groups().front().Name, "Eigenes");
+}
+
+// A file that another program made without the change log and holds locked
+// (from a process of its own): the switch cannot make the log, says so and
+// keeps the open file.
+TEST_F(MainCommandsTest, SwitchThatCannotMakeTheChangeLogKeepsTheOpenFile) {
+    const auto other = dir / "db" / "other.s3db";
+    MakeFile(other, Cipher::Standard, *settings, "Fremd");
+    std::vector<std::uint8_t> key;
+    settings->GetDatabaseKey(key);
+    ASSERT_TRUE(killed::Exec(other, key, "DROP TABLE Change_Log; DROP TRIGGER Persons_trigger_insert;"));
+    ScopedLockWait wait(std::chrono::milliseconds(300));
+    killed::Child holder([&](int out) {
+        sqlite3* db = killed::Connect(other, key);
+        killed::Child::Report(out, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK);
+        pause();
+    });
+    std::int32_t locked = 0;
+    ASSERT_TRUE(holder.Next(locked) && locked);
+    view.chosenFile = other.string();
+    EXPECT_FALSE(ctrl->ChangeDatabase());
+    EXPECT_EQ(box.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9607), {other.string(), "database is locked"}) +
+                                       "\n" + platform::LoadStr(9640)});
+    EXPECT_EQ(ctrl->Database()->GetPath(), file.string());
+    EXPECT_EQ(data()->Groups().front().Name, "Yoga");
+    EXPECT_NE(Test(anna, "Danach", 45500), nullptr);
 }
