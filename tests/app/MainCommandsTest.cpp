@@ -255,13 +255,8 @@ TEST_F(MainCommandsTest, SwitchThatCannotMakeTheChangeLogKeepsTheOpenFile) {
     settings->GetDatabaseKey(key);
     ASSERT_TRUE(killed::Exec(other, key, "DROP TABLE Change_Log; DROP TRIGGER Persons_trigger_insert;"));
     ScopedLockWait wait(std::chrono::milliseconds(300));
-    killed::Child holder([&](int out) {
-        sqlite3* db = killed::Connect(other, key);
-        killed::Child::Report(out, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK);
-        pause();
-    });
-    std::int32_t locked = 0;
-    ASSERT_TRUE(holder.Next(locked) && locked);
+    killed::WriteLockHolder holder(other, key);
+    ASSERT_TRUE(holder.Locked());
     view.chosenFile = other.string();
     EXPECT_FALSE(ctrl->ChangeDatabase());
     EXPECT_EQ(box.recorder->texts,

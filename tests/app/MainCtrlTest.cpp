@@ -452,13 +452,8 @@ TEST_F(DatabaseOpeningTest, StartThatCannotMakeTheChangeLogSaysSoAndEnds) {
     ASSERT_TRUE(killed::Exec(file, key, dropLog));
     ScopedLockWait wait(std::chrono::milliseconds(300));
     {
-        killed::Child other([&](int out) {
-            sqlite3* db = killed::Connect(file, key);
-            killed::Child::Report(out, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK);
-            pause();
-        });
-        std::int32_t locked = 0;
-        ASSERT_TRUE(other.Next(locked) && locked);
+        killed::WriteLockHolder other(file, key);
+        ASSERT_TRUE(other.Locked());
         CKyrBMainCtrl ctrl(&view, *settings, passwords);
         EXPECT_TRUE(ctrl.IsTerminated());
         EXPECT_EQ(ctrl.GetDataManager(), nullptr);

@@ -133,14 +133,8 @@ TEST_F(DatabaseOpenerTest, ChangeLogBehindAnotherProgramsLockIsReported) {
                                              "CREATE TABLE VavovuTests (ID integer primary key);"
                                              "CREATE TABLE KyrQuorvexLinks (ID integer primary key);"));
     {
-        killed::Child other([&](int out) {
-            const auto key = StandardKey();
-            OtherProgram peer(file, &key);
-            killed::Child::Report(out, peer.Exec("BEGIN IMMEDIATE; UPDATE Persons SET LastName = 'x' WHERE ID = 1;"));
-            pause();
-        });
-        std::int32_t locked = 0;
-        ASSERT_TRUE(other.Next(locked) && locked);
+        killed::WriteLockHolder other(file, StandardKey());
+        ASSERT_TRUE(other.Locked());
         std::string reason;
         EXPECT_FALSE(DatabaseEvents::InstallChangeLog(db.get(), &reason));
         EXPECT_EQ(reason, "database is locked");

@@ -112,6 +112,26 @@ inline std::string Content(sqlite3* db) {
     return out;
 }
 
+// Another program, in a process of its own, that takes the file's write lock
+// and keeps it for as long as this object lives.
+class WriteLockHolder {
+public:
+    WriteLockHolder(const std::filesystem::path& file, const std::vector<std::uint8_t>& key)
+        : child_([&](int out) {
+              sqlite3* db = Connect(file, key);
+              Child::Report(out, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK);
+              pause();
+          }) {
+        std::int32_t locked = 0;
+        locked_ = child_.Next(locked) && locked;
+    }
+    bool Locked() const { return locked_; }
+
+private:
+    Child child_;
+    bool locked_ = false;
+};
+
 // True when the journal beside the file would change it: some of the cut-off
 // save's pages reached the file. Replays a copy with the right key.
 inline bool PagesReachedFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& key) {
