@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
-# Builds the database tests with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-asan/ and runs them: records freed under a pointer that was handed
-# out (change events, reloads) show up here as errors.
-#   scripts/asan.sh [target] [ctest label]
+# Builds tests with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan/ and runs them: records freed under a pointer that was handed out
+# (change events, reloads, another program deleting what a long job holds)
+# show up here as errors.
+#   scripts/asan.sh                   the database tests (-L db, the copy between
+#                                     files among them) and the web member import
+#   scripts/asan.sh TARGET LABEL      one test program, the tests of one label
+# JOBS sets the number of build and test jobs (default 4).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
-target="${1:-db_tests}"
-label="${2:-db}"
+jobs="${JOBS:-4}"
+if [ $# -gt 0 ]; then
+  targets=("$1")
+  selections=("-L ${2:-db}")
+else
+  targets=(db_tests db_import_tests web_link_tests)
+  selections=("-L db" "-R ^LinkTest\.")
+fi
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 "$root/scripts/setup.sh"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 fi
-cmake --build "$build" --parallel 4 --target "$target"
+cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 cd "$build"
-ASAN_OPTIONS="halt_on_error=1:detect_leaks=1 ${ASAN_OPTIONS:-}" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1 ${UBSAN_OPTIONS:-}" \
-  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -L "$label"
+for selection in "${selections[@]}"; do
+  # shellcheck disable=SC2086  # a selection is an option and its value
+  ASAN_OPTIONS="halt_on_error=1:detect_leaks=1 ${ASAN_OPTIONS:-}" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1 ${UBSAN_OPTIONS:-}" \
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" $selection
+done

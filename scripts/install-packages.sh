@@ -2,10 +2,11 @@
 # The one step of the set-up that needs root rights; run as root (setup.sh runs
 # it through sudo for a normal account):
 #   install-packages.sh [--locale NAME] [package...]
-# Installs the packages, then generates the locale. While another installation
-# or the automatic updates hold the package manager's lock, it waits, up to ten
-# minutes in all. A failed installation shows the package manager's message and
-# the packages, and ends with status 1.
+# Installs the packages, showing the package manager's progress (a fresh
+# machine downloads hundreds of megabytes), then generates the locale. While
+# another installation or the automatic updates hold the package manager's
+# lock, it waits, up to ten minutes in all. A failed installation shows the
+# package manager's message and the packages, and ends with status 1.
 set -euo pipefail
 locale_name=""
 if [ "${1:-}" = --locale ]; then
@@ -27,10 +28,11 @@ held_lock() {
     | grep -v -m1 '(13: '
 }
 
-# Runs apt-get with its output in $log, trying again while the lock is held.
+# Runs apt-get with its progress shown and its messages kept in $log, trying
+# again while the lock is held; warnings of a run that worked are shown after.
 apt_get() {
   local line
-  until apt-get "$@" >"$log" 2>&1; do
+  until apt-get "$@" 2>"$log"; do
     line="$(held_lock)" || return 1
     if [ "$wait_left" -le 0 ]; then
       echo "setup: the package manager was still busy after ten minutes." >&2
@@ -43,14 +45,17 @@ apt_get() {
     sleep "$poll"
     wait_left=$((wait_left - poll))
   done
+  cat "$log" >&2
 }
 
 if [ $# -gt 0 ]; then
-  if ! apt_get update -qq; then
+  echo "setup: updating the package lists"
+  if ! apt_get update; then
     cat "$log" >&2
     echo "setup: could not update the package lists; installing from those at hand." >&2
   fi
-  if ! apt_get install -y -qq --no-install-recommends "$@"; then
+  echo "setup: installing $# packages and what they need"
+  if ! apt_get install -y --no-install-recommends "$@"; then
     cat "$log" >&2
     echo "setup: could not install these packages: $*" >&2
     exit 1

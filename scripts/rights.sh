@@ -14,19 +14,28 @@ if [ "$(id -u)" = 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ] \
 fi
 
 # Installs the given Debian packages (and with --locale NAME generates that
-# locale) as root: directly when root, else through sudo, asked once.
+# locale) as root: directly when root, else through sudo. `sudo -v` asks for
+# the password first, so that a refusal of sudo's (no sudo rule, wrong
+# password) is told apart from a failed installation, which the helper reports
+# itself; the second call uses the rights just granted.
 install_as_root() {
-  local helper="$root/scripts/install-packages.sh"
+  local helper="$root/scripts/install-packages.sh" why=""
   if [ "$(id -u)" = 0 ]; then
     "$helper" "$@"
-  elif command -v sudo >/dev/null; then
-    echo "setup: installing through sudo, which may ask for your password"
-    sudo -- "$helper" "$@"
+    return
+  elif ! command -v sudo >/dev/null; then
+    why="sudo is not installed"
   else
-    {
-      echo "setup: installing needs root rights, and sudo is not installed. As root (su -), type:"
-      echo "  $helper $*"
-    } >&2
-    return 1
+    echo "setup: installing through sudo, which may ask for your password"
+    if sudo -v; then
+      sudo -- "$helper" "$@"
+      return
+    fi
+    why="sudo refused"
   fi
+  {
+    echo "setup: installing needs root rights, and $why. As root (su -), type:"
+    echo " $(printf ' %q' "$helper" "$@")"
+  } >&2
+  return 1
 }

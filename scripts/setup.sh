@@ -16,7 +16,9 @@ packages=(
   zlib1g-dev libminizip-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   pxlib-dev libsecret-1-dev
   fonts-liberation fonts-dejavu-core poppler-utils desktop-file-utils
-  locales
+  locales libglib2.0-bin
+  # The full test run's fuzzers: clang with its sanitizer and libFuzzer runtimes.
+  clang libclang-rt-dev
 )
 
 missing=()
@@ -47,7 +49,8 @@ if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$SQLITE_VER" ] \
    || [ ! -f "$dest/sqlite3.c" ] || [ ! -f "$dest/sqlite3.h" ]; then
   tmp="$(mktemp -d)"
   trap 'rm -rf "$tmp"' EXIT
-  (cd "$tmp" && npm pack --silent "$SQLITE_PKG@$SQLITE_VER" >/dev/null)
+  # npm's cache goes with the download, so nothing is left in ~/.npm.
+  (cd "$tmp" && npm pack --silent --cache "$tmp/npm-cache" "$SQLITE_PKG@$SQLITE_VER" >/dev/null)
   tgz="$tmp/$SQLITE_PKG-$SQLITE_VER.tgz"
   echo "$SQLITE_SHA  $tgz" | sha256sum -c --quiet -
   tar -xzf "$tgz" -C "$tmp" package/deps/sqlite3/sqlite3.c package/deps/sqlite3/sqlite3.h

@@ -104,3 +104,8 @@ bool CAnalyzeCtrl::Export() {
         return spss ? HistorySpssExport(view, Tests, format) : HistoryNormalExport(view, Tests, format);
     });
 }
+
+std::string CAnalyzeCtrl::FileNameProposal() const {
+    if (Test) return Test->Name;
+    return Person ? Person->FirstName + " " + Person->LastName : std::string();
+}

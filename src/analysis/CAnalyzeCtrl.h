@@ -54,6 +54,9 @@ public:
     std::vector<CKyrCompleteVavovuTest*> Tests;  // history mode, by creation time
 
 private:
+    // The test's name, or the person's in the history.
+    std::string FileNameProposal() const override;
+
     TestCopies Copies;
     QPointer<QWidget> form_;  // deleted first; the browser's panel may have taken it already
 };

@@ -12,7 +12,6 @@
 #include <QTabBar>
 
 #include <exception>
-#include <filesystem>
 #include <optional>
 
 using platform::LoadStr;
@@ -27,17 +26,13 @@ struct WaitCursor {
 }  // namespace
 
 bool CBaseWithFormCtrl::Export() {
-    std::string name;
+    std::string name = ProposedFileName(FileNameProposal());
     int filterIndex = 1;
     if (!RunSaveDialog(LoadStr(7091), ExportFilter(), name, filterIndex)) return false;
     name = ExportFileNameWithExtension(name, filterIndex);
     // The extension may lead to a file the dialog never saw: ask here, for
     // every name alike.
-    std::error_code ec;
-    if (std::filesystem::exists(name, ec) &&
-        platform::MessageBox(platform::FormatStr(LoadStr(9900), {name}), "Nimbara", platform::MbButtons::YesNo,
-                             platform::MbIcon::Question) != platform::MbResult::Yes)
-        return false;
+    if (!MayReplaceFile(name)) return false;
     ExportStyle = ExportStyleOfFilter(filterIndex);
     ExportFileName = name;
     return true;
@@ -74,6 +69,7 @@ bool CBaseWithFormCtrl::RunSaveDialog(const std::string& title, const std::strin
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(captions);
+    if (!fileName.empty()) dialog.selectFile(QString::fromStdString(fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     fileName = dialog.selectedFiles().first().toStdString();
     filterIndex = int(captions.indexOf(dialog.selectedNameFilter())) + 1;
@@ -91,6 +87,7 @@ void CBaseWithFormCtrl::PrintReport(bool preview, QTabBar* pages,
             const WaitCursor wait;
             report = make();
         }
+        if (report) report->ProposeFileName(ProposedFileName(FileNameProposal()));
         if (report && report->Accepted()) preview ? report->Preview() : report->Print();
         if (pages) {
             const QSignalBlocker quiet(pages);

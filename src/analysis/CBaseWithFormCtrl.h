@@ -20,6 +20,8 @@ public:
     virtual bool Accepted() const { return true; }
     virtual void Preview() = 0;
     virtual void Print() = 0;
+    // The name the preview proposes for a saved PDF.
+    virtual void ProposeFileName(const std::string& /*name*/) {}
 };
 
 class CBaseWithFormCtrl : public CKyrDockableCtrl {
@@ -41,12 +43,16 @@ public:
     static ExportFormat CurrentExportFormat();
 
 protected:
+    // What the view shows, by name (its test, person or group): the name the
+    // export and the saved PDF are proposed under.
+    virtual std::string FileNameProposal() const { return {}; }
     // The frame of every view's export: asks for the file, builds the text of
     // the chosen layout (`spss` or Normal) under the hourglass and saves it
     // atomically, telling the user how it went. False only when the dialog
     // was cancelled; a failure is shown, never reported as success.
     bool ExportWith(const std::function<ExportText(bool spss, ExportFormat format)>& build);
-    // The save dialog: false when cancelled; `filterIndex` counts from 1.
+    // The save dialog, starting with `fileName`: false when cancelled;
+    // `filterIndex` counts from 1.
     virtual bool RunSaveDialog(const std::string& title, const std::string& filter, std::string& fileName,
                                int& filterIndex);
     // Makes the report, previews or prints it unless its chooser was

@@ -46,6 +46,8 @@ public:
     std::vector<CKyrCompleteVavovuTest*> Tests;  // by creation time
 
 private:
+    std::string FileNameProposal() const override { return SourceName; }
+
     TestCopies Copies;
     std::unique_ptr<CKyrPerson> otherPerson_;  // a person none of the tests names
     std::optional<CKyrGroup> group_;

@@ -56,6 +56,8 @@ public:
     GroupHistoryHeader Header;
 
 private:
+    std::string FileNameProposal() const override { return Group ? Group->Name : std::string(); }
+
     TestCopies Copies;
     std::optional<CKyrGroup> group_;
     QPointer<QWidget> form_;

@@ -5,10 +5,8 @@
 #include "analysis/ViewText.h"
 #include "model/Conversions.h"
 #include "model/ReferenceLimits.h"
+#include "platform/NumberText.h"
 #include "platform/StringTable.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 using platform::LoadStr;
 
@@ -31,9 +29,7 @@ bool IsMassPage(int page) {
 
 // The value as the grid shows it with one decimal, read back.
 double CutToOneDecimal(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return std::strtod(buf, nullptr);
+    return platform::NumberFromText(platform::FixedNumberText(v, 1)).value_or(v);
 }
 
 // Title and axis caption of a page's chart; `who` is the person's name.

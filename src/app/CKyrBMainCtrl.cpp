@@ -81,6 +81,7 @@ std::unique_ptr<CKyrBrowserWebLink> CKyrBMainCtrl::MakeWebLink() {
         if (BrowserCtrl) BrowserCtrl->TreeModel().HoldSort(hold);
     };
     host.PerformTest = [this](WebVisit& visit, int personId) { return PerformTestInVisit(visit, personId); };
+    host.PerformTestWithoutVisit = [this](int personId) { return PerformTestWithoutVisit(personId); };
     host.ChooseTrainingProgram = [this](const std::vector<TrainingProgramRow>& programmes) {
         return Form ? Form->ChooseTrainingProgram(programmes) : -1;
     };
@@ -353,12 +354,9 @@ std::string CKyrBMainCtrl::GetLastImportTimeText() const {
 // rows come back as events once the register has been read afresh.
 void CKyrBMainCtrl::ImportOldDatabase() {
     if (!Form || !DataManager || !BrowserCtrl) return;
-    const bool polling = BrowserCtrl->TriggerTimerEnabled();
-    BrowserCtrl->EnableTriggerTimer(false);
+    const CaKyrDBBrowserCtrl::TriggerTimerHold hold(*BrowserCtrl);
     const std::string file = Form->ChooseOldDatabaseFile();
-    if (!file.empty()) {
-        const auto view = Form->CreateConvertView();
-        if (view && CKyrDBConvertCtrl::Run(*DataManager, *view, file)) DataManager->ReloadRegister();
-    }
-    BrowserCtrl->EnableTriggerTimer(polling);
+    if (file.empty()) return;
+    const auto view = Form->CreateConvertView();
+    if (view && CKyrDBConvertCtrl::Run(*DataManager, *view, file)) DataManager->ReloadRegister();
 }

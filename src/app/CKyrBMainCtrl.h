@@ -85,6 +85,9 @@ public:
     // The web link's measurement within a member's visit: the person of the
     // hand-over is selected and measured, whatever the browser shows now.
     bool PerformTestInVisit(WebVisit& visit, int personId);
+    // The web link's measurement of a linked person without a visit (the
+    // service could not open one and the user chose to measure anyway).
+    bool PerformTestWithoutVisit(int personId);
     // "Test manuell hinzufügen"; true when a test was saved.
     bool AddTestManually();
 
@@ -94,6 +97,10 @@ protected:
     // linked (the measurement does not start here then; the web link asks for
     // the member's visit, or the person is refused while it is not connected).
     virtual bool MeasureFromVisit(CKyrPerson& person);
+    // Measures the browser's current person; a linked one is handed to the web
+    // link first when `handOver` holds.
+    bool Measure(WebVisit* visit, bool handOver);
+    bool SelectHandedOver(int personId);
     // After a measurement from a visit: the test goes into the visit, and the
     // web link decides whether the visit ends.
     virtual void RecordTestInVisit(WebVisit& visit, CKyrCompleteVavovuTest& test);

@@ -31,11 +31,13 @@ private:
 
 }  // namespace
 
-bool CKyrBMainCtrl::PerformTest(WebVisit* visit) {
+bool CKyrBMainCtrl::PerformTest(WebVisit* visit) { return Measure(visit, visit == nullptr); }
+
+bool CKyrBMainCtrl::Measure(WebVisit* visit, bool handOver) {
     CKyrPerson* person = BrowserCtrl ? BrowserCtrl->CurrentPerson() : nullptr;
     if (!person || !Form) return false;
     TriggerTimerOff timerOff(*BrowserCtrl);
-    if (!visit && MeasureFromVisit(*person)) return false;
+    if (handOver && MeasureFromVisit(*person)) return false;
     if (person->Height <= 0) AskForHeight(*person);
     if (BrowserCtrl->GetSelectionKind() != 2) BrowserCtrl->SelectCurrentPerson();
     CKyrCompleteVavovuTest* test = Form->RunTestDialog(*DataManager, *person, false);
@@ -67,10 +69,18 @@ bool CKyrBMainCtrl::MeasureFromVisit(CKyrPerson& person) {
 }
 
 bool CKyrBMainCtrl::PerformTestInVisit(WebVisit& visit, int personId) {
+    return SelectHandedOver(personId) && Measure(&visit, false);
+}
+
+bool CKyrBMainCtrl::PerformTestWithoutVisit(int personId) {
+    return SelectHandedOver(personId) && Measure(nullptr, false);
+}
+
+// The person of the hand-over becomes the browser's current person.
+bool CKyrBMainCtrl::SelectHandedOver(int personId) {
     if (!BrowserCtrl || !DataManager->FindPerson(personId) || !BrowserCtrl->SelectPerson(personId)) return false;
-    CKyrPerson* person = BrowserCtrl->CurrentPerson();
-    if (!person || person->ID != personId) return false;
-    return PerformTest(&visit);
+    const CKyrPerson* person = BrowserCtrl->CurrentPerson();
+    return person && person->ID == personId;
 }
 
 void CKyrBMainCtrl::RecordTestInVisit(WebVisit& visit, CKyrCompleteVavovuTest& test) {

@@ -8,6 +8,10 @@
 #include <QTranslator>
 #include <exception>
 
+// QApplication sets the process locale from the desktop (setlocale(LC_ALL, "")):
+// views, reports and exports show its decimal separator, "," on a German
+// desktop. Numbers for the web service, files and analysers are written and
+// read without it (platform/NumberText.h).
 NimbaraApplication::NimbaraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Nimbara");
     InstallGermanTranslations(*this);

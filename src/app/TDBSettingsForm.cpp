@@ -228,7 +228,10 @@ QWidget* TDBSettingsForm::BuildPersonsPage() {
 
 QWidget* TDBSettingsForm::BuildDevicePage() {
     auto* page = new QWidget;
+    // Any device path may be typed: the search cannot know every port.
     ComComboBox = new QComboBox(page);
+    ComComboBox->setEditable(true);
+    ComComboBox->setInsertPolicy(QComboBox::NoInsert);
     SmartFilterCheckBox = new QCheckBox("Smart Filter", page);
     SmartFilterCheckBox->setChecked(true);
     ModelComboBox = new QComboBox(page);
@@ -410,10 +413,10 @@ void TDBSettingsForm::FillLogos() {
 
 void TDBSettingsForm::FillComPorts() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const std::string& port : ports_(SmartFilterCheckBox->isChecked()))
-        ComComboBox->addItem(Q(port));
-    const int index = ComComboBox->findText(Q(settings_.GetComPort()));
-    ComComboBox->setCurrentIndex(index >= 0 ? index : (ComComboBox->count() > 0 ? 0 : -1));
+    const auto offer =
+        platform::SerialPort::OfferPorts(ports_(SmartFilterCheckBox->isChecked()), settings_.GetComPort());
+    for (const std::string& port : offer.Ports) ComComboBox->addItem(Q(port));
+    ComComboBox->setCurrentIndex(offer.Selected);
     QApplication::restoreOverrideCursor();
 }
 
@@ -460,7 +463,7 @@ void TDBSettingsForm::BitBtn1Click() {
     // An address the web link could not use is refused here, not found out later.
     std::string address = S(QuorvexAddressEdit->text());
     if (!NormaliseServiceAddress(address)) return;
-    settings_.SetComPort(S(SelectedText(ComComboBox)));
+    settings_.SetComPort(S(ComComboBox->currentText().trimmed()));
     const bool metric = UnitsRadioGroup->checkedId() == 0;
     settings_.SetDefaultModel(S(SelectedText(ModelComboBox)));
     settings_.SetBackupPath(S(backupDestinationEdit->text()));

@@ -212,8 +212,9 @@ void TMainForm::BuildToolBar() {
         action->setEnabled(false);
         b->setDefaultAction(action);
     }
+    // Not tied to Compare1: in the basket it compares with nothing selected,
+    // while the menu item follows the selection.
     TrainerToolButton = AddButton("compare", "Vergleiche", "Tests Vergleichen", true);
-    TrainerToolButton->setDefaultAction(Compare1);
     ButtonsToolBar->addSeparator();
 
     ExportDataToolButton = AddButton("export", "", "", false);
@@ -252,13 +253,12 @@ void TMainForm::ConnectBrowserCommands() {
     to(ViewEditGroupItem, &CaKyrDBBrowserCtrl::EditSelected);
     to(ViewEditPersonItem, &CaKyrDBBrowserCtrl::EditSelected);
     to(AddPersonItem, &CaKyrDBBrowserCtrl::AddPerson);
-    to(PrintItem, &CaKyrDBBrowserCtrl::PrintAnalysis);
-    to(PrintPreviewItem, &CaKyrDBBrowserCtrl::PreviewAnalysis);
     connect(AddGroupItem, &QAction::triggered, this, [browser] { browser->AddGroup(); });
     connect(DeleteToolButton, &QToolButton::clicked, this, [browser] { browser->DeleteSelected(); });
     connect(PerformTestItem, &QAction::triggered, this, [this] { mainCtrl_->PerformTest(); });
     connect(AddTestManuallyItem, &QAction::triggered, this, [this] { mainCtrl_->AddTestManually(); });
     connect(Compare1, &QAction::triggered, this, [this] { mainCtrl_->CompareTests(); });
+    connect(TrainerToolButton, &QToolButton::clicked, this, [this] { mainCtrl_->CompareTests(); });
     SetMenuStates(MenuStatesFor(browser->GetSelectionKind(), browser->InfoPanelKind()));
 }
 
@@ -272,7 +272,7 @@ void TMainForm::SetMenuStates(const CKyrMenuStates& s) {
     for (QAction* a : {RemovePersonItem, ViewEditPersonItem}) a->setEnabled(s.PersonCommands);
     for (QAction* a : {PerformTestItem, AddTestManuallyItem}) a->setEnabled(s.PerformTest);
     Compare1->setEnabled(s.Compare);
-    TrainerToolButton->setEnabled(s.Trainer);  // after its action: the basket may be compared too
+    TrainerToolButton->setEnabled(s.Trainer);
 }
 
 void TMainForm::SetExportEnabled(bool enable) { ExportDataItem->setEnabled(enable); }

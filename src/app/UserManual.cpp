@@ -28,8 +28,11 @@ void Open() {
         platform::ShowMessage(platform::LoadStr(6314));
         return;
     }
-    // Like the shell's "open": a viewer that fails to start is not reported.
-    DesktopOpener::OpenLocalPath(QString::fromStdString(manual->string()));
+    const std::string path = manual->string();
+    DesktopOpener::OpenDocument(QString::fromStdString(path), [path] {
+        platform::MessageBox(platform::FormatStr(platform::LoadStr(9650), {path}), "Nimbara", platform::MbButtons::Ok,
+                             platform::MbIcon::Information);
+    });
 }
 
 }  // namespace UserManual

@@ -15,7 +15,8 @@ inline constexpr const char* kFileName = "KYR Labs Nimbara Software Manual.pdf";
 std::vector<std::filesystem::path> Places(const std::filesystem::path& programDir);
 // The first place that holds the manual.
 std::optional<std::filesystem::path> Find(const std::filesystem::path& programDir);
-// Opens the manual with the desktop's viewer, or says that it is missing (6314).
+// Opens the manual with the desktop's viewer, or says that it is missing
+// (6314) or that no program shows PDF files, with the manual's path (9650).
 void Open();
 
 }  // namespace UserManual

@@ -28,6 +28,7 @@ CKyrBDBBrowserCtrl::CKyrBDBBrowserCtrl(CKyrBDataManager* dataManager, CKyrMainCt
       MainCtrl(mainCtrl),
       Link(webLink ? std::move(webLink) : std::make_unique<CKyrBrowserWebLink>()) {
     DataManager->SetBrowser(this);
+    Link->SetOnPersonStored([this](int personId) { ShowStoredPerson(personId); });
     ConnectWebLink();
 }
 
@@ -441,6 +442,11 @@ void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager,
     DataManager->SetBrowser(this);
     List.Clear();
     History = {};
+    // Nothing of the old file stays in the info panel: a group's or person's
+    // panel gives way to the new database's until something is selected.
+    const int panel = Info.InfoPanelKind;
+    Info = {};
+    Info.InfoPanelKind = panel > 0 ? 0 : panel;
     BuildTree(-1);
     ClearContainer();
     SelectionChanged();
@@ -454,7 +460,17 @@ void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager,
 void CKyrBDBBrowserCtrl::SetWebLink(std::unique_ptr<CKyrBrowserWebLink> link) {
     Link->Disconnect();
     Link = link ? std::move(link) : std::make_unique<CKyrBrowserWebLink>();
+    Link->SetOnPersonStored([this](int personId) { ShowStoredPerson(personId); });
     WebLinkActive = false;
+}
+
+// A person the web link stored (an imported member) gets its tree node, and
+// its group too when the group is new.
+void CKyrBDBBrowserCtrl::ShowStoredPerson(int personId) {
+    CKyrPerson* person = DataManager->FindPerson(personId);
+    if (!person || !person->Group) return;
+    OnGroupInserted(*person->Group);
+    OnPersonInserted(*person);
 }
 
 bool CKyrBDBBrowserCtrl::ConnectWebLink() {

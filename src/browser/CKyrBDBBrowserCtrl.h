@@ -87,15 +87,17 @@ public:
     // Makes the tree show the person whose test is about to be added.
     bool SelectCurrentPerson();
 
-    // The export of the selected group's or person's tests (CKyrBDBBrowserCtrlExport.cpp).
-    std::optional<std::string> ChooseExportFile();
-    void WriteExportFile(std::vector<const CKyrCompleteVavovuTest*> tests);
+    // The export of the selected group's or person's tests (CKyrBDBBrowserCtrlExport.cpp);
+    // the file dialog proposes `name`, the group's or the person's.
+    std::optional<std::string> ChooseExportFile(const std::string& name);
+    void WriteExportFile(std::vector<const CKyrCompleteVavovuTest*> tests, const std::string& name);
     // Tests answer the file dialog through their own prompt.
     void SetExportFilePrompt(std::unique_ptr<ExportFilePrompt> prompt);
 
     // The web link; the base link does nothing.
     void SetWebLink(std::unique_ptr<CKyrBrowserWebLink> link);
     bool ConnectWebLink();
+    void ShowStoredPerson(int personId);
     bool IsWebLinkActive() const { return WebLinkActive; }
     std::string GetLastImportTimeText() const { return Link->GetLastImportTimeText(); }
     CKyrBrowserWebLink& WebLink() { return *Link; }

@@ -17,11 +17,17 @@ using platform::LoadStr;
 // complete.
 void CKyrBDBBrowserCtrl::ExportSelectedTests() {
     std::vector<CKyrPerson*> persons;
+    std::string name;
     if (Selection.Kind == 1) {
-        if (CKyrGroup* group = CurrentGroup())
+        if (CKyrGroup* group = CurrentGroup()) {
+            name = group->Name;
             for (CKyrPerson* p = group->GetFirstPerson(); p; p = group->GetNextPerson()) persons.push_back(p);
+        }
     } else if (Selection.Kind == 2) {
-        if (CKyrPerson* person = CurrentPerson()) persons.push_back(person);
+        if (CKyrPerson* person = CurrentPerson()) {
+            name = person->FirstName + " " + person->LastName;
+            persons.push_back(person);
+        }
     } else {
         return;
     }
@@ -39,21 +45,21 @@ void CKyrBDBBrowserCtrl::ExportSelectedTests() {
             tests.push_back(test);
         }
     }
-    WriteExportFile(std::move(tests));
+    WriteExportFile(std::move(tests), name);
 }
 
-std::optional<std::string> CKyrBDBBrowserCtrl::ChooseExportFile() {
+std::optional<std::string> CKyrBDBBrowserCtrl::ChooseExportFile(const std::string& name) {
     if (!FilePrompt) FilePrompt = std::make_unique<QtExportFilePrompt>();
-    const auto target = AskExportTarget(*FilePrompt, {kBrowserExportFileType});
+    const auto target = AskExportTarget(*FilePrompt, {kBrowserExportFileType}, name);
     if (!target) return std::nullopt;
     return target->FileName;
 }
 
 // Nothing happens for an empty list. The numbers get a decimal comma from the
 // export's own format; nothing process-wide is switched.
-void CKyrBDBBrowserCtrl::WriteExportFile(std::vector<const CKyrCompleteVavovuTest*> tests) {
+void CKyrBDBBrowserCtrl::WriteExportFile(std::vector<const CKyrCompleteVavovuTest*> tests, const std::string& name) {
     if (tests.empty()) return;
-    const auto fileName = ChooseExportFile();
+    const auto fileName = ChooseExportFile(name);
     if (!fileName) return;
     ::WriteExportFile(*fileName, BrowserTestsExport(tests, DBTools::SIPreferredFlag));
 }

@@ -27,6 +27,9 @@ struct WebLinkHost {
     std::function<void(bool)> HoldTreeSort;
     // Measures the person within the visit; true when a test was saved.
     std::function<bool(WebVisit& visit, int personId)> PerformTest;
+    // Measures the person without a visit (the service could not open one);
+    // the test is kept here, to be sent later.
+    std::function<bool(int personId)> PerformTestWithoutVisit;
     // The row the user chose, or -1 when the choice was closed.
     std::function<int(const std::vector<TrainingProgramRow>&)> ChooseTrainingProgram;
 };
@@ -50,7 +53,11 @@ public:
     virtual bool MeasureInVisit(int /*personId*/, int /*memberId*/) { return false; }
 
     void SetHost(WebLinkHost host) { Host = std::move(host); }
+    // The browser lists a person that the link stored itself (an imported
+    // member): the change events pass over rows already in the model.
+    void SetOnPersonStored(std::function<void(int personId)> shown) { OnPersonStored = std::move(shown); }
 
 protected:
     WebLinkHost Host;
+    std::function<void(int personId)> OnPersonStored;
 };

@@ -168,7 +168,6 @@ public:
     bool TriggerTimerEnabled() const { return TriggerTimer.isActive(); }
     void TriggerTimerTimer();
 
-protected:
     // Holds the trigger timer for its lifetime. A command that asks the user
     // keeps pointers into the data manager's model, and the dialog's event loop
     // would let the timer's change events free them; changes made meanwhile
@@ -189,6 +188,7 @@ protected:
         bool WasActive;
     };
 
+protected:
     // The node selected in the tree changed (also when the program selects one).
     void TreeViewChange(const QModelIndex& node);
     void PublishInfo();

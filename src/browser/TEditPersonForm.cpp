@@ -8,9 +8,9 @@
 #include "model/DBLMapper.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "widgets/DateField.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -73,9 +73,7 @@ TEditPersonForm::TEditPersonForm(QWidget* owner, CKyrEditPersonCtrl* ctrl) : QDi
     WeightUpDown = UpDown("WeightUpDown", 1, 999, 70);
     MaleRadioButton = Named(new QRadioButton(QStringLiteral("Mann")), "MaleRadioButton");
     FemaleRadioButton = Named(new QRadioButton(QStringLiteral("Frau")), "FemaleRadioButton");
-    DateTimePicker = Named(new QDateEdit, "DateTimePicker");
-    DateTimePicker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DateTimePicker->setCalendarPopup(true);
+    DateTimePicker = Named(new DateField, "DateTimePicker");
     DateTimePicker->setMinimumDate(QDate(1800, 1, 1));
     OKBitBtn = Named(new QPushButton(QStringLiteral("OK")), "OKBitBtn");
     CancelBitBtn = Named(new QPushButton(QStringLiteral("Abbrechen")), "CancelBitBtn");
@@ -190,7 +188,8 @@ bool TEditPersonForm::GetPersonData(CKyrPerson& person) const {
     person.SetEMail(S(EmailEdit->text()));
     person.SetAdditionalInfo(S(AddInfoMemo->toPlainText()));
     person.SetSex(FemaleRadioButton->isChecked() ? "F" : "M");
-    person.SetDateOfBirth(FromQDate(DateTimePicker->date()));
+    // An incomplete date was refused by OK; cancelled, the stored one stays.
+    if (DateTimePicker->date().isValid()) person.SetDateOfBirth(FromQDate(DateTimePicker->date()));
     const QString country = CountryComboBox->currentIndex() < 0 ? QString() : CountryComboBox->currentText();
     person.SetCountry(DBLMapper::GetInstance().ToStoredName(S(country)));
     if (SIUnits) {
@@ -216,6 +215,12 @@ void TEditPersonForm::OKBitBtnClick() {
         return;
     }
     if (!NumbersInRange()) return;
+    if (!DateTimePicker->date().isValid()) {
+        platform::MessageBox(platform::FormatStr(platform::LoadStr(9630), {S(DateTimePicker->text())}), "Nimbara",
+                             platform::MbButtons::Ok, platform::MbIcon::Information);
+        DateTimePicker->setFocus();
+        return;
+    }
     accept();
 }
 

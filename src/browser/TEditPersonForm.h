@@ -7,12 +7,12 @@ class CKyrEditPersonCtrl;
 class CKyrPerson;
 class CKyrRangeSpinBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class DateField;
 
 class TEditPersonForm : public QDialog {
     Q_OBJECT
@@ -42,7 +42,7 @@ public:
     CKyrRangeSpinBox* WeightUpDown;  // kilograms, or pounds
     QRadioButton* MaleRadioButton;
     QRadioButton* FemaleRadioButton;
-    QDateEdit* DateTimePicker;
+    DateField* DateTimePicker;
     QPushButton* OKBitBtn;
     QPushButton* CancelBitBtn;
 

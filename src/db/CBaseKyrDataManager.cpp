@@ -60,6 +60,9 @@ CBaseKyrDataManager::CBaseKyrDataManager(CaKyrBrowserEvents* browser,
     : Database(std::move(database)), Browser(browser) {
     GroupTable = std::make_unique<CGroupKyrDataCtrl>(Database.get());
     PersonTable = std::make_unique<CPersonKyrDataCtrl>(Database.get());
+    // Noted before the register is read: a change another program makes
+    // while this program starts comes as an event instead of going unseen.
+    LogSeenAtLoad = DatabaseEvents::NewestRow(Database.get());
     Load();
 }
 
@@ -79,6 +82,8 @@ bool CBaseKyrDataManager::Load() {
     if (!PersonTable->LoadPersons(groups)) return ReportReadFailure("Persons");
     GroupList = std::move(groups);
     GroupCursor = GroupList.end();
+    GoneGroups.clear();
+    GonePersons.clear();
     // One listener for the manager's life: a reload may run inside its own
     // event handler, which must not be destroyed under it.
     if (!EventListener) {
@@ -131,7 +136,9 @@ CKyrGroup* CBaseKyrDataManager::AddGroup(CKyrGroup& group) {
 }
 
 bool CBaseKyrDataManager::UpdateGroup(CKyrGroup& group) {
-    return GroupTable->Update(group) && UpdatedOneRow(platform::FormatStr(platform::LoadStr(9211), {group.Name}));
+    Change change(*this);
+    return change.Active() && StillStored(group, 9211) && GroupTable->Update(group) &&
+           UpdatedOneRow(platform::FormatStr(platform::LoadStr(9211), {group.Name})) && change.Commit();
 }
 
 void CBaseKyrDataManager::RemoveGroupFromModel(int id) {
@@ -140,7 +147,11 @@ void CBaseKyrDataManager::RemoveGroupFromModel(int id) {
             ++it;
             continue;
         }
-        for (const auto& member : it->Persons) ForgetPerson(member.ID);
+        for (const auto& member : it->Persons) {
+            ForgetPerson(member.ID);
+            GonePersons.erase(member.ID);
+        }
+        GoneGroups.erase(id);
         if (it == GroupCursor) ++GroupCursor;
         it = GroupList.erase(it);
     }
@@ -164,7 +175,7 @@ bool CBaseKyrDataManager::AllMembersInModel(const CKyrGroup& group) {
 }
 
 bool CBaseKyrDataManager::DeleteGroup(CKyrGroup* group) {
-    if (!group || !AllMembersInModel(*group)) return false;
+    if (!group || !StillStored(*group, 9211) || !AllMembersInModel(*group)) return false;
     std::vector<int> members;
     for (const auto& member : group->Persons) members.push_back(member.ID);
     for (const int id : members) {
@@ -172,7 +183,8 @@ bool CBaseKyrDataManager::DeleteGroup(CKyrGroup* group) {
         if (member && member->Group == group && !DeletePerson(member)) return false;
     }
     Change change(*this);
-    if (!change.Active() || !AllMembersInModel(*group) || !GroupTable->Delete(*group)) return false;
+    if (!change.Active() || !StillStored(*group, 9211) || !AllMembersInModel(*group) || !GroupTable->Delete(*group))
+        return false;
     const int id = group->ID;
     change.AfterCommit([this, id] { RemoveGroupFromModel(id); });
     return change.Commit();
@@ -202,27 +214,47 @@ int CBaseKyrDataManager::RowExists(const char* table, int id) {
     return exists;
 }
 
+bool CBaseKyrDataManager::StillStored(const char* table, int id, double created, const std::string& message,
+                                      std::set<int>& gone) {
+    const int stored = db::RowIsRecord(Database->GetHandle(), table, id, created);
+    if (stored < 0) db::ReportWriteFailure(sqlite3_errmsg(Database->GetHandle()));
+    if (stored == 0) {
+        db::ReportToUser(message);
+        gone.insert(id);
+    }
+    return stored == 1;
+}
+
+bool CBaseKyrDataManager::StillStored(const CKyrGroup& group, int message) {
+    return StillStored("Groups", group.ID, group.Created, platform::FormatStr(platform::LoadStr(message), {group.Name}),
+                       GoneGroups);
+}
+
+bool CBaseKyrDataManager::StillStored(const CKyrPerson& person) {
+    return StillStored("Persons", person.ID, person.Created,
+                       platform::FormatStr(platform::LoadStr(9210), {person.FirstName, person.LastName}),
+                       GonePersons);
+}
+
 // The group is checked under the write lock of the insert: a person stored
-// into a group that another program deleted would be out of sight for good.
+// into a group that another program deleted would be out of sight for good,
+// and one stored under a group ID another program took over would join its
+// group. The group stays in the model (the caller may hold it) until the poll
+// brings the other program's change.
 CKyrPerson* CBaseKyrDataManager::AddPerson(CKyrPerson& person) {
     CKyrGroup* group = person.Group;
     if (!group) return nullptr;
-    int exists = -1;
     {
         Change change(*this);
-        if (change.Active()) exists = RowExists("Groups", group->ID);
-        if (exists == 1 && (!PersonTable->Insert(person) || !change.Commit())) return nullptr;
+        if (!change.Active()) return nullptr;
+        if (!StillStored(*group, 9209)) {
+            person.Group = nullptr;
+            return nullptr;
+        }
+        if (!PersonTable->Insert(person) || !change.Commit()) return nullptr;
     }
-    if (exists == 1) {
-        DropPerson(person.ID);  // as in AddGroup
-        return group->AddPerson(person);
-    }
-    if (exists == 0) {
-        db::ReportToUser(platform::FormatStr(platform::LoadStr(9209), {group->Name}));
-        person.Group = nullptr;
-        DropGroup(group->ID);
-    }
-    return nullptr;
+    DropPerson(person.ID);  // as in AddGroup
+    return group->AddPerson(person);
 }
 
 // An update that meets no row found the record deleted by another program.
@@ -232,20 +264,25 @@ bool CBaseKyrDataManager::UpdatedOneRow(const std::string& message) {
     return false;
 }
 
+// The group is checked too: the row names it as the person's group.
 bool CBaseKyrDataManager::UpdatePerson(CKyrPerson& person) {
-    return PersonTable->Update(person) &&
-           UpdatedOneRow(platform::FormatStr(platform::LoadStr(9210), {person.FirstName, person.LastName}));
+    Change change(*this);
+    return change.Active() && StillStored(person) && (!person.Group || StillStored(*person.Group, 9211)) &&
+           PersonTable->Update(person) &&
+           UpdatedOneRow(platform::FormatStr(platform::LoadStr(9210), {person.FirstName, person.LastName})) &&
+           change.Commit();
 }
 
 void CBaseKyrDataManager::RemovePersonFromModel(int id) {
     ForgetPerson(id);
+    GonePersons.erase(id);
     while (CKyrPerson* person = FindPerson(id)) person->Group->RemovePerson(*person);
 }
 
 bool CBaseKyrDataManager::DeletePerson(CKyrPerson* person) {
     if (!person) return false;
     Change change(*this);
-    if (!change.Active()) return false;
+    if (!change.Active() || !StillStored(*person)) return false;
     if (!DeletePersonTests(*person) || !PersonTable->Delete(*person) || !DeletePersonLink(*person))
         return false;
     const int id = person->ID;
@@ -280,23 +317,31 @@ bool CBaseKyrDataManager::FindMatchingPerson(CKyrPerson& person, const std::set<
 
 int CBaseKyrDataManager::CountPersons(const CKyrGroup* group) { return PersonTable->CountPersons(group); }
 
-void CBaseKyrDataManager::OnPersonInserted(int id) {
-    if (FindPerson(id)) return;  // already in the model, as after our own insert
+void CBaseKyrDataManager::OnPersonInserted(int id) { RefreshPerson(id, true); }
+
+// A delete event may be older than a record that took the freed ID since
+// (the newest row deleted, a new one added before the poll): the row decides.
+void CBaseKyrDataManager::OnPersonDeleted(int id) {
+    if (FindPerson(id)) RefreshPerson(id, false);
+}
+
+// The record with the row's creation time is the one shown (as after our own
+// insert); another one under the ID leaves the model. The row's person joins
+// it at its insert event, which always follows: the row is newer than the
+// record, and the log's place was noted before the record was read.
+void CBaseKyrDataManager::RefreshPerson(int id, bool inserted) {
     const auto loaded = PersonTable->LoadPerson(id);
-    if (!loaded) return;
+    if (const CKyrPerson* held = FindPerson(id)) {
+        if (!Outdated("Persons", *held, loaded.get())) return;
+        DropPerson(id);
+    }
+    if (!loaded || !inserted) return;
     CKyrGroup* group = FindGroup(loaded->GroupID);
     if (!group) return;
     loaded->SetGroup(group);
     ForgetPerson(id);
     CKyrPerson* stored = group->AddPerson(*loaded);
     if (Browser) Browser->OnPersonInserted(*stored);
-}
-
-// A delete event may be older than a record that took the freed ID since
-// (the newest row deleted, a new one added before the poll): only a row that
-// is really gone takes its record out of the model.
-void CBaseKyrDataManager::OnPersonDeleted(int id) {
-    if (FindPerson(id) && db::RowExists(Database->GetHandle(), "Persons", id) == 0) DropPerson(id);
 }
 
 void CBaseKyrDataManager::DropPerson(int id) {
@@ -318,16 +363,22 @@ void CBaseKyrDataManager::OnPersonUpdated(int id) {
     if (Browser) Browser->OnPersonUpdated(*person);
 }
 
-void CBaseKyrDataManager::OnGroupInserted(int id) {
-    if (FindGroup(id)) return;
-    const auto loaded = GroupTable->LoadGroup(id);
-    if (!loaded) return;
-    CKyrGroup& stored = GroupList.emplace_back(*loaded);
-    if (Browser) Browser->OnGroupInserted(stored);
-}
+void CBaseKyrDataManager::OnGroupInserted(int id) { RefreshGroup(id, true); }
 
 void CBaseKyrDataManager::OnGroupDeleted(int id) {
-    if (FindGroup(id) && db::RowExists(Database->GetHandle(), "Groups", id) == 0) DropGroup(id);
+    if (FindGroup(id)) RefreshGroup(id, false);
+}
+
+// As RefreshPerson.
+void CBaseKyrDataManager::RefreshGroup(int id, bool inserted) {
+    const auto loaded = GroupTable->LoadGroup(id);
+    if (const CKyrGroup* held = FindGroup(id)) {
+        if (!Outdated("Groups", *held, loaded.get())) return;
+        DropGroup(id);
+    }
+    if (!loaded || !inserted) return;
+    CKyrGroup& stored = GroupList.emplace_back(*loaded);
+    if (Browser) Browser->OnGroupInserted(stored);
 }
 
 void CBaseKyrDataManager::DropGroup(int id) {

@@ -32,6 +32,7 @@ struct OldImportResult {
     int Groups = 0;
     int Persons = 0;
     int Tests = 0;
+    int Undated = 0;  // test rows without a time of measurement, left out
     std::string Error;
 };
 
@@ -76,7 +77,8 @@ public:
     // Stores the group and appends a copy to the model; null (model unchanged)
     // when the row was not stored.
     CKyrGroup* AddGroup(CKyrGroup& group);
-    // False, with a message, also when another program deleted the group.
+    // False, with a message, also when another program deleted the group or
+    // gave its ID to a group of its own.
     bool UpdateGroup(CKyrGroup& group);
     // Deletes every member, then the group; the first member that cannot be
     // deleted stops it (members deleted so far stay deleted). Refused while the
@@ -89,15 +91,22 @@ public:
 
     // Stores the person (its Group names a model group) and adds a copy to
     // that group; null (model unchanged) when the row was not stored. A group
-    // that another program deleted is named to the user and leaves the model
-    // and the browser (the person's Group is then cleared).
+    // that another program deleted (or whose ID it took over) is named to the
+    // user, the person's Group is cleared and the group is marked gone; it
+    // stays in the model, valid for whoever holds it, until the next poll.
     CKyrPerson* AddPerson(CKyrPerson& person);
-    // False, with a message, also when another program deleted the person.
+    // False, with a message, also when another program deleted the person or
+    // its group (or took over the ID).
     bool UpdatePerson(CKyrPerson& person);
     // Deletes the person's tests, row and web links in one transaction, then
-    // removes the person from the model; nothing changes when any part fails.
+    // removes the person from the model; nothing changes when any part fails
+    // or when the row is no longer this person's.
     bool DeletePerson(CKyrPerson* person);
     CKyrPerson* FindPerson(int id);
+    // A write found the record's row deleted or taken over by another program:
+    // the record leaves the model at the next poll.
+    bool IsGone(const CKyrGroup& group) const { return GoneGroups.contains(group.ID); }
+    bool IsGone(const CKyrPerson& person) const { return GonePersons.contains(person.ID); }
     // A member of the person's group with the same names, sex and birth date;
     // its ID is copied into `person`. Persons in `taken` are passed over.
     bool FindMatchingPerson(CKyrPerson& person, const std::set<int>* taken = nullptr);
@@ -106,15 +115,18 @@ public:
     // Takes the old Paradox database in the folder over: its groups and
     // persons, and with `tests` their old tests. Groups, persons and tests
     // the file holds already are matched, so a second import adds nothing.
-    // Every person is stored with its tests in one transaction. A table that
-    // cannot be read stops the import before anything is stored, a row of
-    // tests before the person it belongs to: false, with the message naming
-    // it in result.Error (what was stored before stays). The model is not
-    // brought up to date: Reload and ReloadAll do.
+    // All of it is stored in one transaction: anything that stops the import
+    // (a table or row that cannot be read, a write the engine refuses, any
+    // exception) leaves the file as it was, and the result is false with the
+    // reason in result.Error and nothing counted. The model is not brought up
+    // to date: Reload and ReloadAll do.
     bool ImportOldDatabase(const std::string& folder, const OldImportCallbacks& callbacks, bool tests,
                            OldImportResult& result);
 
     // Change-event handlers, called by the listener with the changed row's ID.
+    // An insert for an ID the model holds, or a delete whose row still exists,
+    // re-reads the row: another program may have deleted the record and given
+    // its ID to a new one before the poll.
     void OnPersonInserted(int id);
     void OnPersonUpdated(int id);
     void OnPersonDeleted(int id);
@@ -150,10 +162,11 @@ protected:
         bool committed_ = false;
     };
 
-    // Stores the person's old tests that the file lacks, inside the person's
-    // transaction: the number stored, -1 when a write failed (shown). Throws
-    // OldDataError when the old tests cannot be read.
-    virtual int ImportOldTests(COldDatabase& old, CKyrPerson& person) = 0;
+    // Stores the person's old tests that the file lacks, inside the import's
+    // transaction: the number stored, -1 when a write failed (shown). Rows
+    // without a time of measurement are left out and counted in `undated`.
+    // Throws OldDataError when the old tests cannot be read.
+    virtual int ImportOldTests(COldDatabase& old, CKyrPerson& person, int& undated) = 0;
     // Reads what finds each person's old tests, before anything is stored;
     // throws OldDataError as ImportOldTests.
     virtual void PrepareOldTests(COldDatabase& old) = 0;
@@ -167,6 +180,22 @@ protected:
     void DropGroup(int id);
     // db::RowExists on the manager's file; a failed read is shown.
     int RowExists(const char* table, int id);
+    // For a write's transaction: true when the row of that ID is still the
+    // record read with `created`. Otherwise the message is shown and the ID
+    // goes into `gone` (a failed read is shown as such).
+    bool StillStored(const char* table, int id, double created, const std::string& message, std::set<int>& gone);
+    bool StillStored(const CKyrGroup& group, int message);
+    bool StillStored(const CKyrPerson& person);
+
+    std::set<int> GoneGroups, GonePersons;  // by ID, until the record leaves the model
+
+    // A record held under a row's ID leaves the model when the row is gone or
+    // when another program's record took the ID (another creation time);
+    // `row` is null when the row is gone or could not be read.
+    template <typename Record>
+    bool Outdated(const char* table, const Record& held, const Record* row) {
+        return row ? row->Created != held.Created : db::RowExists(Database->GetHandle(), table, held.ID) == 0;
+    }
 
     std::unique_ptr<CaKyrDatabase> Database;  // destroyed last
     std::list<CKyrGroup> GroupList;
@@ -175,12 +204,18 @@ protected:
     std::unique_ptr<CPersonKyrDataCtrl> PersonTable;
     std::unique_ptr<BaseKyrEventListener> EventListener;
     CaKyrBrowserEvents* Browser;  // not owned; may be null
+    std::int64_t LogSeenAtLoad = 0;  // the change log's newest row before the first read
 
 private:
     void RemovePersonFromModel(int id);
+    // Re-reads the row after an insert event (`inserted`) or a delete event.
+    void RefreshPerson(int id, bool inserted);
+    void RefreshGroup(int id, bool inserted);
     bool ReportReadFailure(const std::string& table);
     bool UpdatedOneRow(const std::string& message);
     bool AllMembersInModel(const CKyrGroup& group);
+    bool ImportOld(const std::string& folder, const OldImportCallbacks& callbacks, bool tests,
+                   OldImportResult& result);
     bool ImportOldGroup(COldDatabase& old, CKyrGroup& group, bool tests, std::set<int>& takenGroups,
                         std::set<int>& takenPersons, const std::function<void()>& step, OldImportResult& result);
     bool ImportOldPerson(COldDatabase& old, CKyrPerson& person, bool tests, std::set<int>& taken,

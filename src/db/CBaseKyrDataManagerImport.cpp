@@ -8,14 +8,31 @@
 using platform::FormatStr;
 using platform::LoadStr;
 
-// Every group and person row, and the key of every test row, is read before
-// anything is stored, so that a damaged table stops the import with nothing
-// half done; a test row that cannot be read stops it at its person.
-// Matched groups and persons are each taken once: two equal records of the
-// old database stay two, and a second import finds each again.
+// Whatever stops it, the import leaves the file as it was: it runs in one
+// transaction, and every exception (a damaged table, a failed allocation) is
+// caught here and told as the reason.
 bool CBaseKyrDataManager::ImportOldDatabase(const std::string& folder, const OldImportCallbacks& callbacks,
                                             bool tests, OldImportResult& result) {
     result = {};
+    try {
+        if (ImportOld(folder, callbacks, tests, result)) return true;
+    } catch (const std::exception& e) {
+        result.Error = FormatStr(LoadStr(9843), {e.what()});
+    } catch (...) {
+        result.Error = FormatStr(LoadStr(9843), {"?"});
+    }
+    const std::string error = result.Error;
+    result = {};
+    result.Error = error + "\n\n" + LoadStr(9837);
+    return false;
+}
+
+// Every group and person row, and the key of every test row, is read before
+// anything is stored, so that a damaged table stops the import before it
+// writes. Matched groups and persons are each taken once: two equal records of
+// the old database stay two, and a second import finds each again.
+bool CBaseKyrDataManager::ImportOld(const std::string& folder, const OldImportCallbacks& callbacks, bool tests,
+                                    OldImportResult& result) {
     const auto text = [&](int id) {
         if (callbacks.Text) callbacks.Text(LoadStr(id));
     };
@@ -34,17 +51,16 @@ bool CBaseKyrDataManager::ImportOldDatabase(const std::string& folder, const Old
         }
         if (tests) PrepareOldTests(old);
     } catch (const OldDataError& e) {
-        result.Error = std::string(e.what()) + "\n\n" + LoadStr(9837);
+        result.Error = e.what();
         return false;
     }
     text(tests ? 7090 : 7071);
+    Change whole(*this);
+    if (!whole.Active()) return false;
     std::set<int> takenGroups, takenPersons;
-    for (auto& group : groups) {
-        if (!ImportOldGroup(old, group, tests, takenGroups, takenPersons, step, result)) {
-            result.Error += "\n\n" + LoadStr(9838);
-            return false;
-        }
-    }
+    for (auto& group : groups)
+        if (!ImportOldGroup(old, group, tests, takenGroups, takenPersons, step, result)) return false;
+    if (!whole.Commit()) return false;
     if (callbacks.Progress) callbacks.Progress(total, total);
     return true;
 }
@@ -56,8 +72,7 @@ bool CBaseKyrDataManager::ImportOldGroup(COldDatabase& old, CKyrGroup& group, bo
     if (FindMatchingGroup(group, &takenGroups) && RowExists("Groups", group.ID) == 1) {
         takenGroups.insert(group.ID);
     } else {
-        Change change(*this);
-        if (!change.Active() || !GroupTable->Insert(group) || !change.Commit()) {
+        if (!GroupTable->Insert(group)) {
             result.Error = FormatStr(LoadStr(9840), {group.Name});
             return false;
         }
@@ -70,24 +85,24 @@ bool CBaseKyrDataManager::ImportOldGroup(COldDatabase& old, CKyrGroup& group, bo
     return true;
 }
 
-// The person (unless matched) and its tests in one transaction: a test row
-// that cannot be read leaves neither behind.
+// The person (unless matched) and its tests; a test row that cannot be read
+// stops the import at the person, naming it.
 bool CBaseKyrDataManager::ImportOldPerson(COldDatabase& old, CKyrPerson& person, bool tests, std::set<int>& taken,
                                           OldImportResult& result) {
     bool matched = FindMatchingPerson(person, &taken);
     try {
-        Change change(*this);
-        bool ok = change.Active();
-        if (ok && matched) {
+        bool ok = true;
+        if (matched) {
             const int exists = RowExists("Persons", person.ID);
             ok = exists >= 0;
             matched = exists == 1;
         }
         if (ok && !matched) ok = PersonTable->Insert(person);
-        const int stored = ok && tests ? ImportOldTests(old, person) : 0;
-        if (ok && stored >= 0 && change.Commit()) {
+        const int stored = ok && tests ? ImportOldTests(old, person, result.Undated) : 0;
+        if (ok && stored >= 0) {
             if (matched) taken.insert(person.ID);
-            if (matched && stored > 0) ForgetPerson(person.ID);  // its cached tests are incomplete now
+            // Its cached tests are incomplete now (or, should the import fail, too many).
+            if (matched && stored > 0) ForgetPerson(person.ID);
             result.Persons += matched ? 0 : 1;
             result.Tests += stored;
             return true;

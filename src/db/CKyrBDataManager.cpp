@@ -24,7 +24,7 @@ CKyrBDataManager::CKyrBDataManager(CaKyrBrowserEvents* browser, std::unique_ptr<
     CreateTables();
     UpgradeSchema();
     auto& hub = DatabaseEvents::GetInstance();
-    hub.Attach(Database.get());
+    hub.Attach(Database.get(), LogSeenAtLoad);
     DBEventListener = std::make_unique<KyrDBEventListener>(this);
     for (const EventType type : {0x0301, 0x0303, 0x0401, 0x0403}) hub.AddListener(Database.get(), type, DBEventListener.get());
     LoadQuorvexLinks();
@@ -179,19 +179,20 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
     const bool read = !person || TestCache.contains(personId) || LoadPersonTests(person) == 1;
     const int oldId = test.ID;
     const platform::TDateTime oldCreated = test.Created;
-    int personExists = -1;
+    bool personGone = false;
     bool stored = false;
     {
         Change change(*this);
         // A test of a person that another program deleted meanwhile would be
-        // inherited by the next person given the freed ID.
-        if (change.Active()) personExists = RowExists("Persons", personId);
-        stored = personExists == 1 && InsertTestRows(test) && change.Commit();
+        // inherited by the next person given the freed ID, or land under the
+        // person that already took it.
+        if (change.Active()) personGone = !PersonStillStored(test, personId);
+        stored = change.Active() && !personGone && InsertTestRows(test) && change.Commit();
     }
     if (!stored) {
         test.AssignID(oldId);
         test.Created = oldCreated;
-        if (personExists == 0) PersonDeletedElsewhere(test, personId);
+        if (personGone) test.Person = nullptr;
         return nullptr;
     }
     RemoveCachedTest(test.ID);  // a test another program deleted, as in AddGroup
@@ -218,14 +219,15 @@ bool CKyrBDataManager::InsertTestRows(CKyrCompleteVavovuTest& test) {
     return true;
 }
 
-// Told once the transaction has ended: the user learns whose measurement was
-// not stored, and the person leaves the model and the browser.
-void CKyrBDataManager::PersonDeletedElsewhere(CKyrCompleteVavovuTest& test, int personId) {
+// Whether the test's person is still the row under its ID. When not, the
+// person is named to the user and marked gone; it stays in the model, valid
+// for whoever holds it, until the poll brings the other program's change.
+// False also when the row could not be read (shown).
+bool CKyrBDataManager::PersonStillStored(const CKyrCompleteVavovuTest& test, int personId) {
     const CKyrPerson* person = test.Person ? test.Person : FindPerson(personId);
-    const std::string first = person ? person->FirstName : "", last = person ? person->LastName : "";
-    db::ReportToUser(platform::FormatStr(platform::LoadStr(9208), {first, last}));
-    test.Person = nullptr;
-    DropPerson(personId);
+    if (!person) return RowExists("Persons", personId) == 1;
+    const std::string message = platform::FormatStr(platform::LoadStr(9208), {person->FirstName, person->LastName});
+    return StillStored("Persons", personId, person->Created, message, GonePersons);
 }
 
 bool CKyrBDataManager::DeleteDetailRows(int id) {
@@ -265,7 +267,10 @@ void CKyrBDataManager::RemoveCachedTest(int id) {
 bool CKyrBDataManager::DeleteTest(CKyrCompleteVavovuTest& test) {
     const int id = test.ID;  // `test` may be the cached record removed below
     Change change(*this);
-    if (!change.Active() || !DeleteTestRows(id)) return false;
+    std::set<int> gone;  // the test leaves the cache with the poll's event
+    const std::string message = platform::FormatStr(platform::LoadStr(9213), {test.Name});
+    if (!change.Active() || !StillStored("VavovuTests", id, test.Created, message, gone) || !DeleteTestRows(id))
+        return false;
     change.AfterCommit([this, id] { RemoveCachedTest(id); });
     return change.Commit();
 }
@@ -311,8 +316,13 @@ void CKyrBDataManager::ForgetPerson(int id) {
     if (CursorValid && CursorPerson == id) CursorValid = false;
 }
 
+// The file decides, not the cache: the person's tests may never have been
+// loaded, or another program may have stored one since. The cache answers only
+// when the file cannot be read.
 bool CKyrBDataManager::TestNameExists(const CKyrPerson* person, const std::string& name) const {
     if (!person) return false;
+    const int stored = TestTable->HasTestNamed(person->ID, name);
+    if (stored >= 0) return stored == 1;
     const auto entry = TestCache.find(person->ID);
     if (entry == TestCache.end()) return false;
     return std::any_of(entry->second.begin(), entry->second.end(),
@@ -336,10 +346,24 @@ CKyrCompleteVavovuTest* CKyrBDataManager::FindTestById(int id) {
     return nullptr;
 }
 
-void CKyrBDataManager::OnTestInserted(int id) {
-    if (FindTestById(id)) return;  // our own AddTest, or already loaded
+void CKyrBDataManager::OnTestInserted(int id) { RefreshTest(id, true); }
+
+// As for persons: the event may be older than a test that took the freed ID.
+void CKyrBDataManager::OnTestDeleted(int id) {
+    if (FindTestById(id)) RefreshTest(id, false);  // else our own DeleteTest
+}
+
+// The cached test with the row's creation time is the row's (our own AddTest,
+// or already loaded); another one under the ID leaves the cache, and the row's
+// test comes with its insert event (as in RefreshPerson).
+void CKyrBDataManager::RefreshTest(int id, bool inserted) {
     const auto loaded = TestTable->LoadTest(id);
-    if (!loaded) return;
+    if (const CKyrCompleteVavovuTest* held = FindTestById(id)) {
+        if (!Outdated("VavovuTests", *held, loaded.get())) return;
+        RemoveCachedTest(id);
+        if (Browser) Browser->OnTestDeleted();
+    }
+    if (!loaded || !inserted) return;
     CKyrPerson* person = FindPerson(loaded->PersonID);
     if (!person) return;
     CKyrCompleteVavovuTest* stored = nullptr;
@@ -355,12 +379,4 @@ void CKyrBDataManager::OnTestInserted(int id) {
         stored = &list.back();
     }
     if (Browser) Browser->OnTestInserted(*stored);
-}
-
-// As for persons: the event may be older than a test that took the freed ID.
-void CKyrBDataManager::OnTestDeleted(int id) {
-    if (!FindTestById(id)) return;  // our own DeleteTest
-    if (db::RowExists(Database->GetHandle(), "VavovuTests", id) != 0) return;
-    RemoveCachedTest(id);
-    if (Browser) Browser->OnTestDeleted();
 }

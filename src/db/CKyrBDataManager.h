@@ -50,12 +50,15 @@ public:
     // Stores the test with its segment, resistance and phase rows in one
     // transaction and caches a copy (the person's older tests are loaded
     // first). Returns the cached copy, or null when nothing was stored. A
-    // person that another program deleted is named to the user and leaves the
-    // model and the browser (the test's Person is then cleared).
+    // person that another program deleted (or whose ID it took over) is named
+    // to the user and leaves the model at the next poll (the test's Person is
+    // cleared and the person marked gone; the record stays valid meanwhile).
     CKyrCompleteVavovuTest* AddTest(CKyrCompleteVavovuTest& test);
     // Deletes the test's row and all its detail rows in one transaction, then
-    // drops it from the cache. `test` may be the cached record itself.
+    // drops it from the cache. `test` may be the cached record itself. Refused,
+    // with a message, when the row is no longer this test's.
     bool DeleteTest(CKyrCompleteVavovuTest& test);
+    // Whether the file holds a test of the person with exactly this name.
     bool TestNameExists(const CKyrPerson* person, const std::string& name) const;
     bool FindMatchingTest(CKyrCompleteVavovuTest& test, CKyrPerson* person);
     CKyrCompleteVavovuTest* FindTestById(int id);
@@ -97,7 +100,7 @@ public:
 
 protected:
     void ForgetPerson(int id) override;
-    int ImportOldTests(COldDatabase& old, CKyrPerson& person) override;
+    int ImportOldTests(COldDatabase& old, CKyrPerson& person, int& undated) override;
     void PrepareOldTests(COldDatabase& old) override { CKyrBTestDataCtrl::IndexOldTests(old); }
 
 private:
@@ -105,7 +108,8 @@ private:
     void DeleteTables();
     void StampVersion();
     void RemoveCachedTest(int id);
-    void PersonDeletedElsewhere(CKyrCompleteVavovuTest& test, int personId);
+    bool PersonStillStored(const CKyrCompleteVavovuTest& test, int personId);
+    void RefreshTest(int id, bool inserted);
     // The test's row, then its segment rows with their resistances and phase
     // angles, inside the caller's transaction; false when any was refused.
     bool InsertTestRows(CKyrCompleteVavovuTest& test);

@@ -21,7 +21,7 @@ bool TakeMatchingTest(const CKyrCompleteVavovuTest& test, TestList& present) {
 
 }  // namespace
 
-int CKyrBDataManager::ImportOldTests(COldDatabase& old, CKyrPerson& person) {
+int CKyrBDataManager::ImportOldTests(COldDatabase& old, CKyrPerson& person, int& undated) {
     TestList tests;
     CKyrBTestDataCtrl::ReadOldVX250Tests(old, person, tests);
     CKyrBTestDataCtrl::ReadOldVB610Tests(old, person, tests);
@@ -34,6 +34,11 @@ int CKyrBDataManager::ImportOldTests(COldDatabase& old, CKyrPerson& person) {
     }
     int added = 0;
     for (auto& test : tests) {
+        // Stored, it would take today's date and be taken again by every later import.
+        if (test.Created == 0) {
+            ++undated;
+            continue;
+        }
         if (TakeMatchingTest(test, present[person.ID])) continue;
         if (!InsertTestRows(test)) return -1;
         ++added;

@@ -116,6 +116,13 @@ bool CKyrBTestDataCtrl::LoadPersonTestIds(int personId, std::vector<int>& ids) {
     return rc == SQLITE_DONE;
 }
 
+int CKyrBTestDataCtrl::HasTestNamed(int personId, const std::string& name) {
+    SqlStatement st(Handle(), "SELECT 1 FROM VavovuTests WHERE PersonID = ? AND Name = ?");
+    if (!st.Prepared() || !st.BindInt(1, personId) || !st.BindText(2, name)) return -1;
+    const int rc = st.Step();
+    return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
+}
+
 std::unique_ptr<CKyrCompleteVavovuTest> CKyrBTestDataCtrl::LoadTest(int id) {
     SqlStatement st(Handle(), "SELECT * FROM VavovuTests WHERE ID = ?");
     if (!st.Prepared() || !st.BindInt(1, id) || st.Step() != SQLITE_ROW) return nullptr;

@@ -26,6 +26,9 @@ public:
     bool LoadPersonTests(CKyrPerson* person, PersonTestCache& cache);
     // The IDs of every row of the person; false when the table cannot be read.
     bool LoadPersonTestIds(int personId, std::vector<int>& ids);
+    // 1 when the person has a test of exactly this name, 0 when not, -1 when
+    // the table cannot be read.
+    int HasTestNamed(int personId, const std::string& name);
     // The row of that ID, not linked to a person; null when there is none.
     std::unique_ptr<CKyrCompleteVavovuTest> LoadTest(int id);
     // The tests of a person, or of the whole file for null.

@@ -26,7 +26,7 @@ public:
     CKyrDatabaseCopier(CKyrBDataManager& source, CKyrBDataManager& destination)
         : Source(source), Destination(destination) {}
 
-    // Called once per person, before its tests are copied.
+    // Called once per person, before its tests are copied. It may poll.
     void SetProgressCallback(std::function<void(const Progress&)> callback) { OnProgress = std::move(callback); }
 
     Result Copy();
@@ -34,7 +34,9 @@ public:
 private:
     CKyrGroup* Counterpart(CKyrGroup& group, Result& result);
     CKyrPerson* Counterpart(CKyrPerson& person, CKyrGroup& group, Result& result);
-    void CopyTests(CKyrPerson& from, CKyrPerson& to, Result& result);
+    // The destination's records are named by ID and creation time.
+    void CopyMembers(const std::vector<int>& members, int targetId, double targetCreated, Progress& progress, Result& result);
+    void CopyTests(CKyrPerson& from, int toId, double toCreated, Result& result);
 
     CKyrBDataManager& Source;
     CKyrBDataManager& Destination;

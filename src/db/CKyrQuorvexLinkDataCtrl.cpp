@@ -93,7 +93,14 @@ int CKyrNetworkCacheDataCtrl::Insert(NetworkCacheItem& item) {
     if (!db::CheckPrepared(st)) return 0;
     const bool bound =
         st.BindText(1, item.Key) && st.BindRawText(2, item.Value) && st.BindDouble(3, item.Timestamp);
-    return bound && db::ExecuteWrite(st) ? 1 : 0;
+    return bound && db::ExecuteWrite(st) && ReadSequence(item) ? 1 : 0;
+}
+
+bool CKyrNetworkCacheDataCtrl::ReadSequence(NetworkCacheItem& item) {
+    SqlStatement st(Handle(), "SELECT rowid FROM " + db::QuoteIdentifier(TableName) + " WHERE Key = ?;");
+    if (!st.Prepared() || !st.BindText(1, item.Key) || st.Step() != SQLITE_ROW) return false;
+    item.Sequence = st.ColumnInt64(0);
+    return true;
 }
 
 int CKyrNetworkCacheDataCtrl::Delete(NetworkCacheItem& item) {
@@ -102,14 +109,20 @@ int CKyrNetworkCacheDataCtrl::Delete(NetworkCacheItem& item) {
     return st.BindText(1, item.Key) && db::ExecuteWrite(st) ? 1 : 0;
 }
 
+// The replaced write is the latest: its row moves behind every other (one
+// statement, so the move and the new value are written together).
 int CKyrNetworkCacheDataCtrl::Update(NetworkCacheItem& item) {
-    SqlStatement st(Handle(), "UPDATE " + db::QuoteIdentifier(TableName) + " SET Value = ? WHERE Key = ?;");
+    const std::string table = db::QuoteIdentifier(TableName);
+    SqlStatement st(Handle(), "UPDATE " + table + " SET Value = ?, rowid = (SELECT MAX(rowid) + 1 FROM " + table +
+                                  ") WHERE Key = ?;");
     if (!db::CheckPrepared(st)) return 0;
-    return st.BindRawText(1, item.Value) && st.BindText(2, item.Key) && db::ExecuteWrite(st) ? 1 : 0;
+    return st.BindRawText(1, item.Value) && st.BindText(2, item.Key) && db::ExecuteWrite(st) && ReadSequence(item)
+               ? 1
+               : 0;
 }
 
 bool CKyrNetworkCacheDataCtrl::LoadItems(std::map<std::string, NetworkCacheItem>& items) {
-    SqlStatement st(Handle(), "SELECT Key, Value, Timestamp FROM " + db::QuoteIdentifier(TableName) + ";");
+    SqlStatement st(Handle(), "SELECT Key, Value, Timestamp, rowid FROM " + db::QuoteIdentifier(TableName) + ";");
     if (!st.Prepared()) return false;
     std::map<std::string, NetworkCacheItem> loaded;
     int rc;
@@ -118,6 +131,7 @@ bool CKyrNetworkCacheDataCtrl::LoadItems(std::map<std::string, NetworkCacheItem>
         item.Key = st.ColumnText(0);
         item.Value = st.ColumnRawText(1);
         item.Timestamp = st.ColumnDouble(2);
+        item.Sequence = st.ColumnInt64(3);
         loaded[item.Key] = item;
     }
     if (rc != SQLITE_DONE) return false;

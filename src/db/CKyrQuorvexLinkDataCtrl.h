@@ -34,7 +34,8 @@ public:
 
     // 1 done, 0 failed. An item that is not insert-only replaces the value of a
     // stored item of its key; an insert-only item under a stored key is
-    // refused (0), the stored one kept.
+    // refused (0), the stored one kept. A row written (inserted or replaced)
+    // moves to the end of the write order, and the item gets its Sequence.
     int Insert(NetworkCacheItem& item) override;
     int Delete(NetworkCacheItem& item) override;
     int Update(NetworkCacheItem& item) override;
@@ -44,5 +45,6 @@ public:
     bool CreateTable();
 
 private:
+    bool ReadSequence(NetworkCacheItem& item);
     std::string TableName;
 };

@@ -11,10 +11,10 @@ DatabaseEvents& DatabaseEvents::GetInstance() {
     return instance;
 }
 
-bool DatabaseEvents::Attach(CaKyrDatabase* database) {
+bool DatabaseEvents::Attach(CaKyrDatabase* database, std::optional<std::int64_t> seen) {
     ++Attachments;
     if (!database) return true;
-    const std::int64_t lastId = ReadLastId(database);
+    const std::int64_t lastId = seen ? *seen : NewestRow(database);
     if (Source* source = FindSource(database))
         source->LastId = lastId;
     else
@@ -51,7 +51,7 @@ DatabaseEvents::Source* DatabaseEvents::FindSource(const CaKyrDatabase* database
     return it == Sources.end() ? nullptr : &*it;
 }
 
-std::int64_t DatabaseEvents::ReadLastId(CaKyrDatabase* database) {
+std::int64_t DatabaseEvents::NewestRow(CaKyrDatabase* database) {
     SqlStatement st(database->GetHandle(), "SELECT MAX(ID) FROM Change_Log;");
     if (!st.Prepared() || st.Step() != SQLITE_ROW) return 0;
     return st.ColumnInt64(0);
@@ -93,9 +93,12 @@ bool DatabaseEvents::FetchEvents(const Source& source, std::deque<DatabaseTableE
 
 // The clean-up trigger drops rows older than a day, read or not. IDs are
 // handed out without holes, so when the last row seen is gone and the new
-// rows start above the one after it, the rows in between went unread.
+// rows start above the one after it, the rows in between went unread. A log
+// empty when it was attached starts at 1 (the clean-up never drops the row
+// just added, so the log is empty only before its first row).
 bool DatabaseEvents::RowsWereLost(const Source& source, const std::deque<DatabaseTableEvent>& queue) {
-    if (source.LastId <= 0 || queue.empty() || queue.front().ID <= source.LastId + 1) return false;
+    if (queue.empty() || queue.front().ID <= source.LastId + 1) return false;
+    if (source.LastId <= 0) return true;
     SqlStatement st(source.Database->GetHandle(), "SELECT 1 FROM Change_Log WHERE ID = ?;");
     return st.Prepared() && st.BindInt64(1, source.LastId) && st.Step() == SQLITE_DONE;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,8 +62,12 @@ public:
     // Observes this database from now on, beside any other attached one;
     // rows already in its log are never delivered (attaching it again restarts
     // from its newest row). Installs the log and its triggers when the file
-    // lacks them.
-    bool Attach(CaKyrDatabase* database);
+    // lacks them. A caller that read the file before attaching passes the
+    // newest row noted before that read (NewestRow), so that what was written
+    // in between is still delivered.
+    bool Attach(CaKyrDatabase* database, std::optional<std::int64_t> seen = std::nullopt);
+    // The ID of the newest row of the database's log; 0 when it has none.
+    static std::int64_t NewestRow(CaKyrDatabase* database);
     // Creates the log and its triggers where the file lacks them; where it has
     // them nothing is written. False, with the engine's reason, at the first
     // that could not be made (another program holding the file locked).
@@ -96,7 +101,6 @@ private:
 
     DatabaseEvents() = default;
     Source* FindSource(const CaKyrDatabase* database);
-    static std::int64_t ReadLastId(CaKyrDatabase* database);
     static bool FetchEvents(const Source& source, std::deque<DatabaseTableEvent>& queue);
     static bool RowsWereLost(const Source& source, const std::deque<DatabaseTableEvent>& queue);
     void PollSource(CaKyrDatabase* database);

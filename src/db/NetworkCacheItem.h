@@ -3,6 +3,7 @@
 // again ("NetworkSendCache"), keyed by a text of the web link's choosing.
 #include "platform/DateTime.h"
 
+#include <cstdint>
 #include <string>
 
 class NetworkCacheItem {
@@ -31,4 +32,8 @@ public:
     // True: stored only when the key is new; an item already stored under the
     // key is kept. Not stored in the table.
     bool InsertOnly = false;
+    // Where the item stands in the order its row was last written (the row's
+    // rowid, which every table has, so older files keep their order too).
+    // Set by the table; not a column of its own.
+    std::int64_t Sequence = 0;
 };

@@ -6,6 +6,7 @@
 #include "db/COldDatabase.h"
 #include "db/CPersonKyrDataCtrl.h"
 #include "model/DBLMapper.h"
+#include "model/NoValue.h"
 #include "platform/Cp1252.h"
 #include "platform/StringTable.h"
 
@@ -82,6 +83,7 @@ private:
 // quarter past noon.
 platform::TDateTime VX250Created(ParadoxTable& table) {
     const std::string original = table.Text("CreationDateTime");
+    if (original.empty()) return 0;  // not set
     const TimeText time(table, "CreationDateTime", original);
     std::string text = original;
     std::replace(text.begin(), text.end(), '.', '/');
@@ -109,8 +111,11 @@ std::string OldTestName(const CKyrPerson& person, platform::TDateTime created, c
     return stem;
 }
 
+// A blank cell is the no-value.
 int WholePart(ParadoxTable& table, const std::string& column) {
-    const double value = std::trunc(table.Real(column));
+    const double read = table.Real(column, kNoValueD);
+    if (!HasValue(read)) return kNoValue;
+    const double value = std::trunc(read);
     if (!(std::abs(value) <= std::numeric_limits<int>::max()))
         table.RowError(FormatStr(LoadStr(9830), {column, std::to_string(value)}));
     return static_cast<int>(value);
@@ -154,7 +159,7 @@ void CPersonKyrDataCtrl::ReadOldPersons(COldDatabase& old, CKyrGroup& group) {
         person.SetSex(table.Text("Sex"));
         person.SetDateOfBirth(table.DateTime("DateOfBirth"));
         person.SetWeight(WholePart(table, "Weight"));
-        person.SetHeight(table.Integer("Height"));
+        person.SetHeight(table.Integer("Height", kNoValue));
         person.SetAdditionalInfo(table.Text("AdditionalInfo"));
         person.SetCreated(table.DateTime("Created"));
         group.AddPerson(person);
@@ -192,16 +197,16 @@ void CKyrBTestDataCtrl::ReadOldVX250Tests(COldDatabase& old, CKyrPerson& person,
         test.SetModel("VX-250");
         test.SetGender(table->Text("Gender"));
         test.SetBodyType(table->Text("BodyType") == "S" ? 0 : 1);
-        test.SetHeight(table->Integer("Height"));
-        test.SetWeight(table->Integer("Weight"));
-        test.SetImpedance(table->Integer("Impedance"));
-        test.SetFatPercent(table->Real("Fat"));
-        test.SetFatMass(table->Real("FatMass"));
-        test.SetFFM(table->Real("FFM"));
-        test.SetTBW(table->Real("TBW"));
-        test.SetAgeInTest(table->Integer("Age"));
-        test.SetBMI(table->Real("BMI"));
-        test.SetBMR(table->Real("BMR"));
+        test.SetHeight(table->Integer("Height", kNoValue));
+        test.SetWeight(table->Integer("Weight", kNoValue));
+        test.SetImpedance(table->Integer("Impedance", kNoValue));
+        test.SetFatPercent(table->Real("Fat", kNoValueD));
+        test.SetFatMass(table->Real("FatMass", kNoValueD));
+        test.SetFFM(table->Real("FFM", kNoValueD));
+        test.SetTBW(table->Real("TBW", kNoValueD));
+        test.SetAgeInTest(table->Integer("Age", kNoValue));
+        test.SetBMI(table->Real("BMI", kNoValueD));
+        test.SetBMR(table->Real("BMR", kNoValueD));
         read.push_back(test);
     }
     tests.splice(tests.end(), read);
@@ -213,7 +218,7 @@ namespace {
 // character after the month, 36 comma-separated values up to a carriage return.
 void ReadVB610Data(ParadoxTable& table, CKyrCompleteVavovuTest& test) {
     std::string memo = table.Text("TestData");
-    if (memo.empty()) table.RowError(FormatStr(LoadStr(9841), {"TestData"}));
+    if (memo.empty()) return;  // nothing measured: every value and the date stay not set
     memo.replace(0, platform::Utf8Left(memo, 1).size(), "0");
     const TimeText time(table, "TestData", memo.substr(0, memo.find('\r')));
     const int day = CKyrBTestDataCtrl::NextIntField(memo, "/");

@@ -23,14 +23,21 @@ void ParadoxMemoFile::Open() {
     Opened = true;
 }
 
+// The size comes from the table or the memo file: it is checked against the
+// file before anything is allocated for it, so that a damaged length never
+// asks for gigabytes.
 std::string ParadoxMemoFile::ReadAt(std::uint64_t offset, std::uint64_t size) {
+    if (offset > Size || size > Size - offset) Damaged();
     std::string bytes(size, '\0');
-    if (offset + size > Size || !File.seekg(static_cast<std::streamoff>(offset)) ||
-        !File.read(bytes.data(), static_cast<std::streamsize>(size))) {
+    if (!File.seekg(static_cast<std::streamoff>(offset)) || !File.read(bytes.data(), static_cast<std::streamsize>(size))) {
         File.clear();
-        throw OldDataError(platform::FormatStr(platform::LoadStr(9832), {Path.filename().string()}));
+        Damaged();
     }
     return bytes;
+}
+
+void ParadoxMemoFile::Damaged() const {
+    throw OldDataError(platform::FormatStr(platform::LoadStr(9832), {Path.filename().string()}));
 }
 
 // Two kinds of block hold memos: a block of its own (type 2: a 9-byte head
@@ -57,5 +64,5 @@ std::string ParadoxMemoFile::Read(const char* field, int length) {
         if (e[1] > 0 && (e[1] - 1u) * 16u + e[4] == size && start + size <= kBlockSize)
             return ReadAt(block + start, size);
     }
-    throw OldDataError(platform::FormatStr(platform::LoadStr(9832), {Path.filename().string()}));
+    Damaged();
 }

@@ -21,6 +21,7 @@ public:
 private:
     void Open();
     std::string ReadAt(std::uint64_t offset, std::uint64_t size);
+    [[noreturn]] void Damaged() const;
 
     std::filesystem::path Path;
     std::ifstream File;

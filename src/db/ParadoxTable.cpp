@@ -1,7 +1,9 @@
 #include "db/ParadoxTable.h"
 
 #include "db/OldDataError.h"
+#include "db/ParadoxFileCheck.h"
 #include "platform/Cp1252.h"
+#include "platform/NumberText.h"
 #include "platform/StringTable.h"
 
 extern "C" {  // pxlib's header declares no C linkage itself
@@ -9,9 +11,10 @@ extern "C" {  // pxlib's header declares no C linkage itself
 }
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <mutex>
 
@@ -63,16 +66,32 @@ bool ToInt(const std::string& text, int& out) {
     return !t.empty() && ec == std::errc{} && end == t.data() + t.size();
 }
 
-std::string NumberText(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+std::uint64_t BigEndian(const unsigned char* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+    return v;
 }
+
+std::int32_t SignedLong(const unsigned char* p) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(BigEndian(p, 4)) ^ 0x80000000u);
+}
+
+// A positive number has the sign bit set; a negative one has all bits inverted.
+double Double(const unsigned char* p) {
+    std::uint64_t bits = BigEndian(p, 8);
+    bits = (bits & 0x8000000000000000u) ? bits & 0x7fffffffffffffffu : ~bits;
+    return std::bit_cast<double>(bits);
+}
+
+// A number field read as text: the same text on every desktop.
+std::string NumberText(double v) { return platform::GeneralNumberText(v, 15); }
 
 }  // namespace
 
 ParadoxTable::ParadoxTable(const std::filesystem::path& file)
     : TableName(file.filename().string()), Memos(MemoFileOf(file)) {
+    // pxlib walks the block chain as it opens the file: a bad chain must never reach it.
+    if (!ParadoxBlocksAreSound(file)) throw OldDataError(FormatStr(LoadStr(9825), {TableName, LoadStr(9826)}));
     static std::once_flag booted;
     std::call_once(booted, [] { PX_boot(); });
     Doc = PX_new3(&ParadoxTable::OnError, nullptr, nullptr, nullptr, this);
@@ -80,18 +99,13 @@ ParadoxTable::ParadoxTable(const std::filesystem::path& file)
     try {
         opened = Doc && PX_open_file(Doc, file.c_str()) >= 0;
         if (!opened) throw OldDataError(FormatStr(LoadStr(9825), {TableName, LastError}));
-        Check(file);
+        ReadFields();
     } catch (...) {
         Release(opened);  // the destructor does not run for a constructor that throws
         throw;
     }
-    int offset = 0;
-    for (int i = 0; i < PX_get_num_fields(Doc); ++i) {
-        const pxfield_t* f = PX_get_field(Doc, i);
-        Fields.push_back({f->px_fname ? f->px_fname : "", f->px_ftype, offset, f->px_flen});
-        offset += f->px_flen;
-    }
-    Record.resize(static_cast<std::size_t>(std::max(offset, PX_get_recordsize(Doc))));
+    Count = PX_get_num_records(Doc);
+    Record.resize(static_cast<std::size_t>(PX_get_recordsize(Doc)));
 }
 
 ParadoxTable::~ParadoxTable() { Release(true); }
@@ -107,20 +121,20 @@ void ParadoxTable::OnError(px_doc*, int, const char* message, void* self) {
     if (self && message) static_cast<ParadoxTable*>(self)->LastError = message;
 }
 
-// A damaged header can promise millions of records in a small file, and a cut
-// file gives its last records half-read without any error: the header must
-// describe a file of exactly the size on disk.
-void ParadoxTable::Check(const std::filesystem::path& file) {
-    const pxhead_t* head = Doc->px_head;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    const int recordSize = PX_get_recordsize(Doc);
-    Count = PX_get_num_records(Doc);
-    const auto expected = static_cast<std::uintmax_t>(head->px_headersize) +
-                          static_cast<std::uintmax_t>(head->px_fileblocks) * head->px_maxtablesize * 1024u;
-    const bool fits = recordSize > 0 && Count >= 0 && size >= static_cast<std::uintmax_t>(head->px_headersize) &&
-                      static_cast<std::uintmax_t>(Count) <= (size - head->px_headersize) / recordSize;
-    if (ec || !fits || size < expected)
+// Every field is read from its place in the record by its type: a width that
+// does not fit the type, or fields that do not fill the record exactly, would
+// read past the field or the record.
+void ParadoxTable::ReadFields() {
+    int offset = 0;
+    for (int i = 0; i < PX_get_num_fields(Doc); ++i) {
+        const pxfield_t* f = PX_get_field(Doc, i);
+        const std::string name = f->px_fname ? platform::Cp1252ToUtf8(f->px_fname) : std::string();
+        if (!ParadoxFieldWidthFits(f->px_ftype, f->px_flen))
+            throw OldDataError(FormatStr(LoadStr(9825), {TableName, FormatStr(LoadStr(9842), {name})}));
+        Fields.push_back({name, f->px_ftype, offset, f->px_flen});
+        offset += f->px_flen;
+    }
+    if (Fields.empty() || offset != PX_get_recordsize(Doc))
         throw OldDataError(FormatStr(LoadStr(9825), {TableName, LoadStr(9826)}));
 }
 
@@ -147,59 +161,37 @@ ParadoxTable::Value ParadoxTable::Get(const std::string& column) {
     return Decode(Fields[static_cast<std::size_t>(i)]);
 }
 
+// Paradox keeps numbers big-endian with the sign bit flipped, so that their
+// bytes sort as the numbers do; a field of zero bytes is blank. pxlib's own
+// readers cannot tell a blank date or long integer on a 64-bit system (they
+// test eight bytes of a four-byte copy), so the bytes are read here.
 ParadoxTable::Value ParadoxTable::Decode(const Field& field) {
-    char* data = Record.data() + field.Offset;
-    Value v;
-    long l = 0;
-    short s = 0;
-    double d = 0;
-    char c = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(Record.data() + field.Offset);
+    const auto width = static_cast<std::size_t>(field.Length);
+    if (std::all_of(data, data + width, [](unsigned char b) { return b == 0; })) return {};
     switch (field.Type) {
     case pxfAlpha: {
-        char* text = nullptr;
-        if (PX_get_data_alpha(Doc, data, field.Length, &text) > 0 && text) {
-            v = {Value::Text, 0, platform::Cp1252ToUtf8(text)};
-            Doc->free(Doc, text);
-        }
-        break;
+        const auto* end = std::find(data, data + width, 0);
+        return {Value::Text, 0, platform::Cp1252ToUtf8(std::string(data, end))};
     }
     case pxfMemoBLOb:
     case pxfFmtMemoBLOb:
-        if (field.Length > 10) {
-            try {
-                v = {Value::Text, 0, platform::Cp1252ToUtf8(Memos.Read(data, field.Length))};
-            } catch (const OldDataError& e) {
-                RowError(FormatStr(LoadStr(9829), {field.Name, e.what()}));
-            }
+        try {
+            return {Value::Text, 0, platform::Cp1252ToUtf8(Memos.Read(Record.data() + field.Offset, field.Length))};
+        } catch (const OldDataError& e) {
+            RowError(FormatStr(LoadStr(9829), {field.Name, e.what()}));
         }
-        break;
-    case pxfShort:
-        if (PX_get_data_short(Doc, data, field.Length, &s) > 0) v = {Value::Number, double(s), {}};
-        break;
+    case pxfShort: return {Value::Number, double(std::int16_t(BigEndian(data, 2) ^ 0x8000u)), {}};
     case pxfLong:
-    case pxfAutoInc:
-        if (PX_get_data_long(Doc, data, field.Length, &l) > 0) v = {Value::Number, double(l), {}};
-        break;
-    case pxfLogical:
-        if (PX_get_data_byte(Doc, data, field.Length, &c) > 0) v = {Value::Number, double(c), {}};
-        break;
+    case pxfAutoInc: return {Value::Number, double(SignedLong(data)), {}};
+    case pxfLogical: return {Value::Number, double(data[0] & 0x7f), {}};
     case pxfNumber:
-    case pxfCurrency:
-        if (PX_get_data_double(Doc, data, field.Length, &d) > 0) v = {Value::Number, d, {}};
-        break;
-    case pxfDate:
-        if (PX_get_data_long(Doc, data, field.Length, &l) > 0) v = {Value::Date, double(l) - kDayOne, {}};
-        break;
-    case pxfTime:
-        if (PX_get_data_long(Doc, data, field.Length, &l) > 0) v = {Value::Date, double(l) / kMsPerDay, {}};
-        break;
-    case pxfTimestamp:
-        if (PX_get_data_double(Doc, data, field.Length, &d) > 0) v = {Value::Date, d / kMsPerDay - kDayOne, {}};
-        break;
-    default:
-        break;  // graphics, OLE and bytes: no column of the old tables
+    case pxfCurrency: return {Value::Number, Double(data), {}};
+    case pxfDate: return {Value::Date, double(SignedLong(data)) - kDayOne, {}};
+    case pxfTime: return {Value::Date, double(SignedLong(data)) / kMsPerDay, {}};
+    case pxfTimestamp: return {Value::Date, Double(data) / kMsPerDay - kDayOne, {}};
+    default: return {};  // graphics, OLE and bytes: no column of the old tables
     }
-    return v;
 }
 
 std::string ParadoxTable::Text(const std::string& column) {
@@ -212,9 +204,10 @@ std::string ParadoxTable::Text(const std::string& column) {
     }
 }
 
-int ParadoxTable::Integer(const std::string& column) {
+int ParadoxTable::Integer(const std::string& column, int blank) {
     const Value v = Get(column);
     int out = 0;
+    if (v.Kind == Value::Null) return blank;
     if (v.Kind == Value::Text) {
         if (!ToInt(v.Str, out)) RowError(FormatStr(LoadStr(9830), {column, v.Str}));
         return out;
@@ -225,9 +218,10 @@ int ParadoxTable::Integer(const std::string& column) {
     return static_cast<int>(rounded);
 }
 
-double ParadoxTable::Real(const std::string& column) {
+double ParadoxTable::Real(const std::string& column, double blank) {
     const Value v = Get(column);
     double out = 0;
+    if (v.Kind == Value::Null) return blank;
     if (v.Kind != Value::Text) return v.Num;
     if (!ToReal(v.Str, out)) RowError(FormatStr(LoadStr(9833), {column, v.Str}));
     return out;

@@ -16,7 +16,8 @@ struct px_doc;
 class ParadoxTable {
 public:
     // Opens the table; throws OldDataError naming it when it cannot be read
-    // (not a Paradox table, a header that promises more than the file holds).
+    // (not a Paradox table, a header or block chain that does not fit the
+    // file, a field whose width does not fit its type).
     explicit ParadoxTable(const std::filesystem::path& file);
     ~ParadoxTable();
     ParadoxTable(const ParadoxTable&) = delete;
@@ -28,13 +29,13 @@ public:
     void Read(int n);
     bool HasColumn(const std::string& column) const { return ColumnIndex(column) >= 0; }
 
-    // The current row's column as the old engine gave it: an empty field is
-    // "", 0 or the empty date; a text is converted as the column is read, and
-    // a text that is no such value throws. Every error names the table, the
-    // row and the column.
+    // The current row's column: a blank field is "", `blank` (the caller's
+    // "not set") or the empty date 0; a text is converted as the column is
+    // read, and a text that is no such value throws. Every error names the
+    // table, the row and the column.
     std::string Text(const std::string& column);
-    int Integer(const std::string& column);
-    double Real(const std::string& column);
+    int Integer(const std::string& column, int blank);
+    double Real(const std::string& column, double blank);
     platform::TDateTime DateTime(const std::string& column);
 
     // An error of the current row, with the table and row named.
@@ -55,7 +56,7 @@ private:
     int ColumnIndex(const std::string& column) const;
     Value Get(const std::string& column);
     Value Decode(const Field& field);
-    void Check(const std::filesystem::path& file);
+    void ReadFields();
     void Release(bool opened);
     static void OnError(px_doc* doc, int level, const char* message, void* self);
 

@@ -236,6 +236,14 @@ int RowExists(sqlite3* handle, const std::string& table, int id) {
     return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
 }
 
+int RowIsRecord(sqlite3* handle, const std::string& table, int id, double created) {
+    SqlStatement st(handle, "SELECT Created FROM " + QuoteIdentifier(table) + " WHERE ID = ?");
+    if (!st.Prepared() || !st.BindInt(1, id)) return -1;
+    const int rc = st.Step();
+    if (rc == SQLITE_ROW) return st.ColumnDate(0) == created ? 1 : 0;
+    return rc == SQLITE_DONE ? 0 : -1;
+}
+
 }  // namespace db
 
 namespace db {

@@ -118,6 +118,10 @@ void ReportToUser(const std::string& text);
 // 1 when the table has a row of that ID, 0 when it has none, -1 when the file
 // could not be asked (the engine's reason is then the connection's message).
 int RowExists(sqlite3* handle, const std::string& table, int id);
+// Like RowExists, but a row whose "Created" differs from `created` counts as
+// missing: IDs are the largest plus one, so another program that deleted the
+// newest row and added its own gave that row the same ID and a new time.
+int RowIsRecord(sqlite3* handle, const std::string& table, int id, double created);
 
 // For writes: true when the statement compiled, else the engine's text is shown.
 bool CheckPrepared(const SqlStatement& st);

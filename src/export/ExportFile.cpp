@@ -5,6 +5,7 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
+#include <filesystem>
 
 const std::array<ExportFileType, 3> kAnalysisExportFileTypes = {{
     {7092, "Normal", ".xls"},
@@ -29,11 +30,27 @@ std::string WithExportExtension(const std::string& path, const ExportFileType& t
 
 bool IsSpssStyle(const std::string& style) { return style == "SPSS"; }
 
-std::optional<ExportTarget> AskExportTarget(ExportFilePrompt& prompt, const std::vector<ExportFileType>& types) {
-    const auto choice = prompt.AskExportFile(platform::LoadStr(7091), ExportFilter(types));
+bool MayReplaceFile(const std::string& fileName) {
+    std::error_code ec;
+    if (!std::filesystem::exists(fileName, ec)) return true;
+    return platform::MessageBox(platform::FormatStr(platform::LoadStr(9900), {fileName}), "Nimbara",
+                                platform::MbButtons::YesNo, platform::MbIcon::Question) == platform::MbResult::Yes;
+}
+
+std::string ProposedFileName(const std::string& name) {
+    std::string proposed = name;
+    std::replace(proposed.begin(), proposed.end(), '/', '-');
+    return proposed;
+}
+
+std::optional<ExportTarget> AskExportTarget(ExportFilePrompt& prompt, const std::vector<ExportFileType>& types,
+                                            const std::string& name) {
+    const auto choice = prompt.AskExportFile(platform::LoadStr(7091), ExportFilter(types), ProposedFileName(name));
     if (!choice || types.empty()) return std::nullopt;
     const ExportFileType& type = types[std::size_t(std::clamp(choice->TypeIndex, 0, int(types.size()) - 1))];
-    return ExportTarget {WithExportExtension(choice->Path, type), type.Style};
+    const std::string fileName = WithExportExtension(choice->Path, type);
+    if (!MayReplaceFile(fileName)) return std::nullopt;
+    return ExportTarget {fileName, type.Style};
 }
 
 bool SaveExportFile(const std::string& fileName, const ExportText& text, std::string& error) {

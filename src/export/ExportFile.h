@@ -28,6 +28,13 @@ std::string WithExportExtension(const std::string& path, const ExportFileType& t
 // Exactly "SPSS" selects the SPSS layouts; every other style the Normal ones.
 bool IsSpssStyle(const std::string& style);
 
+// True when nothing is at `fileName` yet or the user agrees to replace it
+// (9900). Asked once the extension is added, about the name that is written.
+bool MayReplaceFile(const std::string& fileName);
+// The file name a save dialog proposes for a test, person or group `name`:
+// without the slashes, which would make it a folder.
+std::string ProposedFileName(const std::string& name);
+
 // Asks for the export file; behind an interface so that tests answer it.
 class ExportFilePrompt {
 public:
@@ -36,16 +43,20 @@ public:
         int TypeIndex = 0;  // the chosen filter, counted from 0
     };
     virtual ~ExportFilePrompt() = default;
-    virtual std::optional<Choice> AskExportFile(const std::string& title, const std::string& filter) = 0;
+    // `proposedName` is the file name the dialog starts with ("" for none).
+    virtual std::optional<Choice> AskExportFile(const std::string& title, const std::string& filter,
+                                                const std::string& proposedName) = 0;
 };
 
 struct ExportTarget {
     std::string FileName;
     std::string Style;  // of the chosen file type
 };
-// Asks for the file among the types under "Expotiere Daten in die Datei";
-// nothing when the dialog was cancelled. No file is touched.
-std::optional<ExportTarget> AskExportTarget(ExportFilePrompt& prompt, const std::vector<ExportFileType>& types);
+// Asks for the file among the types under "Expotiere Daten in die Datei",
+// proposing `name`; nothing when the dialog was cancelled or the user would
+// not replace an existing file. No file is touched.
+std::optional<ExportTarget> AskExportTarget(ExportFilePrompt& prompt, const std::vector<ExportFileType>& types,
+                                            const std::string& name = "");
 
 // Puts the text's bytes in place of the file's content, or leaves an existing
 // file as it was. False with the message to show.

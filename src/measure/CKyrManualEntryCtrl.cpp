@@ -187,6 +187,7 @@ std::string CKyrManualEntryCtrl::AgeText(platform::TDateTime date) const {
 }
 
 void CKyrManualEntryCtrl::ResetForm() {
+    derived_ = false;
     view_.ShowInputs(InitialInputs());
     view_.SetInputsLocked(false);
 }
@@ -197,7 +198,16 @@ void CKyrManualEntryCtrl::ContinueClicked(const ManualInputs& inputs) {
         return;
     }
     view_.ShowDerived(ComputeDerivedValues(inputs, metric_));
+    derived_ = true;
     view_.SetInputsLocked(true);
+}
+
+void CKyrManualEntryCtrl::CloseClicked(bool inputsChanged) {
+    if ((inputsChanged || derived_) &&
+        platform::MessageBox(LoadStr(7102), "Nimbara", platform::MbButtons::YesNo, platform::MbIcon::Question) !=
+            platform::MbResult::Yes)
+        return;
+    view_.CloseDialog();
 }
 
 // A failed save keeps the dialog with its entries for another try.

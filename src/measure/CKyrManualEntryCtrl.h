@@ -27,6 +27,8 @@ struct ManualInputs {
     std::string Height2;       // inches (imperial only)
     std::string Waist = "NA";  // cm, or inches
     std::string Hip = "NA";
+
+    bool operator==(const ManualInputs&) const = default;
 };
 
 // The derived fields; empty texts before "Fortsetzen >>" (the form shows its
@@ -75,6 +77,10 @@ public:
 
     void ContinueClicked(const ManualInputs& inputs);
     void SaveClicked(const ManualInputs& inputs, const ManualDerived& derived);
+    // "Abbrechen", Esc or the window's close box: what was typed (the inputs
+    // differ from those shown) or derived is given up only after the question
+    // 7102; an untouched form closes at once.
+    void CloseClicked(bool inputsChanged);
 
     bool Metric() const { return metric_; }
     bool Saved() const { return saved_; }
@@ -89,6 +95,7 @@ private:
     CKyrCompleteVavovuTest* test_;
     const bool metric_;
     bool saved_ = false;
+    bool derived_ = false;  // "Fortsetzen >>" has computed the derived values
 };
 
 }  // namespace measure

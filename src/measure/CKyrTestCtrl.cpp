@@ -90,13 +90,12 @@ bool CKyrTestCtrl::CheckWaistAndHip(const TestSettingsInputs& inputs, double& wa
     return message == 0;
 }
 
-// The ports of this machine; the one of the settings is chosen again.
+// The ports of this machine and the one of the settings, which is chosen
+// again whether the search found it or not.
 void CKyrTestCtrl::FillTestSettings() {
-    const std::vector<std::string> ports = ports_();
-    const auto found = std::find(ports.begin(), ports.end(), Settings::GetInstance().GetComPort());
-    const int selected = found != ports.end() ? static_cast<int>(found - ports.begin()) : ports.empty() ? -1 : 0;
-    view_.ShowPorts(ports, selected);
-    if (ports.empty()) platform::ShowMessage(LoadStr(6531) + LoadStr(6532) + LoadStr(6533));
+    const auto offer = platform::SerialPort::OfferPorts(ports_(), Settings::GetInstance().GetComPort());
+    view_.ShowPorts(offer.Ports, offer.Selected);
+    if (offer.Ports.empty()) platform::ShowMessage(LoadStr(6531) + LoadStr(6532) + LoadStr(6533));
 }
 
 void CKyrTestCtrl::ShowPersonLabels() {
@@ -219,7 +218,7 @@ void CKyrTestCtrl::SaveTest() {
     SaveEntries entries{working_.Name, working_.Supervisor, working_.AdditionalInfo};
     if (entries.TestName.empty()) entries.TestName = ProposeTestName(*person_, platform::Today(), taken);
     if (!AskTestName(entries, [this](SaveEntries& e) { return view_.RunSaveDialog(e); }, taken)) return;
-    working_.SetName(entries.TestName);
+    working_.SetName(WithoutLeadingBlanks(entries.TestName));  // as checked
     working_.SetSupervisor(entries.Supervisor);
     working_.SetAdditionalInfo(entries.AdditionalInfo);
     CKyrCompleteVavovuTest* stored = dataManager_.AddTest(working_);

@@ -1,8 +1,6 @@
 #include "measure/MeasureText.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
+#include "platform/NumberText.h"
 
 namespace measure {
 
@@ -15,16 +13,15 @@ std::string Trimmed(const std::string& text) {
     return text.substr(begin, end - begin + 1);
 }
 
-// std::from_chars ignores the locale; the comma becomes a point first.
+// Either mark is taken for the decimal point.
 bool Parse(const std::string& text, double& value) {
     std::string t = Trimmed(text);
-    if (t.empty() || t.find_first_of("eE") != std::string::npos) return false;
+    if (t.find_first_of("eE") != std::string::npos) return false;
     for (char& c : t)
         if (c == ',') c = '.';
-    if (t.front() == '+') t.erase(0, 1);
-    const char* end = t.data() + t.size();
-    const auto [ptr, ec] = std::from_chars(t.data(), end, value);
-    return ec == std::errc() && ptr == end && std::isfinite(value);
+    const auto read = platform::NumberFromText(t);
+    if (read) value = *read;
+    return read.has_value();
 }
 
 }  // namespace
@@ -40,23 +37,13 @@ bool IsDecimal(const std::string& text) {
 }
 
 std::string OneDecimal(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", value);
-    std::string s = buf;
-    // snprintf follows LC_NUMERIC: either separator becomes the comma.
+    std::string s = platform::FixedNumberText(value, 1);
     for (char& c : s)
-        if (c == '.' || c == ',') c = ',';
+        if (c == '.') c = ',';
     return s;
 }
 
-std::string General7(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.7g", value);
-    std::string s = buf;
-    for (char& c : s)
-        if (c == ',') c = '.';
-    return s;
-}
+std::string General7(double value) { return platform::GeneralNumberText(value, 7); }
 
 std::string WithoutLeadingBlanks(const std::string& text) {
     const auto begin = text.find_first_not_of(' ');

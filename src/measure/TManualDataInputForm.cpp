@@ -1,10 +1,11 @@
 #include "measure/TManualDataInputForm.h"
 
 #include "measure/TSaveTestForm.h"
+#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "widgets/DateField.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -85,10 +86,8 @@ TManualDataInputForm::TManualDataInputForm(CKyrBDataManager* dataManager, CKyrPe
     HeightEdit->setObjectName(QStringLiteral("HeightEdit"));
     HeightEdit2 = new QSpinBox;
     HeightEdit2->setObjectName(QStringLiteral("HeightEdit2"));
-    DatePicker = new QDateEdit;
+    DatePicker = new DateField;
     DatePicker->setObjectName(QStringLiteral("DatePicker"));
-    DatePicker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    DatePicker->setCalendarPopup(true);
     TimePicker = new QTimeEdit;
     TimePicker->setObjectName(QStringLiteral("TimePicker"));
     TimePicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -165,10 +164,12 @@ TManualDataInputForm::TManualDataInputForm(CKyrBDataManager* dataManager, CKyrPe
 
     for (QLineEdit* e : {WeightEdit, FatEdit, WaistEdit, HipEdit}) e->installEventFilter(this);
     measure::CKyrManualEntryCtrl* ctrl = Ctrl.get();
-    connect(ContinueBitBtn, &QPushButton::clicked, this, [this, ctrl] { ctrl->ContinueClicked(Inputs()); });
+    connect(ContinueBitBtn, &QPushButton::clicked, this, [this, ctrl] {
+        if (TestDateComplete()) ctrl->ContinueClicked(Inputs());
+    });
     connect(SaveBitBtn, &QPushButton::clicked, this, [this, ctrl] { ctrl->SaveClicked(Inputs(), Derived()); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DatePicker, &QDateEdit::dateChanged, this,
+    connect(DatePicker, &DateField::dateChanged, this,
             [this, ctrl](const QDate& d) { AgeEdit->setText(Q(ctrl->AgeText(FromQDate(d)))); });
     SetUnitLabels();
     Ctrl->ResetForm();
@@ -213,6 +214,7 @@ void TManualDataInputForm::ShowInputs(const measure::ManualInputs& in) {
     WaistEdit->setText(Q(in.Waist));
     HipEdit->setText(Q(in.Hip));
     ShowDerived({});
+    shown_ = Inputs();
 }
 
 void TManualDataInputForm::ShowDerived(const measure::ManualDerived& d) {
@@ -224,13 +226,28 @@ void TManualDataInputForm::ShowDerived(const measure::ManualDerived& d) {
     WHREdit->setText(Q(d.WHR));
 }
 
+// The focus goes with the step, never to "Abbrechen": Return moves forward.
 void TManualDataInputForm::SetInputsLocked(bool locked) {
     SaveBitBtn->setEnabled(locked);
     SaveBitBtn->setDefault(locked);
     ContinueBitBtn->setEnabled(!locked);
     ContinueBitBtn->setDefault(!locked);
     GroupBox1->setEnabled(!locked);
+    if (locked)
+        SaveBitBtn->setFocus();
+    else
+        FatEdit->setFocus();
 }
+
+bool TManualDataInputForm::TestDateComplete() {
+    if (DatePicker->date().isValid()) return true;
+    platform::MessageBox(platform::FormatStr(LoadStr(9630), {S(DatePicker->text())}), "Nimbara",
+                         platform::MbButtons::Ok, platform::MbIcon::Information);
+    DatePicker->setFocus();
+    return false;
+}
+
+void TManualDataInputForm::reject() { Ctrl->CloseClicked(Inputs() != shown_); }
 
 measure::ManualInputs TManualDataInputForm::Inputs() const {
     measure::ManualInputs in;

@@ -8,7 +8,7 @@
 
 class CKyrBDataManager;
 class CKyrPerson;
-class QDateEdit;
+class DateField;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,12 +37,15 @@ public:
     QRadioButton *StandardRadio, *AthleticRadio, *MaleRadio, *FemaleRadio;
     QLineEdit *FatEdit, *AgeEdit, *WeightEdit, *WaistEdit, *HipEdit;
     QSpinBox *HeightEdit, *HeightEdit2;
-    QDateEdit* DatePicker;
+    DateField* DatePicker;
     QTimeEdit* TimePicker;
     QLineEdit *FFMEdit, *FMEdit, *TBWEdit, *BMIEdit, *BMREdit, *WHREdit;
     QLabel *AgeLabel, *FatLabel, *WeightLabel, *HeightLabel, *WaistLabel, *HipLabel, *FFMLabel, *FMLabel,
         *TBWLabel, *BMILabel;
     QPushButton *SaveBitBtn, *ContinueBitBtn, *BitBtn2;
+
+    // Esc, "Abbrechen" and the close box ask first when something was typed.
+    void reject() override;
 
 protected:
     // The key filter of the number edits.
@@ -52,6 +55,10 @@ private:
     void SetUnitLabels();
     measure::ManualInputs Inputs() const;
     measure::ManualDerived Derived() const;
+    // False, with the message and the focus on the field, while the test date
+    // is not a whole, real date.
+    bool TestDateComplete();
 
     std::unique_ptr<measure::CKyrManualEntryCtrl> Ctrl;
+    measure::ManualInputs shown_;  // the inputs as the form showed them last
 };

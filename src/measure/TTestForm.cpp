@@ -184,6 +184,8 @@ QWidget* TTestForm::BuildSettingsPage() {
     auto* deviceBox = Named(new QGroupBox(QString::fromUtf8("Körperanalyse")), "GroupBox2");
     ModelLabel = Named(new QLabel, "ModelLabel");
     COMComboBox = Named(new QComboBox, "COMComboBox");
+    COMComboBox->setEditable(true);  // a port the search does not know may be typed
+    COMComboBox->setInsertPolicy(QComboBox::NoInsert);
     ControlComboBox = Named(new QComboBox, "ControlComboBox");
     auto* dl = new QFormLayout(deviceBox);
     dl->addRow(QStringLiteral("Model:"), ModelLabel);
@@ -243,7 +245,7 @@ measure::TestSettingsInputs TTestForm::Inputs() const {
     in.Asian = AsianCheckBox->isChecked();
     in.BodyType = BodyComboBox->currentIndex();
     in.ControlIndex = ControlComboBox->currentIndex();
-    in.Port = COMComboBox->currentText().toStdString();
+    in.Port = COMComboBox->currentText().trimmed().toStdString();
     return in;
 }
 
@@ -289,9 +291,12 @@ void TTestForm::ShowResults(const std::vector<measure::ResultRow>& rows, bool me
     if (measured) MeasureAnimate->hide();
 }
 
+// Disabled, the button hands its focus on to "Schließen"; enabled again (the
+// result is in) it takes it back, so Return saves rather than asks to close.
 void TTestForm::SetContinueButton(bool enabled, const std::string& caption) {
     ContinueBitBtn->setEnabled(enabled);
     ContinueBitBtn->setText(Q(caption));
+    if (enabled) ContinueBitBtn->setFocus();
 }
 
 void TTestForm::SetMeasureTimer(bool running) {

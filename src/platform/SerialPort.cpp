@@ -247,4 +247,21 @@ std::vector<std::string> SerialPort::ListPorts(const std::filesystem::path& devR
     return ports;
 }
 
+SerialPort::Offer SerialPort::OfferPorts(std::vector<std::string> found, const std::string& configured) {
+    Offer offer{std::move(found), -1};
+    // "COM1", the settings' default, and other Windows names are no device here.
+    if (configured.empty() || configured.front() != '/') {
+        if (!offer.Ports.empty()) offer.Selected = 0;
+        return offer;
+    }
+    const auto at = std::find(offer.Ports.begin(), offer.Ports.end(), configured);
+    if (at != offer.Ports.end()) {
+        offer.Selected = int(at - offer.Ports.begin());
+    } else {
+        offer.Ports.insert(offer.Ports.begin(), configured);
+        offer.Selected = 0;
+    }
+    return offer;
+}
+
 }  // namespace platform

@@ -73,6 +73,18 @@ public:
     static std::vector<std::string> ListPorts(const std::filesystem::path& devRoot = "/dev",
                                               const std::filesystem::path& sysRoot = "/sys/class/tty");
 
+    // What a port list offers: the ports found and the configured one, which
+    // the search may not know (a Bluetooth or on-board port, a vendor driver's
+    // name, a link of the user's own): it is added in front when not found, and
+    // selected, so keeping the list as shown keeps the setting. Without one (or
+    // with a Windows name such as the default "COM1") the first port found is
+    // selected, -1 when there is none.
+    struct Offer {
+        std::vector<std::string> Ports;
+        int Selected = -1;
+    };
+    static Offer OfferPorts(std::vector<std::string> found, const std::string& configured);
+
 private:
     bool Fail(const std::string& what);
 

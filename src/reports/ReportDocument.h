@@ -82,6 +82,7 @@ struct ReportPage {
 class ReportDocument {
 public:
     std::string Title;
+    std::string FileName;  // proposed when the preview saves a PDF; no extension
     QSizeF PageSize{794, 1123};
     double MarginMm = 10;  // on all four sides
     // Page header and page footer bands go on every page, the column header

@@ -25,6 +25,7 @@ public:
     void Print() override;
     // False when the report's chooser of printed charts was cancelled.
     bool Accepted() const override { return accepted_; }
+    void ProposeFileName(const std::string& name) override { Doc->FileName = name; }
 
     const ReportDocument& Document() const { return *Doc; }
     // The preview window opened last, while it is open.

@@ -1,5 +1,6 @@
 #include "reports/TFKyrReportPreviewForm.h"
 
+#include "export/ExportFile.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "reports/ReportPainter.h"
@@ -159,10 +160,16 @@ bool TFKyrReportPreviewForm::SavePdf(const std::string& path) {
     return false;
 }
 
+// The dialog does not ask about an existing file: ".pdf" is added after it,
+// so the question comes here, about the name that is written.
 void TFKyrReportPreviewForm::PdfToolButtonClick() {
-    QString path = QFileDialog::getSaveFileName(this, Str(9986), QString(), Str(9987));
+    const QString proposed =
+        report_->FileName.empty() ? QString() : QString::fromStdString(report_->FileName) + ".pdf";
+    QString path = QFileDialog::getSaveFileName(this, Str(9986), proposed, Str(9987), nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return;
     if (!path.endsWith(".pdf", Qt::CaseInsensitive)) path += ".pdf";
+    if (!MayReplaceFile(path.toStdString())) return;
     SavePdf(path.toStdString());
 }
 

@@ -2,8 +2,6 @@
 
 #include "platform/DateTime.h"
 
-#include <clocale>
-
 AnalysisFixture::AnalysisFixture() {
     person.SetLastName("Berger");
     person.SetFirstName("Anna");
@@ -69,10 +67,3 @@ void AnalysisFixture::MakeSimple() {
     t.SetWaistCircum(kNoValueD);
     t.SetHipCircum(kNoValueD);
 }
-
-GermanNumbers::GermanNumbers() {
-    saved_ = std::setlocale(LC_NUMERIC, nullptr);
-    active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-}
-
-GermanNumbers::~GermanNumbers() { std::setlocale(LC_NUMERIC, saved_.c_str()); }

@@ -2,6 +2,7 @@
 // Tests and persons as the analysis views get them.
 #include "model/CKyrPerson.h"
 #include "model/CKyrVavovuTest.h"
+#include "support/NumberLocale.h"
 
 #include <memory>
 
@@ -15,17 +16,4 @@ struct AnalysisFixture {
     void AddSegments();
     // Drops the values the simplest analysers do not deliver.
     void MakeSimple();
-};
-
-// Switches the C library to the German locale for the scope; Skips when the
-// system has none.
-class GermanNumbers {
-public:
-    GermanNumbers();
-    ~GermanNumbers();
-    bool Active() const { return active_; }
-
-private:
-    std::string saved_;
-    bool active_ = false;
 };

@@ -38,6 +38,7 @@ protected:
     }
     std::unique_ptr<CComparisonCtrl> Open() { return std::make_unique<CComparisonCtrl>(tests, nullptr, "Berger Anna"); }
 
+    PointNumbers points;  // the numbers it checks are written with "."
     AnalysisFixture fixtures[4];
     std::vector<CKyrCompleteVavovuTest*> tests;
 };
@@ -177,6 +178,7 @@ protected:
     }
     void TearDown() override { CGroupAnalyzeCtrl::Clock = [] { return platform::Now(); }; }
 
+    PointNumbers points;  // the numbers it checks are written with "."
     AnalysisFixture fixtures[4];
     std::vector<CKyrCompleteVavovuTest*> tests;
     CKyrGroup group;

@@ -2,6 +2,7 @@
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/TViewSingleForm.h"
 #include "browser/BrowserFixture.h"
+#include "support/NumberLocale.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -9,7 +10,10 @@
 
 namespace {
 
-using DockTest = BrowserTest;
+class DockTest : public BrowserTest {
+protected:
+    PointNumbers points;  // the numbers it checks are written with "."
+};
 
 // Another program deletes the test and its person while the view is docked:
 // the view keeps its own copies and still reads them.

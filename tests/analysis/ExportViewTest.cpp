@@ -33,9 +33,11 @@ public:
     std::string name;
     int filter = 1;
     bool answer = true;
+    std::string proposed;  // the name the dialog was opened with
 
 protected:
     bool RunSaveDialog(const std::string&, const std::string&, std::string& fileName, int& filterIndex) override {
+        proposed = fileName;
         fileName = name;
         filterIndex = filter;
         return answer;
@@ -74,6 +76,7 @@ TEST_F(ExportViewTest, SingleTestByTheChosenLayout) {
     f.AddSegments();
     Scripted<CAnalyzeCtrl> ctrl(std::make_unique<CKyrCompleteVavovuTest>(*f.test), nullptr);
     const std::string normal = Run(ctrl, 3);
+    EXPECT_EQ(ctrl.proposed, f.test->Name);
     EXPECT_EQ(ctrl.ExportFileName, (dir / "daten.txt").string());
     EXPECT_EQ(normal.rfind("Testname:\t", 0), 0u);
     EXPECT_NE(normal.find("\r\nTestergebnisse:\r\n"), std::string::npos);
@@ -95,6 +98,7 @@ TEST_F(ExportViewTest, HistoryNormalBringsUpTheSegmentalPage) {
     form->analysisComboBox->setCurrentIndex(3);  // muscle mass
 
     const std::string spss = Run(ctrl, 2);
+    EXPECT_EQ(ctrl.proposed, h.f.person.FirstName + " " + h.f.person.LastName);
     EXPECT_EQ(LineEnds(spss), 4u);
     EXPECT_NE(FirstLine(spss).find("\tTrunk Impedance\t"), std::string::npos);
     EXPECT_EQ(form->ViewPC->currentIndex(), int(kHistWeightPage));
@@ -115,6 +119,7 @@ TEST_F(ExportViewTest, ComparisonTitleOnlyInTheNormalLayout) {
     h.AddTests(2);
     Scripted<CComparisonCtrl> ctrl(h.tests, nullptr, "Sammeltopf");
     const std::string normal = Run(ctrl, 1);
+    EXPECT_EQ(ctrl.proposed, "Sammeltopf");
     EXPECT_EQ(FirstLine(normal), "Sammeltopf Vergleich:");
     EXPECT_EQ(LineEnds(normal), 3u);
     const std::string spss = Run(ctrl, 2, "spss");
@@ -131,6 +136,7 @@ TEST_F(ExportViewTest, GroupHistoryWritesThePeriodsTheViewShows) {
     const std::size_t rows = ctrl.Form->Grid.size();
     ASSERT_GE(rows, 2u);
     const std::string spss = Run(ctrl, 2);
+    EXPECT_EQ(ctrl.proposed, "Kurs A");
     EXPECT_EQ(LineEnds(spss), rows);
     EXPECT_EQ(FirstLine(spss).rfind("Gruppenname\tKontaktname\t", 0), 0u);
     const std::string normal = Run(ctrl, 1, "normal");

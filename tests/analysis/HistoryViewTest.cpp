@@ -6,6 +6,7 @@
 #include "analysis/SingleTestCharts.h"
 #include "analysis/TViewAllForm.h"
 #include "model/DBTools.h"
+#include "support/NumberLocale.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QAction>
@@ -55,6 +56,7 @@ protected:
         for (int type = 0; type < 6; ++type) t.SetSegmentOfType(type, nullptr);
     }
 
+    PointNumbers points;  // the numbers it checks are written with "."
     HistoryFixture h;
     std::unique_ptr<CAnalyzeCtrl> ctrl;
     TViewAllForm* view = nullptr;

@@ -43,6 +43,7 @@ protected:
         for (QAbstractSeries* s : chart->series()) n += s->type() == type;
         return n;
     }
+    PointNumbers points;  // the numbers it checks are written with "."
     AnalysisFixture f;
 };
 

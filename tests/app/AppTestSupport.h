@@ -5,6 +5,7 @@
 #include "app/PasswordPrompt.h"
 #include "model/Settings.h"
 #include "platform/SecretStore.h"
+#include "support/ModalAnswer.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -22,21 +23,6 @@ inline NimbaraApplication& App() {
     return *app;
 }
 
-// Runs `answer` on the next modal window that opens (polled from the event loop
-// that the modal window runs).
-inline void WhenModal(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        }
-    });
-    timer->start();
-}
-
 // Settings over "<dir>/config/settings.ini" with secrets in a file beside it.
 inline std::unique_ptr<Settings> MakeSettings(const TempDir& dir) {
     auto settings = std::make_unique<Settings>(
@@ -44,6 +30,14 @@ inline std::unique_ptr<Settings> MakeSettings(const TempDir& dir) {
         std::make_shared<platform::FileSecretStore>(dir / "config" / "secrets"));
     settings->Load();
     return settings;
+}
+
+// Settings that name `databaseFile`, written first, as a program that ran
+// before left them.
+inline std::unique_ptr<Settings> SettingsForDatabase(const TempDir& dir, const std::filesystem::path& databaseFile) {
+    std::filesystem::create_directories(databaseFile.parent_path());
+    TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + databaseFile.string() + "\n");
+    return MakeSettings(dir);
 }
 
 // Scripted answers to the password questions; counts how often it was asked.

@@ -34,10 +34,13 @@ public:
     }
     void ShowRunning() override { running = true; }
     void UpdateProgressText(const std::string& text) override { texts.push_back(text); }
-    void UpdateProgress(int position, int maximum) override { steps.emplace_back(position, maximum); }
+    void UpdateProgress(int position, int maximum) override {
+        if (outOfMemory) throw std::bad_alloc();
+        steps.emplace_back(position, maximum);
+    }
     void Finish() override { finished = true; }
 
-    bool convert = true, withTests = true, running = false, finished = false;
+    bool convert = true, withTests = true, running = false, finished = false, outOfMemory = false;
     int asked = 0;
     std::vector<std::string> texts;
     std::vector<std::pair<int, int>> steps;
@@ -48,10 +51,12 @@ public:
     std::string ChooseOldDatabaseFile() override { return file; }
     std::unique_ptr<DBConvertView> CreateConvertView() override {
         auto view = std::make_unique<RecordingConvertView>();
+        view->outOfMemory = outOfMemory;
         dialog = view.get();
         return view;
     }
     std::string file;
+    bool outOfMemory = false;
     RecordingConvertView* dialog = nullptr;  // valid while the command runs
 };
 
@@ -170,6 +175,38 @@ TEST_F(DBConvertTest, AStoppedImportShowsItsMessageAfterTheDialogClosed) {
     EXPECT_NE(box.recorder->texts[0].find(platform::LoadStr(9837)), std::string::npos);
     EXPECT_EQ(dialog.texts.front(), "Konvertiere Gruppen...");
     EXPECT_EQ(CountPersons(*ctrl->GetDataManager()), 0);
+}
+
+// Memory that runs out in the middle of the import: it stops with its
+// message, stores nothing, and the dialog, its busy cursor and the trigger
+// timer are all back as they were.
+TEST_F(DBConvertTest, AnyFailureInsideTheImportIsToldAndRestoresTheTimerAndTheDialog) {
+    ImportingView view;
+    view.outOfMemory = true;
+    auto ctrl = MainCtrl(view);
+    ctrl->GetBrowserCtrl()->EnableTriggerTimer(true);
+    view.file = (old / "GROUPS.DB").string();
+    ctrl->ImportOldDatabase();
+    EXPECT_TRUE(ctrl->GetBrowserCtrl()->TriggerTimerEnabled());
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_NE(box.recorder->texts[0].find(platform::LoadStr(9837)), std::string::npos) << box.recorder->texts[0];
+    EXPECT_EQ(CountPersons(*ctrl->GetDataManager()), 0);
+}
+
+// A test row without its time of measurement is left out and counted.
+TEST_F(DBConvertTest, UndatedTestsAreLeftOutAndCounted) {
+    {
+        ParadoxWriter bc(old / "BCTest.DB", kOldBCTest);
+        bc.Add(VX250Row("2", "02/01/2003 12:15:00 AM"));
+        bc.Add({"2"});
+    }
+    ImportingView view;
+    auto ctrl = MainCtrl(view);
+    RecordingConvertView dialog;
+    EXPECT_TRUE(CKyrDBConvertCtrl::Run(*ctrl->GetDataManager(), dialog, (old / "GROUPS.DB").string()));
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(box.recorder->texts[0], platform::FormatStr(platform::LoadStr(9844), {"1"}));
+    EXPECT_TRUE(dialog.finished);
 }
 
 TEST_F(DBConvertTest, TheBrowsersDatabaseMenuLeadsToTheChoiceOfTheOldDatabase) {

@@ -1,31 +1,87 @@
-# Installs the build into a fresh prefix and checks that the program, the
-# manual, the desktop entry and the icon are where the desktop expects them:
-#   cmake -DBUILD=<build> -DPREFIX=<prefix> -P InstallTest.cmake
-file(REMOVE_RECURSE "${PREFIX}")
-# The list of installed files that an earlier "sudo cmake --install" left
-# behind belongs to root; removing it lets this install write its own.
-file(REMOVE "${BUILD}/install_manifest.txt")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
-                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${err}")
-endif()
-foreach(file
-    "bin/nimbara"
-    "share/nimbara/KYR Labs Nimbara Software Manual.pdf"
-    "share/applications/nimbara.desktop"
-    "share/icons/hicolor/scalable/apps/nimbara.svg")
-  if(NOT EXISTS "${PREFIX}/${file}")
-    message(FATAL_ERROR "missing after install: ${file}")
+# Installs the build as the README says (`cmake --install build --strip
+# --prefix <prefix>`) into fresh prefixes and checks what the desktop finds:
+# the program, stripped (the build's own keeps its debug information), the
+# manual, the icon, and a menu entry that starts the installed program at once
+# with `gio launch`, while the prefix's bin folder is not on the PATH; one
+# prefix's path needs quoting in Exec.
+#   cmake -DBUILD=<build> -DPROGRAM=<the build's program> -DREADELF=<readelf>
+#         -DPREFIX=<folder> -P InstallTest.cmake
+
+function(has_debug_info program result)
+  execute_process(COMMAND "${READELF}" -S --wide "${program}" OUTPUT_VARIABLE sections
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf ${program} failed: ${rc}")
   endif()
+  string(FIND "${sections}" " .debug_info " at)
+  if(at EQUAL -1)
+    set(${result} FALSE PARENT_SCOPE)
+  else()
+    set(${result} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+has_debug_info("${PROGRAM}" debug)
+if(NOT debug)
+  message(FATAL_ERROR "the build's program has no debug information: ${PROGRAM}")
+endif()
+
+foreach(prefix "${PREFIX}/plain" "${PREFIX}/with space")
+  file(REMOVE_RECURSE "${prefix}")
+  # The list of installed files that an earlier "sudo cmake --install" left
+  # behind belongs to root; removing it lets this install write its own.
+  file(REMOVE "${BUILD}/install_manifest.txt")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --strip --prefix "${prefix}"
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${err}")
+  endif()
+  foreach(file
+      "bin/nimbara"
+      "share/nimbara/KYR Labs Nimbara Software Manual.pdf"
+      "share/applications/nimbara.desktop"
+      "share/icons/hicolor/scalable/apps/nimbara.svg")
+    if(NOT EXISTS "${prefix}/${file}")
+      message(FATAL_ERROR "missing after install: ${file}")
+    endif()
+  endforeach()
+  set(program "${prefix}/bin/nimbara")
+  execute_process(COMMAND test -x "${program}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "bin/nimbara is not executable")
+  endif()
+  has_debug_info("${program}" debug)
+  if(debug)
+    message(FATAL_ERROR "the installed program is not stripped: ${program}")
+  endif()
+  set(entry "${prefix}/share/applications/nimbara.desktop")
+  execute_process(COMMAND desktop-file-validate "${entry}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "desktop-file-validate: ${rc} ${out}")
+  endif()
+
+  # A stand-in for the installed program notes its start, so that no window
+  # opens; the entry must find it by its path alone.
+  file(WRITE "${program}" "#!/bin/sh\nprintf '%s' \"$0\" >\"$0.started\"\n")
+  execute_process(COMMAND env -i PATH=/usr/bin:/bin "HOME=${prefix}" gio launch "${entry}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "gio launch ${entry}: ${rc} ${out}")
+  endif()
+  # gio starts the program and returns; wait for the stand-in's note.
+  foreach(i RANGE 300)
+    if(EXISTS "${program}.started")
+      break()
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.1)
+  endforeach()
+  if(NOT EXISTS "${program}.started")
+    message(FATAL_ERROR "gio launch ${entry} did not start ${program}")
+  endif()
+  file(READ "${program}.started" started)
+  if(NOT started STREQUAL program)
+    message(FATAL_ERROR "the entry started ${started}, not ${program}")
+  endif()
+  file(REMOVE_RECURSE "${prefix}")
 endforeach()
-execute_process(COMMAND test -x "${PREFIX}/bin/nimbara" RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "bin/nimbara is not executable")
-endif()
-execute_process(COMMAND desktop-file-validate "${PREFIX}/share/applications/nimbara.desktop"
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
-  message(FATAL_ERROR "desktop-file-validate: ${rc} ${out}")
-endif()
-file(REMOVE_RECURSE "${PREFIX}")

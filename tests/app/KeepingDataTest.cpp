@@ -14,10 +14,12 @@
 #include "support/RecordingMessageBox.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <random>
+#include <sqlite3.h>
 
 using platform::LoadStr;
 namespace fs = std::filesystem;
@@ -72,19 +74,30 @@ TEST_F(KeepingDataTest, BackupCommandArchivesTheDatabaseFolder) {
     EXPECT_EQ(Backups().size(), 1u);
 }
 
+// The worker is held inside the backup, not raced against a timer: the second
+// file is the open database, which it copies under a read transaction, and a
+// write lock on it is kept until the window has been closed. The window is
+// closed once the worker shows the first file, so the close can come neither
+// before the worker has started nor after it has ended.
 TEST_F(KeepingDataTest, ClosingTheProgressWindowCancelsAndWaits) {
-    std::mt19937 gen(3);
-    std::string bytes(48 << 20, '\0');
-    for (auto& c : bytes) c = static_cast<char>(gen());
-    TempDir::Write(dir / "db" / "big.s3db", bytes);
+    TempDir::Write(dir / "db" / "a.s3db", std::string(1 << 20, 'a'));
+    const fs::path live = dir / "db" / "b.s3db";
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(live.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE t(x); BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
     TBackupZipForm window;
     CKyrBBackupCtrl backup(window);
+    backup.SetLiveDatabase(live.string(), std::vector<std::uint8_t>{});
     WhenModal([&](QWidget* w) {
         EXPECT_EQ(w, &window);
         EXPECT_EQ(window.windowTitle(), "Sicherungsfortschritt");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.AddingFileLabel->text() == "a.s3db"; }, 30000));
         window.close();  // refused while the worker runs: it is told to stop instead
+        EXPECT_TRUE(window.isVisible());
+        sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr);
     });
     EXPECT_FALSE(backup.Backup(dir / "db", (dir / "backups").string()));
+    sqlite3_close(writer);
     EXPECT_TRUE(Backups().empty());
     EXPECT_EQ(Texts(), std::vector<std::string>{LoadStr(7097)});
 }

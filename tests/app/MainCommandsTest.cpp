@@ -36,9 +36,7 @@ class MainCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        std::filesystem::create_directories(dir / "db");
-        TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=" + file.string() + "\n");
-        settings = MakeSettings(dir);
+        settings = SettingsForDatabase(dir, file);
         ctrl = std::make_unique<CKyrBMainCtrl>(&view, *settings, passwords);
         ASSERT_FALSE(ctrl->IsTerminated());
         browser()->EnableTriggerTimer(false);

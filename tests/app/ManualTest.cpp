@@ -6,10 +6,9 @@
 #include "app/UserManual.h"
 #include "support/RecordingMessageBox.h"
 
-#include <QDesktopServices>
 #include <QImage>
 #include <QProcess>
-#include <QUrl>
+#include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -17,15 +16,31 @@ namespace {
 
 const std::filesystem::path kManual = NIMBARA_MANUAL_PDF;
 
-// Stands for the desktop's opener: records the addresses it is asked to open.
-class FakeOpener : public QObject {
-    Q_OBJECT
+// Stands for "xdg-open" in `folder`, first in PATH for its lifetime: records
+// what it is asked to open and exits with `exitCode` (3 is xdg-open's "no
+// program for this file").
+class FakeOpener {
 public:
-    FakeOpener() { QDesktopServices::setUrlHandler("file", this, "Open"); }
-    ~FakeOpener() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QUrl> opened;
-public slots:
-    void Open(const QUrl& url) { opened.push_back(url); }
+    explicit FakeOpener(const std::filesystem::path& folder, int exitCode = 0) : dir_(folder), path_(qgetenv("PATH")) {
+        TempDir::Write(dir_ / "xdg-open",
+                       "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (dir_ / "opened").string() + "\"\nexit " +
+                           std::to_string(exitCode) + "\n");
+        std::filesystem::permissions(dir_ / "xdg-open", std::filesystem::perms::owner_all);
+        qputenv("PATH", QByteArray::fromStdString(dir_.string()) + ":" + path_);
+    }
+    ~FakeOpener() { qputenv("PATH", path_); }
+    // No opener at all on the machine.
+    static QByteArray Nowhere() { return "/nonexistent"; }
+    std::vector<std::string> Opened() const {
+        std::vector<std::string> lines;
+        std::ifstream in(dir_ / "opened");
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::filesystem::path dir_;
+    QByteArray path_;
 };
 
 std::string PdfText(const QStringList& args) {
@@ -154,29 +169,58 @@ protected:
         std::filesystem::create_directories(dir / "db");
         settings = MakeSettings(dir);
     }
+    // Waits for the opener to end and a message that may follow.
+    void Settle(const FakeOpener& opener, std::size_t opened) {
+        QTest::qWaitFor([&] { return opener.Opened().size() >= opened; }, 10000);
+        QTest::qWait(200);
+    }
     TempDir dir;
     ScopedMessageBox box;
     ScriptedPasswords passwords;
     std::unique_ptr<Settings> settings;
-    FakeOpener opener;
 };
 
 TEST_F(ManualCommand, HilfeInhalteHandsTheManualToTheDesktopOpener) {
     const auto manual = dir / "programs" / UserManual::kFileName;
     TempDir::Write(manual, "%PDF-1.4");
+    FakeOpener opener(dir / "bin");
     TMainForm form(*settings, passwords);
     form.MenuItem1->trigger();
-    ASSERT_EQ(opener.opened.size(), 1u);
-    EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(QString::fromStdString(manual.string())));
+    Settle(opener, 1);
+    EXPECT_EQ(opener.Opened(), std::vector<std::string>{manual.string()});
     EXPECT_TRUE(box.recorder->texts.empty());
 }
 
+// Without a PDF viewer (the opener finds no program, or there is no opener)
+// the trainer is told so in German, with the manual's path.
+TEST_F(ManualCommand, NoViewerIsReportedWithTheManualsPath) {
+    const auto manual = dir / "programs" / UserManual::kFileName;
+    TempDir::Write(manual, "%PDF-1.4");
+    const std::string expected = "Es ist kein Programm zum Anzeigen von PDF-Dateien eingerichtet. Bitte lassen Sie "
+                                 "einen PDF-Betrachter installieren; die Anleitung liegt hier:\n" + manual.string();
+    TMainForm form(*settings, passwords);
+    {
+        FakeOpener opener(dir / "bin", 3);
+        form.MenuItem1->trigger();
+        Settle(opener, 1);
+        EXPECT_EQ(opener.Opened().size(), 1u);
+        EXPECT_EQ(box.recorder->texts, std::vector<std::string>{expected});
+    }
+    box.recorder->texts.clear();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", FakeOpener::Nowhere());
+    form.MenuItem1->trigger();
+    qputenv("PATH", path);
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{expected});
+}
+
 TEST_F(ManualCommand, MissingManualIsReportedAndNothingIsOpened) {
+    FakeOpener opener(dir / "bin");
     TMainForm form(*settings, passwords);
     form.MenuItem1->trigger();
-    EXPECT_TRUE(opener.opened.empty());
+    QTest::qWait(200);
+    EXPECT_TRUE(opener.Opened().empty());
     ASSERT_EQ(box.recorder->texts.size(), 1u);
     EXPECT_EQ(box.recorder->texts[0], "KYR Labs Körperanalyse Software Anleitung.pdf nicht gefunden!");
 }
 
-#include "ManualTest.moc"

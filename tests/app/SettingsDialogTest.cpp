@@ -97,7 +97,7 @@ TEST_F(SettingsDialogTest, EveryPageRoundTripsThroughTheFile) {
     dialog->UnitsRadioGroup->button(1)->setChecked(true);
     EXPECT_EQ(dialog->CountryComboBox->currentText(), "Finland");  // the default
     dialog->CountryComboBox->setCurrentIndex(dialog->CountryComboBox->findText("Germany"));
-    dialog->ComComboBox->setCurrentIndex(2);
+    dialog->ComComboBox->setCurrentIndex(dialog->ComComboBox->findText("/dev/ttyUSB1"));
     dialog->SmartFilterCheckBox->setChecked(true);
     dialog->ModelComboBox->setCurrentIndex(dialog->ModelComboBox->findText("VS-440"));
     dialog->backupDestinationEdit->setText(QString::fromStdString((dir / "backup").string()));
@@ -193,7 +193,7 @@ TEST_F(SettingsDialogTest, ImportIntervalIsWholeSecondsAndBadInputIsRefused) {
 }
 
 TEST_F(SettingsDialogTest, PortsModelsAndLogosEdgeCases) {
-    settings->ComPort = "/dev/ttyUSB7";  // not present: the first port is chosen
+    settings->ComPort = "/dev/ttyUSB7";  // not found: offered all the same, and chosen
     settings->SmartFilter = false;
     settings->Models = {"VM-870", "Leer", "VX-210"};
     settings->DefaultModel = "VX-210";
@@ -201,8 +201,8 @@ TEST_F(SettingsDialogTest, PortsModelsAndLogosEdgeCases) {
     std::filesystem::create_directories(dir / "programs" / "Logos");
     TempDir::Write(dir / "programs" / "Logos" / "broken.png", "no picture");
     auto dialog = Open();
-    EXPECT_EQ(dialog->ComComboBox->count(), 3);
-    EXPECT_EQ(dialog->ComComboBox->currentIndex(), 0);
+    EXPECT_EQ(dialog->ComComboBox->count(), 4);
+    EXPECT_EQ(dialog->ComComboBox->currentText(), "/dev/ttyUSB7");
     QStringList models;
     for (int i = 0; i < dialog->ModelComboBox->count(); ++i) models << dialog->ModelComboBox->itemText(i);
     EXPECT_EQ(models, (QStringList{"VM-870", "VX-210"}));
@@ -213,6 +213,7 @@ TEST_F(SettingsDialogTest, PortsModelsAndLogosEdgeCases) {
     EXPECT_TRUE(dialog->LogoImage->pixmap().isNull());
 
     settings->Models.clear();
+    settings->ComPort.clear();
     auto empty = std::make_unique<TDBSettingsForm>(*settings, nullptr, passwords, nullptr,
                                                    [](bool) { return std::vector<std::string>{}; });
     EXPECT_EQ(empty->ModelComboBox->count(), 1);
@@ -223,6 +224,45 @@ TEST_F(SettingsDialogTest, PortsModelsAndLogosEdgeCases) {
     empty->BitBtn1->click();
     EXPECT_EQ(settings->ComPort, "");
     EXPECT_EQ(settings->DefaultModel, "");
+}
+
+// OK keeps the configured port unless another was chosen from the list or
+// typed; the port list and the typed path go through the real widgets.
+TEST_F(SettingsDialogTest, TheConfiguredPortIsKeptUnlessAnotherIsChosenOrTyped) {
+    const struct {
+        const char* configured;
+        std::function<void(QComboBox&)> act;
+        const char* saved;
+    } cases[] = {
+        {"/dev/rfcomm0", [](QComboBox&) {}, "/dev/rfcomm0"},
+        {"/dev/ttyAMA0", [](QComboBox&) {}, "/dev/ttyAMA0"},
+        {"/dev/serial/by-id/usb-Analyser-if00", [](QComboBox&) {}, "/dev/serial/by-id/usb-Analyser-if00"},
+        {"/dev/rfcomm0",
+         [](QComboBox& box) {
+             box.setFocus();
+             QTest::keyClick(&box, Qt::Key_Down);  // the next port of the list
+         },
+         "/dev/ttyS0"},
+        {"/dev/rfcomm0",
+         [](QComboBox& box) {
+             box.lineEdit()->selectAll();
+             QTest::keyClicks(box.lineEdit(), "/dev/analyser ");
+         },
+         "/dev/analyser"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.configured) + " -> " + c.saved);
+        settings->ComPort = c.configured;
+        settings->SmartFilter = false;
+        auto dialog = Open();
+        ASSERT_TRUE(dialog->ComComboBox->isEditable());
+        EXPECT_EQ(dialog->ComComboBox->itemText(0).toStdString(), c.configured);
+        EXPECT_EQ(dialog->ComComboBox->currentText().toStdString(), c.configured);
+        c.act(*dialog->ComComboBox);
+        dialog->QuorvexImportIntervalEdit->setText("180");
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(MakeSettings(dir)->ComPort, c.saved);
+    }
 }
 
 TEST_F(SettingsDialogTest, AlternativeBrandHidesTheLogo) {

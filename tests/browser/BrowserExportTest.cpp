@@ -14,8 +14,10 @@ namespace {
 class ScriptedExportPrompt : public ExportFilePrompt {
 public:
     explicit ScriptedExportPrompt(std::string path, int* asked) : Path(std::move(path)), Asked(asked) {}
-    std::optional<Choice> AskExportFile(const std::string& title, const std::string& filter) override {
+    std::optional<Choice> AskExportFile(const std::string& title, const std::string& filter,
+                                        const std::string& proposedName) override {
         ++*Asked;
+        Proposed = proposedName;
         EXPECT_EQ(title, "Expotiere Daten in die Datei");
         EXPECT_EQ(filter, "Excel Dateien, SPSS Stiel (*.xls)|*.XLS");
         if (Path.empty()) return std::nullopt;
@@ -23,13 +25,17 @@ public:
     }
     std::string Path;
     int* Asked;
+    std::string Proposed;
 };
 
 class BrowserExportTest : public BrowserTest {
 protected:
     void Answer(const std::string& path) {
-        ctrl->SetExportFilePrompt(std::make_unique<ScriptedExportPrompt>(path, &asked));
+        auto answering = std::make_unique<ScriptedExportPrompt>(path, &asked);
+        prompt = answering.get();
+        ctrl->SetExportFilePrompt(std::move(answering));
     }
+    ScriptedExportPrompt* prompt = nullptr;  // the controller's
     // A stored test of Anna with a trunk segment and its resistances.
     void AddSegmentalTest() {
         CKyrCompleteVavovuTest t(anna);
@@ -117,4 +123,32 @@ TEST_F(BrowserExportTest, PersonMenuItemExports) {
     item->trigger();
     EXPECT_EQ(Lines((dir / "anna.xls").string()).size(), 3u);
     EXPECT_EQ(form.GroupPopupMenu->actions().back()->text(), QStringLiteral("Tests der Gruppe exportieren"));
+}
+
+// The dialog proposes the group's or the person's name; a file that exists
+// under the name written (".xls" added after the dialog) is replaced only
+// after the question, and kept as it was when the answer is no.
+TEST_F(BrowserExportTest, ProposesTheNameAndReplacesAFileOnlyWhenAgreed) {
+    AddSegmentalTest();
+    Select(2, anna->ID);
+    Answer((dir / "anna").string());
+    ctrl->ExportSelectedTests();
+    EXPECT_EQ(prompt->Proposed, "Anna Berg");
+
+    Select(1, yoga->ID);
+    TempDir::Write(dir / "yoga.xls", "alt");
+    const std::string question = "Die Datei \"" + (dir / "yoga.xls").string() + "\" gibt es schon. Möchten Sie sie überschreiben?";
+    messages.recorder->texts.clear();
+    messages.recorder->answers = {platform::MbResult::No};
+    Answer((dir / "yoga").string());
+    ctrl->ExportSelectedTests();
+    EXPECT_EQ(prompt->Proposed, "Yoga");
+    EXPECT_EQ(TempDir::Read(dir / "yoga.xls"), "alt");
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{question});
+
+    messages.recorder->texts.clear();
+    messages.recorder->answers = {platform::MbResult::Yes};
+    ctrl->ExportSelectedTests();
+    EXPECT_EQ(Lines((dir / "yoga.xls").string()).size(), 4u);
+    EXPECT_EQ(messages.recorder->texts, (std::vector<std::string>{question, "Daten erfolgreich exportiert!"}));
 }

@@ -5,10 +5,13 @@
 #include "browser/TEditPersonForm.h"
 #include "model/CKyrGroup.h"
 #include "model/DBTools.h"
+#include "platform/StringTable.h"
 #include "support/RecordingMessageBox.h"
+#include "widgets/DateField.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -340,4 +344,102 @@ TEST(PersonEditor, NumbersOutsideTheirRangeAreRefusedWithTheRange) {
     editor.GetForm()->SetPersonData(p);
     editor.GetForm()->HeightUpDown->stepUp();
     EXPECT_EQ(editor.GetForm()->HeightUpDown->value(), 250);
+}
+
+// The birth date as a trainer types it: over a selection (Ctrl+A, a double
+// click on the day), after a click anywhere in the field, with or without the
+// dots. A date typed in full arrives as typed; an incomplete or impossible one
+// is refused by OK with a message, and the dialog stays open with the entry.
+TEST(PersonEditor, BirthDateArrivesAsTyped) {
+    UnitFlag metric(true);
+    ScopedMessageBox box;
+    enum How { SelectAll, DoubleClickDay, ClickStart, ClickEnd, ClickMonth };
+    const struct {
+        How how;
+        const char* typed;
+        QDate expected;  // invalid: refused
+    } cases[] = {
+        {SelectAll, "07.06.1991", QDate(1991, 6, 7)},
+        {SelectAll, "23.11.1985", QDate(1985, 11, 23)},
+        {SelectAll, "7.6.1991", QDate(1991, 6, 7)},
+        {SelectAll, "23111985", QDate(1985, 11, 23)},
+        {ClickStart, "07.06.1991", QDate(1991, 6, 7)},
+        {ClickEnd, "23.11.1985", QDate(1985, 11, 23)},
+        {ClickMonth, "07.06.1991", QDate(1991, 6, 7)},
+        {DoubleClickDay, "07", QDate(1980, 3, 7)},  // the day alone is replaced
+        {SelectAll, "07.06.19", QDate()},
+        {SelectAll, "31.02.1991", QDate()},
+        {ClickEnd, "7.6.91", QDate()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " way " + std::to_string(int(c.how)));
+        box.recorder->texts.clear();
+        CKyrEditPersonCtrl editor;
+        TEditPersonForm* form = editor.GetForm();
+        CKyrPerson p = Stored(170, 65000);
+        p.SetDateOfBirth(platform::EncodeDate(1980, 3, 12));
+        form->SetPersonData(p);
+        form->show();
+        QLineEdit* edit = form->DateTimePicker->Edit;
+        ASSERT_EQ(edit->text(), "12.03.1980");
+        const int middle = edit->height() / 2;
+        switch (c.how) {
+        case SelectAll:
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 3, middle));
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            break;
+        case DoubleClickDay:
+            QTest::mouseDClick(edit, Qt::LeftButton, {},
+                               QPoint(QFontMetrics(edit->font()).horizontalAdvance("12") / 2 + 3, middle));
+            ASSERT_TRUE(edit->selectedText().startsWith("12")) << edit->selectedText().toStdString();
+            break;
+        case ClickStart:
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(1, middle));
+            ASSERT_EQ(edit->cursorPosition(), 0);
+            break;
+        case ClickEnd:
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 3, middle));
+            ASSERT_EQ(edit->cursorPosition(), 10);
+            break;
+        case ClickMonth:
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(1, middle));
+            for (int i = 0; i < 3; ++i) QTest::keyClick(edit, Qt::Key_Right);  // into the month, past the dot
+            ASSERT_EQ(edit->cursorPosition(), 4);
+            break;
+        }
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(form->DateTimePicker->date(), c.expected);
+        QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
+        if (c.expected.isValid()) {
+            EXPECT_EQ(form->result(), QDialog::Accepted);
+            EXPECT_TRUE(box.recorder->texts.empty());
+            CKyrPerson read;
+            ASSERT_TRUE(form->GetPersonData(read));
+            EXPECT_EQ(read.DateOfBirth, platform::EncodeDate(c.expected.year(), c.expected.month(), c.expected.day()));
+        } else {
+            EXPECT_NE(form->result(), QDialog::Accepted);
+            EXPECT_TRUE(form->isVisible());
+            ASSERT_EQ(box.recorder->texts.size(), 1u);
+            EXPECT_EQ(box.recorder->texts[0],
+                      platform::FormatStr(platform::LoadStr(9630), {edit->text().toStdString()}));
+            EXPECT_NE(box.recorder->texts[0].find("TT.MM.JJJJ"), std::string::npos);
+        }
+        form->hide();
+    }
+}
+
+// The calendar beside the field sets the date picked in it.
+TEST(PersonEditor, BirthDateCanBePickedFromTheCalendar) {
+    UnitFlag metric(true);
+    CKyrEditPersonCtrl editor;
+    TEditPersonForm* form = editor.GetForm();
+    form->show();
+    QTest::mouseClick(form->DateTimePicker->CalendarButton, Qt::LeftButton);
+    auto* calendar = form->DateTimePicker->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(calendar->isVisible());
+    emit calendar->clicked(QDate(1991, 6, 7));
+    EXPECT_EQ(form->DateTimePicker->date(), QDate(1991, 6, 7));
+    EXPECT_EQ(form->DateTimePicker->text(), "07.06.1991");
+    EXPECT_FALSE(calendar->isVisible());
 }

@@ -18,9 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// unzip converts the UTF-8 entry names into the locale's character set; in
+// the POSIX locale it reports "Größe.s3db" as a mismatching name. The tools
+// get a UTF-8 locale that every Debian system has, whatever the test's own.
 std::string Shell(const std::string& cmd, int* status = nullptr) {
     std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    FILE* p = popen(("LC_ALL=C.UTF-8 " + cmd + " 2>&1").c_str(), "r");
     if (!p) return out;
     char buf[4096];
     std::size_t n;

@@ -7,6 +7,9 @@
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabaseCopier.h"
 
+#include "platform/StringTable.h"
+
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -137,3 +140,88 @@ TEST_F(CopyTest, CopiedTestKeepsItsDetailsUnderTheDestinationsIds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another program deletes the destination's group or person while the copy
+// runs: from inside the progress callback, which may also poll (the dialog
+// runs window messages there). The copy goes on with what it can reach, skips
+// the rest of that group or person, names each record left out, and never
+// touches a record it no longer has (AddressSanitizer would say so).
+class CopyUnderAnotherProgramTest : public CopyTest {
+protected:
+    // Runs the copy from a to b; at the progress of person `at` of group 1 the
+    // other program runs `sql` on b, then the poll runs when asked.
+    CKyrDatabaseCopier::Result CopyWhile(CKyrBDataManager& a, CKyrBDataManager& b, int at, const std::string& sql,
+                                         bool poll) {
+        OtherProgram peer(File("b.s3db"), nullptr);
+        CKyrDatabaseCopier copier(a, b);
+        copier.SetProgressCallback([&](const CKyrDatabaseCopier::Progress& p) {
+            if (p.Group != 1 || p.Person != at) return;
+            EXPECT_TRUE(peer.Exec(sql)) << peer.error;
+            if (poll) DatabaseEvents::GetInstance().Poll();
+        });
+        return copier.Copy();
+    }
+    void StartAfresh() {
+        std::filesystem::remove(File("a.s3db"));
+        std::filesystem::remove(File("b.s3db"));
+        messages.recorder->texts.clear();
+    }
+    static std::string Line(int id, std::initializer_list<std::string> args) {
+        return platform::FormatStr(platform::LoadStr(id), args);
+    }
+};
+
+}  // namespace
+
+TEST_F(CopyUnderAnotherProgramTest, AGroupDeletedDuringTheCopySkipsTheRestOfIt) {
+    for (const bool poll : {false, true}) {
+        SCOPED_TRACE(poll ? "polled" : "not polled");
+        StartAfresh();
+        auto a = Open("a.s3db", false);
+        CKyrGroup* run = Group(*a, "Lauf", "Meier");
+        for (const char* first : {"Anna", "Ben", "Carl"}) Test(*a, Person(*a, run, first, "F", 33000), "T");
+        Test(*a, Person(*a, Group(*a, "Zwei", ""), "Dora", "F", 33000), "T");
+        auto b = Open("b.s3db", true);
+        Group(*b, "Lauf", "Meier");
+
+        const auto r = CopyWhile(*a, *b, 2, "DELETE FROM Groups WHERE Name = 'Lauf'", poll);
+        EXPECT_EQ(Added(r), "1 2 2 failed");
+        EXPECT_EQ(r.Failures,
+                  (std::vector<std::string>{Line(9804, {"Ben", "Müller"}), Line(9804, {"Carl", "Müller"})}));
+        EXPECT_EQ(Counts("b.s3db", true), "1 2 2 0 0 0 ");
+        const std::vector<std::string> told =
+            poll ? std::vector<std::string>{} : std::vector<std::string>{Line(9209, {"Lauf"})};
+        EXPECT_EQ(messages.recorder->texts, told);
+    }
+}
+
+TEST_F(CopyUnderAnotherProgramTest, APersonDeletedDuringTheCopyOfItsTestsSkipsTheRestOfThem) {
+    for (const bool poll : {false, true}) {
+        SCOPED_TRACE(poll ? "polled" : "not polled");
+        StartAfresh();
+        auto a = Open("a.s3db", false);
+        CKyrGroup* run = Group(*a, "Lauf", "Meier");
+        CKyrPerson* anna = Person(*a, run, "Anna", "F", 33000);
+        for (const char* name : {"Eins", "Zwei", "Drei"}) Test(*a, anna, name, true);
+        Test(*a, Person(*a, run, "Ben", "M", 34000), "Vier");
+        auto b = Open("b.s3db", true);
+        Person(*b, Group(*b, "Lauf", "Meier"), "Anna", "F", 33000);
+
+        const auto r = CopyWhile(*a, *b, 1, "DELETE FROM Persons WHERE FirstName = 'Anna'", poll);
+        if (poll) {
+            // The poll showed Anna gone before she was looked for: she is copied anew.
+            EXPECT_EQ(Added(r), "0 2 4");
+            EXPECT_EQ(Counts("b.s3db", true), "1 2 4 18 18 18 ");
+            EXPECT_TRUE(messages.recorder->texts.empty());
+            continue;
+        }
+        EXPECT_EQ(Added(r), "0 1 1 failed");
+        EXPECT_EQ(r.Failures, (std::vector<std::string>{Line(9805, {"Eins", "Anna", "Müller"}),
+                                                        Line(9805, {"Zwei", "Anna", "Müller"}),
+                                                        Line(9805, {"Drei", "Anna", "Müller"})}));
+        EXPECT_EQ(Counts("b.s3db", true), "1 1 1 0 0 0 ");
+        EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{Line(9208, {"Anna", "Müller"})});
+    }
+}

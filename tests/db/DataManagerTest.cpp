@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -760,13 +762,15 @@ TEST_F(DataManagerTest, NothingIsStoredForRecordsAnotherProgramDeleted) {
     EXPECT_EQ(t.Person, nullptr);
     EXPECT_EQ(peer.Count("VavovuTests"), 0);
     EXPECT_EQ(peer.Count("VavovuTestSegments"), 0);
-    EXPECT_EQ(m->FindPerson(pId), nullptr);
 
     CKyrPerson newcomer(gone);
     newcomer.SetLastName("Neu");
     EXPECT_EQ(m->AddPerson(newcomer), nullptr);
-    EXPECT_EQ(m->FindGroup(goneId), nullptr);
     EXPECT_EQ(peer.Count("Persons"), 1);
+    // The caller may still hold them: they leave the model with the next poll.
+    EXPECT_EQ(m->FindPerson(pId), p);
+    EXPECT_EQ(m->FindGroup(goneId), gone);
+    EXPECT_TRUE(m->IsGone(*p) && m->IsGone(*gone));
 
     CKyrPerson edited = *q;
     edited.SetLastName("Maier-Huber");
@@ -788,12 +792,11 @@ TEST_F(DataManagerTest, NothingIsStoredForRecordsAnotherProgramDeleted) {
                   "einem anderen Programm gelöscht.",
                   "Die Änderung wurde nicht gespeichert: Die Gruppe 'Reha 2' wurde inzwischen von einem "
                   "anderen Programm gelöscht."}));
-    EXPECT_EQ(browser.calls, (std::vector<std::string>{"PersonDeleted Huber", "GroupDeleted Alt"}));
+    EXPECT_TRUE(browser.calls.empty());
 
     // The next records take the freed IDs: a record still in the model under
     // such an ID is gone from the file and goes first. The next person starts
     // without tests, and the delete events that follow remove nothing more.
-    browser.calls.clear();
     CKyrPerson* next = nullptr;
     {
         CKyrGroup fresh;
@@ -808,7 +811,8 @@ TEST_F(DataManagerTest, NothingIsStoredForRecordsAnotherProgramDeleted) {
     Poll();
     EXPECT_EQ(m->FindPerson(pId), next);
     EXPECT_EQ(m->FindPerson(qId), nullptr);
-    EXPECT_EQ(browser.calls, std::vector<std::string>{"GroupDeleted Reha"});
+    EXPECT_EQ(m->FindGroup(goneId), nullptr);
+    EXPECT_EQ(browser.calls, (std::vector<std::string>{"GroupDeleted Reha", "GroupDeleted Alt"}));
 }
 
 // Deleting the newest record and adding one before the next poll gives the new
@@ -1031,4 +1035,173 @@ TEST_F(DataManagerTest, EachFileTellsOnlyItsOwnManager) {
     ASSERT_TRUE(peerMain.Exec("DELETE FROM Persons WHERE ID = 8"));
     Poll();
     EXPECT_EQ(browser.calls, (std::vector<std::string>{"PersonInserted InHaupt in Haupt", "PersonDeleted InHaupt"}));
+}
+
+// Another program deletes our newest group, person and test and adds its own
+// before our next poll (or while the poll is held during a measurement): IDs
+// are the largest plus one, so its records take the same IDs. No write of ours
+// may land in its records; the poll then shows its records in place of ours,
+// and the objects handed out stay valid until then.
+TEST_F(DataManagerTest, IdsAnotherProgramTookOverAreNeverWrittenAsOurs) {
+    auto m = OpenManager();
+    CKyrGroup* reha = AddGroup(*m, "Reha");
+    CKyrGroup* old = AddGroup(*m, "Alt");
+    CKyrPerson* lena = AddPerson(*m, reha, "Lang");
+    CKyrCompleteVavovuTest first = SegmentalTest(lena, "Erste");
+    CKyrCompleteVavovuTest* test = m->AddTest(first);
+    ASSERT_TRUE(old && lena && test);
+    Poll();
+    const std::string groupId = std::to_string(old->ID), personId = std::to_string(lena->ID),
+                      testId = std::to_string(test->ID);
+    OtherProgram peer = Peer();
+    // The other program's records are stamped with its own creation time.
+    ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE ID = " + testId + "; DELETE FROM Persons WHERE ID = " +
+                          personId + "; DELETE FROM Groups WHERE ID = " + groupId +
+                          "; INSERT INTO Groups (ID, Name, Created) VALUES (" + groupId + ", 'Fremdgruppe', 40000.5);"
+                          "INSERT INTO Persons (ID, LastName, FirstName, GroupID, Created) VALUES (" + personId +
+                          ", 'Fremd', 'Karl', " + std::to_string(reha->ID) + ", 40000.5);"
+                          "INSERT INTO VavovuTests (ID, PersonID, Name, Created) VALUES (" + testId + ", " +
+                          personId + ", 'Karls', 40000.5);"));
+    const std::string karl = "SELECT LastName || ' ' || GroupID FROM Persons WHERE ID = " + personId;
+    const std::string karlsTests = "SELECT group_concat(Name) FROM VavovuTests WHERE PersonID = " + personId;
+    const std::string theirGroup = "SELECT Name || ' ' || (SELECT COUNT(*) FROM Persons WHERE GroupID = " + groupId +
+                                   ") FROM Groups WHERE ID = " + groupId;
+    const int segments = peer.Count("VavovuTestSegments");
+    const auto unchanged = [&] {
+        EXPECT_EQ(peer.Query(karl), "Fremd " + std::to_string(reha->ID));
+        EXPECT_EQ(peer.Query(karlsTests), "Karls");
+        EXPECT_EQ(peer.Query(theirGroup), "Fremdgruppe 0");
+        EXPECT_EQ(peer.Count("VavovuTestSegments"), segments);
+    };
+
+    CKyrCompleteVavovuTest measured = SegmentalTest(lena, "Messung");
+    EXPECT_EQ(m->AddTest(measured), nullptr);
+    EXPECT_EQ(measured.Person, nullptr);
+    CKyrPerson edited = *lena;
+    edited.SetWeight(99000);
+    EXPECT_FALSE(m->UpdatePerson(edited));
+    EXPECT_FALSE(m->DeleteTest(*test));
+    EXPECT_FALSE(m->DeletePerson(lena));
+    CKyrPerson newcomer(old);
+    newcomer.SetLastName("Neu");
+    EXPECT_EQ(m->AddPerson(newcomer), nullptr);
+    EXPECT_EQ(newcomer.Group, nullptr);
+    CKyrGroup renamed;
+    renamed.CopyValues(*old);
+    renamed.SetName("Umbenannt");
+    EXPECT_FALSE(m->UpdateGroup(renamed));
+    EXPECT_FALSE(m->DeleteGroup(old));
+    CKyrPerson moved = *m->FindPerson(AddPerson(*m, reha, "Berg")->ID);
+    moved.SetGroup(old);
+    EXPECT_FALSE(m->UpdatePerson(moved));
+    unchanged();
+    EXPECT_EQ(messages.recorder->texts,
+              (std::vector<std::string>{
+                  "Der Test wurde nicht gespeichert: Die Person 'Anna Lang' wurde inzwischen von einem anderen "
+                  "Programm gelöscht.",
+                  "Die Änderung wurde nicht gespeichert: Die Person 'Anna Lang' wurde inzwischen von einem "
+                  "anderen Programm gelöscht.",
+                  "Die Änderung wurde nicht gespeichert: Der Test 'Erste' wurde inzwischen von einem anderen "
+                  "Programm gelöscht.",
+                  "Die Änderung wurde nicht gespeichert: Die Person 'Anna Lang' wurde inzwischen von einem "
+                  "anderen Programm gelöscht.",
+                  "Die Person wurde nicht gespeichert: Die Gruppe 'Alt' wurde inzwischen von einem anderen "
+                  "Programm gelöscht.",
+                  "Die Änderung wurde nicht gespeichert: Die Gruppe 'Umbenannt' wurde inzwischen von einem "
+                  "anderen Programm gelöscht.",
+                  "Die Änderung wurde nicht gespeichert: Die Gruppe 'Alt' wurde inzwischen von einem anderen "
+                  "Programm gelöscht.",
+                  "Die Änderung wurde nicht gespeichert: Die Gruppe 'Alt' wurde inzwischen von einem anderen "
+                  "Programm gelöscht."}));
+    // Held, not freed: the records stay until the poll, marked as gone.
+    EXPECT_EQ(m->FindPerson(std::stoi(personId)), lena);
+    EXPECT_EQ(m->FindGroup(std::stoi(groupId)), old);
+    EXPECT_TRUE(m->IsGone(*lena) && m->IsGone(*old));
+    EXPECT_EQ(lena->LastName, "Lang");
+
+    browser.calls.clear();
+    Poll();
+    EXPECT_EQ(browser.calls, (std::vector<std::string>{"TestDeleted", "PersonDeleted Lang", "GroupDeleted Alt",
+                                                       "GroupInserted Fremdgruppe", "PersonInserted Fremd in Reha",
+                                                       "TestInserted Karls"}));
+    CKyrPerson* shown = m->FindPerson(std::stoi(personId));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->FirstName, "Karl");
+    EXPECT_FALSE(m->IsGone(*shown));
+    EXPECT_EQ(CachedNames(*m, shown), std::vector<std::string>{"Karls"});
+    ASSERT_TRUE(m->FindGroup(std::stoi(groupId)));
+    EXPECT_EQ(m->FindGroup(std::stoi(groupId))->Name, "Fremdgruppe");
+
+    // Karl's records as now shown are written like any other.
+    CKyrPerson karlEdited = *shown;
+    karlEdited.SetWeight(81000);
+    EXPECT_TRUE(m->UpdatePerson(karlEdited));
+    CKyrCompleteVavovuTest karls = SegmentalTest(shown, "Neu");
+    EXPECT_TRUE(m->AddTest(karls));
+    EXPECT_EQ(peer.Query(karlsTests), "Karls,Neu");
+}
+
+namespace {
+
+// A database that lets another program write at one step of the start: when
+// the data manager first asks for the named table.
+class HookedDatabase : public CKyrDatabase_BDE {
+public:
+    HookedDatabase(std::string table, std::function<void()> hook)
+        : CKyrDatabase_BDE("Kyr Database v.2.0"), table_(std::move(table)), hook_(std::move(hook)) {}
+    int CheckTable(const std::string& table) override {
+        if (table == table_ && hook_) std::exchange(hook_, nullptr)();
+        return CKyrDatabase_BDE::CheckTable(table);
+    }
+
+private:
+    std::string table_;
+    std::function<void()> hook_;
+};
+
+}  // namespace
+
+// Another program adds a person while this program starts: before the register
+// is read ("Persons" is checked before), or after it ("VavovuTests" after).
+// Either way the person shows after the first poll, once.
+TEST_F(DataManagerTest, APersonAddedWhileTheProgramStartsIsShown) {
+    OpenManager().reset();  // the file with its change log
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("INSERT INTO Groups (ID, Name) VALUES (1, 'G')"));
+    const struct {
+        std::string table;
+        int id;
+        std::vector<std::string> told;  // a person read with the register is not told again
+    } cases[] = {{"Persons", 10, {}}, {"VavovuTests", 11, {"PersonInserted Neu in G"}}};
+    for (const auto& [table, id, told] : cases) {
+        auto database = std::make_unique<HookedDatabase>(table, [&] {
+            ASSERT_TRUE(peer.Exec("INSERT INTO Persons (ID, LastName, GroupID, Created) VALUES (" +
+                                  std::to_string(id) + ", 'Neu', 1, 45000.5)"));
+        });
+        database->SetKey(key.data(), static_cast<int>(key.size()));
+        ASSERT_TRUE(database->Open(File()) && database->IsReadable());
+        browser.calls.clear();
+        CKyrBDataManager m(&browser, std::move(database));
+        Poll();
+        ASSERT_TRUE(m.FindPerson(id)) << table;
+        EXPECT_EQ(m.FindGroup(1)->Persons.size(), static_cast<std::size_t>(id - 9)) << table;
+        EXPECT_EQ(browser.calls, told) << table;
+    }
+}
+
+// A log that was empty when the file was attached (this program created it,
+// or another one did and wrote nothing yet): rows dropped unread before the
+// first poll still make the register be read afresh.
+TEST_F(DataManagerTest, LogRowsDroppedUnreadFromALogEmptyAtAttachReloadTheRegister) {
+    auto m = OpenManager();
+    OtherProgram peer = Peer();
+    ASSERT_EQ(peer.Count("Change_Log"), 0);
+    ASSERT_TRUE(peer.Exec("INSERT INTO Groups (ID, Name) VALUES (1, 'G');"
+                          "INSERT INTO Persons (ID, LastName, GroupID) VALUES (50, 'Eins', 1);"
+                          "UPDATE Change_Log SET TimeStamp = julianday('now', '-2 days');"
+                          "INSERT INTO Persons (ID, LastName, GroupID) VALUES (51, 'Zwei', 1);"));
+    ASSERT_EQ(peer.Query("SELECT group_concat(ID) FROM Change_Log"), "3");
+    Poll();
+    EXPECT_EQ(browser.calls, std::vector<std::string>{"RegisterReloaded"});
+    EXPECT_TRUE(m->FindPerson(50) && m->FindPerson(51));
 }

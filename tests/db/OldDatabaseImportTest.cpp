@@ -1,17 +1,24 @@
 // The import of the old Paradox database on real tables written with pxlib
-// (memo texts longer than the record's part, umlauts in Windows-1252) into a
-// real enciphered file: what arrives, that a second import adds nothing, and
-// that a table or row that cannot be read stops the import, names itself and
-// leaves no person without its tests.
+// (memo texts longer than the record's part, umlauts in Windows-1252, blank
+// cells) into a real enciphered file: what arrives, that a second import adds
+// nothing, and that a damaged table or row stops the import with a message
+// naming it and leaves the file byte for byte as it was.
 #include "DbTestSupport.h"
 #include "OldTables.h"
 
 #include "db/CKyrBDataManager.h"
+#include "db/COldDatabase.h"
+#include "db/ParadoxTable.h"
+#include "model/NoValue.h"
 #include "platform/Cp1252.h"
 #include "platform/StringTable.h"
 
 #include <clocale>
+#include <csignal>
 #include <fstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +82,7 @@ protected:
         return ok;
     }
     int Count(const std::string& table) { return OtherProgram(File(), &key).Count(table); }
+    std::string FileBytes() { return TempDir::Read(File()); }
     static CKyrPerson* Person(CKyrBDataManager& m, const std::string& last) {
         for (CKyrGroup* g = m.FirstGroup(); g; g = m.NextGroup())
             for (auto& p : g->Persons)
@@ -163,6 +171,117 @@ TEST_F(OldDatabaseImportTest, GroupsPersonsAndTestsArriveWithTheirTextsDatesAndS
     }));
 }
 
+// Blank cells, as the old program left fields nobody filled in: every column
+// type reads as "not set", and the import goes on. The test table has its
+// measured integers as long integers, whose blank pxlib reads as -2147483648.
+TEST_F(OldDatabaseImportTest, BlankCellsOfEveryColumnReadAsNotSet) {
+    std::vector<PxColumn> bcLongs = kOldBCTest;
+    for (PxColumn& c : bcLongs)
+        if (c.type == pxfShort) c = {c.name, pxfLong, 4};
+    {
+        ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
+        groups.Add({"", "Leer"});
+        ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
+        persons.Add({"21", "", "Ida", "Blank"});
+        ParadoxWriter bc(old / "BCTest.DB", bcLongs);
+        bc.Add({"21"});
+        std::vector<std::string> noWeight = VX250Row("21", "02/01/2003 10:00:00 AM");
+        noWeight[7] = "";
+        bc.Add(noWeight);
+        ParadoxWriter vb(old / "VB610.DB", kOldVB610);
+        vb.Add({"21"});
+    }
+    auto m = OpenManager();
+    ASSERT_TRUE(Import(*m)) << result.Error;
+    CKyrPerson* ida = Person(*m, "Blank");
+    ASSERT_TRUE(ida);
+    EXPECT_EQ(ida->Group->Name, "Leer");
+    EXPECT_EQ(ida->DateOfBirth, 0.0);
+    EXPECT_EQ(ida->Weight, kNoValue);
+    EXPECT_EQ(ida->Height, kNoValue);
+    EXPECT_EQ(ida->Sex, "");
+    EXPECT_EQ(ida->AdditionalInfo, "");
+    // A test without its time of measurement cannot be placed: left out, and counted.
+    EXPECT_EQ(result.Tests, 1);
+    EXPECT_EQ(result.Undated, 2);
+    const auto tests = Tests(*m, ida);
+    ASSERT_EQ(tests.size(), 1u);
+    const CKyrCompleteVavovuTest& noWeight = *tests.front();
+    EXPECT_EQ(noWeight.Created, platform::EncodeDateTime(2003, 2, 1, 10, 0, 0));
+    EXPECT_EQ(noWeight.Weight, kNoValueD);
+    EXPECT_EQ(noWeight.Height, 168.0);
+    EXPECT_EQ(noWeight.Impedance, 520);
+
+    // Read as not set, the person and the test are found again.
+    ASSERT_TRUE(Import(*m)) << result.Error;
+    EXPECT_EQ(result.Groups + result.Persons + result.Tests, 0);
+}
+
+// A row left blank but for its key: nothing of it is set, and nothing stops.
+TEST_F(OldDatabaseImportTest, ABlankTestRowReadsAsNothingMeasured) {
+    std::vector<PxColumn> bcLongs = kOldBCTest;
+    for (PxColumn& c : bcLongs)
+        if (c.type == pxfShort) c = {c.name, pxfLong, 4};
+    {
+        ParadoxWriter bc(old / "BCTest.DB", bcLongs);
+        bc.Add({"21"});
+    }
+    COldDatabase database((old / "").string());
+    CKyrPerson ida;
+    ida.SetOldID("21");
+    TestList tests;
+    CKyrBTestDataCtrl::ReadOldVX250Tests(database, ida, tests);
+    ASSERT_EQ(tests.size(), 1u);
+    const CKyrCompleteVavovuTest& blank = tests.front();
+    EXPECT_EQ(blank.Created, 0.0);
+    for (const double v : {blank.Height, blank.Weight, blank.FatPercent, blank.FatMass, blank.FFM, blank.TBW,
+                           blank.BMI, blank.BMR})
+        EXPECT_EQ(v, kNoValueD);
+    EXPECT_EQ(blank.Impedance, kNoValue);
+    EXPECT_EQ(blank.AgeInTest, kNoValue);
+    EXPECT_EQ(blank.Supervisor, "");
+    EXPECT_EQ(blank.Gender, "");
+}
+
+// One column of every Paradox type the old tables can hold, blank and filled
+// (negative values too): blank reads as the caller's "not set", a value as
+// written.
+TEST_F(OldDatabaseImportTest, EveryColumnTypeReadsBlankAndValue) {
+    const std::vector<PxColumn> columns = {
+        {"A", pxfAlpha, 10},  {"D", pxfDate, 4},    {"S", pxfShort, 2},   {"L", pxfLong, 4},
+        {"C", pxfCurrency, 8}, {"N", pxfNumber, 8}, {"B", pxfLogical, 1}, {"M", pxfMemoBLOb, 12},
+        {"T", pxfTime, 4},    {"TS", pxfTimestamp, 8}, {"I", pxfAutoInc, 4}};
+    {
+        ParadoxWriter all(old / "ALL.DB", columns);
+        all.Add({});
+        all.Add({W("Käse"), "2003-02-01", "-12", "-70000", "-1.25", "-0.5", "1", W("Notiz über alles"), "45296000",
+                 "2003-02-01 12:34:56", "7"});
+    }
+    ParadoxTable table(old / "ALL.DB");
+    ASSERT_EQ(table.RecordCount(), 2);
+    table.Read(0);
+    for (const PxColumn& c : columns) {
+        if (c.type == pxfAutoInc) continue;  // pxlib counts it on by itself
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(table.Text(c.name), "");
+        EXPECT_EQ(table.Integer(c.name, -7), -7);
+        EXPECT_EQ(table.Real(c.name, -7.5), -7.5);
+        EXPECT_EQ(table.DateTime(c.name), 0.0);
+    }
+    table.Read(1);
+    EXPECT_EQ(table.Text("A"), "Käse");
+    EXPECT_EQ(table.DateTime("D"), platform::EncodeDate(2003, 2, 1));
+    EXPECT_EQ(table.Integer("S", 0), -12);
+    EXPECT_EQ(table.Integer("L", 0), -70000);
+    EXPECT_EQ(table.Real("C", 0), -1.25);
+    EXPECT_EQ(table.Real("N", 0), -0.5);
+    EXPECT_EQ(table.Integer("B", 0), 1);
+    EXPECT_EQ(table.Text("M"), "Notiz über alles");
+    EXPECT_NEAR(table.DateTime("T"), platform::EncodeTime(12, 34, 56), 1e-9);
+    EXPECT_NEAR(table.DateTime("TS"), platform::EncodeDateTime(2003, 2, 1, 12, 34, 56), 1e-9);
+    EXPECT_EQ(table.Integer("I", 0), 7);
+}
+
 TEST_F(OldDatabaseImportTest, ASecondImportAddsNothing) {
     WriteOldDatabase();
     auto m = OpenManager();
@@ -234,22 +353,23 @@ TEST_F(OldDatabaseImportTest, WithoutTestsOnlyGroupsAndPersonsArrive) {
     EXPECT_EQ(Count("VavovuTests"), 7);
 }
 
-// A test row that cannot be read stops the import at its person: the persons
-// before it keep their tests, the person itself is not stored, nothing after it.
-TEST_F(OldDatabaseImportTest, AnUnreadableTestRowStopsAtItsPersonAndNamesIt) {
+// A test row that cannot be read in the middle of the import stops it at its
+// person, names it, and leaves the file as it was: not the persons before it,
+// nor the group of the failing person.
+TEST_F(OldDatabaseImportTest, AnUnreadableTestRowStopsTheImportAndLeavesTheFileAsItWas) {
     WriteOldDatabase("02/03/2004 x9:00:00 AM");
     auto m = OpenManager();
+    const std::string before = FileBytes();
     EXPECT_FALSE(Import(*m));
     EXPECT_NE(result.Error.find("Bernd Köhler"), std::string::npos) << result.Error;
     EXPECT_NE(result.Error.find("BCTest.DB"), std::string::npos) << result.Error;
     EXPECT_NE(result.Error.find("Zeile 4"), std::string::npos) << result.Error;
     EXPECT_NE(result.Error.find("CreationDateTime"), std::string::npos) << result.Error;
-    EXPECT_NE(result.Error.find(platform::LoadStr(9838)), std::string::npos);
-    ASSERT_TRUE(Person(*m, "Müller"));
-    EXPECT_EQ(Tests(*m, Person(*m, "Müller")).size(), 5u);
-    EXPECT_FALSE(Person(*m, "Köhler"));
-    EXPECT_FALSE(Person(*m, "Weiß"));
-    EXPECT_EQ(Count("VavovuTests"), 5);
+    EXPECT_NE(result.Error.find(platform::LoadStr(9837)), std::string::npos);
+    EXPECT_EQ(result.Groups + result.Persons + result.Tests, 0);
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(m->Groups().size(), 0u);
+    EXPECT_TRUE(messages.recorder->texts.empty());
 }
 
 TEST_F(OldDatabaseImportTest, DatesOutsideTheCalendarAreErrorsOfTheirRow) {
@@ -273,48 +393,99 @@ TEST_F(OldDatabaseImportTest, DatesOutsideTheCalendarAreErrorsOfTheirRow) {
 struct Damage {
     const char* name;
     std::function<void(const std::filesystem::path&)> apply;
-    const char* named;      // in the message
-    int groupsStored;       // rows of "Groups" afterwards
+    const char* named;  // in the message
 };
 
 class DamagedOldDatabaseTest : public OldDatabaseImportTest, public ::testing::WithParamInterface<int> {};
 
+// Bytes of a table file, little-endian.
+void Poke(const std::filesystem::path& file, std::streamoff at, std::initializer_list<unsigned char> bytes) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    for (const unsigned char b : bytes) f.put(static_cast<char>(b));
+}
+std::uint32_t Peek32(const std::filesystem::path& file, std::streamoff at) {
+    std::ifstream f(file, std::ios::binary);
+    f.seekg(at);
+    unsigned char b[4] = {};
+    f.read(reinterpret_cast<char*>(b), 4);
+    return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24;
+}
+
+constexpr std::streamoff kHeaderSize = 2048;  // of every table pxlib writes
+constexpr std::streamoff kFieldInfo = 0x78;   // type and width of each field
+
+// A memo that names a length of 3.75 GiB, in the record and in its block
+// alike (eight bytes changed): Anna's note, long enough for a block of its own.
+void HugeMemo(const std::filesystem::path& d) {
+    const std::streamoff tail = kHeaderSize + 6 + 253 + 10;  // first record, the note's pointer after its leader
+    const std::uint32_t block = Peek32(d / "PERSONS.DB", tail) & 0xffffff00u;
+    Poke(d / "PERSONS.DB", tail + 4, {0x00, 0x00, 0x00, 0xf0});
+    Poke(d / "PERSONS.MB", block + 3, {0x00, 0x00, 0x00, 0xf0});
+}
+
 const std::vector<Damage>& Damages() {
     static const std::vector<Damage> list = {
-        {"cut GROUPS", [](const auto& d) { std::filesystem::resize_file(d / "GROUPS.DB", 3000); }, "GROUPS.DB", 0},
-        {"GROUPS counting a million records",
-         [](const auto& d) {
-             std::fstream f(d / "GROUPS.DB", std::ios::in | std::ios::out | std::ios::binary);
-             f.seekp(6);
-             f.write("\x40\x42\x0f\x00", 4);
-         },
-         "GROUPS.DB", 0},
-        {"no PERSONS", [](const auto& d) { std::filesystem::remove(d / "PERSONS.DB"); }, "PERSONS", 0},
+        {"cut GROUPS", [](const auto& d) { std::filesystem::resize_file(d / "GROUPS.DB", 3000); }, "GROUPS.DB"},
+        {"GROUPS counting a million records", [](const auto& d) { Poke(d / "GROUPS.DB", 6, {0x40, 0x42, 0x0f}); },
+         "GROUPS.DB"},
+        {"no PERSONS", [](const auto& d) { std::filesystem::remove(d / "PERSONS.DB"); }, "PERSONS"},
         {"PERSONS not a table",
-         [](const auto& d) { std::ofstream(d / "PERSONS.DB", std::ios::trunc) << "no table"; }, "PERSONS.DB", 0},
-        // A damaged test table shows before anything is stored.
-        {"cut BCTest", [](const auto& d) { std::filesystem::resize_file(d / "BCTest.DB", 3000); }, "BCTest.DB", 0},
-        // Anna's memo cannot be read: her group is stored, she is not.
-        {"no VB610.MB", [](const auto& d) { std::filesystem::remove(d / "VB610.MB"); }, "VB610.MB", 1},
-        {"VB610.MB cut", [](const auto& d) { std::filesystem::resize_file(d / "VB610.MB", 4200); }, "VB610.MB", 1},
+         [](const auto& d) { std::ofstream(d / "PERSONS.DB", std::ios::trunc) << "no table"; }, "PERSONS.DB"},
+        {"cut BCTest", [](const auto& d) { std::filesystem::resize_file(d / "BCTest.DB", 3000); }, "BCTest.DB"},
+        // pxlib followed this one for ever.
+        {"PERSONS block linked to itself", [](const auto& d) { Poke(d / "PERSONS.DB", kHeaderSize, {1, 0}); },
+         "PERSONS.DB"},
+        // "Height" a number of 8 bytes in a field of 2: read past the record.
+        {"PERSONS Height typed as a number", [](const auto& d) { Poke(d / "PERSONS.DB", kFieldInfo + 2 * 13, {0x06}); },
+         "Height"},
+        // Past the test rows found at first: only the memo fails, at Anna.
+        {"no VB610.MB", [](const auto& d) { std::filesystem::remove(d / "VB610.MB"); }, "VB610.MB"},
+        {"VB610.MB cut", [](const auto& d) { std::filesystem::resize_file(d / "VB610.MB", 4200); }, "VB610.MB"},
+        {"PERSONS memo of 3.75 GiB", HugeMemo, "PERSONS.MB"},
     };
     return list;
 }
 
-TEST_P(DamagedOldDatabaseTest, StopsWithAMessageNamingTheTableAndKeepsNoPartOfAPerson) {
+// Runs `import` in a child process with its address space bounded to 512 MiB
+// above what it holds and an alarm far beyond any sound run, so that a hang
+// or a huge allocation fails the test instead of stopping or swamping the
+// suite. True when the child ended by itself with `import`'s true.
+bool ImportsBounded(const std::function<bool()>& import) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(20);
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
+        const rlimit bound{limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+        _exit(import() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_P(DamagedOldDatabaseTest, StopsWithAMessageNamingTheTableAndLeavesTheFileAsItWas) {
     const Damage& damage = Damages()[static_cast<std::size_t>(GetParam())];
     SCOPED_TRACE(damage.name);
     WriteOldDatabase();
     damage.apply(old);
-    auto m = OpenManager();
-    EXPECT_FALSE(Import(*m));
-    EXPECT_NE(result.Error.find(damage.named), std::string::npos) << result.Error;
-    EXPECT_EQ(Count("Groups"), damage.groupsStored);
-    EXPECT_EQ(Count("Persons"), 0);
-    EXPECT_EQ(Count("VavovuTests"), 0);
+    OpenManager().reset();
+    const std::string before = FileBytes();
+    EXPECT_TRUE(ImportsBounded([&] {
+        auto m = OpenManager();
+        const bool refused = !Import(*m) && result.Error.find(damage.named) != std::string::npos;
+        if (!refused) std::fprintf(stderr, "%s\n", result.Error.c_str());
+        return refused;
+    }));
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(Count("Groups"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, DamagedOldDatabaseTest, ::testing::Range(0, 7));
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedOldDatabaseTest, ::testing::Range(0, int(Damages().size())));
 
 TEST_F(OldDatabaseImportTest, AFolderWithoutTestTablesImportsGroupsAndPersons) {
     WriteOldDatabase();

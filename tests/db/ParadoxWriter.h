@@ -63,7 +63,8 @@ public:
                 row[i]->value.str.val = const_cast<char*>(v.data());
                 row[i]->value.str.len = static_cast<int>(v.size());
                 break;
-            case pxfNumber: row[i]->value.dval = std::stod(v); break;
+            case pxfNumber:
+            case pxfCurrency: row[i]->value.dval = std::stod(v); break;
             case pxfDate: {
                 int y = 0, m = 0, d = 0;
                 std::sscanf(v.c_str(), "%d-%d-%d", &y, &m, &d);

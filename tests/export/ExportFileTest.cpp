@@ -162,13 +162,15 @@ namespace {
 
 class AnsweringPrompt : public ExportFilePrompt {
 public:
-    std::optional<Choice> AskExportFile(const std::string& title, const std::string& filter) override {
+    std::optional<Choice> AskExportFile(const std::string& title, const std::string& filter,
+                                        const std::string& proposedName) override {
         askedTitle = title;
         askedFilter = filter;
+        proposed = proposedName;
         return answer;
     }
     std::optional<Choice> answer;
-    std::string askedTitle, askedFilter;
+    std::string askedTitle, askedFilter, proposed;
 };
 
 }  // namespace
@@ -193,4 +195,38 @@ TEST(ExportFileTypes, TargetFollowsTheChosenType) {
         EXPECT_EQ(target->FileName, c.file);
         EXPECT_EQ(target->Style, c.style);
     }
+}
+
+// The question before an existing file is replaced, and the names proposed.
+TEST_F(ExportFileTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees) {
+    struct Answering : platform::MessageBoxService {
+        platform::MbResult Show(const std::string& text, const std::string&, platform::MbButtons,
+                                platform::MbIcon) override {
+            asked.push_back(text);
+            return answer;
+        }
+        platform::MbResult answer = platform::MbResult::No;
+        std::vector<std::string> asked;
+    };
+    auto answering = std::make_shared<Answering>();
+    platform::SetMessageBoxService(answering);
+    EXPECT_TRUE(MayReplaceFile((dir / "neu.xls").string()));
+    EXPECT_TRUE(answering->asked.empty());
+    TempDir::Write(dir / "da.xls", "alt");
+    EXPECT_FALSE(MayReplaceFile((dir / "da.xls").string()));
+    answering->answer = platform::MbResult::Yes;
+    EXPECT_TRUE(MayReplaceFile((dir / "da.xls").string()));
+    ASSERT_EQ(answering->asked.size(), 2u);
+    EXPECT_EQ(answering->asked[0],
+              "Die Datei \"" + (dir / "da.xls").string() + "\" gibt es schon. Möchten Sie sie überschreiben?");
+
+    // The dialog's answer without extension names the file with it.
+    AnsweringPrompt prompt;
+    prompt.answer = ExportFilePrompt::Choice {(dir / "da").string(), 0};
+    answering->answer = platform::MbResult::No;
+    EXPECT_FALSE(AskExportTarget(prompt, {kBrowserExportFileType}, "12/05 Rücken"));
+    EXPECT_EQ(prompt.proposed, "12-05 Rücken");
+    EXPECT_EQ(answering->asked.size(), 3u);
+    EXPECT_EQ(TempDir::Read(dir / "da.xls"), "alt");
+    EXPECT_EQ(ProposedFileName("Mai 2024"), "Mai 2024");
 }

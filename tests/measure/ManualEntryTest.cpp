@@ -303,6 +303,9 @@ TEST_F(ManualEntryTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored)
     EXPECT_FALSE(view.closed);
     EXPECT_EQ(Shown(), (std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"}),
                                                  LoadStr(6501)}));
+    // Marked gone, it leaves the model with the next poll; no object held is freed.
+    EXPECT_TRUE(data->IsGone(*person));
+    DatabaseEvents::GetInstance().Poll();
     EXPECT_EQ(data->FindPerson(id), nullptr);
     EXPECT_EQ(Peer().Count("VavovuTests"), 0);
 

@@ -21,7 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -97,10 +99,15 @@ protected:
             return p && p->State == ProtocolState::WaitingForResult;
         }, [] {});
     }
-    // From the result to the stored test.
-    void Save(Script& script, TTestForm& form, const std::string& name) {
+    // From the result to the stored test: a click on "Sichern", or Return
+    // wherever the focus is.
+    void Save(Script& script, TTestForm& form, const std::string& name, bool byReturn = false) {
         script.Add("result shown", [&form] { return form.ContinueBitBtn->isEnabled() && form.ContinueBitBtn->text() == "Sichern"; },
-                   [&form] { form.ContinueBitBtn->click(); });
+                   [&form, byReturn] {
+                       if (!byReturn) return form.ContinueBitBtn->click();
+                       QWidget* focus = form.focusWidget();
+                       QTest::keyClick(focus ? focus : &form, Qt::Key_Return);
+                   });
         script.Add("save dialog", [] { return qobject_cast<TSaveTestForm*>(QApplication::activeModalWidget()) != nullptr; },
                    [name] {
                        auto* dialog = qobject_cast<TSaveTestForm*>(QApplication::activeModalWidget());
@@ -224,6 +231,53 @@ TEST_F(MeasureEndToEndTest, CancellingEndsTheThreadAndFreesThePort) {
     ASSERT_TRUE(ctrl->PerformTest()) << "stuck at: " << again.Stuck() << " "
                                      << ::testing::PrintToString(box.recorder->texts);
     EXPECT_TRUE(Listed("Zweiter Anlauf"));
+}
+
+// The search finds only the machine's first serial port; the analyser hangs on
+// a port it does not know (here the simulator's pseudo-terminal, as a
+// Bluetooth or vendor port would). The configured port is offered, chosen and
+// used; a typed one is used and kept. Return on the result page saves.
+TEST_F(MeasureEndToEndTest, TheConfiguredOrATypedPortIsUsedAndReturnSaves) {
+    Settings::GetInstance().SetDefaultModel("VM-870");
+    const QString simPort = QString::fromStdString(sim.PortPath());
+    const struct {
+        const char* what;
+        std::string configured;
+        bool typed;
+    } cases[] = {{"configured", sim.PortPath(), false}, {"typed", "/dev/ttyS0", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings::GetInstance().SetComPort(c.configured);
+        Script script;
+        QString shownPort;
+        view.drive = [&](TTestForm& form) {
+            form.Controller().SetPortLister([] { return std::vector<std::string>{"/dev/ttyS0"}; });
+            script.Add("guidelines", [&form] { return form.isVisible(); }, [&form] { form.ContinueBitBtn->click(); });
+            script.Add("settings page", [&form] { return form.Controller().Step() == 1; }, [&] {
+                shownPort = form.COMComboBox->currentText();
+                if (c.typed) {
+                    QLineEdit* edit = form.COMComboBox->lineEdit();
+                    ASSERT_NE(edit, nullptr) << "a port can be typed";
+                    edit->selectAll();
+                    QTest::keyClicks(edit, simPort);
+                }
+                form.ContinueBitBtn->click();
+            });
+            script.Add("analyser set up", [&form] {
+                const CKyrBaseProtocol* p = form.Controller().Protocol();
+                return p && p->State == ProtocolState::WaitingForResult;
+            }, [] {});
+            script.Add("result line", [] { return true; }, [&] { sim.Send(KeyedLine(WholeBody(), "VM-870", "\n")); });
+            Save(script, form, std::string("Anschluss ") + c.what, true);
+            script.Start();
+        };
+        ASSERT_TRUE(ctrl->PerformTest()) << "stuck at: " << script.Stuck() << " "
+                                         << ::testing::PrintToString(box.recorder->texts);
+        EXPECT_EQ(shownPort.toStdString(), c.configured);
+        EXPECT_TRUE(Listed(std::string("Anschluss ") + c.what));
+        EXPECT_EQ(Settings::GetInstance().GetComPort(), sim.PortPath());
+        EXPECT_TRUE(box.recorder->texts.empty()) << ::testing::PrintToString(box.recorder->texts);
+    }
 }
 
 }  // namespace

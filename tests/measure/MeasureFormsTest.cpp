@@ -1,13 +1,16 @@
 // The two entry dialogs' widgets offscreen: what the key filter lets through,
 // the imperial layout, the control box of the "VX-210", and Esc asking first.
+#include "DialogScript.h"
 #include "MeasureFixture.h"
 #include "measure/TManualDataInputForm.h"
+#include "measure/TSaveTestForm.h"
 #include "measure/TTestForm.h"
 #include "platform/StringTable.h"
+#include "support/RecordingMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "widgets/DateField.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +85,94 @@ TEST_F(MeasureForms, TheWindowManagersCloseAsksToo) {
     messages.recorder->answers = {platform::MbResult::Yes};
     form.close();
     EXPECT_FALSE(form.isVisible());
+}
+
+// Return where the focus is: through "Fortsetzen >>" to "Speichern" and the
+// save dialog, never to "Abbrechen". The test date is typed over the shown one.
+TEST_F(MeasureForms, ManualEntryReturnGoesForwardAndSaves) {
+    TManualDataInputForm form(data.get(), person);
+    form.show();
+    const auto returnKey = [&form] {
+        QWidget* focus = form.focusWidget();
+        QTest::keyClick(focus ? focus : &form, Qt::Key_Return);
+    };
+    ASSERT_EQ(form.focusWidget(), form.FatEdit);
+    QTest::keyClicks(form.FatEdit, "21,5");
+    QLineEdit* date = form.DatePicker->Edit;
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, "07.06.2024");
+    EXPECT_EQ(form.AgeEdit->text(), "39");
+    returnKey();
+    EXPECT_TRUE(form.SaveBitBtn->isEnabled());
+    EXPECT_FALSE(form.FMEdit->text().isEmpty());
+    EXPECT_EQ(form.focusWidget(), form.SaveBitBtn);
+
+    Script script;
+    script.Add("save dialog", [] { return qobject_cast<TSaveTestForm*>(QApplication::activeModalWidget()) != nullptr; },
+               [] {
+                   auto* dialog = qobject_cast<TSaveTestForm*>(QApplication::activeModalWidget());
+                   dialog->EditTestName->setText("Handeingabe");
+                   dialog->SaveTestBitBtn->click();
+               });
+    script.Start();
+    returnKey();
+    EXPECT_TRUE(script.Stuck().empty()) << script.Stuck();
+    ASSERT_TRUE(form.Saved());
+    EXPECT_EQ(form.Test()->Name, "Handeingabe");
+    EXPECT_EQ(platform::DateToStr(form.Test()->Created), "07.06.2024");
+    EXPECT_EQ(Shown(), std::vector<std::string>{platform::LoadStr(7069)});
+}
+
+// Esc, "Abbrechen" and the close box give up typed or derived values only
+// after the question of the measurement dialog (7102); an untouched form
+// closes at once. An incomplete test date stops "Fortsetzen >>" with a message.
+TEST_F(MeasureForms, ManualEntryAsksBeforeDroppingWhatWasTyped) {
+    enum Close { Esc, Cancel, CloseBox };
+    const auto closeBy = [](TManualDataInputForm& form, Close how) {
+        if (how == Esc) QTest::keyClick(&form, Qt::Key_Escape);
+        if (how == Cancel) QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        if (how == CloseBox) form.close();
+    };
+    {
+        TManualDataInputForm untouched(data.get(), person);
+        untouched.show();
+        closeBy(untouched, Esc);
+        EXPECT_FALSE(untouched.isVisible());
+        EXPECT_TRUE(Shown().empty());
+    }
+    for (const Close how : {Esc, Cancel, CloseBox}) {
+        for (const bool continued : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(how)) + (continued ? " after Fortsetzen" : " typed"));
+            Shown().clear();
+            TManualDataInputForm form(data.get(), person);
+            form.show();
+            QTest::keyClicks(form.FatEdit, "21,5");
+            if (continued) QTest::mouseClick(form.ContinueBitBtn, Qt::LeftButton);
+            messages.recorder->answers = {platform::MbResult::No};
+            closeBy(form, how);
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(form.FatEdit->text(), "21,5");
+            EXPECT_EQ(Shown(), std::vector<std::string>{platform::LoadStr(7102)});
+            messages.recorder->answers = {platform::MbResult::Yes};
+            closeBy(form, how);
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_FALSE(form.Saved());
+        }
+    }
+
+    Shown().clear();
+    TManualDataInputForm form(data.get(), person);
+    form.show();
+    QTest::keyClicks(form.FatEdit, "21,5");
+    QLineEdit* date = form.DatePicker->Edit;
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, "07.06.20");
+    QTest::mouseClick(form.ContinueBitBtn, Qt::LeftButton);
+    EXPECT_EQ(Shown(), std::vector<std::string>{platform::FormatStr(platform::LoadStr(9630), {"07.06.20"})});
+    EXPECT_TRUE(form.ContinueBitBtn->isEnabled()) << "the inputs stay open";
+    EXPECT_TRUE(form.FatEdit->isEnabled());
 }
 
 }  // namespace

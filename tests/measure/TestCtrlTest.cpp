@@ -113,11 +113,15 @@ TEST_F(TestCtrlTest, SettingsPageShowsThePersonAndChoosesThePort) {
     EXPECT_EQ(view.selectedPort, 1);
     EXPECT_TRUE(Shown().empty());
 
-    Settings::GetInstance().SetComPort("/dev/ttyS9");
+    // A port the search does not find (Bluetooth, on-board, a link) is
+    // offered all the same and chosen.
+    Settings::GetInstance().SetComPort("/dev/rfcomm0");
     ctrl = Ctrl();
     ctrl->ContinueClicked({});
-    EXPECT_EQ(view.selectedPort, 0) << "a port not in the list: the first";
+    EXPECT_EQ(view.ports, (std::vector<std::string>{"/dev/rfcomm0", "/dev/ttyUSB0", "/dev/ttyUSB1"}));
+    EXPECT_EQ(view.selectedPort, 0);
 
+    Settings::GetInstance().SetComPort("");
     ports.clear();
     ctrl = Ctrl();
     ctrl->ContinueClicked({});
@@ -423,14 +427,33 @@ TEST_F(TestCtrlTest, SavingStoresTheTestThenTheWeight) {
     EXPECT_TRUE(view.closed);
     CKyrCompleteVavovuTest* stored = ctrl->Test();
     EXPECT_EQ(stored, data->FindTestById(stored->ID)) << "the data manager's copy";
-    EXPECT_EQ(stored->Name, " Test");
+    EXPECT_EQ(stored->Name, "Test") << "stored as checked, without the leading blank";
     EXPECT_EQ(stored->Supervisor, "Jana");
     EXPECT_EQ(stored->AdditionalInfo, "nach dem Training");
     EXPECT_NE(stored->Created, 0.0);
     EXPECT_EQ(person->Weight, 71000);
     auto peer = Peer();
     EXPECT_EQ(peer.Query("SELECT Weight FROM Persons WHERE ID=" + std::to_string(person->ID)), "71000");
-    EXPECT_EQ(peer.Query("SELECT Name FROM VavovuTests WHERE ID=" + std::to_string(stored->ID)), " Test");
+    EXPECT_EQ(peer.Query("SELECT Name FROM VavovuTests WHERE ID=" + std::to_string(stored->ID)), "Test");
+}
+
+// The person was picked in the group's list, so its tests were never loaded:
+// the proposal and a typed name are still checked against the file, and
+// leading blanks do not make a second test of the same name.
+TEST_F(TestCtrlTest, NamesAreCheckedAgainstTheFileEvenWhenTheTestsWereNeverLoaded) {
+    const std::string first = "AB " + platform::DateToStr(platform::Today()) + " - 1";
+    ASSERT_TRUE(Peer().Exec("INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (1, " +
+                            std::to_string(person->ID) + ", '" + first + "')"));
+    ASSERT_EQ(data->TestCache.count(person->ID), 0u);
+    auto ctrl = WithResult(71.0);
+    view.saveAnswers = {first, "  " + first, std::string("  Lauf")};
+    ctrl->ContinueClicked({});
+    EXPECT_EQ(view.offered.front(), "AB " + platform::DateToStr(platform::Today()) + " - 2");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{LoadStr(7062), LoadStr(7062)}));
+    ASSERT_TRUE(ctrl->Saved());
+    EXPECT_EQ(Peer().Query("SELECT group_concat(Name, '|') FROM VavovuTests WHERE PersonID = " +
+                           std::to_string(person->ID)),
+              first + "|Lauf");
 }
 
 TEST_F(TestCtrlTest, ACancelledSaveStoresNothingAndMayBeRepeated) {
@@ -496,6 +519,9 @@ TEST_F(TestCtrlTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
     EXPECT_FALSE(view.closed);
     EXPECT_EQ(Shown(), (std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"}),
                                                  LoadStr(6501)}));
+    // Marked gone, it leaves the model with the next poll; no object held is freed.
+    EXPECT_TRUE(data->IsGone(*person));
+    DatabaseEvents::GetInstance().Poll();
     EXPECT_EQ(data->FindPerson(id), nullptr);
     auto peer = Peer();
     EXPECT_EQ(peer.Count("VavovuTests"), 0);
@@ -507,6 +533,28 @@ TEST_F(TestCtrlTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
     EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(6501)});
     EXPECT_EQ(view.offered.size(), 1u);
     EXPECT_EQ(peer.Count("VavovuTests"), 0);
+}
+
+// The poll is held while the dialog is open: another program deletes the
+// person and adds its own, which takes the freed ID. The measurement must not
+// land under that other person; the next poll shows it in place of ours.
+TEST_F(TestCtrlTest, APersonWhoseIdAnotherProgramTookOverGetsNoTest) {
+    auto ctrl = WithResult(75.4);
+    const std::string id = std::to_string(person->ID);
+    ASSERT_TRUE(Peer().Exec("DELETE FROM Persons WHERE ID = " + id +
+                            "; INSERT INTO Persons (ID, LastName, FirstName, GroupID, Weight, Created) VALUES (" + id +
+                            ", 'Fremd', 'Karl', " + std::to_string(person->GroupID) + ", 90000, 40000.5)"));
+    view.saveAnswers = {std::string("Messung")};
+    ctrl->ContinueClicked({});
+    EXPECT_FALSE(ctrl->Saved());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"}),
+                                                 LoadStr(6501)}));
+    auto peer = Peer();
+    EXPECT_EQ(peer.Count("VavovuTests"), 0);
+    EXPECT_EQ(peer.Query("SELECT LastName || ' ' || Weight FROM Persons WHERE ID = " + id), "Fremd 90000");
+    DatabaseEvents::GetInstance().Poll();
+    ASSERT_TRUE(data->FindPerson(std::stoi(id)));
+    EXPECT_EQ(data->FindPerson(std::stoi(id))->FirstName, "Karl");
 }
 
 // The disk fills up (the engine's page limit stands in for it): the engine's

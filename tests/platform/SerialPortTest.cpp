@@ -34,6 +34,31 @@ TEST(SerialPort, ListsPortsThatHaveADriverWithoutOpeningThem) {
     EXPECT_TRUE(SerialPort::ListPorts(root / "none", root / "none").empty());
 }
 
+// The configured port is always offered and selected, found or not; the
+// found ones keep their order.
+TEST(SerialPort, OffersTheConfiguredPortWhetherFoundOrNot) {
+    const std::vector<std::string> found = {"/dev/serial/by-id/usb-A", "/dev/ttyS0", "/dev/ttyUSB0"};
+    const struct {
+        const char* configured;
+        std::vector<std::string> found;
+        std::vector<std::string> offered;
+        int selected;
+    } cases[] = {
+        {"/dev/rfcomm0", found, {"/dev/rfcomm0", "/dev/serial/by-id/usb-A", "/dev/ttyS0", "/dev/ttyUSB0"}, 0},
+        {"/dev/ttyUSB0", found, found, 2},
+        {"/dev/analyser", {}, {"/dev/analyser"}, 0},
+        {"", found, found, 0},  // nothing configured: the first found
+        {"COM1", found, found, 0},  // the settings' default names no device here
+        {"", {}, {}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured);
+        const auto offer = SerialPort::OfferPorts(c.found, c.configured);
+        EXPECT_EQ(offer.Ports, c.offered);
+        EXPECT_EQ(offer.Selected, c.selected);
+    }
+}
+
 TEST(SerialPort, MissingDeviceGivesAReadableError) {
     TempDir root;
     SerialPort port;

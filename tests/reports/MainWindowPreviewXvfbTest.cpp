@@ -61,6 +61,7 @@ protected:
         return nullptr;
     }
 
+    PointNumbers points;  // the numbers it checks are written with "."
     int annaId = 0, testId = 0;
     bool saved = false;
     std::unique_ptr<Settings> settings;

@@ -7,6 +7,7 @@
 #include "reports/Reports.h"
 #include "reports/TFKyrReportPreviewForm.h"
 #include "reports/VM810Sheet.h"
+#include "support/ModalAnswer.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
@@ -53,6 +54,7 @@ protected:
     }
     std::string Printed() { return PdfText(dir / "gedruckt.pdf"); }
 
+    PointNumbers points;  // the numbers it checks are written with "."
     TempDir dir;
     QPrinter printer;
     VM810Fixture f;
@@ -110,6 +112,29 @@ TEST_F(PrintDispatchTest, PrintingGoesStraightToThePrinterAndAFailingSheetGivesI
     EXPECT_EQ(OpenPreview(), preview);
 }
 
+// "Als PDF" proposes the test's name; ".pdf" is added after the dialog, and
+// a file that exists under that name is replaced only after the question.
+TEST_F(PrintDispatchTest, SavingAsPdfProposesTheNameAndAsksBeforeReplacing) {
+    Open()->Print(true);
+    TFKyrReportPreviewForm* preview = OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    TempDir::Write(dir / "bericht.pdf", "alt");
+    const std::string question =
+        "Die Datei \"" + (dir / "bericht.pdf").string() + "\" gibt es schon. Möchten Sie sie überschreiben?";
+    for (const auto answer : {platform::MbResult::No, platform::MbResult::Yes}) {
+        box.recorder->texts.clear();
+        box.recorder->answers = {answer};
+        QString proposed;
+        WhenFileDialog(dir / "bericht", proposed);
+        preview->PdfToolButton->trigger();
+        EXPECT_EQ(proposed.toStdString(), f.test->Name + ".pdf");
+        EXPECT_EQ(box.recorder->texts, std::vector<std::string>{question});
+        if (answer == platform::MbResult::No) EXPECT_EQ(TempDir::Read(dir / "bericht.pdf"), "alt");
+    }
+    EXPECT_EQ(TempDir::Read(dir / "bericht.pdf").rfind("%PDF", 0), 0u) << "replaced after the yes";
+    EXPECT_NE(PdfText(dir / "bericht.pdf").find("1673"), std::string::npos);
+}
+
 TEST_F(PrintDispatchTest, ThePreviewGoesWithTheMainWindow) {
     auto* mainWindow = new QWidget;
     mainWindow->show();
@@ -159,6 +184,7 @@ protected:
     void TearDown() override { CloseAll(); }
     QString PageText() const { return window->PagePanel->text(); }
     QString ZoomText() const { return window->ZoomPanel->text(); }
+    PointNumbers points;  // the numbers it checks are written with "."
     QPointer<TFKyrReportPreviewForm> window;
 };
 

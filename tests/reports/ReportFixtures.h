@@ -3,6 +3,7 @@
 // for texts and their boxes, pdftoppm for the pixels of a page.
 #include "model/CKyrPerson.h"
 #include "model/CKyrVavovuTest.h"
+#include "support/NumberLocale.h"
 
 #include <QImage>
 

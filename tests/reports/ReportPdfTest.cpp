@@ -48,6 +48,7 @@ TEST(ReportFonts, OffscreenRenderingHasAFont) {
 }
 
 TEST(VM810Pdf, TextsStandAtTheSheetsPositions) {
+    PointNumbers points;
     VM810Fixture f;
     f.AddBothLegs();
     const ReportDocument doc = BuildVM810Sheet(*f.test);
@@ -143,6 +144,7 @@ TEST(ReportLayout, BandsFlowOntoNewPagesUnderTheirHeaderAndAboveTheirFooter) {
 }
 
 TEST(ReportOutput, PrintingGoesToTheChosenPrinterAndFailuresSaySo) {
+    PointNumbers points;
     VM810Fixture f;
     const ReportDocument doc = BuildVM810Sheet(*f.test);
     const fs::path printed = PictureDir() / "vm810-printed.pdf";

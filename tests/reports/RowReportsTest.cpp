@@ -89,6 +89,7 @@ protected:
         return PdfText(path);
     }
 
+    PointNumbers points;  // the numbers it checks are written with "."
     TempDir dir;
     QPrinter printer;
     Settings saved{"", nullptr};

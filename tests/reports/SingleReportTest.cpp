@@ -52,6 +52,7 @@ protected:
         return false;
     }
 
+    PointNumbers points;  // the numbers it checks are written with "."
     TempDir dir;  // the settings file of this process
     QPrinter printer;
     Settings saved{"", nullptr};

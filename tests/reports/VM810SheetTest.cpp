@@ -21,6 +21,7 @@ protected:
     static std::vector<QPointF> Points(const ReportDocument& doc, const std::string& chart, int series = 0) {
         return doc.Find(chart)->Chart.Series.at(series).Points;
     }
+    PointNumbers points;  // the numbers it checks are written with "."
     VM810Fixture f;
 };
 

@@ -1,6 +1,7 @@
 // The set-up scripts against a stand-in package manager, sudo, id, locale and
-// sleep on the PATH: who gets root rights, when, and what the user reads when
-// the package manager is busy or fails.
+// sleep on the PATH: who gets root rights, when, and what the user reads while
+// packages are installed, when sudo refuses, and when the package manager is
+// busy or fails.
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,21 @@ const char* kStandIns[][2] = {
      "if [ \"$1\" = install ] && [ -f \"$STANDIN/broken\" ]; then\n"
      "  echo 'E: Unable to locate package pxlib-dev' >&2\n"
      "  exit 100\n"
+     "fi\n"
+     "if [ \"$1\" = update ]; then\n"
+     "  echo 'Hit:1 http://deb.debian.org/debian bookworm InRelease'\n"
+     "else\n"
+     "  echo 'Get:1 http://deb.debian.org/debian bookworm/main amd64 cmake amd64 3.25.1-1 [5,607 kB]'\n"
+     "  echo 'debconf: delaying package configuration, since apt-utils is not installed' >&2\n"
+     "  echo 'Setting up cmake (3.25.1-1) ...'\n"
      "fi\n"},
     {"sudo",
      "echo \"sudo $*\" >>\"$STANDIN/calls\"\n"
+     "if [ -f \"$STANDIN/refused\" ]; then\n"
+     "  echo 'anna is not in the sudoers file.' >&2\n"
+     "  exit 1\n"
+     "fi\n"
+     "[ \"$1\" = -v ] && exit 0\n"
      "[ \"$1\" = -- ] && shift\n"
      "exec \"$@\"\n"},
     {"id", "[ \"$1\" = -u ] && cat \"$STANDIN/uid\"\n"},
@@ -123,8 +136,8 @@ TEST_F(SetupScriptTest, RootInstallsWithoutSudo) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Calls("sudo").empty());
     EXPECT_EQ(Calls("apt-get"),
-              (std::vector<std::string>{"apt-get update -qq",
-                                        "apt-get install -y -qq --no-install-recommends cmake "
+              (std::vector<std::string>{"apt-get update",
+                                        "apt-get install -y --no-install-recommends cmake "
                                         "qt6-charts-dev"}));
 }
 
@@ -134,9 +147,12 @@ TEST_F(SetupScriptTest, NormalAccountAsksSudoOnceForPackagesAndLocale) {
     TempDir::Write(tmp_ / "no-locale", "");
     const ScriptRun run = Script("setup.sh");
     EXPECT_EQ(run.status, 0) << run.output;
-    const auto sudo = Calls("sudo");
-    ASSERT_EQ(sudo.size(), 1u) << run.output;
-    EXPECT_EQ(sudo[0], "sudo -- " + kScripts + "/install-packages.sh --locale de_DE.UTF-8 cmake");
+    // The password is asked by `sudo -v`; the installation uses the rights it granted.
+    EXPECT_EQ(Calls("sudo"),
+              (std::vector<std::string>{
+                  "sudo -v",
+                  "sudo -- " + kScripts + "/install-packages.sh --locale de_DE.UTF-8 cmake"}))
+        << run.output;
     EXPECT_EQ(Calls("apt-get").size(), 2u);
     EXPECT_EQ(Calls("localedef"),
               std::vector<std::string>{"localedef -i de_DE -f UTF-8 de_DE.UTF-8"});
@@ -152,7 +168,7 @@ TEST_F(SetupScriptTest, HeldLockIsWaitedForThenTheInstallGoesOn) {
     EXPECT_NE(run.output.find("held by process 4242 (unattended-upgr)"), std::string::npos)
         << run.output;
     EXPECT_EQ(Calls("sleep").size(), 3u);
-    EXPECT_EQ(Calls("sudo").size(), 1u);
+    EXPECT_EQ(Calls("sudo").size(), 2u);
     ASSERT_FALSE(Calls("apt-get").empty());
     EXPECT_EQ(Calls("apt-get").back().rfind("apt-get install", 0), 0u);
 }
@@ -185,7 +201,39 @@ TEST_F(SetupScriptTest, FailedInstallShowsThePackageManagersMessageAndThePackage
     }
 }
 
-TEST_F(SetupScriptTest, NoSudoInstalledNamesTheCommandToTypeAsRoot) {
+// Packages take minutes on a fresh machine: apt-get's own lines show how far
+// it is, and its warnings are not swallowed.
+TEST_F(SetupScriptTest, PackageInstallationShowsItsProgress) {
+    for (int uid : {0, 1000}) {
+        AsUid(uid);
+        Missing("cmake\n");
+        const ScriptRun run = Script("setup.sh");
+        EXPECT_EQ(run.status, 0) << run.output;
+        for (const char* line : {"setup: updating the package lists",
+                                 "Hit:1 http://deb.debian.org/debian bookworm InRelease",
+                                 "Get:1 http://deb.debian.org/debian bookworm/main amd64 cmake",
+                                 "debconf: delaying package configuration",
+                                 "Setting up cmake (3.25.1-1) ..."})
+            EXPECT_NE(run.output.find(line), std::string::npos) << "uid " << uid << ": " << line
+                                                                << "\n" << run.output;
+    }
+}
+
+// The full test run fuzzes: a fresh machine gets clang with its sanitizer and
+// libFuzzer runtimes, and gio for the menu entry's test.
+TEST_F(SetupScriptTest, WhatTheTestRunNeedsIsInstalled) {
+    Missing("clang\nlibclang-rt-dev\nlibglib2.0-bin\n");
+    const ScriptRun run = Script("setup.sh");
+    EXPECT_EQ(run.status, 0) << run.output;
+    ASSERT_FALSE(Calls("apt-get").empty()) << run.output;
+    EXPECT_EQ(Calls("apt-get").back(),
+              "apt-get install -y --no-install-recommends libglib2.0-bin clang libclang-rt-dev");
+}
+
+// Without root rights from sudo, whether it is missing or refuses (no rule
+// for the account, wrong password), the user reads sudo's own line and the
+// command to type as root.
+TEST_F(SetupScriptTest, NoRightsFromSudoNamesTheCommandToTypeAsRoot) {
     // A PATH of the stand-ins and links to every real command but sudo.
     const fs::path tools = tmp_ / "tools";
     fs::create_directories(tools);
@@ -198,14 +246,31 @@ TEST_F(SetupScriptTest, NoSudoInstalledNamesTheCommandToTypeAsRoot) {
                 fs::create_symlink(entry.path(), link, ec);
         }
     }
-    fs::remove(tmp_ / "bin" / "sudo");
+    const fs::path noSudo = tmp_ / "no-sudo";
+    fs::create_directories(noSudo);
+    for (const auto& [name, body] : kStandIns)
+        if (std::string(name) != "sudo") WriteCommand(noSudo / name, body);
+    TempDir::Write(tmp_ / "refused", "");
+
+    const struct {
+        std::string path, reason, sudoSays;
+    } cases[] = {
+        {noSudo.string() + ":" + tools.string(), "sudo is not installed", ""},
+        {"", "sudo refused", "anna is not in the sudoers file."},
+    };
     AsUid(1000);
     Missing("cmake\n");
-    const ScriptRun run = Script("setup.sh", "", (tmp_ / "bin").string() + ":" + tools.string());
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.output.find("sudo is not installed"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(kScripts + "/install-packages.sh cmake"), std::string::npos)
-        << run.output;
+    for (const auto& c : cases) {
+        const ScriptRun run = Script("setup.sh", "", c.path);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.sudoSays), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("installing needs root rights, and " + c.reason +
+                                  ". As root (su -), type:\n  " + kScripts +
+                                  "/install-packages.sh cmake\n"),
+                  std::string::npos)
+            << run.output;
+    }
+    EXPECT_EQ(Calls("sudo"), std::vector<std::string>{"sudo -v"});
     EXPECT_TRUE(Calls("apt-get").empty());
 }
 

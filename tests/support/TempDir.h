@@ -15,11 +15,19 @@ public:
         setenv("NIMBARA_PROGRAMFILES", (path_ / "programs").c_str(), 1);
         setenv("NIMBARA_CONFIG_DIR", (path_ / "config").c_str(), 1);
     }
+    // Folders that a test made read-only are opened up first: remove_all
+    // cannot delete what lies in them.
     ~TempDir() {
+        namespace fs = std::filesystem;
         std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
+             it.increment(ec)) {
+            std::error_code ignored;
+            if (it->is_directory(ignored) && !it->is_symlink(ignored))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(path_, ec);
     }
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }

@@ -78,7 +78,12 @@ Url MakeUrl(const std::string& server, int port, const std::string& path) {
 // with an error, and the handle stays usable.
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* reply) {
     try {
-        static_cast<std::string*>(reply)->append(data, size * count);
+        auto* body = static_cast<CKyrHTTP::ReplyBody*>(reply);
+        if (body->Text.size() + size * count > CKyrHTTP::kReplyLimit) {
+            body->TooLarge = true;
+            return 0;
+        }
+        body->Text.append(data, size * count);
         return size * count;
     } catch (...) {
         return 0;
@@ -204,6 +209,8 @@ std::string CKyrHTTP::Put(const std::string& path, const std::string& body, std:
 
 std::string CKyrHTTP::Request(const std::string& method, const std::string& path,
                               const std::string& body, std::string& error) {
+    Outcome = WebOutcome::NotSent;
+    Status = 0;
     if (!Curl) {
         error = OpenError.empty() ? LoadStr(9507) : OpenError;
         return {};
@@ -230,15 +237,21 @@ std::string CKyrHTTP::Request(const std::string& method, const std::string& path
     // resend: a dropped answer fails the request. The option stays on the
     // handle, so it is set for every request.
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, IsIdempotent(method) ? 0L : 1L);
-    Reply.clear();
+    Reply = {};
     RawHeaders.clear();
     ErrorBuffer[0] = '\0';
     const int rc = Perform();
+    NoteOutcome(rc);
     curl_easy_setopt(curl, CURLOPT_CURLU, static_cast<CURLU*>(nullptr));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
 
     std::string reply;
-    reply.swap(Reply);
+    reply.swap(Reply.Text);
+    if (Outcome == WebOutcome::TooLarge) {
+        error = FormatStr(LoadStr(9524), {path.substr(0, path.find('?')),
+                                          FormatStr(LoadStr(9529), {std::to_string(kReplyLimit >> 20)})});
+        return {};
+    }
     if (rc != CURLE_OK) {
         error = rc == kAborted ? FormatStr(LoadStr(9513), {Server}) : TransportError(rc);
         return {};
@@ -276,6 +289,23 @@ int CKyrHTTP::Perform() {
     // itself stays usable.
     curl_multi_remove_handle(multi, curl);
     return result;
+}
+
+// Whether the service may have carried the request out: a request of which
+// no byte went out never reached it; one that went out without a whole answer
+// coming back may have been carried out.
+void CKyrHTTP::NoteOutcome(int code) {
+    CURL* curl = Handle(Curl);
+    Status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &Status);
+    long sent = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
+    if (Reply.TooLarge)
+        Outcome = WebOutcome::TooLarge;
+    else if (code != CURLE_OK)
+        Outcome = sent > 0 ? WebOutcome::Unknown : WebOutcome::NotSent;
+    else
+        Outcome = Status == 200 || Status == 201 ? WebOutcome::Answered : WebOutcome::Refused;
 }
 
 // Only 200 and 201 are successes; any other status, 204 included, fails with

@@ -9,8 +9,11 @@
 // with an empty reply. Not thread-safe: one request at a time (the worker's
 // HTTP lock serialises the worker and the GUI thread); only Abort may be
 // called from any thread at any time.
+#include "web/link/CKyrWebCommunicationMessage.h"
+
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 class CKyrHTTP {
@@ -52,11 +55,26 @@ public:
     std::string Post(const std::string& path, const std::string& body, std::string& error);
     std::string Put(const std::string& path, const std::string& body, std::string& error);
 
+    // How the last request ended, and the status the service answered (0 for
+    // none). A reply above kReplyLimit is refused while it arrives: no page or
+    // record of the service comes near it, and an endless reply would
+    // otherwise grow until memory runs out (the stall time-out never fires
+    // while data flows).
+    WebOutcome GetOutcome() const { return Outcome; }
+    long GetStatus() const { return Status; }
+    static constexpr std::size_t kReplyLimit = std::size_t{32} * 1024 * 1024;
+    // The body as it arrives (for libcurl's write callback).
+    struct ReplyBody {
+        std::string Text;
+        bool TooLarge = false;  // refused at kReplyLimit
+    };
+
     static std::string FormatErrorCode(long number);
 
 private:
     void Close();
     int Perform();
+    void NoteOutcome(int code);
     bool CheckStatus(std::string& error);
     std::string TransportError(int code) const;
 
@@ -73,7 +91,9 @@ private:
     void* Curl = nullptr;             // the reused easy handle
     struct curl_slist* Headers = nullptr;
     std::string OpenError;            // why Open failed, reported by Request
-    std::string Reply;                // body of the request in progress
+    ReplyBody Reply;                  // body of the request in progress
+    WebOutcome Outcome = WebOutcome::NotSent;
+    long Status = 0;
     std::string RawHeaders;           // header block of the last response seen
     char ErrorBuffer[256] = {};       // libcurl's detail of a transport error
 };

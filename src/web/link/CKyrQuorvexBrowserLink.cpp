@@ -32,6 +32,7 @@ void CKyrQuorvexBrowserLink::RegisterHandlers() {
     Web->SetOnUpdatedUsersDone([] {});
     Web->SetOnLastVisit([this](const std::string& reply) { LastVisitReceived(reply); });
     Web->SetOnVisitStarted([this](const std::string& reply) { VisitStarted(reply); });
+    Web->SetOnVisitFailed([this](const std::string& why) { VisitFailed(why); });
 }
 
 // The data manager goes soon after the browser: the controller, which lives
@@ -42,30 +43,37 @@ void CKyrQuorvexBrowserLink::Disconnect() {
     Web->SetDataManager(nullptr);
 }
 
+// The probe waits longer each time the link falls back at once: a request
+// that fails again right after the service answered the probe would
+// otherwise go out again and again.
 void CKyrQuorvexBrowserLink::WentOffline() {
-    EquipmentAsked = false;  // the request that failed may have been it
     StopProbe();
     CKyrWebCtrl* web = Web;
-    NetworkProbe = std::make_unique<CKyrNetworkProbe>([web] { web->RequestVersion(); }, ProbeInterval);
+    NetworkProbe = std::make_unique<CKyrNetworkProbe>([web] { web->RequestVersion(); }, ProbeInterval,
+                                                      Web->RetryPause(ProbeInterval));
 }
 
 // Back online: the writes that waited go out, and an equipment record that
-// could not be loaded while offline is asked for again.
+// the service has not given in this session is asked for again.
 void CKyrQuorvexBrowserLink::WentOnline() {
     StopProbe();
     Web->ResendPending();
-    WebEquipment* equipment = Web->GetEquipment();
-    if (!EquipmentAsked && (!equipment || equipment->GetId() == -1)) RequestEquipment();
+    if (!Web->IsAskingForEquipment() && !EquipmentCurrent) RequestEquipment();
 }
 
 void CKyrQuorvexBrowserLink::RequestEquipment() {
-    EquipmentAsked = true;
+    EquipmentAskedAt = Now();
     Web->RequestEquipment();
 }
 
+// The cached copy (handed over while offline) stands in only until the
+// service answers; a reply that cannot be read keeps the record as it was and
+// is asked for again at the next import interval or when the probe finds the
+// service.
 void CKyrQuorvexBrowserLink::EquipmentReceived(const std::string& reply) {
-    EquipmentAsked = false;
+    EquipmentCurrent = false;
     Web->ParseEquipment(reply);
+    EquipmentCurrent = Web->IsOnline();
     Web->RequestAvailableActivities();
     ImportMembers();
     LastImportTime = Now();

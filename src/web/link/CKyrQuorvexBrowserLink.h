@@ -35,6 +35,9 @@ public:
     void WentOffline();
     void EquipmentReceived(const std::string& reply);
     bool IsProbing() const { return NetworkProbe != nullptr; }
+    // Whether the equipment record was read from the service's own reply (not
+    // the cached copy, not kept from before an unreadable reply).
+    bool HasCurrentEquipment() const { return EquipmentCurrent; }
 
     // --- member import (CKyrQuorvexBrowserLinkImport.cpp)
     void ImportMembers() override;
@@ -55,6 +58,8 @@ public:
     void LastVisitReceived(const std::string& reply);
     void StartMemberVisit(WebUser& member);
     void VisitStarted(const std::string& reply);
+    // The visit could not be opened: the user may measure without it.
+    void VisitFailed(const std::string& why);
     void RecordTestInVisit(WebVisit* visit, CKyrCompleteVavovuTest* test) override;
     void CheckVisitEnd(WebVisit* visit) override;
     void SendTestToWebService(CKyrCompleteVavovuTest* test) override;
@@ -75,6 +80,8 @@ private:
     std::string SinceDate() const;
     int FacilityFilter() const;
     CKyrGroup* ImportGroup();
+    // Whether more than the settings' import interval has passed since then.
+    bool IntervalPassed(platform::TDateTime since) const;
     bool ImportMember(const WebUser& member, CKyrGroup& group);
     void MeasureWithVisit(WebVisit& visit);
     bool MeasuredPersonIsMember(const CKyrCompleteVavovuTest& test, const WebVisit& visit) const;
@@ -84,10 +91,11 @@ private:
     std::chrono::milliseconds ProbeInterval;
     std::unique_ptr<CKyrNetworkProbe> NetworkProbe;  // runs only while offline
     bool Active = false;                             // handlers registered with a connected controller
-    bool EquipmentAsked = false;                     // an equipment request is on its way
+    bool EquipmentCurrent = false;                   // see HasCurrentEquipment
     bool Importing = false;                          // from ImportMembers until the list is done or failed
     bool PageNotStored = false;                      // a member of this import could not be stored
     platform::TDateTime LastImportTime = 0;
+    platform::TDateTime EquipmentAskedAt = 0;        // when the equipment was last asked for
     int HandOverPersonId = -1;  // the person whose member's visit was asked for
     std::function<platform::TDateTime()> Now = platform::Now;
 };

@@ -68,9 +68,12 @@ int CKyrQuorvexBrowserLink::FacilityFilter() const {
     return every ? -1 : equipment->GetFacility().GetId();
 }
 
+// Without an equipment record the service is asked for it again (its reply
+// starts the import), besides the message.
 void CKyrQuorvexBrowserLink::ImportMembers() {
     if (!Web->GetEquipment()) {
         platform::ShowMessage(platform::LoadStr(9560));
+        if (Active && Web->IsConnected() && !Web->IsAskingForEquipment()) RequestEquipment();
         return;
     }
     Web->RequestNewUsers(SinceDate(), FacilityFilter());
@@ -84,13 +87,24 @@ void CKyrQuorvexBrowserLink::ImportUpdatedMembers() {
     Web->RequestUpdatedUsers(since, FacilityFilter());
 }
 
+// An import is due when the interval has passed since the last one. Until the
+// service has given this station's equipment record in this session, the
+// interval asks for that record instead; its reply starts the import.
 void CKyrQuorvexBrowserLink::OnTriggerTimer() {
-    if (!Web->IsConnected() || !Web->GetEquipment() || Importing || !Active) return;
-    const std::int64_t seconds = static_cast<std::int64_t>(std::fabs(Now() - LastImportTime) * 86400.0);
-    if (seconds <= Web->GetSettings().QuorvexImportInterval) return;
+    if (!Web->IsConnected() || Importing || !Active || Web->IsAskingForEquipment()) return;
+    if (!EquipmentCurrent) {
+        if (IntervalPassed(EquipmentAskedAt)) RequestEquipment();
+        return;
+    }
+    if (!IntervalPassed(LastImportTime)) return;
     ImportMembers();
     LastImportTime = Now();
     if (Host.RefreshStatusBar) Host.RefreshStatusBar();
+}
+
+bool CKyrQuorvexBrowserLink::IntervalPassed(platform::TDateTime since) const {
+    const std::int64_t seconds = static_cast<std::int64_t>(std::fabs(Now() - since) * 86400.0);
+    return seconds > Web->GetSettings().QuorvexImportInterval;
 }
 
 std::string CKyrQuorvexBrowserLink::GetLastImportTimeText() const {
@@ -98,10 +112,13 @@ std::string CKyrQuorvexBrowserLink::GetLastImportTimeText() const {
 }
 
 // The first group marked as the import group in both contact names; made
-// when there is none. Null when it could not be stored.
+// when there is none (one that another program deleted does not count).
+// Null when it could not be stored.
 CKyrGroup* CKyrQuorvexBrowserLink::ImportGroup() {
     for (CKyrGroup* group = DataManager->FirstGroup(); group; group = DataManager->NextGroup())
-        if (group->ContactFirstName == kImportMark && group->ContactLastName == kImportMark) return group;
+        if (group->ContactFirstName == kImportMark && group->ContactLastName == kImportMark &&
+            !DataManager->IsGone(*group))
+            return group;
     CKyrGroup group;
     group.SetName("KYR Quorvex");
     group.SetContactFirstName(kImportMark);
@@ -131,8 +148,8 @@ bool CKyrQuorvexBrowserLink::ImportMember(const WebUser& member, CKyrGroup& grou
     return false;
 }
 
-// The browser's tree follows the new group and persons through the data
-// manager's change events.
+// Each stored member is shown in the browser at once: the change events that
+// reach the data manager later pass over rows already in its model.
 void CKyrQuorvexBrowserLink::UsersPageReceived(const std::string& page) {
     PagePause pause(Host);
     const std::vector<WebUser> members = Web->ParseUsers(page);
@@ -143,7 +160,15 @@ void CKyrQuorvexBrowserLink::UsersPageReceived(const std::string& page) {
     }
     for (const WebUser& member : members) {
         if (DataManager->FindQuorvexLink(member.GetId())) continue;
-        if (!ImportMember(member, *group)) PageNotStored = true;
+        if (ImportMember(member, *group)) {
+            if (const CKyrQuorvexLink* link = DataManager->FindQuorvexLink(member.GetId()); link && OnPersonStored)
+                OnPersonStored(link->GetLocalId());
+            continue;
+        }
+        PageNotStored = true;
+        // Another program deleted the group: the next page makes it anew, and
+        // the next import asks for this page's members again.
+        if (DataManager->IsGone(*group)) break;
     }
 }
 

@@ -44,7 +44,12 @@ bool CKyrQuorvexBrowserLink::MeasureInVisit(int personId, int memberId) {
 
 void CKyrQuorvexBrowserLink::LastVisitReceived(const std::string& reply) {
     bool found = false;
-    const WebVisit visit = Web->ParseFirstVisit(reply, found);
+    WebVisit visit;
+    try {
+        visit = Web->ParseFirstVisit(reply, found);
+    } catch (const std::exception& e) {
+        return VisitFailed(platform::FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()}));
+    }
     WebUser* member = Web->GetUser();
     if (!member) return;
     // The reply to an earlier hand-over, overtaken by a later one: its visit
@@ -83,11 +88,29 @@ void CKyrQuorvexBrowserLink::StartMemberVisit(WebUser& member) {
 }
 
 void CKyrQuorvexBrowserLink::VisitStarted(const std::string& reply) {
-    const WebVisit visit = Web->ParseVisit(reply);
+    WebVisit visit;
+    try {
+        visit = Web->ParseVisit(reply);
+    } catch (const std::exception& e) {
+        return VisitFailed(platform::FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()}));
+    }
     WebUser* member = Web->GetUser();
     if (!member) return;
     member->SetCurrentVisit(&visit);
     MeasureWithVisit(*member->GetCurrentVisit());
+}
+
+// The person of the hand-over is not left waiting without a word: the user
+// may measure without the visit, and the test is kept here to be sent later
+// ("Send to KYR Quorvex").
+void CKyrQuorvexBrowserLink::VisitFailed(const std::string& why) {
+    const int personId = HandOverPersonId;
+    HandOverPersonId = -1;
+    if (personId == -1) return;
+    if (platform::MessageBox(platform::FormatStr(LoadStr(9566), {why}), LoadStr(9567), platform::MbButtons::YesNo,
+                             platform::MbIcon::Warning) == platform::MbResult::Yes &&
+        Host.PerformTestWithoutVisit)
+        Host.PerformTestWithoutVisit(personId);
 }
 
 void CKyrQuorvexBrowserLink::MeasureWithVisit(WebVisit& visit) {

@@ -5,6 +5,16 @@
 #include <string>
 #include <utility>
 
+// What became of a request: whether the service may have carried it out
+// decides whether a write can simply be sent again.
+enum class WebOutcome {
+    NotSent,    // no connection was made (or it was never taken from the queue)
+    Answered,   // the service answered 200 or 201
+    Refused,    // the service answered with another status
+    Unknown,    // sent, but no whole answer came: closed, aborted, timed out, cut short
+    TooLarge,   // the reply passed the size limit while it arrived
+};
+
 class CKyrWebCommunicationMessage {
 public:
     CKyrWebCommunicationMessage() = default;
@@ -25,6 +35,14 @@ public:
     // The pending-store key of a write sent again; empty for any other request.
     const std::string& GetPendingKey() const { return PendingKey; }
     void SetPendingKey(const std::string& key) { PendingKey = key; }
+    // How the worker's request ended, with the status of a refused one.
+    WebOutcome GetOutcome() const { return Outcome; }
+    long GetStatus() const { return Status; }
+    void SetOutcome(WebOutcome outcome, long status) { Outcome = outcome, Status = status; }
+    // The member list a page belongs to (0: none), so that a page that points
+    // back to one already read is noticed.
+    int GetListId() const { return ListId; }
+    void SetListId(int id) { ListId = id; }
 
 private:
     std::string Path;      // below the host, e.g. "mach-api/version/"
@@ -33,4 +51,7 @@ private:
     std::string Response;  // the reply, filled by the worker
     std::string PendingKey;
     int Type = 0;
+    WebOutcome Outcome = WebOutcome::NotSent;
+    long Status = 0;
+    int ListId = 0;
 };

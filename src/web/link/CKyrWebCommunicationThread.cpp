@@ -86,12 +86,15 @@ void CKyrWebCommunicationThread::Process(CKyrWebCommunicationMessage& message) {
         {
             std::lock_guard lock(HttpLock);
             reply = SendRequest(message, error);
+            if (Http) message.SetOutcome(Http->GetOutcome(), Http->GetStatus());
         }
         message.SetResponse(reply);
     } catch (const std::exception& e) {
         error = FormatStr(LoadStr(9511), {e.what()});
+        message.SetOutcome(WebOutcome::Unknown, 0);
     } catch (...) {
         error = FormatStr(LoadStr(9511), {"?"});
+        message.SetOutcome(WebOutcome::Unknown, 0);
     }
     if (error.empty()) {
         Window.Send(CKyrWebReport{WM_WEB_SUCCESS, message, {}});

@@ -107,6 +107,7 @@ bool CKyrWebCtrl::Connect() {
 void CKyrWebCtrl::Disconnect() {
     OnUsersPage = OnUpdatedUsersPage = OnEquipment = OnVisitStarted = OnLastVisit = nullptr;
     OnUsersDone = OnUpdatedUsersDone = OnOnline = OnOffline = OnUsersFailed = nullptr;
+    OnVisitFailed = nullptr;
     if (Dispatching > 0)
         StopDeferred = true;  // HandleReports ends the worker once the handler returned
     else
@@ -131,6 +132,7 @@ void CKyrWebCtrl::StopWorker() {
     worker.reset();
     Http.reset();
     Resending.clear();
+    EquipmentRequests = 0;
 }
 
 bool CKyrWebCtrl::Enqueue(const CKyrWebCommunicationMessage& message) {
@@ -154,16 +156,26 @@ void CKyrWebCtrl::RequestNewUsers(const std::string& date, int facility) {
     if (!date.empty()) path += "?date_joined__gt=" + QueryValue(date);
     if (facility != -1)
         path += (date.empty() ? "?" : "&") + std::string("membership__facility=") + std::to_string(facility);
-    Queue(GET_NEW_USERS, "GET", path);
+    QueueList(GET_NEW_USERS, path);
 }
 
 void CKyrWebCtrl::RequestUpdatedUsers(const std::string& date, int facility) {
     std::string path = "mach-api/v1/users/?physical_attributes__updated__gt=" + QueryValue(date);
     if (facility != -1) path += "&membership__facility=" + std::to_string(facility);
-    Queue(GET_UPDATED_USERS, "GET", path);
+    QueueList(GET_UPDATED_USERS, path);
 }
 
-void CKyrWebCtrl::RequestEquipment() { Queue(GET_EQUIPMENT, "GET", "mach-api/equipments/?aslogged=1"); }
+// The first page of a member list; its later pages carry the same list id.
+void CKyrWebCtrl::QueueList(int type, const std::string& path) {
+    CKyrWebCommunicationMessage first = CKyrWebCommunicationMessage::Make(type, "GET", path, "");
+    first.SetListId(++LastListId);
+    Enqueue(first);
+}
+
+void CKyrWebCtrl::RequestEquipment() {
+    if (Enqueue(CKyrWebCommunicationMessage::Make(GET_EQUIPMENT, "GET", "mach-api/equipments/?aslogged=1", "")))
+        ++EquipmentRequests;
+}
 
 void CKyrWebCtrl::RequestAvailableActivities() {
     if (!HasEquipmentRecord()) {

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -84,10 +85,15 @@ public:
     // A member list (new or updated members) ended early: a page failed, could
     // not be read or pointed elsewhere. The import may then try again.
     void SetOnUsersFailed(Handler h) { OnUsersFailed = std::move(h); }
+    // The last-visit or start-visit request failed (why, as the user reads it):
+    // the measurement cannot start within the visit.
+    void SetOnVisitFailed(TextHandler h) { OnVisitFailed = std::move(h); }
     // The clock of visit times; tests stand in their own.
     void SetClock(std::function<platform::TDateTime()> now) { Now = std::move(now); }
 
     WebEquipment* GetEquipment() { return Equipment.get(); }
+    // An equipment request is queued or on its way.
+    bool IsAskingForEquipment() const { return EquipmentRequests > 0; }
     WebUser* GetUser() { return User.get(); }
 
     // --- requests (the outcome arrives through the handlers)
@@ -116,9 +122,16 @@ public:
     bool SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error);
 
     // --- offline operation
-    // Queues every pending write again; each leaves the store once the service
-    // has taken it. A write already on its way is not queued twice.
+    // Queues every pending write again, in the order the writes were made;
+    // each leaves the store once the service has taken it. A write already on
+    // its way is not queued twice, and one the service refused as invalid is
+    // kept but not sent again in this session. A create is sent again only
+    // after its visit was read and found without it.
     void ResendPending();
+    // How long the probe waits before it asks after the link went offline:
+    // at once the first time, then longer each time the link falls back
+    // before any request but the probe's succeeded, up to `longest`.
+    std::chrono::milliseconds RetryPause(std::chrono::milliseconds longest) const;
 
     // --- reply readers and activity queries (throw WebModelError on a reply
     // that cannot be read)
@@ -142,18 +155,22 @@ public:
 
 private:
     void Succeeded(const CKyrWebCommunicationMessage& request);
-    void Failed(const CKyrWebCommunicationMessage& request);
+    void Failed(const CKyrWebCommunicationMessage& request, const std::string& error);
     void SetOnline(bool value);
-    void HandleUsersPage(const std::string& reply);
-    void HandleUpdatedUsersPage(const std::string& reply);
-    void HandlePage(const std::string& reply, int type, const TextHandler& onPage, const Handler& onDone);
+    void HandleUsersPage(const CKyrWebCommunicationMessage& page);
+    void HandleUpdatedUsersPage(const CKyrWebCommunicationMessage& page);
+    void HandlePage(const CKyrWebCommunicationMessage& page, const TextHandler& onPage, const Handler& onDone);
     bool NextPagePath(const std::string& next, std::string& path) const;
-    void UsersFailed();
+    void QueueList(int type, const std::string& path);
+    void ListEnded(const CKyrWebCommunicationMessage& page);
     void ShowUnreadable(const CKyrWebCommunicationMessage& request, const std::string& why);
     void CacheReply(const char* key, const std::string& reply);
-    void StorePending(const CKyrWebCommunicationMessage& request);
+    std::string StorePending(const CKyrWebCommunicationMessage& request);
     void PendingSent(const CKyrWebCommunicationMessage& request);
+    void WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error);
     void Resend(const NetworkCacheItem& item);
+    void SendCreate(const NetworkCacheItem& item);
+    void CreateChecked(const CKyrWebCommunicationMessage& check);
     void Queue(int type, const char* method, const std::string& path, const std::string& body = {});
     bool HasEquipmentRecord() const;
     void StopWorker();
@@ -175,10 +192,16 @@ private:
     std::unique_ptr<WebUser> User;
     Mutex PageLock;
     std::set<std::string> Resending;  // pending keys whose resend is on its way
+    std::set<std::string> Refused;    // pending keys the service refused as invalid (this session)
+    int Setbacks = 0;                 // offline again since a request other than the probe's succeeded
+    int LastListId = 0;               // of the member lists asked for
+    int EquipmentRequests = 0;        // equipment requests not answered yet
+    std::map<int, std::set<std::string>> PagesRead;  // paths of each list's pages so far
     int Dispatching = 0;              // depth of reply handling on the owner's thread
     bool StopDeferred = false;        // a Disconnect inside a handler, carried out after it
     std::function<platform::TDateTime()> Now = platform::Now;
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;
+    TextHandler OnVisitFailed;
     Handler OnUsersDone, OnUpdatedUsersDone, OnOnline, OnOffline, OnUsersFailed;
 };

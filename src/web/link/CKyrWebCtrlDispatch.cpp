@@ -44,7 +44,7 @@ void CKyrWebCtrl::WndProc(const CKyrWebReport& report) {
         if (report.Message == WM_WEB_SUCCESS)
             Succeeded(report.Request);
         else if (report.Message == WM_WEB_FAILURE)
-            Failed(report.Request);
+            Failed(report.Request, std::string(report.Error));
     } catch (const std::exception& e) {
         ShowUnreadable(report.Request, e.what());
     } catch (...) {
@@ -54,13 +54,15 @@ void CKyrWebCtrl::WndProc(const CKyrWebReport& report) {
 
 void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
     const std::string& reply = request.GetResponse();
+    if (request.GetType() != GET_VERSION) Setbacks = 0;
     switch (request.GetType()) {
     case GET_NEW_USERS:
         SetOnline(true);
-        HandleUsersPage(reply);
+        HandleUsersPage(request);
         break;
     case GET_EQUIPMENT:
-        SetOnline(true);
+        SetOnline(true);  // still counted as asked: coming online does not ask again
+        if (EquipmentRequests > 0) --EquipmentRequests;
         CacheReply("equipment", reply);
         if (OnEquipment) OnEquipment(reply);
         break;
@@ -82,7 +84,11 @@ void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
         break;
     case GET_UPDATED_USERS:
         SetOnline(true);
-        HandleUpdatedUsersPage(reply);
+        HandleUpdatedUsersPage(request);
+        break;
+    case GET_VISIT:
+        SetOnline(true);
+        CreateChecked(request);
         break;
     default:
         if (IsWrite(request.GetType())) PendingSent(request);
@@ -90,10 +96,13 @@ void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
     }
 }
 
-void CKyrWebCtrl::Failed(const CKyrWebCommunicationMessage& request) {
-    const bool resend = !request.GetPendingKey().empty();
-    if (resend) Resending.erase(request.GetPendingKey());  // it stays in the store
+// A reply refused at the size limit is an unreadable reply, and the user is
+// told so; any other failure only moves the link offline.
+void CKyrWebCtrl::Failed(const CKyrWebCommunicationMessage& request, const std::string& error) {
+    if (!request.GetPendingKey().empty()) Resending.erase(request.GetPendingKey());  // it stays in the store
+    if (request.GetType() == GET_EQUIPMENT && EquipmentRequests > 0) --EquipmentRequests;
     SetOnline(false);
+    if (request.GetOutcome() == WebOutcome::TooLarge) platform::ShowMessage(error);
     NetworkCacheItem cached;
     switch (request.GetType()) {
     case GET_EQUIPMENT:
@@ -105,18 +114,30 @@ void CKyrWebCtrl::Failed(const CKyrWebCommunicationMessage& request) {
             ParseAvailableActivities(cached.GetValue());
         break;
     case GET_NEW_USERS:
-        UsersFailed();
+    case GET_UPDATED_USERS:
+        ListEnded(request);
+        break;
+    case GET_LAST_VISIT:
+    case START_VISIT:
+        if (OnVisitFailed) OnVisitFailed(error);
         break;
     default:
-        if (IsWrite(request.GetType()) && !resend) StorePending(request);
+        if (IsWrite(request.GetType()) || request.GetType() == GET_VISIT) WriteFailed(request, error);
         break;
     }
 }
 
 void CKyrWebCtrl::SetOnline(bool value) {
+    if (!value && Online) ++Setbacks;
     if (value && !Online && OnOnline) OnOnline();
     if (!value && Online && OnOffline) OnOffline();
     Online = value;
+}
+
+std::chrono::milliseconds CKyrWebCtrl::RetryPause(std::chrono::milliseconds longest) const {
+    if (Setbacks <= 1) return std::chrono::milliseconds(0);
+    const std::chrono::milliseconds pause = std::chrono::seconds(2) * (1LL << std::min(Setbacks - 2, 16));
+    return std::min(pause, longest);
 }
 
 // Only a reply that reads as JSON replaces the cached one: a garbled answer
@@ -142,47 +163,57 @@ void CKyrWebCtrl::ParseAvailableActivities(const std::string& text) {
 
 // --- Paging -----------------------------------------------------------------
 
-void CKyrWebCtrl::HandleUsersPage(const std::string& reply) {
+void CKyrWebCtrl::HandleUsersPage(const CKyrWebCommunicationMessage& page) {
     std::lock_guard lock(PageLock);
-    HandlePage(reply, GET_NEW_USERS, OnUsersPage, OnUsersDone);
+    HandlePage(page, OnUsersPage, OnUsersDone);
 }
 
-void CKyrWebCtrl::HandleUpdatedUsersPage(const std::string& reply) {
-    HandlePage(reply, GET_UPDATED_USERS, OnUpdatedUsersPage, OnUpdatedUsersDone);
+void CKyrWebCtrl::HandleUpdatedUsersPage(const CKyrWebCommunicationMessage& page) {
+    HandlePage(page, OnUpdatedUsersPage, OnUpdatedUsersDone);
 }
 
 // One page: its members go to the page handler, then the next page is queued
-// or the done handler runs. A page that cannot be read, a failing page handler
-// or a "next" that leads elsewhere ends the list there, with a message.
-void CKyrWebCtrl::HandlePage(const std::string& reply, int type, const TextHandler& onPage,
+// or the done handler runs. A page that cannot be read, a failing page handler,
+// a "next" that leads elsewhere or back to a page of this list already read
+// ends the list there, with a message.
+void CKyrWebCtrl::HandlePage(const CKyrWebCommunicationMessage& page, const TextHandler& onPage,
                              const Handler& onDone) {
+    const int type = page.GetType();
+    PagesRead[page.GetListId()].insert(page.GetPath());
     std::string results, next;
-    const CKyrWebCommunicationMessage request = CKyrWebCommunicationMessage::Make(type, "GET", "mach-api/v1/users/", "");
     try {
-        const JSONNode page = JSONNode::Parse(reply);
-        if (!page.IsObject()) throw WebRecordError(WebRecordError::Kind::NotAnObject, "");
+        const JSONNode reply = JSONNode::Parse(page.GetResponse());
+        if (!reply.IsObject()) throw WebRecordError(WebRecordError::Kind::NotAnObject, "");
         for (const char* key : {"count", "next", "previous", "results"})
-            webrules::Lookup(page, key, webrules::Presence::Required);
-        next = page.Find("next")->AsText();
-        const JSONNode& list = *page.Find("results");
+            webrules::Lookup(reply, key, webrules::Presence::Required);
+        next = reply.Find("next")->AsText();
+        const JSONNode& list = *reply.Find("results");
         results = list.IsArray() || list.IsObject() ? list.Write() : std::string();
         if (onPage) onPage(results);
     } catch (const std::exception& e) {
-        ShowUnreadable(request, e.what());
-        if (type == GET_NEW_USERS) UsersFailed();
+        ShowUnreadable(CKyrWebCommunicationMessage::Make(type, "GET", "mach-api/v1/users/", ""), e.what());
+        ListEnded(page);
         return;
     }
     if (next == "null" || next.empty()) {
+        PagesRead.erase(page.GetListId());
         if (onDone) onDone();
         return;
     }
     std::string path;
     if (!NextPagePath(next, path)) {
         platform::ShowMessage(FormatStr(LoadStr(9525), {next, Address.Host + "/mach-api/"}));
-        if (type == GET_NEW_USERS) UsersFailed();
+        ListEnded(page);
         return;
     }
-    Queue(type, "GET", path);
+    if (PagesRead[page.GetListId()].count(path)) {
+        platform::ShowMessage(FormatStr(LoadStr(9531), {next}));
+        ListEnded(page);
+        return;
+    }
+    CKyrWebCommunicationMessage following = CKyrWebCommunicationMessage::Make(type, "GET", path, "");
+    following.SetListId(page.GetListId());
+    Enqueue(following);
 }
 
 // The path from "mach-api/" on, when "next" is an address on the configured
@@ -209,8 +240,10 @@ bool CKyrWebCtrl::NextPagePath(const std::string& next, std::string& path) const
     return true;
 }
 
-void CKyrWebCtrl::UsersFailed() {
-    if (OnUsersFailed) OnUsersFailed();
+// A list that ended early: the import may try again later.
+void CKyrWebCtrl::ListEnded(const CKyrWebCommunicationMessage& page) {
+    PagesRead.erase(page.GetListId());
+    if (page.GetType() == GET_NEW_USERS && OnUsersFailed) OnUsersFailed();
 }
 
 void CKyrWebCtrl::ShowUnreadable(const CKyrWebCommunicationMessage& request, const std::string& why) {

@@ -8,6 +8,10 @@
 #include "platform/StringTable.h"
 #include "web/model/WebModelError.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 using platform::FormatStr;
 using platform::LoadStr;
 
@@ -33,12 +37,48 @@ std::string HeadOf(const std::string& key) {
     return colon == std::string::npos ? std::string() : key.substr(0, colon);
 }
 
+// A refusal that sending again cannot change: the service found the write
+// itself invalid. 401 (the account), 408 and 429 (the service's load) pass.
+bool RefusedAsInvalid(const CKyrWebCommunicationMessage& request) {
+    const long status = request.GetStatus();
+    return request.GetOutcome() == WebOutcome::Refused && status >= 400 && status < 500 && status != 401 &&
+           status != 408 && status != 429;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+// Times as the service keeps them: to the second.
+bool SameTime(platform::TDateTime a, platform::TDateTime b) { return std::abs(a - b) * 86400.0 < 1.0; }
+
+// Whether the visit already holds the pending create: the same offer at the
+// same times (one test makes one activity).
+bool VisitHolds(const WebVisit& visit, const std::string& body) {
+    WebActivity pending;
+    pending.FromJson(JSONNode::Parse(body));
+    for (const WebActivity& activity : visit.GetActivities())
+        if (activity.GetActivity() == pending.GetActivity() &&
+            SameTime(activity.GetStartTime(), pending.GetStartTime()) &&
+            SameTime(activity.GetEndTime(), pending.GetEndTime()))
+            return true;
+    return false;
+}
+
+// The visit a pending create belongs to, -1 when the body names none.
+int VisitInBody(const std::string& body) {
+    try {
+        const JSONNode* visit = JSONNode::Parse(body).Find("visit");
+        return visit ? visit->AsInt() : -1;
+    } catch (const WebModelError&) {
+        return -1;
+    }
+}
+
 }  // namespace
 
 // Every failed create is kept under a key of its own, in the order they
 // failed, so that one waiting create never pushes out the next.
-void CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request) {
-    if (!DataManager) return;
+std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request) {
+    if (!DataManager) return {};
     const std::string& body = request.GetBody();
     std::string key;
     switch (request.GetType()) {
@@ -53,7 +93,19 @@ void CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request) {
     }
     NetworkCacheItem item = NetworkCacheItem::Make(key, body);
     item.SetInsertOnly(request.GetType() == CREATE_VISIT_ACTIVITY);
-    if (!DataManager->PutNetworkSendItem(item)) platform::ShowMessage(FormatStr(LoadStr(9528), {key}));
+    if (DataManager->PutNetworkSendItem(item)) return key;
+    platform::ShowMessage(FormatStr(LoadStr(9528), {key}));
+    return {};
+}
+
+// A write (or the check before a create) that failed waits in the store; one
+// the service refused as invalid stays there too, but is not sent again in
+// this session, and the user is told once.
+void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error) {
+    std::string key = request.GetPendingKey();
+    if (key.empty() && request.GetType() != GET_VISIT) key = StorePending(request);
+    if (key.empty() || !RefusedAsInvalid(request) || !Refused.insert(key).second) return;
+    platform::ShowMessage(FormatStr(LoadStr(9530), {key, FirstLine(error)}));
 }
 
 // A resend the service took: its item goes, unless a newer write of the same
@@ -71,10 +123,14 @@ void CKyrWebCtrl::PendingSent(const CKyrWebCommunicationMessage& request) {
 
 void CKyrWebCtrl::ResendPending() {
     if (!DataManager) return;
-    const auto pending = DataManager->NetworkSendCache;  // the store changes as replies come
-    for (const auto& [key, item] : pending) {
-        if (Resending.count(key)) continue;
-        const std::string head = HeadOf(key);
+    std::vector<NetworkCacheItem> pending;  // a copy: the store changes as replies come
+    for (const auto& [key, item] : DataManager->NetworkSendCache) pending.push_back(item);
+    // In the order the writes were made: an activity's update before the end of its visit.
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const NetworkCacheItem& a, const NetworkCacheItem& b) { return a.Sequence < b.Sequence; });
+    for (const NetworkCacheItem& item : pending) {
+        if (Resending.count(item.GetKey()) || Refused.count(item.GetKey())) continue;
+        const std::string head = HeadOf(item.GetKey());
         if (head == kEndVisit || head == kUpdateActivity || head == kCreateActivity)
             Resend(item);
         else
@@ -83,19 +139,45 @@ void CKyrWebCtrl::ResendPending() {
 }
 
 // Sends the write as it was first sent: an end or an update to its record's
-// path, a create (also one kept as update of id -1) to the collection.
+// path. A create (also one kept as update of id -1) may have been carried out
+// already although its answer was lost, so its visit is read first.
 void CKyrWebCtrl::Resend(const NetworkCacheItem& item) {
     const std::string head = HeadOf(item.GetKey());
     const std::string& body = item.GetValue();
     const int id = IdInBody(body);
     CKyrWebCommunicationMessage message;
-    if (head == kEndVisit)
+    if (head == kEndVisit) {
         message = CKyrWebCommunicationMessage::Make(END_VISIT, "PUT", "mach-api/visits/" + std::to_string(id) + "/", body);
-    else if (head == kUpdateActivity && id != -1)
+    } else if (head == kUpdateActivity && id != -1) {
         message = CKyrWebCommunicationMessage::Make(
             UPDATE_VISIT_ACTIVITY, "PUT", "mach-api/visits_activities/" + std::to_string(id) + "/", body);
-    else
-        message = CKyrWebCommunicationMessage::Make(UPDATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", body);
+    } else if (const int visit = VisitInBody(body); visit > 0) {
+        message = CKyrWebCommunicationMessage::Make(GET_VISIT, "GET", "mach-api/visits/" + std::to_string(visit) + "/", "");
+    } else {
+        return SendCreate(item);  // no visit to look in
+    }
     message.SetPendingKey(item.GetKey());
     if (Enqueue(message)) Resending.insert(item.GetKey());
+}
+
+void CKyrWebCtrl::SendCreate(const NetworkCacheItem& item) {
+    CKyrWebCommunicationMessage message =
+        CKyrWebCommunicationMessage::Make(UPDATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", item.GetValue());
+    message.SetPendingKey(item.GetKey());
+    if (Enqueue(message)) Resending.insert(item.GetKey());
+}
+
+// The visit of a pending create was read: a create it already holds leaves the
+// store, any other is sent now.
+void CKyrWebCtrl::CreateChecked(const CKyrWebCommunicationMessage& check) {
+    const std::string& key = check.GetPendingKey();
+    Resending.erase(key);
+    if (!DataManager) return;
+    const auto it = DataManager->NetworkSendCache.find(key);
+    if (it == DataManager->NetworkSendCache.end()) return;
+    const NetworkCacheItem item = it->second;
+    if (VisitHolds(ParseVisit(check.GetResponse()), item.GetValue()))
+        DataManager->RemoveNetworkSendItem(item);
+    else
+        SendCreate(item);
 }

@@ -13,4 +13,7 @@ enum WebMessageType : int {
     CREATE_VISIT_ACTIVITY = 8,
     GET_TRAININGS = 9,
     GET_UPDATED_USERS = 10,
+    // A visit with its activities, read before a create is sent again: the
+    // first may have been carried out although no answer came back.
+    GET_VISIT = 11,
 };

@@ -2,6 +2,7 @@
 // as compact text with the escapes the web service has always been sent.
 #include "web/model/JSONNode.h"
 
+#include "platform/NumberText.h"
 #include "platform/StringTable.h"
 #include "web/model/StringHelper.h"
 #include "web/model/WebModelError.h"
@@ -147,7 +148,10 @@ public:
     bool boolean(bool v) { return Add(JSONNode::Bool({}, v)), true; }
     bool number_integer(json::number_integer_t v) { return AddNumber(double(v), std::to_string(v)); }
     bool number_unsigned(json::number_unsigned_t v) { return AddNumber(double(v), std::to_string(v)); }
-    bool number_float(json::number_float_t v, const std::string& text) { return AddNumber(v, text); }
+    bool number_float(json::number_float_t v, const std::string& text) {
+        const std::string literal = WithPoint(text);
+        return AddNumber(platform::NumberFromText(literal).value_or(v), literal);  // tiny ones: the parser's 0
+    }
     bool string(std::string& v) { return Add(JSONNode::String({}, std::move(v))), true; }
     bool binary(json::binary_t&) { return true; }
     bool start_object(std::size_t) { return Open(JSONNode::Object()); }
@@ -176,6 +180,14 @@ private:
         n.text_ = huge == hugeNumbers_.end() ? text : huge->second;
         Add(std::move(n));
         return true;
+    }
+    // The parser puts the locale's decimal separator into a number's text and
+    // reads the value with it: "12,5" on a German desktop for 12.5. The text
+    // goes back to the service as it came, with its point.
+    static std::string WithPoint(std::string text) {
+        for (char& c : text)
+            if (!IsDigit(c) && c != '-' && c != '+' && c != 'e' && c != 'E') c = '.';
+        return text;
     }
     bool Open(JSONNode container) {
         if (stack_.size() >= kMaxDepth) return tooDeep = true, false;

@@ -335,3 +335,53 @@ TEST_F(CKyrHTTPTest, APathWithControlCharactersIsNotSent) {
 }
 
 }  // namespace
+
+// How a request ended tells whether the service may have carried it out: a
+// refused connection never reached it, a dropped answer may have, and a
+// reply that keeps coming is refused at the limit while it arrives (the
+// service sees the client hang up long before its 400 MB are out).
+TEST_F(CKyrHTTPTest, TheOutcomeSaysWhetherTheServiceMayHaveCarriedTheRequestOut) {
+    const struct {
+        const char* listener;
+        std::string path;
+        WebOutcome outcome;
+        long status;
+    } cases[] = {
+        {"good", Tagged("mach-api/version/"), WebOutcome::Answered, 200},
+        {"good", Tagged("mach-api/version/?status=400"), WebOutcome::Refused, 400},
+        {"refused", Tagged("mach-api/version/"), WebOutcome::NotSent, 0},
+        {"untrusted", Tagged("mach-api/version/"), WebOutcome::NotSent, 0},
+        {"good", Tagged("mach-api/visits/?drop=once&case=dropped"), WebOutcome::Unknown, 0},
+        {"good", Tagged("mach-api/version/?body=cut"), WebOutcome::Unknown, 200},
+        {"good", Tagged("mach-api/version/?body=endless"), WebOutcome::TooLarge, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " on " + c.listener);
+        auto http = OpenClient(c.listener);
+        std::string error;
+        // As in the program, a read comes first and learns the account's challenge.
+        if (c.listener == std::string("good")) http->Get(Tagged("mach-api/version/?first=1"), error);
+        if (c.path.find("visits") != std::string::npos)
+            http->Post(c.path, "{}", error);
+        else
+            http->Get(c.path, error);
+        EXPECT_EQ(http->GetOutcome(), c.outcome) << error;
+        EXPECT_EQ(http->GetStatus(), c.status);
+        EXPECT_EQ(error.empty(), c.outcome == WebOutcome::Answered) << error;
+    }
+    std::string error;
+    auto http = OpenClient();
+    http->Get(Tagged("mach-api/version/?body=endless&again=1"), error);
+    EXPECT_EQ(error, FormatStr(LoadStr(9524), {"mach-api/version/", FormatStr(LoadStr(9529), {"32"})}));
+    EXPECT_EQ(nlohmann::json::parse(http->Get(Tagged("mach-api/version/"), error))["version"], "2.4.1");
+    EXPECT_EQ(error, "");
+    std::vector<long long> sent;  // by the service before the client hung up
+    for (int i = 0; i < 250 && sent.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sent.clear();
+        for (const auto& entry : service.Requests(tag))
+            if (entry["event"] == "hung_up") sent.push_back(entry["sent"].get<long long>());
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    for (const long long bytes : sent) EXPECT_LT(bytes, 100LL << 20);
+}

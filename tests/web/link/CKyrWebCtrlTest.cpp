@@ -255,3 +255,34 @@ TEST_F(WebCtrlTest, SynchronousRequestsLeaveTheOnlineStateAlone) {
     EXPECT_TRUE(error.starts_with("HTTP/1.1 500"));
     EXPECT_TRUE(web->IsOnline());
 }
+
+// A "next" that leads back to a page of the list already read ends the list
+// with a message: no page is asked for twice.
+TEST_F(WebCtrlTest, ANextPageThatWasReadAlreadyEndsTheList) {
+    auto web = Connected();
+    std::vector<std::string> calls;
+    RecordList(*web, calls);
+    web->Enqueue({GET_NEW_USERS, "GET", "mach-api/v1/users/?tag=loop", ""});
+    ASSERT_TRUE(Serve(*web, [&] { return !calls.empty() && calls.back() == "failed"; }));
+    Serve(*web, [&] { return !web->WaitForReport(std::chrono::milliseconds(300)); });
+    EXPECT_EQ(calls, (std::vector<std::string>{"page", "page", "failed"}));
+    EXPECT_EQ(Wire(), (std::vector<std::string>{"GET mach-api/v1/users/?tag=loop",
+                                                "GET mach-api/v1/users/?tag=loop&page=2"}));
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_EQ(messages.recorder->texts[0],
+              FormatStr(LoadStr(9531), {"https://localhost:" + std::to_string(service.Port("good")) +
+                                            "/mach-api/v1/users/?tag=loop"}));
+}
+
+// A reply that keeps coming is refused once it passes the limit, while it
+// arrives, with the unreadable-reply message; the list ends there.
+TEST_F(WebCtrlTest, AReplyOverTheLimitIsRefusedWhileItArrives) {
+    auto web = Connected();
+    std::vector<std::string> calls;
+    RecordList(*web, calls);
+    web->Enqueue({GET_NEW_USERS, "GET", "mach-api/v1/users/?body=endless", ""});
+    ASSERT_TRUE(Serve(*web, [&] { return calls == std::vector<std::string>{"failed"}; }));
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_EQ(messages.recorder->texts[0],
+              FormatStr(LoadStr(9524), {"mach-api/v1/users/", FormatStr(LoadStr(9529), {"32"})}));
+}

@@ -137,3 +137,34 @@ TEST_F(LinkTest, AnImportWithoutEquipmentIsRefusedWithItsMessage) {
     link.OnTriggerTimer();  // nor does the timer start one
     EXPECT_FALSE(link.IsImporting());
 }
+
+// Another program deletes the import group between two polls: the members of
+// the first page are refused with one message (the group is held, not freed,
+// while the page is stored), the next pages make the group anew, and the next
+// import brings the first page's members, since the check date stayed.
+TEST_F(LinkTest, AnImportGroupAnotherProgramDeletedIsMadeAnew) {
+    CKyrGroup marked;
+    marked.SetName("KYR Quorvex");
+    marked.SetContactFirstName("[KYRQV]");
+    marked.SetContactLastName("[KYRQV]");
+    ASSERT_NE(manager->AddGroup(marked), nullptr);
+    ASSERT_TRUE(Peer().Exec("DELETE FROM Groups"));
+    ConnectAndImport();
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9209), {"KYR Quorvex"})});
+    EXPECT_EQ(PersonOfMember(1), nullptr);
+    EXPECT_EQ(PersonOfMember(2), nullptr);
+    EXPECT_EQ(Peer().Count("Persons"), 3);
+    EXPECT_EQ(Peer().Count("Groups"), 1);
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, "");
+
+    DatabaseEvents::GetInstance().Poll();
+    Import();
+    EXPECT_EQ(Peer().Count("Groups"), 1);
+    EXPECT_EQ(Peer().Count("Persons"), 5);
+    EXPECT_EQ(Peer().Count("KyrQuorvexLinks"), 5);
+    ASSERT_NE(PersonOfMember(1), nullptr);
+    EXPECT_EQ(PersonOfMember(1)->Group, manager->FirstGroup());
+    EXPECT_EQ(manager->Groups().size(), 1u);
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, Today());
+}

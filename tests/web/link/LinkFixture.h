@@ -41,18 +41,7 @@ protected:
     }
 
     // A change of this test's account on the service ("/control/...").
-    void Control(const std::string& path) {
-        CKyrHTTP http("control");
-        http.SetServer(service.Host());
-        http.SetPort(service.Port("good"));
-        http.SetUser(user);
-        http.SetPassword(service.Password());
-        http.SetCAFile(service.CAFile());
-        ASSERT_TRUE(http.Open());
-        std::string error;
-        http.Get(path.substr(1), error);
-        ASSERT_EQ(error, "");
-    }
+    void Control(const std::string& path) { WebCtrlTest::Control(path, user); }
 
     CKyrWebCtrl web;
     CKyrQuorvexBrowserLink link;

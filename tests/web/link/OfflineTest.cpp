@@ -159,3 +159,102 @@ TEST(NetworkProbeTest, AsksAtOnceThenAtEveryIntervalAndStopsAtOnce) {
     }
     EXPECT_GE(asked.load(), 3);
 }
+
+// The service stored a measurement but its answer was lost (the connection
+// closed without one), or it refused the create: before the create goes out
+// again its visit is read, so the measurement is recorded exactly once.
+TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
+    const struct {
+        const char* fault;
+        std::size_t posts;
+        const char* time;  // of the measurement
+    } cases[] = {{"drop", 1, "2024-05-02T08:40:00.000Z"}, {"status=503", 2, "2024-05-02T08:50:00.000Z"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Control("/control/fault?clear=1", user);
+        Fault("POST", "/mach-api/visits_activities/", c.fault, 1);
+        auto web = Connected();
+        web->RequestVersion();  // as in the program, a read comes first and learns the account's challenge
+        ASSERT_TRUE(Serve(*web, [&] { return Count("GET mach-api/version/") == &c - cases + 1u; }));
+        const std::size_t postsBefore = Count("POST mach-api/visits_activities/");
+        const std::size_t activitiesBefore = VisitOnService(9001)["activities"].size();
+        WebActivity activity;
+        activity.FromJson(JSONNode::Parse(R"({"activity":501,"visit":9001,"status":"F","start_time":")" +
+                                          std::string(c.time) + R"(","end_time":")" + c.time + R"("})"));
+        web->CreateVisitActivity(activity);
+        ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.size() == 1; }));
+        web->ResendPending();
+        ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); }));
+        Idle(*web);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/") - postsBefore, c.posts);
+        EXPECT_EQ(VisitOnService(9001)["activities"].size(), activitiesBefore + 1);
+        EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    }
+    EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u * 3u);  // per case: a look before, the check, a look after
+}
+
+// Pending writes go out in the order they were made, not in the order of
+// their keys: an activity's update before the end of its visit. A write that
+// replaced one of the same key counts as made when it replaced it. The order
+// holds after a restart, and for rows an older program wrote.
+TEST_F(OfflineTest, PendingWritesAreResentInTheOrderTheyWereMade) {
+    const auto put = [&](const std::string& key, const std::string& body) {
+        NetworkCacheItem item = NetworkCacheItem::Make(key, body);
+        ASSERT_TRUE(manager->PutNetworkSendItem(item));
+    };
+    put("end_visit:9001", R"({"id":9001,"user":1,"comments":"first"})");
+    put("update_visit_activity:44", R"({"id":44,"activity":501,"visit":9001,"status":"F"})");
+    put("end_visit:9001", R"({"id":9001,"user":1,"comments":"replaced"})");
+    ASSERT_TRUE(Peer().Exec("INSERT INTO NetworkSendCache (Key, Value, Timestamp) VALUES "
+                            "('update_visit_activity:46', '{\"id\":46,\"status\":\"F\"}', '45000'), "
+                            "('end_visit:9004', '{\"id\":9004,\"user\":4}', '45000')"));
+    manager = OpenManager();  // a restart reads the rows in the order they were written
+    auto web = Connected();
+    web->ResendPending();
+    ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); }));
+    EXPECT_EQ(Wire(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/",
+                                                "PUT mach-api/visits_activities/46/", "PUT mach-api/visits/9004/"}));
+    EXPECT_EQ(BodyOf("PUT mach-api/visits/9001/")["comments"], "replaced");
+}
+
+// A write the service refuses as invalid (400) while its version check
+// succeeds: it is sent once, the user is told once, it stays stored, and the
+// other writes go out; no storm of requests follows.
+TEST_F(OfflineTest, AWriteRefusedAsInvalidIsKeptAndNotSentAgain) {
+    Fault("PUT", "/mach-api/visits/9001/", "status=400");
+    NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1})");
+    ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    NetworkCacheItem update = NetworkCacheItem::Make("update_visit_activity:44", R"({"id":44,"status":"F"})");
+    ASSERT_TRUE(manager->PutNetworkSendItem(update));
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    ASSERT_TRUE(link.ConnectWebLink());
+    for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;)
+        web.WaitForReport(100ms);
+    EXPECT_EQ(Count("PUT mach-api/visits/9001/"), 1u);
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/44/"), 1u);
+    EXPECT_LE(Count("GET mach-api/version/"), 2u) << testing::PrintToString(Wire());
+    // Besides: the fault set, the equipment, its offered activities and the import's three pages.
+    EXPECT_LE(Wire().size(), 10u) << testing::PrintToString(Wire());
+    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_NE(messages.recorder->texts[0].find("end_visit:9001"), std::string::npos);
+    EXPECT_NE(messages.recorder->texts[0].find("400"), std::string::npos);
+    EXPECT_EQ(Peer().Query("SELECT Key FROM NetworkSendCache"), "end_visit:9001");
+    link.Disconnect();
+}
+
+// A request that fails again right after the service answered the probe (the
+// equipment answering 503) is asked again after a growing pause, not at once.
+TEST_F(OfflineTest, ARequestThatKeepsFailingIsRetriedWithAGrowingPause) {
+    Fault("GET", "/mach-api/equipments/", "status=503");
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    ASSERT_TRUE(link.ConnectWebLink());
+    for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;)
+        web.WaitForReport(100ms);
+    const std::size_t asked = Count("GET mach-api/equipments/?aslogged=1");
+    EXPECT_GE(asked, 2u);  // it is asked again
+    EXPECT_LE(asked, 5u);  // after 0, 2, 4, 8 seconds
+    EXPECT_LE(Count("GET mach-api/version/"), 5u);
+    link.Disconnect();
+}

@@ -100,6 +100,16 @@ protected:
     int ParkedPort() { return Control("/control/listener")["port"]; }
     void BringUp(int port) { Control("/control/listener?up=" + std::to_string(port)); }
 
+    // This test's requests `method` `path` meet `fault` on the service (see
+    // quorvex_test_service.py), `times` times (0: always).
+    void Fault(const std::string& method, const std::string& path, const std::string& fault, int times = 0) {
+        Control("/control/fault?method=" + method + "&path=" + path + "&fault=" + fault +
+                    (times > 0 ? "&times=" + std::to_string(times) : ""),
+                user);
+    }
+    // Visit `id` as this test's account finds it on the service.
+    nlohmann::json VisitOnService(int id) { return Control("/mach-api/visits/" + std::to_string(id) + "/", user); }
+
     const TestService& service = TestService::Get();
     const std::string user = service.User() + "+" + TestTag();
     TempDir dir;
@@ -107,12 +117,13 @@ protected:
     std::unique_ptr<Settings> settings;
     std::unique_ptr<CKyrBDataManager> manager;
 
-private:
-    nlohmann::json Control(const std::string& path) {
+    // A request to the service outside the link, as `as` (the service's own
+    // account unless said otherwise).
+    nlohmann::json Control(const std::string& path, const std::string& as = {}) {
         CKyrHTTP http("control");
         http.SetServer(service.Host());
         http.SetPort(service.Port("good"));
-        http.SetUser(service.User());
+        http.SetUser(as.empty() ? service.User() : as);
         http.SetPassword(service.Password());
         http.SetCAFile(service.CAFile());
         EXPECT_TRUE(http.Open());

@@ -28,6 +28,7 @@ Fault controls, as query parameters of any path:
   delay=S       wait S seconds before answering
   body=empty    status 200 with no body;   body=nonjson  status 200, not JSON
   body=zero     status 200, a body with a zero byte inside
+  body=cut      status 200, the body cut short;  body=endless  a body that never ends
   drop=once     the first time this path arrives, carry the request out (a
                 POST creates its record) and close the connection without
                 answering; answer as usual when it comes again
@@ -40,10 +41,22 @@ Per account (the user name with its suffix), so tests side by side keep apart:
   GET /control/member?id=N&height=H   member N's body data now says height H
                                       (millimetres), updated now
   GET /control/users?garbled=1        every member list page of the account is not JSON
+  GET /control/fault?method=M&path=P&fault=F[&times=N]
+                                      the account's requests M P (the path without
+                                      query) meet fault F, N times (default: always):
+                                      status=N   that status
+                                      drop       carried out, then closed unanswered
+                                      html, empty  status 200 with that body
+                                      cut        status 200, the body cut short
+                                      endless    status 200, a body that never ends
+  GET /control/fault?clear=1          the account's faults end
+The account's visits keep the activities created in them; GET
+/mach-api/visits/N/ answers visit N with them.
 
 Paging: a member list whose "tag" query value starts with "garbled" answers
 its second page with a body that is not JSON; one with "foreign" names another
-host as the next page.
+host as the next page; one with "loop" names the first page as the next of the
+second.
 """
 import argparse
 import base64
@@ -121,10 +134,10 @@ def visit(vid, uid, activities, logout=None):
             "activities": activities}
 
 
-def visit_activity(aid, vid, offer, status):
+def visit_activity(aid, vid, offer, status, settings=None):
     return {"id": aid, "activity": offer, "activity_name": "", "visit": vid, "training_activity": None,
             "start_time": None, "end_time": None, "status": status, "supervised_by": None,
-            "settings": {}, "comments": "", "supervisor_comments": "", "user_comments": "",
+            "settings": settings or {}, "comments": "", "supervisor_comments": "", "user_comments": "",
             "results": {}}
 
 
@@ -137,17 +150,21 @@ def programme(pid, uid, name, current, offers):
 
 # The latest visit of a member, all logged in at the same time: member 1 an
 # open one, member 2 an ended one, member 4 an open one with an activity
-# started on another machine, member 5 an open one with the measurement to do.
+# started on another machine, member 5 an open one with the measurement to do
+# (its settings hold decimals, which go back unchanged).
 LAST_VISITS = {1: visit(9001, 1, []),
                2: visit(9002, 2, [], logout="2024-05-02T09:00:00.000Z"),
                4: visit(9004, 4, [visit_activity(8041, 9004, 777, "S")]),
-               5: visit(9005, 5, [visit_activity(8051, 9005, 501, "N")])}
+               5: visit(9005, 5, [visit_activity(8051, 9005, 501, "N", {"target_kg": 72.5, "zones": [1.5, 82.35]})])}
 TRAININGS = {1: [programme(70, 1, "Kraft", True, [])],
              2: [programme(71, 2, "Ausdauer", False, [501]), programme(72, 2, "Rücken", True, [777])],
              4: [programme(73, 4, "Waage", True, [501])]}
-# Changes per account: {(user, member id): (height, updated)}, {user: garbled}.
+# Changes per account: {(user, member id): (height, updated)}, {user: garbled},
+# {(user, method, path): [fault, times left or None]}, {(user, visit id): visit}.
 HEIGHTS = {}
 GARBLED = set()
+FAULTS = {}
+VISITS = {}
 
 # --- request handling -----------------------------------------------------------
 
@@ -191,6 +208,9 @@ def users_page(query, base, user=None):
     following = address(page + 1) if start + PAGE_SIZE < len(chosen) else None
     if following and query.get("tag", "").startswith("foreign"):
         following = following.replace(base, "https://elsewhere.invalid")
+    if following and query.get("tag", "").startswith("loop") and page == 2:
+        first = {k: v for k, v in query.items() if k != "page"}
+        following = f"{base}/mach-api/v1/users/?" + urlencode(first)
     return {"count": len(chosen),
             "next": following,
             "previous": address(page - 1) if page > 1 else None,
@@ -198,7 +218,15 @@ def users_page(query, base, user=None):
 
 
 def control_account(path, query, user):
-    if path == "/control/member":
+    if path == "/control/fault":
+        with LOG_LOCK:
+            if "clear" in query:
+                for key in [k for k in FAULTS if k[0] == user]:
+                    del FAULTS[key]
+            else:
+                times = int(query["times"]) if "times" in query else None
+                FAULTS[(user, query["method"], query["path"])] = [query["fault"], times]
+    elif path == "/control/member":
         updated = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())
         with LOG_LOCK:
             HEIGHTS[(user, int(query["id"]))] = (int(query["height"]), updated)
@@ -223,7 +251,7 @@ def route(method, path, query, body, base, user=None):
         if query.get("tag", "").startswith("garbled") and query.get("page") == "2" or user in GARBLED:
             return 200, None  # answered as text that is not JSON, see Handler.answer
         return 200, users_page(query, base, user)
-    if method == "GET" and path in ("/control/member", "/control/users"):
+    if method == "GET" and path in ("/control/member", "/control/users", "/control/fault"):
         return 200, control_account(path, query, user)
     if method == "GET" and path == "/control/listener":
         return 200, control_listener(query)
@@ -232,16 +260,50 @@ def route(method, path, query, body, base, user=None):
         return 200, [visit] if visit and query.get("last") == "1" else []
     if method == "GET" and path == "/mach-api/trainings/":
         return 200, TRAININGS.get(int(query.get("userid", "0")), [])
+    visit_path = re.fullmatch(r"/mach-api/visits/(\d+)/", path)
+    if method == "GET" and visit_path:
+        with LOG_LOCK:
+            found = account_visit(user, int(visit_path.group(1)))
+        return (200, found) if found else (404, {"detail": "Not found."})
     if method == "POST" and path in ("/mach-api/visits/", "/mach-api/visits_activities/"):
         record = parsed()
         record.setdefault("id", new_id())
         if path == "/mach-api/visits/":  # the service answers with the whole record
             for key, value in (("logout", None), ("training_program", 0), ("activities", [])):
                 record.setdefault(key, value)
+            with LOG_LOCK:
+                VISITS[(user, record["id"])] = json.loads(json.dumps(record))
+        else:
+            with LOG_LOCK:
+                holder = account_visit(user, record.get("visit"))
+                if holder is not None:
+                    holder["activities"].append(json.loads(json.dumps(record)))
         return 201, record
     if method == "PUT" and re.fullmatch(r"/mach-api/(visits|visits_activities)/\d+/", path):
         return 200, parsed()
     return 404, {"detail": "Not found."}
+
+
+def account_visit(user, vid):
+    """The account's own copy of visit `vid` (made from the served ones on first use), or None."""
+    if (user, vid) not in VISITS:
+        served = next((v for v in LAST_VISITS.values() if v["id"] == vid), None)
+        if served is None:
+            return None
+        VISITS[(user, vid)] = json.loads(json.dumps(served))
+    return VISITS[(user, vid)]
+
+
+def take_fault(user, method, path):
+    with LOG_LOCK:
+        entry = FAULTS.get((user, method, path))
+        if not entry:
+            return None
+        if entry[1] is not None:
+            entry[1] -= 1
+            if entry[1] <= 0:
+                del FAULTS[(user, method, path)]
+        return entry[0]
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -290,6 +352,15 @@ class Handler(BaseHTTPRequestHandler):
                              [("WWW-Authenticate", 'Basic realm="Quorvex"')])
         if "delay" in query:
             time.sleep(float(query["delay"]))
+        fault = take_fault(user, method, url.path) or query.get("body")
+        if fault and fault.startswith("status="):
+            query["status"] = fault[len("status="):]
+        if fault in ("html", "empty"):
+            return self.send(200, b"<html>Bad gateway</html>" if fault == "html" else b"")
+        if fault == "cut":
+            return self.send_cut()
+        if fault == "endless":
+            return self.send_endless()
         if "status" in query:
             status = int(query["status"])
             moved = re.sub(r"status=\d+", "redirected=1", self.path)
@@ -299,13 +370,46 @@ class Handler(BaseHTTPRequestHandler):
         if query.get("body") in faults:
             return self.send(200, faults[query["body"]])
         base = f"https://localhost:{self.server.server_address[1]}"
-        status, value = route(method, url.path, query, body, base, user)
-        if query.get("drop") == "once" and self.first_arrival():
+        try:
+            status, value = route(method, url.path, query, body, base, user)
+        except ValueError:  # a body that is not JSON: refused as the service refuses it
+            status, value = 400, {"detail": "JSON parse error"}
+        if fault == "drop" or query.get("drop") == "once" and self.first_arrival():
             self.server.log({"event": "dropped", "listener": self.server.name, "path": self.path})
             self.close_connection = True
             return
         payload = b"<html>Bad gateway</html>" if value is None else json.dumps(value).encode("utf-8")
         self.send(status, payload)
+
+    def send_cut(self):
+        """A JSON array whose connection closes halfway through."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", "4096")
+        self.server.log({"event": "done", "listener": self.server.name, "path": self.path, "status": 200})
+        self.end_headers()
+        self.wfile.write(b'[{"id": 12, "name": "Analy')
+        self.wfile.flush()
+        self.close_connection = True
+
+    def send_endless(self):
+        """A reply that keeps coming until the client hangs up."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(400 << 20))
+        self.server.log({"event": "done", "listener": self.server.name, "path": self.path, "status": 200})
+        self.end_headers()
+        chunk = b"[" + b" " * (1 << 20)
+        sent = 0
+        try:
+            while sent < (400 << 20):
+                self.wfile.write(chunk)
+                sent += len(chunk)
+                chunk = b" " * (1 << 20)
+        except OSError:
+            pass
+        self.server.log({"event": "hung_up", "listener": self.server.name, "path": self.path, "sent": sent})
+        self.close_connection = True
 
     def first_arrival(self):
         with LOG_LOCK:

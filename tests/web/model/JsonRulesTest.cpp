@@ -339,9 +339,15 @@ TEST(WebRules, BrokenTextInARepliesBecomesReplacementCharacters) {
 TEST(WebRules, NumbersIgnoreTheUsersLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
-    const JSONNode object = Json(R"({"a":12.50,"b":"3.5kg"})");
+    // The parser's own number text follows the locale ("12,50"); what goes
+    // back to the service must be the text that came.
+    const std::string reply = R"({"a":12.50,"b":"3.5kg","c":[1.5,82.35],"d":{"target_kg":72.5},"e":-2.5E-3})";
+    const JSONNode object = Json(reply);
     EXPECT_DOUBLE_EQ(object.Find("a")->AsDouble(), 12.5);
     EXPECT_DOUBLE_EQ(object.Find("b")->AsDouble(), 3.5);
+    EXPECT_DOUBLE_EQ(object.Find("e")->AsDouble(), -0.0025);
+    EXPECT_EQ(object.Find("c")->At(1).AsText(), "82.35");
+    EXPECT_EQ(object.Write(), reply);
     EXPECT_EQ(JSONNode::Number("", 0.25).Write(), "0.25");
     std::setlocale(LC_ALL, saved.c_str());
 }

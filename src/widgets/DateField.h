@@ -1,0 +1,49 @@
+#pragma once
+// A date field that takes a date as a trainer types it: "07.06.1991", also
+// "7.6.1991" or "07061991", or picked from the calendar beside it. Typing
+// overwrites from the cursor, and a date typed in full replaces the whole
+// field wherever the typing began (over a selection, after a single click,
+// at the end of the text). What is not a whole, real date reads as an invalid
+// QDate, for the form to refuse with a message; it is never completed by
+// guessing.
+#include <QDate>
+#include <QWidget>
+
+class QCalendarWidget;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+
+class DateField : public QWidget {
+    Q_OBJECT
+public:
+    explicit DateField(QWidget* parent = nullptr);
+
+    // The date shown, or an invalid QDate while the text is incomplete, not a
+    // real day or before the minimum.
+    QDate date() const;
+    void setDate(const QDate& date);
+    void setMinimumDate(const QDate& date) { minimum_ = date; }
+    QString text() const;
+
+    QLineEdit* Edit;
+    QToolButton* CalendarButton;
+
+signals:
+    // The text has become another valid date (typed, picked or set).
+    void dateChanged(const QDate& date);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Typed();
+    void TextChanged();
+    void ShowCalendar();
+
+    QMenu* calendarMenu_;
+    QCalendarWidget* calendar_;
+    QDate minimum_;
+    QDate last_;       // the last valid date announced
+    QString typing_;   // the characters typed since the cursor was last placed
+};

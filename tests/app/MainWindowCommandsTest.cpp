@@ -1,0 +1,313 @@
+// The main window's commands driven as a trainer does, through the menu, the
+// tool buttons and the keys: each command runs once, "Vergleiche" works in
+// the basket, and another database file leaves nothing of the old one on
+// screen.
+#include "AppTestSupport.h"
+#include "analysis/CAnalyzeCtrl.h"
+#include "analysis/CComparisonCtrl.h"
+#include "app/CKyrBMainCtrl.h"
+#include "app/MainWindowXvfb.h"
+#include "app/TDBSettingsForm.h"
+#include "app/TMainForm.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "browser/TBaseDBBrowserForm.h"
+#include "db/CKyrBDataManager.h"
+#include "reports/Reports.h"
+#include "reports/TFKyrReportPreviewForm.h"
+#include "reports/TPrintItemsForm.h"
+#include "support/RecordingMessageBox.h"
+#include "support/RegisterRecords.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrinter>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts how often the real report is printed and previewed.
+class CountedReport : public AnalysisReport {
+public:
+    CountedReport(std::unique_ptr<AnalysisReport> report, int& previews, int& prints)
+        : report_(std::move(report)), previews_(previews), prints_(prints) {}
+    bool Accepted() const override { return report_->Accepted(); }
+    void Preview() override {
+        ++previews_;
+        report_->Preview();
+    }
+    void Print() override {
+        ++prints_;
+        report_->Print();
+    }
+
+private:
+    std::unique_ptr<AnalysisReport> report_;
+    int& previews_;
+    int& prints_;
+};
+
+std::vector<TFKyrReportPreviewForm*> OpenPreviews() {
+    std::vector<TFKyrReportPreviewForm*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TFKyrReportPreviewForm*>(w); p && p->isVisible()) open.push_back(p);
+    return open;
+}
+
+// Every text the window shows, from its visible labels and edits.
+QStringList ShownTexts(QWidget& window) {
+    QStringList texts;
+    for (QLabel* l : window.findChildren<QLabel*>())
+        if (l->isVisibleTo(&window)) texts << l->text();
+    for (QLineEdit* e : window.findChildren<QLineEdit*>())
+        if (e->isVisibleTo(&window)) texts << e->text();
+    return texts;
+}
+
+}  // namespace
+
+class MainWindowCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        settings = SettingsForDatabase(dir, file);
+        window = std::make_unique<TMainForm>(*settings, passwords);
+        ASSERT_FALSE(window->IsTerminated());
+        browser()->EnableTriggerTimer(false);
+        CKyrBDataManager& data = *window->MainCtrl()->GetDataManager();
+        group = records::AddGroup(data, "Rückenfit Montag");
+        anna = records::AddPerson(data, group, "Berg", "Anna");
+        tom = records::AddPerson(data, group, "Adler", "Tom");
+        mai = records::AddTest(data, anna, "Mai", 45400)->ID;
+        records::AddTest(data, anna, "Juni", 45450);
+        records::AddTest(data, tom, "Tom 1", 45420);
+        browser()->BuildTree(-1);
+        window->resize(1366, 768);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        for (TFKyrReportPreviewForm* p : OpenPreviews()) delete p;
+        window.reset();
+    }
+    CKyrBDBBrowserCtrl* browser() { return window->MainCtrl()->GetBrowserCtrl(); }
+    // Docks the analysis of Anna's test "Mai", as a double click does.
+    void OpenMai() {
+        CAnalyzeCtrl* analysis = OpenTestInBrowser(*window, anna->ID, mai);
+        ASSERT_NE(analysis, nullptr);
+        grid = analysis->GetForm()->findChild<QAbstractItemView*>();
+        ASSERT_NE(grid, nullptr);
+    }
+    // Back in the main window, a click into the docked view makes it the one
+    // the commands act on.
+    void FocusView() {
+        QApplication::setActiveWindow(window.get());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->PrintItem->isEnabled());
+    }
+
+    TempDir dir;
+    const std::filesystem::path file = dir / "db" / "kyr.s3db";
+    ScopedMessageBox box;
+    ScriptedPasswords passwords;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<TMainForm> window;
+    CKyrGroup* group = nullptr;
+    CKyrPerson *anna = nullptr, *tom = nullptr;
+    int mai = 0;
+    QAbstractItemView* grid = nullptr;  // the docked analysis' grid
+};
+
+// One command, one chooser, one preview window, one print job: from the menu
+// (a click), the tool button and the key (the menu's mnemonic).
+TEST_F(MainWindowCommandsTest, PrintAndPreviewRunOncePerCommand) {
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((dir / "druck.pdf").string()));
+    InstallReports(printer);
+    int choosers = 0, previews = 0, prints = 0;
+    const auto savedChoose = TPrintItemsForm::Choose;
+    TPrintItemsForm::Choose = [&](PrintItems&, bool) { return ++choosers, true; };
+    const auto real = CAnalyzeCtrl::SingleReport;
+    CAnalyzeCtrl::SingleReport = [&](CAnalyzeCtrl& c) {
+        return std::make_unique<CountedReport>(real(c), previews, prints);
+    };
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] {
+        TPrintItemsForm::Choose = savedChoose;
+        CAnalyzeCtrl::SingleReport = real;
+    }};
+
+    OpenMai();
+
+    // Opens the file menu and picks the item with the mouse or the keys.
+    const auto byMenuClick = [&](QAction* item) {
+        window->FilePopupMenu->popup(window->mapToGlobal(QPoint(0, 20)));
+        QTest::qWait(20);
+        QTest::mouseClick(window->FilePopupMenu, Qt::LeftButton, {},
+                          window->FilePopupMenu->actionGeometry(item).center());
+    };
+    const auto byKeys = [&](QAction* item) {
+        window->FilePopupMenu->popup(window->mapToGlobal(QPoint(0, 20)));
+        QTest::qWait(20);
+        // "&Sichern" and "Druck Vor&schau" share their key: the second S
+        // reaches the preview, Return runs it.
+        if (item == window->PrintItem) {
+            QTest::keyClick(window->FilePopupMenu, Qt::Key_D);
+        } else {
+            QTest::keyClick(window->FilePopupMenu, Qt::Key_S);
+            QTest::keyClick(window->FilePopupMenu, Qt::Key_S);
+            ASSERT_EQ(window->FilePopupMenu->activeAction(), item);
+            QTest::keyClick(window->FilePopupMenu, Qt::Key_Return);
+        }
+    };
+    const auto byToolButton = [&](QAction* item) {
+        QTest::mouseClick(item == window->PrintItem ? window->PrintToolButton : window->PrintPreviewToolButton,
+                          Qt::LeftButton);
+    };
+    const struct {
+        const char* way;
+        std::function<void(QAction*)> run;
+    } ways[] = {{"menu", byMenuClick}, {"key", byKeys}, {"tool button", byToolButton}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        choosers = previews = 0;
+        FocusView();
+        way.run(window->PrintPreviewItem);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(choosers, 1);
+        EXPECT_EQ(previews, 1);
+        const auto open = OpenPreviews();
+        EXPECT_EQ(open.size(), 1u);
+        for (TFKyrReportPreviewForm* p : open) delete p;
+
+        choosers = prints = 0;
+        std::filesystem::remove(dir / "druck.pdf");
+        FocusView();
+        way.run(window->PrintItem);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(choosers, 1);
+        EXPECT_EQ(prints, 1);
+        EXPECT_TRUE(std::filesystem::exists(dir / "druck.pdf"));
+        EXPECT_TRUE(OpenPreviews().empty());
+    }
+    EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
+}
+
+// The basket's "Vergleiche" compares the basket's tests, whatever is selected
+// in its list, and only "Compare1" of the menu follows the selection.
+TEST_F(MainWindowCommandsTest, VergleicheComparesTheBasketWithNothingSelected) {
+    // The group's tests into the basket, from the database's list.
+    browser()->SelectTreeNode(browser()->TreeModel().RootNode()->index());
+    browser()->SetTreeFocus(true);
+    ASSERT_EQ(browser()->ListModel().Item(0).ID, group->ID);
+    browser()->AddTestsToContainer(0);
+    QTest::mouseClick(window->ContainerToolButton, Qt::LeftButton);
+    ASSERT_EQ(browser()->Mode(), CaKyrDBBrowserCtrl::ModeContainer);
+    browser()->ListSelection().clearSelection();
+    browser()->SetListFocus(true);
+    ASSERT_EQ(browser()->GetSelectionKind(), 0);
+    EXPECT_FALSE(window->Compare1->isEnabled());
+    ASSERT_TRUE(window->TrainerToolButton->isEnabled());
+
+    QTest::mouseClick(window->TrainerToolButton, Qt::LeftButton);
+    auto* comparison = dynamic_cast<CComparisonCtrl*>(browser()->DockedController());
+    ASSERT_NE(comparison, nullptr);
+    EXPECT_EQ(comparison->SourceName, "Sammeltopf");
+    EXPECT_EQ(comparison->Tests.size(), 3u);
+    EXPECT_TRUE(box.recorder->texts.empty());
+
+    // Outside the basket, with the database selected, there is nothing to compare.
+    QTest::mouseClick(window->DatabaseToolButton, Qt::LeftButton);
+    browser()->SelectTreeNode(browser()->TreeModel().RootNode()->index());
+    browser()->SetTreeFocus(true);
+    EXPECT_FALSE(window->TrainerToolButton->isEnabled());
+    EXPECT_FALSE(window->Compare1->isEnabled());
+}
+
+// "Wechsle Datenbank" from the database menu: the info panel, the list and the
+// status bar show the new file only.
+TEST_F(MainWindowCommandsTest, AnotherDatabaseLeavesNothingOfTheOldFileOnScreen) {
+    {
+        // The other file, made by the program with one group of its own.
+        const auto other = dir / "db" / "andere.s3db";
+        TempDir otherDir;
+        auto otherSettings = SettingsForDatabase(otherDir, other);
+        TMainForm maker(*otherSettings, passwords);
+        ASSERT_FALSE(maker.IsTerminated());
+        records::AddGroup(*maker.MainCtrl()->GetDataManager(), "Yoga Dienstag");
+    }
+    const int annaId = anna->ID;  // the old file's records go with it
+    browser()->SelectTreeNode(browser()->TreeModel().FindTreeNode(1, group->ID)->index());
+    browser()->SetTreeFocus(true);
+    ASSERT_TRUE(ShownTexts(*window).join('\n').contains(QString::fromUtf8("Rückenfit Montag")));
+
+    WhenModal([&](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(chooser, nullptr);
+        chooser->selectFile(QString::fromStdString((dir / "db" / "andere.s3db").string()));
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    auto* form = window->findChild<TBaseDBBrowserForm*>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->ChangeDatabase1->text(), "Wechsle Datenbank");
+    form->ChangeDatabase1->trigger();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(window->MainCtrl()->GetDataManager()->Groups().front().Name, "Yoga Dienstag");
+    const QString shown = ShownTexts(*window).join('\n');
+    for (const char* old : {"Rückenfit", "Berg", "Adler", "kyr.s3db"})
+        EXPECT_FALSE(shown.contains(QString::fromUtf8(old))) << old << " still shown in\n" << shown.toStdString();
+    EXPECT_TRUE(shown.contains("andere.s3db")) << shown.toStdString();
+    // The list and the tree hold the new file's records only.
+    EXPECT_EQ(browser()->ListModel().rowCount(), 0);
+    EXPECT_EQ(browser()->TreeModel().FindTreeNode(2, annaId), nullptr);
+    std::string name;
+    EXPECT_FALSE(window->MainCtrl()->GetSelectedGroupName(name));
+    EXPECT_TRUE(box.recorder->texts.empty());
+}
+
+// "Einstellungen" and OK, with the analyser on a Bluetooth port the search of
+// the machine's ports does not list: the port stays as configured.
+TEST_F(MainWindowCommandsTest, SettingsKeepTheConfiguredPortOnOk) {
+    settings->SetComPort("/dev/rfcomm0");
+    ASSERT_TRUE(settings->Save());
+    QString shown;
+    WhenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<TDBSettingsForm*>(w);
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->ComComboBox->currentText();
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    });
+    window->Settings1->trigger();
+    EXPECT_EQ(shown, "/dev/rfcomm0");
+    EXPECT_EQ(MakeSettings(dir)->GetComPort(), "/dev/rfcomm0");
+}
+
+// "Daten exportieren" from the tool button: the dialog proposes the test's
+// name, and a file that exists under the name written is kept unless the
+// trainer agrees to replace it.
+TEST_F(MainWindowCommandsTest, ExportProposesTheTestsNameAndAsksBeforeReplacing) {
+    OpenMai();
+    FocusView();
+    ASSERT_TRUE(window->ExportDataToolButton->isEnabled());
+    TempDir::Write(dir / "bericht.xls", "alt");
+    box.recorder->answers = {platform::MbResult::No};
+    QString proposed;
+    WhenFileDialog(dir / "bericht", proposed);
+    QTest::mouseClick(window->ExportDataToolButton, Qt::LeftButton);
+    EXPECT_EQ(proposed, "Mai");
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Die Datei \"" + (dir / "bericht.xls").string() +
+                                                            "\" gibt es schon. Möchten Sie sie überschreiben?"});
+    EXPECT_EQ(TempDir::Read(dir / "bericht.xls"), "alt");
+}

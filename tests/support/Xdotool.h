@@ -1,0 +1,28 @@
+#pragma once
+// Real mouse clicks under Xvfb through xdotool, while the program keeps
+// handling its events (a click may open a modal dialog with its own loop).
+#include <QPoint>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+inline QStringList XPoint(const QPoint& p) { return {QString::number(p.x()), QString::number(p.y())}; }
+
+inline void Xdotool(const QStringList& args) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), args);
+    ASSERT_TRUE(xdotool.waitForStarted());
+    for (int i = 0; i < 400 && xdotool.state() != QProcess::NotRunning; ++i) QTest::qWait(25);
+    EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+}
+
+// A click at the global point; the pointer first moves next to it, since
+// xdotool's --sync waits for a movement.
+inline void XClick(const QPoint& global) {
+    static int clicks = 0;
+    const QPoint before = global + QPoint(0, ++clicks % 2 ? 1 : -1);
+    Xdotool(QStringList{"mousemove", "--sync"} + XPoint(before) + QStringList{"mousemove", "--sync"} +
+            XPoint(global) + QStringList{"click", "1"});
+}
