@@ -12,7 +12,8 @@
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
-#include "db/Sql.h"
+#include "db/DatabaseEvents.h"
+#include "db/DatabaseOpener.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -36,7 +37,6 @@ using platform::LoadStr;
 
 CKyrBMainCtrl::CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt& passwords)
     : Form(form), settings_(settings), passwords_(passwords) {
-    auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
     std::string path = settings_.GetDatabasePath();
     // The settings supply the default path when the file names none; an empty
     // value written into the file falls back to it here and is saved at once.
@@ -45,15 +45,17 @@ CKyrBMainCtrl::CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt&
         settings_.SetDatabasePath(path);
         settings_.Save();
     }
-    if (!PrepareDatabaseFolder(path)) return;
-    database_ = std::move(database);
-    if (!OpenDatabase(path)) {
-        database_.reset();
-        return;
-    }
+    if (!PrepareDatabaseFolder(path) || !OpenDatabase(path)) return;
     // The data manager takes the database over; the browser shows its groups
     // and persons (the main window gives it its form and buttons).
     DataManager = std::make_unique<CKyrBDataManager>(nullptr, std::move(database_));
+    // Without the change log neither this program nor the others sharing the
+    // file would see each other's changes.
+    if (const std::string missing = ChangeLogMissing(*DataManager); !missing.empty()) {
+        DataManager.reset();
+        Refuse(missing);
+        return;
+    }
     BrowserCtrl = std::make_unique<CKyrBDBBrowserCtrl>(DataManager.get(), this, MakeWebLink());
     BrowserCtrl->BuildTree(-1);
 }
@@ -121,72 +123,30 @@ bool CKyrBMainCtrl::PrepareDatabaseFolder(const std::string& path) {
     return true;
 }
 
-// Without key, with the standard key, then with one typed password. Only a key
-// that does not fit leads on to the next attempt, and finally to "Falsches
-// Passwort!"; a damaged, locked or inaccessible file ends the start with the
-// engine's reason, since no password can mend it. The file itself is left as
-// it was.
+// Without key, with the standard key, then with one typed password (see
+// DatabaseOpener). Only a key that does not fit leads on to the next attempt,
+// and finally to "Falsches Passwort!"; a damaged, locked or inaccessible file
+// ends the start with the engine's reason, since no password can mend it. The
+// file itself is left as it was.
 bool CKyrBMainCtrl::OpenDatabase(const std::string& path) {
-    // A missing file and an empty one (left behind by an interrupted first
-    // start, or made by hand) hold no data yet.
-    if (CKyrDatabase_BDE::HoldsNoDatabase(path)) return CreateDatabase(path);
-    Attempt result = TryOpen(path);
-    if (result == Attempt::KeyRejected) {
-        UseStandardKey();
-        result = TryOpen(path);
-    }
-    if (result == Attempt::KeyRejected) {
-        database_->ClearKey();
-        if (const auto typed = passwords_.AskPassword()) {
-            const std::string bytes = PasswordKey(*typed);
-            database_->SetKey(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                              static_cast<int>(bytes.size()));
-        }
-        result = TryOpen(path);
-    }
-    switch (result) {
-        case Attempt::Readable: return true;
-        case Attempt::Failed: CannotOpen(path, database_->LastError()); return false;
-        case Attempt::KeyRejected: break;
-    }
-    database_->Close();
-    platform::MessageBox(LoadStr(7217), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
-    Terminate();
+    std::vector<std::uint8_t> standard;
+    settings_.GetDatabaseKey(standard);
+    DatabaseOpener opener("Kyr Database v.2.0", standard, [this] { return TypedKey(passwords_); });
+    database_ = opener.Open(path);
+    if (database_) return true;
+    Refuse(opener.ErrorText());
     return false;
 }
 
-CKyrBMainCtrl::Attempt CKyrBMainCtrl::TryOpen(const std::string& path) {
-    if (database_->Open(path) && database_->IsReadable()) return Attempt::Readable;
-    return database_->KeyRejected() ? Attempt::KeyRejected : Attempt::Failed;
+std::string CKyrBMainCtrl::ChangeLogMissing(CKyrBDataManager& data) {
+    CaKyrDatabase* database = data.GetDatabase();
+    std::string reason;
+    if (DatabaseEvents::InstallChangeLog(database, &reason)) return {};
+    return platform::FormatStr(LoadStr(9607), {database->GetPath(), reason});
 }
 
-// A new file holds members' health data, so it starts enciphered with the
-// standard key; the settings dialog can still remove or change the key. Page 1
-// is written at once, so that the file is enciphered before anything else
-// touches it.
-bool CKyrBMainCtrl::CreateDatabase(const std::string& path) {
-    UseStandardKey();
-    if (!database_->Open(path)) {
-        CannotOpen(path, database_->LastError());
-        return false;
-    }
-    std::string writeError;
-    if (db::ExecSql(database_->GetHandle(), "PRAGMA user_version=0;", &writeError) && database_->IsReadable())
-        return true;
-    CannotOpen(path, writeError.empty() ? database_->LastError() : writeError);
-    return false;
-}
-
-void CKyrBMainCtrl::UseStandardKey() {
-    std::vector<std::uint8_t> key;
-    settings_.GetDatabaseKey(key);
-    database_->SetKey(key.data(), static_cast<int>(key.size()));
-}
-
-void CKyrBMainCtrl::CannotOpen(const std::string& path, const std::string& reason) {
-    database_->Close();
-    platform::MessageBox(platform::FormatStr(LoadStr(9603), {path, reason}), "Nimbara",
-                         platform::MbButtons::Ok, platform::MbIcon::Error);
+void CKyrBMainCtrl::Refuse(const std::string& message) {
+    platform::MessageBox(message, "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
     Terminate();
 }
 

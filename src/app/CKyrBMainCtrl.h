@@ -109,13 +109,11 @@ private:
     // Returns false when the start must end here.
     bool PrepareDatabaseFolder(const std::string& path);
     bool OpenDatabase(const std::string& path);
-    // One attempt with the key the database object holds.
-    enum class Attempt { Readable, KeyRejected, Failed };
-    Attempt TryOpen(const std::string& path);
-    bool CreateDatabase(const std::string& path);
-    void UseStandardKey();
     // Ends the start after telling the user why the file cannot be used.
-    void CannotOpen(const std::string& path, const std::string& reason);
+    void Refuse(const std::string& message);
+    // Why the file's change log and its triggers are missing, as the message
+    // to show; empty when they are in place.
+    static std::string ChangeLogMissing(CKyrBDataManager& data);
     void Terminate() { terminated_ = true; }
     std::unique_ptr<CKyrBrowserWebLink> MakeWebLink();
     // Offers to edit a missing height before a measurement; the person in the

@@ -1,10 +1,11 @@
 // The main window's commands beside the browser's: another database file,
 // and print, preview and export of the docked analysis view.
 #include "app/CKyrBMainCtrl.h"
-#include "app/DatabaseSwitch.h"
+#include "app/PasswordPrompt.h"
 #include "app/MainView.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
+#include "db/DatabaseOpener.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -35,16 +36,22 @@ bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
     if (!DataManager || !BrowserCtrl) return false;
     std::vector<std::uint8_t> standard;
     settings_.GetDatabaseKey(standard);
-    DatabaseSwitch opener(DataManager->GetDatabase()->CopyKey(), standard, passwords_);
+    DatabaseOpener opener("Kyr Database v.2.0", standard, [this] { return TypedKey(passwords_); });
+    opener.UseHeldKey(DataManager->GetDatabase()->CopyKey());
     std::unique_ptr<CKyrDatabase_BDE> database = opener.Open(path);
-    if (!database) {
-        platform::MessageBox(opener.ErrorText() + "\n" + LoadStr(9640), "Nimbara", platform::MbButtons::Ok,
+    const auto refuse = [](const std::string& message) {
+        platform::MessageBox(message + "\n" + LoadStr(9640), "Nimbara", platform::MbButtons::Ok,
                              platform::MbIcon::Error);
         return false;
-    }
+    };
+    if (!database) return refuse(opener.ErrorText());
+    if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto next = std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
+    if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+    if (const std::string missing = ChangeLogMissing(*next); !missing.empty()) return refuse(missing);
     if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<CKyrBDataManager> old = std::move(DataManager);
-    DataManager = std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
+    DataManager = std::move(next);
     old->SetBrowser(nullptr);
     BrowserCtrl->ChangeDataManager(DataManager.get(), MakeWebLink());  // the link follows the new file
     old.reset();

@@ -5,7 +5,7 @@
 #include "db/CKyrDatabaseCopier.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "db/DatabaseEvents.h"
-#include "db/Sql.h"
+#include "db/DatabaseOpener.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -133,36 +133,12 @@ bool CKyrSyncCtrl::OpenTargetDatabase(const std::string& path) {
 // key that does not fit leads on. A new file starts enciphered with the
 // standard key, as the program's own database does.
 std::unique_ptr<CKyrDatabase_BDE> CKyrSyncCtrl::OpenDatabase(const std::string& path) {
-    auto database = std::make_unique<CKyrDatabase_BDE>("Temp Kyr Database");
     std::vector<std::uint8_t> standard;
     settings_.GetDatabaseKey(standard);
-    auto readable = [&] { return database->Open(path) && database->IsReadable(); };
-    if (CKyrDatabase_BDE::HoldsNoDatabase(path)) {
-        database->SetKey(standard.data(), static_cast<int>(standard.size()));
-        if (database->Open(path) && db::ExecSql(database->GetHandle(), "PRAGMA user_version=0;") &&
-            database->IsReadable())
-            return database;
-    } else {
-        if (readable()) return database;
-        if (database->KeyRejected()) {
-            database->SetKey(standard.data(), static_cast<int>(standard.size()));
-            if (readable()) return database;
-        }
-        if (database->KeyRejected()) {
-            database->ClearKey();
-            if (const auto typed = passwords_.AskPassword()) {
-                const std::string key = PasswordKey(*typed);
-                database->SetKey(reinterpret_cast<const std::uint8_t*>(key.data()), static_cast<int>(key.size()));
-            }
-            if (readable()) return database;
-            if (database->KeyRejected()) {
-                ShowError(LoadStr(7217));
-                return nullptr;
-            }
-        }
-    }
-    ShowError(FormatStr(LoadStr(9603), {path, database->LastError()}));
-    return nullptr;
+    DatabaseOpener opener("Temp Kyr Database", standard, [this] { return TypedKey(passwords_); });
+    std::unique_ptr<CKyrDatabase_BDE> database = opener.Open(path);
+    if (!database) ShowError(opener.ErrorText());
+    return database;
 }
 
 CKyrSyncCtrl::TreeNode CKyrSyncCtrl::TargetTree() const {

@@ -1,8 +1,10 @@
 #pragma once
 // The password questions asked around an enciphered database, behind an
 // interface so that controllers can be tested without a display.
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class PasswordPrompt {
 public:
@@ -21,6 +23,8 @@ public:
 // The database key of a typed password: its Windows-1252 bytes, as files
 // enciphered by the older program expect.
 std::string PasswordKey(const std::string& typed);
+// Asks for the password once; its key, or nothing when cancelled.
+std::optional<std::vector<std::uint8_t>> TypedKey(PasswordPrompt& passwords);
 
 // Why a new password typed twice cannot become the database key, as the
 // message to show (empty when it can): the two texts differ; it is empty, which

@@ -4,6 +4,9 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,8 @@ int CKyrDatabase_BDE::ChangeCounter = 0;
 
 namespace {
 
+std::atomic<std::chrono::milliseconds::rep> lockWaitLimit{10000};
+
 // Trigger texts carry the table name verbatim, as the other programs of the
 // family write them; only plain names are accepted, so no text can end up as SQL.
 bool IsPlainName(const std::string& name) {
@@ -26,12 +31,85 @@ bool IsPlainName(const std::string& name) {
     });
 }
 
+// The URI of a path, for the parameters that only a URI can carry; "?", "#"
+// and "%" would end or escape the path there.
+std::string FileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const char c : std::filesystem::absolute(path).string()) {
+        if (c != '?' && c != '#' && c != '%') {
+            uri += c;
+            continue;
+        }
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        uri += escaped;
+    }
+    return uri;
+}
+
+// Reads the header of page 1 with the key; the engine's extended result code.
+// `immutable` reads the file as it lies, without locks and without looking
+// for a journal.
+int ReadHeader(const std::string& path, const CKyrDatabase_BDE::KeyBytes& key, bool immutable, std::string& reason) {
+    sqlite3* probe = nullptr;
+    const std::string name = immutable ? FileUri(path) + "?immutable=1" : path;
+    int rc = sqlite3_open_v2(name.c_str(), &probe, SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0), nullptr);
+    if (rc == SQLITE_OK) {
+        CKyrDatabase_BDE::ConfigureCodec(probe);
+        static const char kEmpty = 0;
+        if (key) sqlite3_key(probe, key->empty() ? static_cast<const void*>(&kEmpty) : key->data(),
+                             static_cast<int>(key->size()));
+        sqlite3_busy_handler(probe, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
+        rc = sqlite3_exec(probe, "PRAGMA schema_version;", nullptr, nullptr, nullptr);
+    }
+    reason = probe ? sqlite3_errmsg(probe) : sqlite3_errstr(rc);
+    if (probe && rc != SQLITE_OK) rc = sqlite3_extended_errcode(probe);
+    sqlite3_close(probe);
+    return rc;
+}
+
 }  // namespace
 
 bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return !ec;
     return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
+bool CKyrDatabase_BDE::ShorterThanAPage(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && size > 0 && size < static_cast<std::uintmax_t>(kPageSize);
+}
+
+bool CKyrDatabase_BDE::IsPlainFile(const std::string& path) {
+    static const char kPlainHeader[] = "SQLite format 3";  // with its zero, 16 bytes
+    char head[sizeof kPlainHeader] = {};
+    std::ifstream file(path, std::ios::binary);
+    return file.read(head, sizeof head) && std::memcmp(head, kPlainHeader, sizeof head) == 0;
+}
+
+// A journal waiting to be replayed makes the read-only connection refuse the
+// file; page 1 is then read as it lies. It may be the cut-off save's newer
+// page 1, which that save enciphered with the same key.
+CKyrDatabase_BDE::KeyFit CKyrDatabase_BDE::TryKey(const std::string& path, const KeyBytes& key, std::string& reason) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {  // a folder reads as a file no key fits
+        reason = sqlite3_errstr(SQLITE_CANTOPEN);
+        return KeyFit::Failed;
+    }
+    const bool keyed = key && !key->empty();
+    if (keyed && IsPlainFile(path)) {
+        reason = sqlite3_errstr(SQLITE_NOTADB);
+        return KeyFit::Rejected;
+    }
+    int rc = ReadHeader(path, key, false, reason);
+    if (rc == SQLITE_READONLY_ROLLBACK) rc = ReadHeader(path, key, true, reason);
+    // A damaged page 1 behind a deciphered header (or, before the journal is
+    // replayed, the cut-off save's page count) is for the read-write open to
+    // judge: the key fits.
+    if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_CORRUPT) return KeyFit::Fits;
+    return (rc & 0xff) == SQLITE_NOTADB && !IsPlainFile(path) ? KeyFit::Rejected : KeyFit::Failed;
 }
 
 CKyrDatabase_BDE::CKyrDatabase_BDE(std::string name) : CaKyrDatabase(std::move(name)) {}
@@ -143,11 +221,19 @@ void CKyrDatabase_BDE::DatabaseUpdateHook(void*, int, const char*, const char* t
         ++ChangeCounter;
 }
 
+// Count 0 starts the statement's wait; one thread runs one statement at a time.
 int CKyrDatabase_BDE::DatabaseBusyHandler(void*, int count) {
-    if (count > 10000) return 0;
+    thread_local std::chrono::steady_clock::time_point since;
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) since = now;
+    if (now - since >= std::chrono::milliseconds(lockWaitLimit.load())) return 0;
     usleep(1000);
     return 1;
 }
+
+std::chrono::milliseconds CKyrDatabase_BDE::LockWaitLimit() { return std::chrono::milliseconds(lockWaitLimit.load()); }
+
+void CKyrDatabase_BDE::SetLockWaitLimit(std::chrono::milliseconds limit) { lockWaitLimit = limit.count(); }
 
 const char* CKyrDatabase_BDE::GetEngineVersion() const {
     return Handle ? sqlite3_libversion() : nullptr;
@@ -225,14 +311,7 @@ bool CKyrDatabase_BDE::IsReadable() {
     return false;
 }
 
-bool CKyrDatabase_BDE::KeyRejected() const {
-    if (LastErrorCode != SQLITE_NOTADB) return false;
-    static const char kPlainHeader[] = "SQLite format 3";  // with its zero, 16 bytes
-    char head[sizeof kPlainHeader] = {};
-    std::ifstream file(Path, std::ios::binary);
-    file.read(head, sizeof head);
-    return !(file && std::memcmp(head, kPlainHeader, sizeof head) == 0);
-}
+bool CKyrDatabase_BDE::KeyRejected() const { return LastErrorCode == SQLITE_NOTADB && !IsPlainFile(Path); }
 
 void CKyrDatabase_BDE::NoteError(int code, std::string text) {
     LastErrorCode = code & 0xff;

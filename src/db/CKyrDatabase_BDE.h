@@ -4,6 +4,8 @@
 // other programs of the family that share the file can read.
 #include "db/CaKyrDatabase.h"
 
+#include <chrono>
+
 class CKyrDatabase_BDE : public CaKyrDatabase {
 public:
     explicit CKyrDatabase_BDE(std::string name);
@@ -49,9 +51,23 @@ public:
     static int ChangeCounter;
     static void DatabaseUpdateHook(void* data, int operation, const char* database,
                                    const char* table, sqlite3_int64 rowid);
-    // Waits 1 ms per call while another program holds the file locked, giving
-    // up after 10,001 waits.
+    // Waits in steps of 1 ms while another program holds the file locked, and
+    // gives up once one statement has waited for LockWaitLimit by the clock
+    // (a count of sleeps waits longer, since each sleep oversleeps).
     static int DatabaseBusyHandler(void* data, int count);
+    static std::chrono::milliseconds LockWaitLimit();
+    // 10 s unless changed; tests shorten it.
+    static void SetLockWaitLimit(std::chrono::milliseconds limit);
+
+    using KeyBytes = std::optional<std::vector<std::uint8_t>>;  // nullopt: no key at all
+    enum class KeyFit { Fits, Rejected, Failed };
+    // Whether the key reads the file's page 1, asked on a connection that
+    // cannot write: the rollback journal of a save cut off by a crash stays
+    // untouched, since a connection with a key that does not fit would replay
+    // it wrongly and delete it, and the file would be ruined. Failed (with the
+    // engine's reason) when no key can help: a locked or inaccessible file, or
+    // a plain file whose header the engine refuses.
+    static KeyFit TryKey(const std::string& path, const KeyBytes& key, std::string& reason);
 
     // The page size of files written by the family's engine; new files get it
     // and enciphered files are read with it.
@@ -59,6 +75,12 @@ public:
     // True for a missing or empty file: no data yet, and the engine too takes
     // an empty file for a new database.
     static bool HoldsNoDatabase(const std::string& path);
+    // True for a file that is not empty but shorter than one page: no engine
+    // wrote it, so it is damaged (and must not be taken for a new database).
+    static bool ShorterThanAPage(const std::string& path);
+    // True when the file begins with the header of a database that is not
+    // enciphered: no key reads it.
+    static bool IsPlainFile(const std::string& path);
     // Sets AES-128 in the legacy layout as the connection's default cipher;
     // call right after opening, before any key.
     static void ConfigureCodec(sqlite3* handle);

@@ -19,9 +19,22 @@ bool DatabaseEvents::Attach(CaKyrDatabase* database, std::optional<std::int64_t>
         source->LastId = lastId;
     else
         Sources.push_back({database, lastId});
-    for (const char* table : {"Persons", "Groups", "VavovuTests", "KyrQuorvexLinks"})
-        database->InstallChangeLog(table);
+    InstallChangeLog(database);
     return true;
+}
+
+// A table the file lacks does not keep the others from being watched.
+bool DatabaseEvents::InstallChangeLog(CaKyrDatabase* database, std::string* reason) {
+    bool installed = true;
+    for (const char* table : {"Persons", "Groups", "VavovuTests", "KyrQuorvexLinks"}) {
+        if (database->InstallChangeLog(table) == 0) continue;
+        sqlite3* handle = database->GetHandle();
+        if (installed && reason) *reason = handle ? sqlite3_errmsg(handle) : "no database connection";
+        installed = false;
+        // Behind another program's lock the rest would only wait as long again.
+        if (!handle || sqlite3_errcode(handle) == SQLITE_BUSY) break;
+    }
+    return installed;
 }
 
 void DatabaseEvents::Detach(CaKyrDatabase* database) {

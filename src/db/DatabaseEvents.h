@@ -68,6 +68,10 @@ public:
     bool Attach(CaKyrDatabase* database, std::optional<std::int64_t> seen = std::nullopt);
     // The ID of the newest row of the database's log; 0 when it has none.
     static std::int64_t NewestRow(CaKyrDatabase* database);
+    // Creates the log and its triggers where the file lacks them; where it has
+    // them nothing is written. False, with the engine's reason, at the first
+    // that could not be made (another program holding the file locked).
+    static bool InstallChangeLog(CaKyrDatabase* database, std::string* reason = nullptr);
     // Stops observing the database, so that one about to be destroyed is
     // never polled.
     void Detach(CaKyrDatabase* database);

@@ -8,6 +8,9 @@
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
+#include "platform/StringTable.h"
+#include "support/KilledWriter.h"
+#include "support/LockWait.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
 
@@ -220,4 +223,44 @@ TEST_F(MainCommandsTest, NewFileIsCreatedWithTheKeyOfTheOpenOne) {
     CKyrDatabase_BDE plain("probe");
     ASSERT_TRUE(plain.Open(fresh.string()));
     EXPECT_FALSE(plain.IsReadable());  // enciphered, as the open file (standard key)
+}
+
+// "Wechsle Datenbank" to a file whose last save a crash cut off: the keys of
+// the open file and the others are tried without touching the journal, which
+// the fitting key (here a password) then replays.
+TEST_F(MainCommandsTest, SwitchToAFileWithACutOffSaveBringsItBackWhole) {
+    const auto own = dir / "db" / "own.s3db";
+    MakeFile(own, Cipher::Password, *settings, "Eigenes");
+    const std::string password = PasswordKey("Geheimnis ß");
+    const std::vector<std::uint8_t> key(password.begin(), password.end());
+    ASSERT_TRUE(killed::Exec(own, key, killed::InsertPersons(500)));
+    ASSERT_TRUE(killed::LeaveCutOffSave(own, key));
+    passwords.passwords = {std::string("Geheimnis ß")};
+    view.chosenFile = own.string();
+    ASSERT_TRUE(ctrl->ChangeDatabase());
+    EXPECT_TRUE(box.recorder->texts.empty());
+    EXPECT_EQ(killed::Content(ctrl->Database()->GetHandle()), "ok 500 0");
+    EXPECT_EQ(data()->Groups().front().Name, "Eigenes");
+}
+
+// A file that another program made without the change log and holds locked
+// (from a process of its own): the switch cannot make the log, says so and
+// keeps the open file.
+TEST_F(MainCommandsTest, SwitchThatCannotMakeTheChangeLogKeepsTheOpenFile) {
+    const auto other = dir / "db" / "other.s3db";
+    MakeFile(other, Cipher::Standard, *settings, "Fremd");
+    std::vector<std::uint8_t> key;
+    settings->GetDatabaseKey(key);
+    ASSERT_TRUE(killed::Exec(other, key, "DROP TABLE Change_Log; DROP TRIGGER Persons_trigger_insert;"));
+    ScopedLockWait wait(std::chrono::milliseconds(300));
+    killed::WriteLockHolder holder(other, key);
+    ASSERT_TRUE(holder.Locked());
+    view.chosenFile = other.string();
+    EXPECT_FALSE(ctrl->ChangeDatabase());
+    EXPECT_EQ(box.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9607), {other.string(), "database is locked"}) +
+                                       "\n" + platform::LoadStr(9640)});
+    EXPECT_EQ(ctrl->Database()->GetPath(), file.string());
+    EXPECT_EQ(data()->Groups().front().Name, "Yoga");
+    EXPECT_NE(Test(anna, "Danach", 45500), nullptr);
 }

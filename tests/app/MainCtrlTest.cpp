@@ -6,6 +6,9 @@
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "platform/Paths.h"
+#include "platform/StringTable.h"
+#include "support/KilledWriter.h"
+#include "support/LockWait.h"
 #include "support/RecordingMessageBox.h"
 
 #include <gtest/gtest.h>
@@ -369,4 +372,98 @@ TEST_F(DatabaseOpeningTest, EmptyFileBecomesAnEncipheredDatabase) {
     EXPECT_TRUE(keyed.IsReadable());
     EXPECT_EQ(keyed.CheckTable("Persons"), 0);
     EXPECT_EQ(keyed.CheckTable("VavovuTests"), 0);
+}
+
+namespace {
+
+// The program's own file: every table, the change log, 500 persons, enciphered
+// with `key` (the standard key, or a password's).
+std::vector<std::uint8_t> ProgramFile(const std::filesystem::path& file, Settings& settings, MainView& view,
+                                      PasswordPrompt& passwords, const std::string& password = "") {
+    { CKyrBMainCtrl maker(&view, settings, passwords); }
+    std::vector<std::uint8_t> key;
+    settings.GetDatabaseKey(key);
+    if (!password.empty()) {
+        CKyrDatabase_BDE db("fixture");
+        db.SetKey(key.data(), static_cast<int>(key.size()));
+        const std::string own = PasswordKey(password);
+        EXPECT_TRUE(db.Open(file.string()) &&
+                    db.Rekey(reinterpret_cast<const std::uint8_t*>(own.data()), static_cast<int>(own.size())));
+        key.assign(own.begin(), own.end());
+    }
+    EXPECT_TRUE(killed::Exec(file, key, killed::InsertPersons(500)));
+    return key;
+}
+
+}  // namespace
+
+// A save cut off by a crash after its pages reached the file: the start finds
+// the key without touching the journal, and the file comes back whole, also
+// when the key is the password asked for after the other keys failed.
+TEST_F(DatabaseOpeningTest, SaveCutOffByACrashComesBackWholeAtTheNextStart) {
+    for (const std::string password : {"", "Geheimnis ß"}) {
+        SCOPED_TRACE(password);
+        std::filesystem::remove(file);
+        const auto key = ProgramFile(file, *settings, view, passwords, password);
+        ASSERT_TRUE(killed::LeaveCutOffSave(file, key));
+        box.recorder->texts.clear();
+        passwords.asked = 0;
+        passwords.passwords = {std::string("Geheimnis ß")};
+        CKyrBMainCtrl ctrl(&view, *settings, passwords);
+        ASSERT_FALSE(ctrl.IsTerminated());
+        EXPECT_EQ(passwords.asked, password.empty() ? 0 : 1);
+        EXPECT_TRUE(box.recorder->texts.empty());
+        EXPECT_EQ(killed::Content(ctrl.Database()->GetHandle()), "ok 500 0");
+        EXPECT_FALSE(std::filesystem::exists(killed::Journal(file)));
+    }
+}
+
+// A file not empty but shorter than a page is damaged: the start says so with
+// the engine's word for it, asks for no password, and writes nothing into it.
+TEST_F(DatabaseOpeningTest, FileShorterThanAPageIsReportedDamagedAndLeftAlone) {
+    { CKyrBMainCtrl maker(&view, *settings, passwords); }
+    const std::string program = TempDir::Read(file);
+    for (const std::string& bytes : {std::string("x"), std::string(1, '\0'), program.substr(0, 700)}) {
+        SCOPED_TRACE(bytes.size());
+        TempDir::Write(file, bytes);
+        box.recorder->texts.clear();
+        passwords.passwords = {std::string("Geheimnis ß")};
+        CKyrBMainCtrl ctrl(&view, *settings, passwords);
+        EXPECT_TRUE(ctrl.IsTerminated());
+        EXPECT_EQ(ctrl.Database(), nullptr);
+        EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Die Datenbank \"" + file.string() +
+                                                                "\" kann nicht geöffnet werden: "
+                                                                "database disk image is malformed"});
+        EXPECT_EQ(TempDir::Read(file), bytes);
+    }
+    EXPECT_EQ(passwords.asked, 0);
+}
+
+// Another program, in a process of its own, holds the write lock on a file it
+// made without the change log. The start cannot make the log: it says so and
+// ends, rather than run a session in which neither program sees the other's
+// changes. Once the lock is gone the next start makes it.
+TEST_F(DatabaseOpeningTest, StartThatCannotMakeTheChangeLogSaysSoAndEnds) {
+    const auto key = ProgramFile(file, *settings, view, passwords);
+    std::string dropLog = "DROP TABLE Change_Log;";
+    for (const char* table : {"Persons", "Groups", "VavovuTests", "KyrQuorvexLinks"})
+        for (const char* event : {"insert", "update", "delete"})
+            dropLog += std::string("DROP TRIGGER ") + table + "_trigger_" + event + ";";
+    ASSERT_TRUE(killed::Exec(file, key, dropLog));
+    ScopedLockWait wait(std::chrono::milliseconds(300));
+    {
+        killed::WriteLockHolder other(file, key);
+        ASSERT_TRUE(other.Locked());
+        CKyrBMainCtrl ctrl(&view, *settings, passwords);
+        EXPECT_TRUE(ctrl.IsTerminated());
+        EXPECT_EQ(ctrl.GetDataManager(), nullptr);
+        ASSERT_FALSE(box.recorder->texts.empty());
+        EXPECT_EQ(box.recorder->texts.back(),
+                  platform::FormatStr(platform::LoadStr(9607), {file.string(), "database is locked"}));
+    }
+    box.recorder->texts.clear();
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    EXPECT_FALSE(ctrl.IsTerminated());
+    EXPECT_TRUE(box.recorder->texts.empty());
+    EXPECT_EQ(ctrl.Database()->CheckTable("Change_Log"), 0);
 }

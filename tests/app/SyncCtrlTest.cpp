@@ -9,6 +9,7 @@
 #include "db/DatabaseEvents.h"
 #include "db/Sql.h"
 #include "platform/StringTable.h"
+#include "support/KilledWriter.h"
 #include "support/RecordingMessageBox.h"
 
 #include <gtest/gtest.h>
@@ -202,3 +203,31 @@ TEST_F(SyncCtrlTest, RecentFilesKeepFiveAndDropTheOldestFirst) {
 }
 
 }  // namespace
+
+// The copy dialog's target whose last save a crash cut off: the keys tried
+// before the fitting one leave its journal alone, and the target comes back
+// whole.
+TEST_F(SyncCtrlTest, TargetWithACutOffSaveComesBackWhole) {
+    const std::string secret = PasswordKey("geheim");
+    const std::vector<std::uint8_t> own(secret.begin(), secret.end());
+    const struct {
+        std::string name;
+        const std::vector<std::uint8_t>& key;
+    } targets[] = {{"standard.s3db", standard}, {"own.s3db", own}};
+    for (const auto& t : targets) {
+        MakeTarget(t.name, &t.key);
+        ASSERT_TRUE(killed::Exec(File(t.name), t.key, killed::InsertPersons(500)));
+        ASSERT_TRUE(killed::LeaveCutOffSave(File(t.name), t.key));
+    }
+    CKyrSyncCtrl sync(*current, *settings, passwords);
+    passwords.passwords = {"geheim"};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.name);
+        ASSERT_TRUE(sync.Browse(File(t.name)));
+        EXPECT_TRUE(Texts().empty());
+        sqlite3* probe = killed::Connect(File(t.name), t.key);
+        EXPECT_EQ(killed::Content(probe), "ok 500 0");
+        sqlite3_close(probe);
+    }
+    EXPECT_EQ(passwords.asked, 1);
+}

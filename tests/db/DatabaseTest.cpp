@@ -271,10 +271,18 @@ TEST_F(DatabaseTest, ChangeLogRecordsEveryWriteAndDropsOldRows) {
     EXPECT_EQ(peer.Query("SELECT Event || TableID FROM Change_Log ORDER BY ID DESC LIMIT 1"), "I6");
 }
 
-TEST_F(DatabaseTest, BusyHandlerGivesUpAfterTenThousandWaits) {
-    EXPECT_EQ(CKyrDatabase_BDE::DatabaseBusyHandler(nullptr, 0), 1);
-    EXPECT_EQ(CKyrDatabase_BDE::DatabaseBusyHandler(nullptr, 10000), 1);
-    EXPECT_EQ(CKyrDatabase_BDE::DatabaseBusyHandler(nullptr, 10001), 0);
+// The busy handler waits by the clock, as the messages say (10 s): a count of
+// 1 ms sleeps waited 12 to 13 s, since every sleep oversleeps.
+TEST_F(DatabaseTest, BusyHandlerWaitsByTheClock) {
+    using namespace std::chrono_literals;
+    EXPECT_EQ(CKyrDatabase_BDE::LockWaitLimit(), 10s);
+    ScopedLockWait wait(5s);
+    EXPECT_EQ(CKyrDatabase_BDE::DatabaseBusyHandler(nullptr, 0), 1);  // count 0: the statement starts waiting
+    EXPECT_EQ(CKyrDatabase_BDE::DatabaseBusyHandler(nullptr, 20000), 1);  // many sleeps, little time
+    CKyrDatabase_BDE::SetLockWaitLimit(50ms);
+    std::this_thread::sleep_for(80ms);
+    EXPECT_EQ(CKyrDatabase_BDE::DatabaseBusyHandler(nullptr, 3), 0);  // few sleeps, the time is up
+    EXPECT_EQ(CKyrDatabase_BDE::DatabaseBusyHandler(nullptr, 0), 1);  // the next statement waits afresh
 }
 
 // A damaged file is reported as unreadable and left exactly as it was.
@@ -338,14 +346,19 @@ TEST_F(DatabaseTest, WriteWaitsForAnotherProgramsLock) {
     EXPECT_EQ(CountRows(db, "Persons"), 5);
 }
 
-// A lock that is never released: the write gives up and says so.
+// A lock that is never released: the write gives up once it has waited for
+// the limit, and says so.
 TEST_F(DatabaseTest, WriteReportsFailureWhenTheLockStays) {
+    const auto limit = std::chrono::milliseconds(300);
+    ScopedLockWait wait(limit);
     CKyrDatabase_BDE db("Kyr Database v.2.0");
     ASSERT_TRUE(db.Open(File()));
     ASSERT_TRUE(db::ExecSql(db.GetHandle(), kPeople));
     OtherProgram peer(File(), nullptr);
     ASSERT_TRUE(peer.Exec("BEGIN EXCLUSIVE"));
+    const auto start = std::chrono::steady_clock::now();
     db::SqlTransaction tx(db.GetHandle());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, limit);
     EXPECT_FALSE(tx.Active());
     EXPECT_NE(tx.ErrorText().find("locked"), std::string::npos) << tx.ErrorText();
     ASSERT_TRUE(peer.Exec("ROLLBACK"));

@@ -4,6 +4,7 @@
 // sharing the file, and Debian's own sqlite3 shell as an outside reader.
 #include "db/CKyrDatabase_BDE.h"
 #include "model/Settings.h"
+#include "support/LockWait.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 

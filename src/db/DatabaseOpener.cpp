@@ -1,0 +1,67 @@
+#include "db/DatabaseOpener.h"
+
+#include "db/Sql.h"
+#include "platform/StringTable.h"
+
+namespace {
+
+void UseKey(CKyrDatabase_BDE& database, const DatabaseOpener::Key& key) {
+    static const std::uint8_t kNone = 0;
+    database.ClearKey();
+    if (key) database.SetKey(key->empty() ? &kNone : key->data(), static_cast<int>(key->size()));
+}
+
+}  // namespace
+
+std::vector<DatabaseOpener::Key> DatabaseOpener::KnownKeys() const {
+    if (HasHeldKey) return {HeldKey, Key(std::vector<std::uint8_t>()), Key(StandardKey)};
+    return {std::nullopt, Key(StandardKey)};
+}
+
+std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::Open(const std::string& path) {
+    Error.clear();
+    if (CKyrDatabase_BDE::HoldsNoDatabase(path)) return Create(path);
+    // Taken for a new database, such a stub would be overwritten.
+    if (CKyrDatabase_BDE::ShorterThanAPage(path)) return CannotOpen(path, sqlite3_errstr(SQLITE_CORRUPT));
+    std::string reason;
+    for (const Key& key : KnownKeys()) {
+        switch (CKyrDatabase_BDE::TryKey(path, key, reason)) {
+            case CKyrDatabase_BDE::KeyFit::Fits: return OpenWith(path, key);
+            case CKyrDatabase_BDE::KeyFit::Failed: return CannotOpen(path, reason);
+            case CKyrDatabase_BDE::KeyFit::Rejected: break;
+        }
+    }
+    if (const Key typed = AskPassword ? AskPassword() : std::nullopt) {
+        switch (CKyrDatabase_BDE::TryKey(path, typed, reason)) {
+            case CKyrDatabase_BDE::KeyFit::Fits: return OpenWith(path, typed);
+            case CKyrDatabase_BDE::KeyFit::Failed: return CannotOpen(path, reason);
+            case CKyrDatabase_BDE::KeyFit::Rejected: break;
+        }
+    }
+    Error = platform::LoadStr(7217);
+    return nullptr;
+}
+
+// The first read of the read-write connection replays a journal left by a
+// cut-off save, now with the key that enciphered it.
+std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::OpenWith(const std::string& path, const Key& key) {
+    auto database = std::make_unique<CKyrDatabase_BDE>(Name);
+    UseKey(*database, key);
+    if (database->Open(path) && database->IsReadable()) return database;
+    return CannotOpen(path, database->LastError());
+}
+
+std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::Create(const std::string& path) {
+    auto database = std::make_unique<CKyrDatabase_BDE>(Name);
+    UseKey(*database, HasHeldKey ? HeldKey : Key(StandardKey));
+    std::string error;
+    if (database->Open(path) && db::ExecSql(database->GetHandle(), "PRAGMA user_version=0;", &error) &&
+        database->IsReadable())
+        return database;
+    return CannotOpen(path, error.empty() ? database->LastError() : error);
+}
+
+std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::CannotOpen(const std::string& path, const std::string& reason) {
+    Error = platform::FormatStr(platform::LoadStr(9603), {path, reason});
+    return nullptr;
+}

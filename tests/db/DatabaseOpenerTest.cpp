@@ -1,0 +1,148 @@
+// Opening a file whose key is not known yet: keys that do not fit never touch
+// the journal of a cut-off save, a stub shorter than a page is damaged and
+// stays as it is, and a change log that another program's lock keeps from
+// being made is reported.
+#include "DbTestSupport.h"
+
+#include "db/DatabaseEvents.h"
+#include "db/DatabaseOpener.h"
+#include "db/Sql.h"
+#include "support/KilledWriter.h"
+
+#include <memory>
+
+namespace {
+
+using Key = DatabaseOpener::Key;
+
+const std::string kPassword = "Geheimnis";
+
+// 2000 persons, enciphered with `key`.
+void ManyPersons(const std::string& file, const std::vector<std::uint8_t>& key) {
+    ASSERT_TRUE(killed::Exec(file, key, "CREATE TABLE Persons (ID integer primary key, LastName text);" +
+                                            killed::InsertPersons(2000)));
+}
+
+std::string Content(CKyrDatabase_BDE& db) { return killed::Content(db.GetHandle()); }
+
+}  // namespace
+
+class DatabaseOpenerTest : public DbTest {
+protected:
+    // An opener as the start builds it; the password question answers `typed`.
+    std::unique_ptr<CKyrDatabase_BDE> Open(const std::string& file, std::optional<std::string> typed,
+                                           const Key* held = nullptr) {
+        DatabaseOpener opener("Kyr Database v.2.0", StandardKey(), [&, typed]() -> Key {
+            ++asked;
+            if (!typed) return std::nullopt;
+            return Bytes(*typed);
+        });
+        if (held) opener.UseHeldKey(*held);
+        auto db = opener.Open(file);
+        error = opener.ErrorText();
+        return db;
+    }
+
+    int asked = 0;
+    std::string error;
+};
+
+// A save cut off after some of its pages reached the file, enciphered with a
+// password: the keys tried before it (none, the standard key, a wrong
+// password) leave file and journal byte for byte as they were; the password
+// then replays the journal and the file is whole.
+TEST_F(DatabaseOpenerTest, KeysThatDoNotFitLeaveTheCutOffSaveAlone) {
+    const std::string file = File();
+    ManyPersons(file, Bytes(kPassword));
+    ASSERT_TRUE(killed::LeaveCutOffSave(file, Bytes(kPassword)));
+    const std::string bytes = TempDir::Read(file), journal = TempDir::Read(killed::Journal(file));
+    const Key standard = StandardKey(), none;
+    for (const Key* held : {static_cast<const Key*>(nullptr), &standard, &none}) {
+        for (const std::optional<std::string>& typed : {std::optional<std::string>(), std::optional<std::string>("falsch")}) {
+            EXPECT_EQ(Open(file, typed, held), nullptr);
+            EXPECT_EQ(error, "Falsches Passwort!");
+            ASSERT_EQ(TempDir::Read(file), bytes);
+            ASSERT_EQ(TempDir::Read(killed::Journal(file)), journal);
+        }
+    }
+    EXPECT_EQ(asked, 6);
+    auto db = Open(file, kPassword);
+    ASSERT_NE(db, nullptr) << error;
+    EXPECT_EQ(Content(*db), "ok 2000 0");
+    EXPECT_FALSE(std::filesystem::exists(killed::Journal(file)));
+}
+
+// The same with the standard key, found without a question, on the way the
+// start, the switch to another file and the copy dialog's target open it.
+TEST_F(DatabaseOpenerTest, CutOffSaveWithTheStandardKeyIsReplayedWithoutAQuestion) {
+    const Key standard = StandardKey(), none, other = Bytes(kPassword);
+    for (const Key* held : {static_cast<const Key*>(nullptr), &standard, &none, &other}) {
+        const std::string file = File("Sicherung 100% #2?ä.s3db");  // the characters a URI reserves
+        std::filesystem::remove(file);
+        ManyPersons(file, StandardKey());
+        ASSERT_TRUE(killed::LeaveCutOffSave(file, StandardKey()));
+        auto db = Open(file, std::nullopt, held);
+        ASSERT_NE(db, nullptr) << error;
+        EXPECT_EQ(Content(*db), "ok 2000 0");
+    }
+    EXPECT_EQ(asked, 0);
+}
+
+// A file that is not empty but shorter than one page was never written whole
+// by an engine: damaged, whatever key is tried, and left as it is. An empty
+// file is still a new database, enciphered with the standard key.
+TEST_F(DatabaseOpenerTest, FileShorterThanAPageIsDamagedAndLeftAlone) {
+    std::string enciphered;
+    ManyPersons(File("whole.s3db"), StandardKey());
+    enciphered = TempDir::Read(File("whole.s3db"));
+    const std::string plainHeader("SQLite format 3\0\4\0\1\1\0\100\40\40", 24);
+    const std::string cases[] = {
+        std::string(1, '\0'), "x", std::string(100, 'x'), plainHeader, enciphered.substr(0, 512),
+        enciphered.substr(0, CKyrDatabase_BDE::kPageSize - 1),
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        const std::string file = File("stub.s3db");
+        TempDir::Write(file, bytes);
+        for (const bool held : {false, true}) {
+            const Key standard = StandardKey();
+            EXPECT_EQ(Open(file, kPassword, held ? &standard : nullptr), nullptr);
+            EXPECT_EQ(error, "Die Datenbank \"" + file + "\" kann nicht geöffnet werden: database disk image is malformed");
+        }
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(TempDir::Read(file), bytes);
+        EXPECT_FALSE(std::filesystem::exists(killed::Journal(file)));
+    }
+    const std::string empty = File("empty.s3db");
+    TempDir::Write(empty, "");
+    ASSERT_NE(Open(empty, std::nullopt), nullptr) << error;
+    EXPECT_GE(TempDir::Read(empty).size(), static_cast<std::size_t>(CKyrDatabase_BDE::kPageSize));
+    EXPECT_FALSE(CKyrDatabase_BDE::IsPlainFile(empty));
+}
+
+// Another program, in a process of its own, holds the write lock on a file it
+// made without the change log: the log cannot be made, and the reason says why.
+// Once the lock is gone it is made.
+TEST_F(DatabaseOpenerTest, ChangeLogBehindAnotherProgramsLockIsReported) {
+    ScopedLockWait wait(std::chrono::milliseconds(300));
+    const std::string file = File();
+    ManyPersons(file, StandardKey());
+    auto db = Open(file, std::nullopt);
+    ASSERT_NE(db, nullptr);
+    ASSERT_TRUE(db::ExecSql(db->GetHandle(), "CREATE TABLE Groups (ID integer primary key);"
+                                             "CREATE TABLE VavovuTests (ID integer primary key);"
+                                             "CREATE TABLE KyrQuorvexLinks (ID integer primary key);"));
+    {
+        killed::WriteLockHolder other(file, StandardKey());
+        ASSERT_TRUE(other.Locked());
+        std::string reason;
+        EXPECT_FALSE(DatabaseEvents::InstallChangeLog(db.get(), &reason));
+        EXPECT_EQ(reason, "database is locked");
+        EXPECT_EQ(db->CheckTable("Change_Log"), 1);
+    }
+    EXPECT_TRUE(DatabaseEvents::InstallChangeLog(db.get()));
+    EXPECT_TRUE(db::ExecSql(db->GetHandle(), "UPDATE Persons SET LastName = 'y' WHERE ID = 2"));
+    db::SqlStatement st(db->GetHandle(), "SELECT TableName || TableID || Event FROM Change_Log");
+    ASSERT_EQ(st.Step(), SQLITE_ROW);
+    EXPECT_EQ(st.ColumnText(0), "Persons2U");
+}
