@@ -52,3 +52,23 @@ function(nimbara_add_test name)
     DISCOVERY_TIMEOUT 60)
   nimbara_use_test_home()
 endfunction()
+
+# nimbara_add_xvfb_test(NAME <test> TARGET <program> LABEL <label> SCREEN <WxH>
+#                       [PICTURES] [ARGS <program arguments...>])
+# A test under a real X server (xvfb-run), for what only a real window shows:
+# mouse clicks, window sizes, pictures. PICTURES saves them into the build folder.
+# Without xvfb-run the test is left out.
+find_program(XVFB_RUN xvfb-run)
+function(nimbara_add_xvfb_test)
+  cmake_parse_arguments(T "PICTURES" "NAME;TARGET;LABEL;SCREEN" "ARGS" ${ARGN})
+  if(NOT XVFB_RUN)
+    return()
+  endif()
+  add_test(NAME ${T_NAME}
+           COMMAND ${XVFB_RUN} -a -s "-screen 0 ${T_SCREEN}x24" $<TARGET_FILE:${T_TARGET}> ${T_ARGS})
+  set(environment "QT_QPA_PLATFORM=xcb")
+  if(T_PICTURES)
+    list(APPEND environment "NIMBARA_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${environment}")
+endfunction()
