@@ -21,16 +21,19 @@ constexpr const char* kEndVisit = "end_visit";
 constexpr const char* kUpdateActivity = "update_visit_activity";
 constexpr const char* kCreateActivity = "create_visit_activity";
 
-// The "id" of a visit or activity body, -1 when it has none.
-int IdInBody(const std::string& body) {
+// A whole-number field of a stored body ("id" of a visit or activity, "visit"
+// of a pending create), -1 when the body has none.
+int NumberInBody(const std::string& body, const char* field) {
     try {
         const JSONNode record = JSONNode::Parse(body);
-        const JSONNode* id = record.Find("id");
-        return id ? id->AsInt() : -1;
+        const JSONNode* value = record.Find(field);
+        return value ? value->AsInt() : -1;
     } catch (const WebModelError&) {
         return -1;
     }
 }
+
+int IdInBody(const std::string& body) { return NumberInBody(body, "id"); }
 
 std::string HeadOf(const std::string& key) {
     const auto colon = key.find(':');
@@ -64,15 +67,7 @@ bool VisitHolds(const WebVisit& visit, const std::string& body) {
 }
 
 // The visit a pending create belongs to, -1 when the body names none.
-int VisitInBody(const std::string& body) {
-    try {
-        const JSONNode record = JSONNode::Parse(body);
-        const JSONNode* visit = record.Find("visit");
-        return visit ? visit->AsInt() : -1;
-    } catch (const WebModelError&) {
-        return -1;
-    }
-}
+int VisitInBody(const std::string& body) { return NumberInBody(body, "visit"); }
 
 }  // namespace
 
