@@ -23,21 +23,21 @@ std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::Open(const std::string& path) 
     if (CKyrDatabase_BDE::HoldsNoDatabase(path)) return Create(path);
     // Taken for a new database, such a stub would be overwritten.
     if (CKyrDatabase_BDE::ShorterThanAPage(path)) return CannotOpen(path, sqlite3_errstr(SQLITE_CORRUPT));
-    std::string reason;
-    for (const Key& key : KnownKeys()) {
+    // True when the key settles it (opened, or a reason no key can help); only
+    // a key that does not fit leads on.
+    std::unique_ptr<CKyrDatabase_BDE> opened;
+    const auto settles = [&](const Key& key) {
+        std::string reason;
         switch (CKyrDatabase_BDE::TryKey(path, key, reason)) {
-            case CKyrDatabase_BDE::KeyFit::Fits: return OpenWith(path, key);
-            case CKyrDatabase_BDE::KeyFit::Failed: return CannotOpen(path, reason);
+            case CKyrDatabase_BDE::KeyFit::Fits: opened = OpenWith(path, key); return true;
+            case CKyrDatabase_BDE::KeyFit::Failed: opened = CannotOpen(path, reason); return true;
             case CKyrDatabase_BDE::KeyFit::Rejected: break;
         }
-    }
-    if (const Key typed = AskPassword ? AskPassword() : std::nullopt) {
-        switch (CKyrDatabase_BDE::TryKey(path, typed, reason)) {
-            case CKyrDatabase_BDE::KeyFit::Fits: return OpenWith(path, typed);
-            case CKyrDatabase_BDE::KeyFit::Failed: return CannotOpen(path, reason);
-            case CKyrDatabase_BDE::KeyFit::Rejected: break;
-        }
-    }
+        return false;
+    };
+    for (const Key& key : KnownKeys())
+        if (settles(key)) return opened;
+    if (const Key typed = AskPassword ? AskPassword() : std::nullopt; typed && settles(typed)) return opened;
     Error = platform::LoadStr(7217);
     return nullptr;
 }
