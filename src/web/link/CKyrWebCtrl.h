@@ -170,6 +170,7 @@ private:
     void WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error);
     void Resend(const NetworkCacheItem& item);
     void SendCreate(const NetworkCacheItem& item);
+    void SendPending(CKyrWebCommunicationMessage message, const NetworkCacheItem& item);
     void CreateChecked(const CKyrWebCommunicationMessage& check);
     void Queue(int type, const char* method, const std::string& path, const std::string& body = {});
     bool HasEquipmentRecord() const;

@@ -155,13 +155,17 @@ void CKyrWebCtrl::Resend(const NetworkCacheItem& item) {
     } else {
         return SendCreate(item);  // no visit to look in
     }
-    message.SetPendingKey(item.GetKey());
-    if (Enqueue(message)) Resending.insert(item.GetKey());
+    SendPending(message, item);
 }
 
 void CKyrWebCtrl::SendCreate(const NetworkCacheItem& item) {
-    CKyrWebCommunicationMessage message =
-        CKyrWebCommunicationMessage::Make(UPDATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", item.GetValue());
+    SendPending(
+        CKyrWebCommunicationMessage::Make(UPDATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", item.GetValue()),
+        item);
+}
+
+// Marked as on its way, so that the next ResendPending does not queue it twice.
+void CKyrWebCtrl::SendPending(CKyrWebCommunicationMessage message, const NetworkCacheItem& item) {
     message.SetPendingKey(item.GetKey());
     if (Enqueue(message)) Resending.insert(item.GetKey());
 }
