@@ -95,10 +95,10 @@ void AddFrame(ReportBand& band) {
         item.Rect = rect;
         band.Items.push_back(item);
     };
-    line("Top", QRectF(0, 0, 718, 0.5));
-    line("Bottom", QRectF(0, band.Height - 0.5, 718, 0.5));
+    line("Top", QRectF(0, 0, kStripWidth, 0.5));
+    line("Bottom", QRectF(0, band.Height - 0.5, kStripWidth, 0.5));
     line("Left", QRectF(0, 0, 0.5, band.Height));
-    line("Right", QRectF(717.5, 0, 0.5, band.Height));
+    line("Right", QRectF(kStripWidth - 0.5, 0, 0.5, band.Height));
 }
 
 ReportBand PageHeaderBand(const std::string& title, const QImage& logo) {
