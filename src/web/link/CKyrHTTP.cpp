@@ -171,10 +171,16 @@ bool CKyrHTTP::Open() {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    // The account answers the server's challenge; it is not sent unasked.
+    // The account goes with every request, the first of a handle included. A
+    // request that first meets the server's challenge is sent a second time
+    // within its transfer, on the connection the challenge came on, and
+    // libcurl sends such a request a third time by itself when that connection
+    // closes unanswered: a POST would be carried out twice while its caller
+    // saw one answer. Basic credentials travel only inside the verified TLS
+    // connection to the configured host (no redirect is followed).
     curl_easy_setopt(curl, CURLOPT_USERNAME, User.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
+    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     // Certificate and host name are always checked; there is no way around it.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -37,6 +38,13 @@ protected:
     std::string Tagged(const std::string& path) const {
         return path + (path.find('?') == std::string::npos ? "?" : "&") + "tag=" + tag;
     }
+    // Every arrival of this test's requests at the service, authorised or not.
+    std::vector<nlohmann::json> Arrivals() const {
+        std::vector<nlohmann::json> found;
+        for (auto& entry : service.Requests(tag))
+            if (entry["event"] == "request") found.push_back(entry);
+        return found;
+    }
     // The beginning of a message whose last argument is the detail.
     static std::string Prefix(int id, const std::string& host) {
         return FormatStr(LoadStr(id), {host, ""});
@@ -46,17 +54,16 @@ protected:
     const std::string tag = TestTag();
 };
 
-TEST_F(CKyrHTTPTest, GetReturnsTheReplyAndGivesTheAccountOnlyWhenChallenged) {
+// The account goes with the first request already: no request waits for the
+// service's challenge, so none is ever sent twice to answer it.
+TEST_F(CKyrHTTPTest, GetReturnsTheReplyAndSendsTheAccountWithTheFirstRequest) {
     auto http = OpenClient();
     std::string error;
     const std::string reply = http->Get(Tagged("mach-api/version/"), error);
 
     EXPECT_EQ(error, "");
     EXPECT_EQ(nlohmann::json::parse(reply)["version"], "2.4.1");
-    const auto requests = service.Requests(tag);
-    ASSERT_GE(requests.size(), 2u);
-    // First unasked without credentials, then once more answering the challenge.
-    EXPECT_TRUE(requests[0]["user"].is_null());
+    EXPECT_EQ(Arrivals().size(), 1u);
     const auto answered = service.Answered(tag);
     ASSERT_EQ(answered.size(), 1u);
     EXPECT_EQ(answered[0]["user"], service.User());
@@ -230,15 +237,37 @@ TEST_F(CKyrHTTPTest, APostWhoseAnswerIsDroppedFailsAndIsNeverSentTwice) {
               "2.4.1");
     EXPECT_EQ(error, "");
 
-    // The next POST goes out as usual, and the GET after it reuses its connection.
+    // The next POST goes out as usual, and the GET after it is not held to a
+    // fresh connection: it reuses one that is kept open.
     EXPECT_NE(http->Post(Tagged("mach-api/visits/?next=1"), R"({"user":1})", error), "");
     EXPECT_EQ(error, "");
     http->Get(Tagged("mach-api/version/?after=1"), error);
     EXPECT_EQ(error, "");
     const auto answered = service.Answered(tag);
     ASSERT_GE(answered.size(), 2u);
-    EXPECT_EQ(answered[answered.size() - 1]["client_port"], answered[answered.size() - 2]["client_port"]);
+    const auto port = answered.back()["client_port"];
+    const auto samePort = [&](const nlohmann::json& e) { return e["client_port"] == port; };
+    EXPECT_TRUE(std::any_of(answered.begin(), answered.end() - 1, samePort)) << testing::PrintToString(answered);
     EXPECT_EQ(posts(), 2u);
+}
+
+// A new handle's first request is a POST that the service carries out (the
+// visit is stored) before it closes the connection without an answer: the
+// visit is stored once and the caller learns that the answer was lost.
+// Sent first without the account, the POST met the challenge, went again on
+// the challenge's connection, and libcurl sent it a third time when that
+// connection closed: two visits, and the caller saw a plain answer.
+TEST_F(CKyrHTTPTest, APostAsTheFirstRequestOfANewHandleIsStoredOnceWhenItsAnswerIsDropped) {
+    auto http = OpenClient();
+    std::string error;
+    EXPECT_EQ(http->Post(Tagged("mach-api/visits/?drop=once"), R"({"user":1})", error), "");
+    EXPECT_TRUE(error.starts_with(Prefix(9514, "localhost"))) << error;
+    EXPECT_EQ(http->GetOutcome(), WebOutcome::Unknown);
+    const auto arrivals = Arrivals();
+    ASSERT_EQ(arrivals.size(), 1u) << testing::PrintToString(arrivals);
+    EXPECT_EQ(arrivals[0]["method"], "POST");
+    EXPECT_TRUE(arrivals[0]["authorised"].get<bool>());
+    EXPECT_EQ(service.Answered(tag).size(), 1u);  // the service stored one visit
 }
 
 TEST_F(CKyrHTTPTest, AServiceThatStallsTimesOut) {
@@ -359,7 +388,7 @@ TEST_F(CKyrHTTPTest, TheOutcomeSaysWhetherTheServiceMayHaveCarriedTheRequestOut)
         SCOPED_TRACE(c.path + " on " + c.listener);
         auto http = OpenClient(c.listener);
         std::string error;
-        // As in the program, a read comes first and learns the account's challenge.
+        // As in the program, a read comes first and leaves a connection to reuse.
         if (c.listener == std::string("good")) http->Get(Tagged("mach-api/version/?first=1"), error);
         if (c.path.find("visits") != std::string::npos)
             http->Post(c.path, "{}", error);
