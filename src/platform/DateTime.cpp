@@ -161,6 +161,12 @@ TDateTime Now() {
 
 TDateTime Today() { return std::floor(Now()); }
 
+TDateTime NowUtc() {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return kEpochOffset + static_cast<double>(ms) / 86400000.0;
+}
+
 std::string FormatDateTime(const std::string& pic, TDateTime dt) {
     const DateParts p = Decode(dt);
     std::string out;

@@ -32,6 +32,10 @@ DateParts Decode(TDateTime dt);
 
 TDateTime Now();
 TDateTime Today();
+// The current instant as a day count in UTC. Unlike the local time it runs on
+// evenly when summer time begins or ends, so a difference of two readings is
+// the time that really passed.
+TDateTime NowUtc();
 
 // Local time of a POSIX time stamp and back; the time zone's own rules for that
 // date (daylight saving included) apply. Time stamps beyond the years 1..9999

@@ -1,6 +1,7 @@
 #include "web/link/CKyrQuorvexBrowserLink.h"
 
 #include "web/link/CKyrWebCtrl.h"
+#include "web/model/DateTimeHelper.h"
 
 CKyrQuorvexBrowserLink::CKyrQuorvexBrowserLink(CKyrBDataManager* dataManager, CKyrWebCtrl* web,
                                                std::chrono::milliseconds probeInterval)
@@ -81,3 +82,7 @@ void CKyrQuorvexBrowserLink::EquipmentReceived(const std::string& reply) {
 }
 
 void CKyrQuorvexBrowserLink::StopProbe() { NetworkProbe.reset(); }
+
+platform::TDateTime CKyrQuorvexBrowserLink::Now() const {
+    return DateTimeHelper::GetInstance().UtcToLocal(UtcNow());
+}

@@ -50,8 +50,9 @@ public:
     std::string GetLastImportTimeText() const override;
     bool IsImporting() const { return Importing; }
     platform::TDateTime GetLastImportTime() const { return LastImportTime; }
-    // The clock of the import schedule and of visit ages; tests stand in their own.
-    void SetClock(std::function<platform::TDateTime()> now) { Now = std::move(now); }
+    // The clock of the import schedule and of visit ages, giving the current
+    // instant in UTC; tests stand in their own.
+    void SetUtcClock(std::function<platform::TDateTime()> utcNow) { UtcNow = std::move(utcNow); }
 
     // --- measurement visits (CKyrQuorvexBrowserLinkVisits.cpp)
     bool MeasureInVisit(int personId, int memberId) override;
@@ -74,6 +75,8 @@ protected:
 
 private:
     void StopProbe();
+    // The clock's local time, for what the user reads and the settings keep.
+    platform::TDateTime Now() const;
     void RequestEquipment();
     void RegisterHandlers();
     // The since-date of both member requests; empty for all members.
@@ -97,5 +100,5 @@ private:
     platform::TDateTime LastImportTime = 0;
     platform::TDateTime EquipmentAskedAt = 0;        // when the equipment was last asked for
     int HandOverPersonId = -1;  // the person whose member's visit was asked for
-    std::function<platform::TDateTime()> Now = platform::Now;
+    std::function<platform::TDateTime()> UtcNow = platform::NowUtc;
 };

@@ -59,7 +59,9 @@ void CKyrQuorvexBrowserLink::LastVisitReceived(const std::string& reply) {
     member->SetCurrentVisit(&visit);
     WebVisit* current = member->GetCurrentVisit();
     if (current->GetLogout() != 0.0) return StartMemberVisit(*member);
-    if (current->GetLogin() + kTwoHours < Now()) {
+    // Real time, not the local clock: summer time beginning or ending in
+    // between neither ages the visit by an hour nor keeps it an hour longer.
+    if (current->GetLoginInstant() + kTwoHours < UtcNow()) {
         Web->EndVisit(member);
         return StartMemberVisit(*member);
     }
@@ -178,7 +180,7 @@ void CKyrQuorvexBrowserLink::CheckVisitEnd(WebVisit* visit) {
 }
 
 // A stored test goes out as a visit of its own: checked in at the test's
-// time, out two minutes later.
+// time, out two minutes (of real time) later.
 void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) {
     if (!test) return;
     DataManager->LoadTestDetails(*test);
@@ -188,7 +190,7 @@ void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) 
     WebVisit visit;
     visit.SetUser(link.GetQuorvexId());
     visit.SetLogin(test->Created);
-    visit.SetLogout(test->Created + kTwoMinutes);
+    visit.SetLogoutInstant(visit.GetLoginInstant() + kTwoMinutes);
     WebActivity activity;
     if (!NewMeasurementActivity(visit, *test, activity)) return;
     visit.GetActivities().push_back(activity);

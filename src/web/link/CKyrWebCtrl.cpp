@@ -205,7 +205,7 @@ void CKyrWebCtrl::StartVisit(int memberId, const WebTrainingProgram* programme) 
     WebVisit visit;
     visit.SetComments("Visit started with Nimbara Software");
     visit.SetFacility(Equipment->GetFacility().GetId());
-    visit.SetLogin(Now());
+    visit.SetLoginInstant(UtcNow());
     visit.SetUser(memberId);
     visit.SetVisitType(1);
     if (programme) {
@@ -215,12 +215,12 @@ void CKyrWebCtrl::StartVisit(int memberId, const WebTrainingProgram* programme) 
     Queue(START_VISIT, "POST", "mach-api/visits/", visit.ToJson().Write());
 }
 
-// The visit is closed at most two hours after it was opened.
+// The visit is closed at most two hours (of real time) after it was opened.
 void CKyrWebCtrl::EndVisit(WebUser* member) {
     WebVisit* visit = member ? member->GetCurrentVisit() : nullptr;
     if (!visit) return;
     visit->SetComments("Visit ended with Nimbara Software");
-    visit->SetLogout(std::min(visit->GetLogin() + kTwoHours, Now()));
+    visit->SetLogoutInstant(std::min(visit->GetLoginInstant() + kTwoHours, UtcNow()));
     Queue(END_VISIT, "PUT", "mach-api/visits/" + std::to_string(visit->GetId()) + "/", visit->ToJson().Write());
 }
 

@@ -88,8 +88,10 @@ public:
     // The last-visit or start-visit request failed (why, as the user reads it):
     // the measurement cannot start within the visit.
     void SetOnVisitFailed(TextHandler h) { OnVisitFailed = std::move(h); }
-    // The clock of visit times; tests stand in their own.
-    void SetClock(std::function<platform::TDateTime()> now) { Now = std::move(now); }
+    // The clock of visit times, giving the current instant in UTC (so a time
+    // taken from it goes out as the instant it is, whatever summer time
+    // does); tests stand in their own.
+    void SetUtcClock(std::function<platform::TDateTime()> utcNow) { UtcNow = std::move(utcNow); }
 
     WebEquipment* GetEquipment() { return Equipment.get(); }
     // An equipment request is queued or on its way.
@@ -200,7 +202,7 @@ private:
     std::map<int, std::set<std::string>> PagesRead;  // paths of each list's pages so far
     int Dispatching = 0;              // depth of reply handling on the owner's thread
     bool StopDeferred = false;        // a Disconnect inside a handler, carried out after it
-    std::function<platform::TDateTime()> Now = platform::Now;
+    std::function<platform::TDateTime()> UtcNow = platform::NowUtc;
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;
     TextHandler OnVisitFailed;

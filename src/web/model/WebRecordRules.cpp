@@ -33,6 +33,13 @@ platform::TDateTime ReadDateTime(const JSONNode& value, Zone zone) {
     return zone == Zone::UtcLocal ? dates.UtcToLocal(parsed) : parsed;
 }
 
+void ReadDateTimeAndInstant(const JSONNode& value, platform::TDateTime& local, platform::TDateTime& utc) {
+    const DateTimeHelper& dates = DateTimeHelper::GetInstance();
+    const platform::TDateTime parsed = dates.ParseIsoDateTime(value.AsText());
+    utc = parsed;
+    local = dates.UtcToLocal(parsed);
+}
+
 void PutNumber(JSONNode& object, const char* key, int value) {
     object.PushBack(JSONNode::Number(key, value));
 }
@@ -46,6 +53,10 @@ void PutText(JSONNode& object, const char* key, const std::string& text) {
 void PutUtcDateTime(JSONNode& object, const char* key, platform::TDateTime local) {
     const DateTimeHelper& dates = DateTimeHelper::GetInstance();
     object.PushBack(JSONNode::String(key, dates.FormatIsoDateTime(dates.LocalToUtc(local))));
+}
+
+void PutInstant(JSONNode& object, const char* key, platform::TDateTime utc) {
+    object.PushBack(JSONNode::String(key, DateTimeHelper::GetInstance().FormatIsoDateTime(utc)));
 }
 
 void PutJsonValue(JSONNode& object, const char* key, const JSONNode& value) {

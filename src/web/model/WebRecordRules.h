@@ -41,6 +41,8 @@ const JSONNode* Lookup(const JSONNode& object, const char* key, Presence presenc
 // The field kinds' conversions.
 std::string ReadText(const JSONNode& value);  // UTF-8 checked
 platform::TDateTime ReadDateTime(const JSONNode& value, Zone zone);  // may throw EConvertError
+// A date-time sent in UTC: its instant, and the local time it shows.
+void ReadDateTimeAndInstant(const JSONNode& value, platform::TDateTime& local, platform::TDateTime& utc);
 
 // Field binders for key tables.
 template <class R>
@@ -62,6 +64,10 @@ auto Text(std::string R::*field) {
 template <class R>
 auto DateTime(platform::TDateTime R::*field, Zone zone = Zone::AsSent) {
     return [field, zone](R& r, const JSONNode& v) { r.*field = ReadDateTime(v, zone); };
+}
+template <class R>
+auto DateTimeAndInstant(platform::TDateTime R::*local, platform::TDateTime R::*utc) {
+    return [local, utc](R& r, const JSONNode& v) { ReadDateTimeAndInstant(v, r.*local, r.*utc); };
 }
 template <class R>
 auto Json(JSONNode R::*field) {
@@ -123,6 +129,8 @@ void PutNull(JSONNode& object, const char* key);
 void PutText(JSONNode& object, const char* key, const std::string& text);
 // A local date-time, turned into UTC and written as ISO text.
 void PutUtcDateTime(JSONNode& object, const char* key, platform::TDateTime local);
+// An instant (UTC), written as ISO text.
+void PutInstant(JSONNode& object, const char* key, platform::TDateTime utc);
 // The value under the key when it is a non-empty object or array, else null.
 void PutJsonValue(JSONNode& object, const char* key, const JSONNode& value);
 

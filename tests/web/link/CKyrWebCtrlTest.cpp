@@ -25,7 +25,8 @@ void RecordList(CKyrWebCtrl& web, std::vector<std::string>& calls) {
 TEST_F(WebCtrlTest, EveryRequestKindHasItsPathAndBody) {
     auto web = Connected();
     const platform::TDateTime now = platform::EncodeDateTime(2024, 5, 2, 13, 0, 0);
-    web->SetClock([now] { return now; });
+    const platform::TDateTime utcNow = DateTimeHelper::GetInstance().LocalToUtc(now);
+    web->SetUtcClock([utcNow] { return utcNow; });
     web->SetOnEquipment([&](const std::string& reply) { web->ParseEquipment(reply); });
     web->RequestEquipment();
     ASSERT_TRUE(Serve(*web, [&] { return web->GetEquipment() != nullptr; }));

@@ -69,9 +69,10 @@ TEST_F(GermanDesktopTest, AVisitUpdateSendsTheServicesDecimalsWithAPoint) {
     };
     link.SetHost(host);
     auto& h = DateTimeHelper::GetInstance();
-    now = h.UtcToLocal(h.ParseIsoDateTime("2024-05-02T08:30:00")) + 30 * kMinute;
-    web.SetClock([&] { return now; });
-    link.SetClock([&] { return now; });
+    const platform::TDateTime utcNow = h.ParseIsoDateTime("2024-05-02T09:00:00");
+    now = h.UtcToLocal(utcNow);
+    web.SetUtcClock([utcNow] { return utcNow; });
+    link.SetUtcClock([utcNow] { return utcNow; });
     ConnectAndImport();
     ASSERT_NE(PersonOfMember(5), nullptr) << testing::PrintToString(messages.recorder->texts);
     ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(5)->ID, 5));

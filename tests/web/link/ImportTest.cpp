@@ -78,6 +78,8 @@ TEST_F(LinkTest, AHeightChangeOnTheServiceUpdatesThatPersonOnly) {
 // next interval starts another import.
 TEST_F(LinkTest, AFailedImportIsTriedAgainAtTheNextInterval) {
     Control("/control/users?garbled=1");
+    platform::TDateTime now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T08:00:00");
+    link.SetUtcClock([&] { return now; });
     ConnectAndImport();
     ASSERT_EQ(messages.recorder->texts.size(), 1u);
     EXPECT_NE(messages.recorder->texts[0].find("mach-api/v1/users/"), std::string::npos);
@@ -85,13 +87,13 @@ TEST_F(LinkTest, AFailedImportIsTriedAgainAtTheNextInterval) {
     EXPECT_EQ(Peer().Count("Persons"), 0);
 
     const platform::TDateTime started = link.GetLastImportTime();
-    link.SetClock([&] { return started + 180.0 / 86400; });
+    now += 180.0 / 86400;
     link.OnTriggerTimer();
     EXPECT_FALSE(link.IsImporting());  // 180 s are not enough
-    link.SetClock([&] { return started + 181.5 / 86400; });
+    now += 1.5 / 86400;
     link.OnTriggerTimer();
     EXPECT_TRUE(link.IsImporting());
-    EXPECT_DOUBLE_EQ(link.GetLastImportTime(), started + 181.5 / 86400);
+    EXPECT_NEAR(link.GetLastImportTime(), started + 181.5 / 86400, 0.001 / 86400);
     ASSERT_TRUE(Serve(web, [&] { return !link.IsImporting(); }));
     EXPECT_EQ(Count("GET mach-api/v1/users/"), 2u);
 }
@@ -177,8 +179,8 @@ TEST_F(LinkTest, AnImportGroupAnotherProgramDeletedIsMadeAnew) {
 // interval, and once it is read the import runs.
 TEST_F(LinkTest, AnUnreadableEquipmentReplyIsAskedForAgainAtTheNextInterval) {
     Fault("GET", "/mach-api/equipments/", "html", 1);
-    platform::TDateTime now = platform::Now();
-    link.SetClock([&] { return now; });
+    platform::TDateTime now = platform::NowUtc();
+    link.SetUtcClock([&] { return now; });
     ASSERT_TRUE(link.ConnectWebLink());
     ASSERT_TRUE(Serve(web, [&] { return messages.recorder->texts.size() == 1; }));
     EXPECT_EQ(web.GetEquipment(), nullptr);

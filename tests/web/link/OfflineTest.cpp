@@ -43,9 +43,10 @@ TEST_F(OfflineTest, AnEndVisitWaitsWhileTheServiceIsDownAndIsSentOnceWhenItIsBac
 
     const platform::TDateTime login = platform::EncodeDateTime(2024, 5, 2, 10, 0, 0);
     WebUser member = MemberInVisit(9001, login);
-    web.SetClock([&] { return login + 0.5 / 24; });
+    const platform::TDateTime loginUtc = DateTimeHelper::GetInstance().LocalToUtc(login);
+    web.SetUtcClock([&] { return loginUtc + 0.5 / 24; });
     web.EndVisit(&member);
-    web.SetClock([&] { return login + 1.0 / 24; });
+    web.SetUtcClock([&] { return loginUtc + 1.0 / 24; });
     web.EndVisit(&member);
     ASSERT_TRUE(Serve(web, [&] {
         const auto it = manager->NetworkSendCache.find("end_visit:9001");

@@ -4,6 +4,9 @@
 // nothing is left here, and a stored test sent as a visit of its own.
 #include "LinkFixture.h"
 
+#include <cstdlib>
+#include <ctime>
+
 namespace {
 
 const platform::TDateTime kMinute = 1.0 / (24 * 60);
@@ -52,10 +55,14 @@ protected:
     // Connects at `age` after the service's logins and hands member `memberId` over.
     void HandOver(int memberId, platform::TDateTime age) {
         now = ServiceLogin() + age;
-        web.SetClock([this] { return now; });
-        link.SetClock([this] { return now; });
+        UseClock();
         ConnectAndImport();
         ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(memberId)->ID, memberId));
+    }
+    // Both controllers read `now`, the local time of this test's clock.
+    void UseClock() {
+        web.SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
+        link.SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
     }
     bool Arrived(const std::string& line) const { return Count(line) > 0; }
 
@@ -147,8 +154,7 @@ TEST_F(VisitTest, TheChosenTrainingProgrammeGoesWithTheNewVisit) {
 // The visit of member 5 takes no test of another member's person.
 TEST_F(VisitTest, ATestOfAnotherPersonIsNotRecordedInTheVisit) {
     now = ServiceLogin() + 30 * kMinute;
-    web.SetClock([this] { return now; });
-    link.SetClock([this] { return now; });
+    UseClock();
     ConnectAndImport();
     link.SetHost({});
     ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(5)->ID, 5));
@@ -245,4 +251,107 @@ TEST_F(VisitTest, AVisitThatCannotBeOpenedIsToldAndOffersToMeasureWithoutIt) {
     EXPECT_EQ(measuredWithoutVisit.size(), 1u);  // "No": nothing more
     EXPECT_TRUE(measured.empty());
     EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+}
+
+namespace {
+
+// The process's time zone for the life of the object; the one before comes back after.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) saved = old, hadZone = true;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (hadZone)
+            setenv("TZ", saved.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::string saved;
+    bool hadZone = false;
+};
+
+}  // namespace
+
+// Measuring in Berlin on the days summer time begins and ends, with a fixed
+// clock: the age of a visit is the time that really passed, and the times
+// taken from the clock go out as the instants they are.
+class ClockChangeTest : public VisitTest {
+protected:
+    // The worker ends before the zone is restored.
+    void TearDown() override { link.Disconnect(); }
+
+    // Member `memberId`'s last visit, open, was logged in at `instant` (UTC).
+    void CheckedInAt(int memberId, const std::string& instant) {
+        Control("/control/visit?userid=" + std::to_string(memberId) + "&login=" + instant);
+    }
+    // At `instant` (UTC) the link connects and member `memberId` is handed over.
+    void HandOverAt(int memberId, const std::string& instant) {
+        utcNow = DateTimeHelper::GetInstance().ParseIsoDateTime(instant);
+        now = DateTimeHelper::GetInstance().UtcToLocal(utcNow);
+        web.SetUtcClock([this] { return utcNow; });
+        link.SetUtcClock([this] { return utcNow; });
+        ConnectAndImport();
+        ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(memberId)->ID, memberId));
+    }
+
+    ScopedTimeZone zone{"Europe/Berlin"};
+    platform::TDateTime utcNow = 0;
+};
+
+// 28 March 2027: at 02:00 the clocks go on to 03:00. Checked in at 01:30
+// (00:30 UTC), measured at 04:15 (02:15 UTC): 1 h 45 later, though the clock
+// on the wall moved on 2 h 45. The visit takes the test, and ends now.
+TEST_F(ClockChangeTest, WhenSummerTimeBeginsAVisitOpened1h45AgoTakesTheTest) {
+    CheckedInAt(5, "2027-03-28T00:30:00.000Z");
+    HandOverAt(5, "2027-03-28T02:15:00.000Z");
+    ASSERT_EQ(platform::FormatDateTime("hh:nn", now), "04:15");
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("PUT mach-api/visits/9005/"); }))
+        << testing::PrintToString(Wire());
+    ASSERT_EQ(measured, std::vector<int>{PersonOfMember(5)->ID});
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+    EXPECT_EQ(BodyOf("PUT mach-api/visits_activities/8051/")["start_time"], "2027-03-28T02:10:00.000Z");
+    const nlohmann::json ended = BodyOf("PUT mach-api/visits/9005/");
+    EXPECT_EQ(ended["login"], "2027-03-28T00:30:00.000Z");
+    EXPECT_EQ(ended["logout"], "2027-03-28T02:15:00.000Z");
+    Idle();
+    EXPECT_EQ(Count("PUT mach-api/visits/9005/"), 1u);
+}
+
+// 31 October 2027: at 03:00 the clocks go back to 02:00, so 02:00 to 03:00
+// comes twice. Checked in at 01:15 (23:15 UTC the day before), measured at
+// 02:30 the second time round (01:30 UTC): 2 h 15 later, though the clock on
+// the wall moved on 1 h 15. The visit ends two hours after its check-in and a
+// new one, checked in now, takes the test.
+TEST_F(ClockChangeTest, WhenSummerTimeEndsAVisitOpened2h15AgoIsEndedAndANewOneTakesTheTest) {
+    CheckedInAt(5, "2027-10-30T23:15:00.000Z");
+    HandOverAt(5, "2027-10-31T01:30:00.000Z");
+    ASSERT_EQ(platform::FormatDateTime("hh:nn", now), "02:30");
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }))
+        << testing::PrintToString(Wire());
+    const nlohmann::json stale = BodyOf("PUT mach-api/visits/9005/");
+    EXPECT_EQ(stale["login"], "2027-10-30T23:15:00.000Z");
+    EXPECT_EQ(stale["logout"], "2027-10-31T01:15:00.000Z");
+    EXPECT_EQ(BodyOf("POST mach-api/visits/")["login"], "2027-10-31T01:30:00.000Z");
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+
+    const nlohmann::json activity = BodyOf("POST mach-api/visits_activities/");
+    const std::string newVisit = "PUT mach-api/visits/" + std::to_string(activity["visit"].get<int>()) + "/";
+    ASSERT_TRUE(Serve(web, [&] { return Arrived(newVisit); })) << testing::PrintToString(Wire());
+    EXPECT_EQ(BodyOf(newVisit)["login"], "2027-10-31T01:30:00.000Z");
+    EXPECT_EQ(BodyOf(newVisit)["logout"], "2027-10-31T01:30:00.000Z");
+    // The test's own time is the local time the database keeps (02:25), which
+    // the repeated hour holds twice; it goes out as the earlier instant.
+    EXPECT_EQ(activity["start_time"], "2027-10-31T00:25:00.000Z");
+    Idle();
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(Count("PUT mach-api/visits/9005/"), 1u);
 }

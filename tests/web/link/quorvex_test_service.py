@@ -41,6 +41,7 @@ Per account (the user name with its suffix), so tests side by side keep apart:
   GET /control/member?id=N&height=H   member N's body data now says height H
                                       (millimetres), updated now
   GET /control/users?garbled=1        every member list page of the account is not JSON
+  GET /control/visit?userid=N&login=T member N's last visit was logged in at T (ISO, UTC)
   GET /control/fault?method=M&path=P&fault=F[&times=N]
                                       the account's requests M P (the path without
                                       query) meet fault F, N times (default: always):
@@ -160,11 +161,13 @@ TRAININGS = {1: [programme(70, 1, "Kraft", True, [])],
              2: [programme(71, 2, "Ausdauer", False, [501]), programme(72, 2, "Rücken", True, [777])],
              4: [programme(73, 4, "Waage", True, [501])]}
 # Changes per account: {(user, member id): (height, updated)}, {user: garbled},
-# {(user, method, path): [fault, times left or None]}, {(user, visit id): visit}.
+# {(user, method, path): [fault, times left or None]}, {(user, visit id): visit},
+# {(user, member id): login of the last visit}.
 HEIGHTS = {}
 GARBLED = set()
 FAULTS = {}
 VISITS = {}
+LOGINS = {}
 
 # --- request handling -----------------------------------------------------------
 
@@ -226,6 +229,9 @@ def control_account(path, query, user):
             else:
                 times = int(query["times"]) if "times" in query else None
                 FAULTS[(user, query["method"], query["path"])] = [query["fault"], times]
+    elif path == "/control/visit":
+        with LOG_LOCK:
+            LOGINS[(user, int(query["userid"]))] = query["login"]
     elif path == "/control/member":
         updated = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())
         with LOG_LOCK:
@@ -251,12 +257,17 @@ def route(method, path, query, body, base, user=None):
         if query.get("tag", "").startswith("garbled") and query.get("page") == "2" or user in GARBLED:
             return 200, None  # answered as text that is not JSON, see Handler.answer
         return 200, users_page(query, base, user)
-    if method == "GET" and path in ("/control/member", "/control/users", "/control/fault"):
+    if method == "GET" and path in ("/control/member", "/control/users", "/control/fault", "/control/visit"):
         return 200, control_account(path, query, user)
     if method == "GET" and path == "/control/listener":
         return 200, control_listener(query)
     if method == "GET" and path == "/mach-api/visits/":
-        visit = LAST_VISITS.get(int(query.get("userid", "0")))
+        uid = int(query.get("userid", "0"))
+        visit = LAST_VISITS.get(uid)
+        with LOG_LOCK:
+            login = LOGINS.get((user, uid))
+        if visit and login:
+            visit = dict(visit, login=login)
         return 200, [visit] if visit and query.get("last") == "1" else []
     if method == "GET" and path == "/mach-api/trainings/":
         return 200, TRAININGS.get(int(query.get("userid", "0")), [])

@@ -121,6 +121,34 @@ TEST(WebVisit, VisitToStartAndToEndAreWrittenInUtc) {
               R"("comments":"M\u00FCller"})");
 }
 
+// 02:30 on 31 October 2021 comes twice. A visit read from the service, or
+// given its times as instants, writes back the instant it was; only a local
+// time set on its own (a stored one) goes out as the earlier instant.
+TEST(WebVisit, TimesInTheRepeatedHourGoBackAsTheInstantsTheyWere) {
+    WebVisit read;
+    read.FromJson(Json(R"({"id":9005,"user":5,"visit_type":1,"facility":7,"comments":"",)"
+                       R"("login":"2021-10-31T01:30:00.000Z","logout":"2021-10-31T01:45:00.000Z"})"));
+    EXPECT_EQ(Show(read.GetLogin()), Show(At(2021, 10, 31, 2, 30)));  // local, second time round
+    EXPECT_EQ(Show(read.GetLoginInstant()), Show(At(2021, 10, 31, 1, 30)));
+    EXPECT_EQ(read.ToJson().Write(),
+              R"({"id":9005,"user":5,"visit_type":1,"facility":7,"login":"2021-10-31T01:30:00.000Z",)"
+              R"("logout":"2021-10-31T01:45:00.000Z","comments":""})");
+
+    WebVisit clocked;
+    clocked.SetLoginInstant(At(2021, 10, 31, 1, 30));
+    clocked.SetLogoutInstant(At(2021, 10, 31, 0, 45));  // 02:45 the first time round
+    EXPECT_EQ(Show(clocked.GetLogin()), Show(At(2021, 10, 31, 2, 30)));
+    EXPECT_EQ(Show(clocked.GetLogout()), Show(At(2021, 10, 31, 2, 45)));
+    const std::string written = clocked.ToJson().Write();
+    EXPECT_NE(written.find(R"("login":"2021-10-31T01:30:00.000Z","logout":"2021-10-31T00:45:00.000Z")"),
+              std::string::npos) << written;
+
+    WebVisit stored = read;
+    stored.SetLogin(At(2021, 10, 31, 2, 30));
+    EXPECT_EQ(Show(stored.GetLoginInstant()), Show(At(2021, 10, 31, 0, 30)));
+    EXPECT_NE(stored.ToJson().Write().find(R"("login":"2021-10-31T00:30:00.000Z")"), std::string::npos);
+}
+
 TEST(WebVisit, OnlyIdMinusOneAndProgrammeZeroAreLeftOut) {
     WebVisit visit;
     visit.FromJson(Json(R"({"id":0,"user":null,"visit_type":"2","facility":3,"training_program":null,)"
