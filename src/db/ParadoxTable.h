@@ -38,8 +38,9 @@ public:
     // value throws. Every error names the table, the row and the column.
     // A column of a type that cannot hold what is read (a date read from a
     // number, a number from a date) throws as a damaged table: its bytes mean
-    // something else. Text reads texts and numbers (the keys), Integer and
-    // Real numbers and texts, DateTime dates, times and texts.
+    // something else. Text reads text, memo and number fields (the keys);
+    // Integer and Real those and money and yes/no fields; DateTime text, memo,
+    // date, time and time stamp fields.
     std::string Text(const std::string& column);
     int Integer(const std::string& column, int blank);
     double Real(const std::string& column, double blank);
