@@ -62,7 +62,8 @@ bool SameFile(const std::filesystem::path& a, const std::string& b) {
 }  // namespace
 
 // Every regular database file, whatever its permissions or attributes, in name
-// order; the journals beside them are not part of a backup.
+// order. The journal beside one is added by the Zipper when, under the file's
+// lock, it turns out to be the journal of a save that was cut off.
 CKyrBBackupCtrl::Listing CKyrBBackupCtrl::ListDatabaseFiles(const std::filesystem::path& folder) const {
     Listing list;
     std::error_code ec;

@@ -78,8 +78,8 @@ TEST_F(KeepingDataTest, BackupCommandArchivesTheDatabaseFolder) {
 // The worker is held inside the backup, not raced against a timer: the second
 // file is the open database, which it copies under a read transaction, and a
 // write lock on it is kept until the window has been closed. The window is
-// closed once the worker shows the first file, so the close can come neither
-// before the worker has started nor after it has ended.
+// closed once the worker shows the second file, which it waits for, so the
+// close can come neither before the worker has started nor after it has ended.
 TEST_F(KeepingDataTest, ClosingTheProgressWindowCancelsAndWaits) {
     TempDir::Write(dir / "db" / "a.s3db", std::string(1 << 20, 'a'));
     const fs::path live = dir / "db" / "b.s3db";
@@ -92,7 +92,7 @@ TEST_F(KeepingDataTest, ClosingTheProgressWindowCancelsAndWaits) {
     WhenModal([&](QWidget* w) {
         EXPECT_EQ(w, &window);
         EXPECT_EQ(window.windowTitle(), "Sicherungsfortschritt");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.AddingFileLabel->text() == "a.s3db"; }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.AddingFileLabel->text() == "b.s3db"; }, 30000));
         window.close();  // refused while the worker runs: it is told to stop instead
         EXPECT_TRUE(window.isVisible());
         sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr);
