@@ -119,13 +119,11 @@ bool CKyrBBackupCtrl::Backup(const std::filesystem::path& databaseFolder, const 
 }
 
 bool CKyrBBackupCtrl::Complete(const std::filesystem::path& partial) {
-    if (!Writer.CloseArchive()) return false;
+    if (!Writer.CloseArchive()) return Refuse(LoadStr(6523) + "\n" + Archive.string() + ": " + Writer.ErrorText());
     std::error_code ec;
     std::filesystem::rename(partial, Archive, ec);
     if (!ec) return true;
-    platform::MessageBox(LoadStr(6523) + "\n" + Archive.string() + ": " + ec.message(), LoadStr(7096),
-                         MbButtons::Ok, MbIcon::Error);
-    return false;
+    return Refuse(LoadStr(6523) + "\n" + Archive.string() + ": " + ec.message());
 }
 
 void CKyrBBackupCtrl::Poll() {
