@@ -32,9 +32,10 @@ bool IsPlainName(const std::string& name) {
 }
 
 // The URI of a path, for the parameters that only a URI can carry; "?", "#"
-// and "%" would end or escape the path there.
+// and "%" would end or escape the path there. The authority is always given,
+// empty: after a bare "file:" a path that begins with "//" would name a host.
 std::string FileUri(const std::string& path) {
-    std::string uri = "file:";
+    std::string uri = "file://";
     for (const char c : std::filesystem::absolute(path).string()) {
         if (c != '?' && c != '#' && c != '%') {
             uri += c;

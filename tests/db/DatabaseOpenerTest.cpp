@@ -88,6 +88,24 @@ TEST_F(DatabaseOpenerTest, CutOffSaveWithTheStandardKeyIsReplayedWithoutAQuestio
     EXPECT_EQ(asked, 0);
 }
 
+// A path may begin with two or more slashes (the system takes them as one);
+// the key trial's reading of a file with a journal still finds it.
+TEST_F(DatabaseOpenerTest, PathBeginningWithSlashesOpensWithItsJournal) {
+    for (const std::string slashes : {"/", "//"}) {
+        const std::string file = File();
+        std::filesystem::remove(file);
+        ManyPersons(file, StandardKey());
+        ASSERT_TRUE(killed::LeaveCutOffSave(file, StandardKey()));
+        const std::string named = slashes + file;
+        SCOPED_TRACE(named);
+        auto db = Open(named, std::nullopt);
+        ASSERT_NE(db, nullptr) << error;
+        EXPECT_EQ(Content(*db), "ok 2000 0");
+        EXPECT_FALSE(std::filesystem::exists(killed::Journal(file)));
+    }
+    EXPECT_EQ(asked, 0);
+}
+
 // A file that is not empty but shorter than one page was never written whole
 // by an engine: damaged, whatever key is tried, and left as it is. An empty
 // file is still a new database, enciphered with the standard key.
