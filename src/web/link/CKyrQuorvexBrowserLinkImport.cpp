@@ -72,7 +72,7 @@ int CKyrQuorvexBrowserLink::FacilityFilter() const {
 // starts the import), besides the message.
 void CKyrQuorvexBrowserLink::ImportMembers() {
     if (!Web->GetEquipment()) {
-        platform::ShowMessage(platform::LoadStr(9560));
+        platform::ShowNotice(platform::LoadStr(9560));
         if (Active && Web->IsConnected() && !Web->IsAskingForEquipment()) RequestEquipment();
         return;
     }

@@ -179,7 +179,7 @@ void CKyrWebCtrl::RequestEquipment() {
 
 void CKyrWebCtrl::RequestAvailableActivities() {
     if (!HasEquipmentRecord()) {
-        platform::ShowMessage(
+        platform::ShowNotice(
             "Failed to retrieve available activities for machine\nNo equipment information has been loaded");
         return;
     }
@@ -199,7 +199,7 @@ void CKyrWebCtrl::RequestLastVisit(int memberId) {
 // is none to name, and the visit is not sent.
 void CKyrWebCtrl::StartVisit(int memberId, const WebTrainingProgram* programme) {
     if (!HasEquipmentRecord()) {
-        platform::ShowMessage(LoadStr(9526));
+        platform::ShowNotice(LoadStr(9526));
         return;
     }
     WebVisit visit;

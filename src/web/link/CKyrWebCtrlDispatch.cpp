@@ -202,12 +202,12 @@ void CKyrWebCtrl::HandlePage(const CKyrWebCommunicationMessage& page, const Text
     }
     std::string path;
     if (!NextPagePath(next, path)) {
-        platform::ShowMessage(FormatStr(LoadStr(9525), {next, Address.Host + "/mach-api/"}));
+        platform::ShowNotice(FormatStr(LoadStr(9525), {next, Address.Host + "/mach-api/"}));
         ListEnded(page);
         return;
     }
     if (PagesRead[page.GetListId()].count(path)) {
-        platform::ShowMessage(FormatStr(LoadStr(9531), {next}));
+        platform::ShowNotice(FormatStr(LoadStr(9531), {next}));
         ListEnded(page);
         return;
     }
@@ -249,5 +249,5 @@ void CKyrWebCtrl::ListEnded(const CKyrWebCommunicationMessage& page) {
 void CKyrWebCtrl::ShowUnreadable(const CKyrWebCommunicationMessage& request, const std::string& why) {
     std::string path = request.GetPath();
     path = path.substr(0, path.find('?'));
-    platform::ShowMessage(FormatStr(LoadStr(9524), {path, why}));
+    platform::ShowNotice(FormatStr(LoadStr(9524), {path, why}));
 }

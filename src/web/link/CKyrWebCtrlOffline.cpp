@@ -93,7 +93,7 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
         Refused.erase(key);  // a newer write of the key gets its own chance
         return key;
     }
-    platform::ShowMessage(FormatStr(LoadStr(9528), {key}));
+    platform::ShowNotice(FormatStr(LoadStr(9528), {key}));
     return {};
 }
 
