@@ -89,6 +89,7 @@ bool CKyrWebCtrl::Connect() {
     if (StopDeferred) FinishDisconnect();
     ConnectError.clear();
     Connected = false;
+    Setbacks = 0;
     if (Config.QuorvexAddress.empty() || Config.QuorvexUsername.empty() || Config.QuorvexPassword.empty())
         return false;
     StopWorker();
@@ -189,7 +190,10 @@ void CKyrWebCtrl::RequestAvailableActivities() {
 
 void CKyrWebCtrl::RequestVersion() { Queue(GET_VERSION, "GET", "mach-api/version/"); }
 
+// A member at the counter: after a failure of the link the probe asks at once
+// again, however long the pause had grown.
 void CKyrWebCtrl::RequestLastVisit(int memberId) {
+    Setbacks = 0;
     User = std::make_unique<WebUser>();
     User->SetId(memberId);
     Queue(GET_LAST_VISIT, "GET", "mach-api/visits/?userid=" + std::to_string(memberId) + "&last=1");
