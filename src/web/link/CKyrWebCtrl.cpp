@@ -225,7 +225,9 @@ void CKyrWebCtrl::EndVisit(WebUser* member) {
     if (!visit) return;
     visit->SetComments("Visit ended with Nimbara Software");
     visit->SetLogout(std::min(visit->GetLogin() + kTwoHours, Now()));
-    Queue(END_VISIT, "PUT", "mach-api/visits/" + std::to_string(visit->GetId()) + "/", visit->ToJson().Write());
+    QueueEnd(CKyrWebCommunicationMessage::Make(END_VISIT, "PUT", "mach-api/visits/" + std::to_string(visit->GetId()) + "/",
+                                               visit->ToJson().Write()),
+             visit->GetId());
 }
 
 void CKyrWebCtrl::CreateVisitActivity(const WebActivity& activity) {

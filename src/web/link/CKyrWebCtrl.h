@@ -24,6 +24,7 @@
 #include "web/model/WebVisit.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -174,6 +175,11 @@ private:
     void SendCreate(const NetworkCacheItem& item);
     void SendPending(CKyrWebCommunicationMessage message, const NetworkCacheItem& item);
     void CreateChecked(const CKyrWebCommunicationMessage& check);
+    void WritePassed(const NetworkCacheItem& item);
+    bool EndHeldBack(int visit, std::int64_t madeBefore) const;
+    void HoldEndsBack(int visit);
+    void ResendEndsOf(int visit);
+    void QueueEnd(const CKyrWebCommunicationMessage& end, int visit);
     void Queue(int type, const char* method, const std::string& path, const std::string& body = {});
     bool HasEquipmentRecord() const;
     void StopWorker();
