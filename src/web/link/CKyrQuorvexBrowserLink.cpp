@@ -97,6 +97,8 @@ void CKyrQuorvexBrowserLink::StopProbe() {
 
 // A clock set back counts as the pause passed, as for the import interval.
 void CKyrQuorvexBrowserLink::StartProbeWhenDue() {
-    const auto waited = std::llround(std::fabs(Now() - ProbePauseFrom) * 86400.0 * 1000.0);
-    if (ProbeDue && (Now() < ProbePauseFrom || waited >= ProbePause.count())) StartProbe();
+    if (!ProbeDue) return;
+    const platform::TDateTime now = Now();
+    const auto waited = std::llround((now - ProbePauseFrom) * 86400.0 * 1000.0);
+    if (now < ProbePauseFrom || waited >= ProbePause.count()) StartProbe();
 }
