@@ -11,6 +11,13 @@ namespace {
 std::string Today() { return DateTimeHelper::GetInstance().FormatIsoDate(platform::Now()); }
 std::string Yesterday() { return DateTimeHelper::GetInstance().FormatIsoDate(platform::Now() - 1.0); }
 
+// The first text shown that begins with `prefix`, or none.
+std::string Shown(const RecordingMessageBox& messages, const std::string& prefix) {
+    for (const std::string& text : messages.texts)
+        if (text.starts_with(prefix)) return text;
+    return {};
+}
+
 }  // namespace
 
 TEST_F(LinkTest, AFreshDatabaseImportsEveryMemberOnceIntoKyrQuorvex) {
@@ -213,4 +220,68 @@ TEST_F(LinkTest, AnEquipmentReplyCutShortIsAskedForAgainWhenTheProbeFindsTheServ
     EXPECT_EQ(Count("GET mach-api/equipments/?aslogged=1"), 2u);
     EXPECT_EQ(Count("GET mach-api/version/"), 1u);
     EXPECT_EQ(Peer().Count("Persons"), 5);
+}
+
+// A message that a reply brings does not stop the link until someone clicks
+// OK: while it is still open (at an unattended counter, for hours) the next
+// import runs at its interval. The messages of a member list whose next page
+// points back, of a write the service refuses as invalid and of an equipment
+// reply that cannot be read.
+TEST_F(LinkTest, AnOpenMessageOfTheLinkDoesNotStopTheNextImport) {
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    link.SetClock([&] { return now; });
+    ConnectAndImport();
+    const std::string imports = "GET mach-api/v1/users/?date_joined__gt=";
+    const auto importsAsked = [&] {
+        std::size_t n = 0;
+        for (const std::string& line : Wire()) n += line.starts_with(imports) ? 1 : 0;
+        return n;
+    };
+    bool imported = false;
+    const auto nextImport = [&] {
+        const std::size_t asked = importsAsked();
+        now += 181.5 / 86400;
+        link.OnTriggerTimer();
+        imported = Serve(web, [&] { return importsAsked() > asked && !link.IsImporting(); });
+    };
+    WebActivity refused;
+    refused.FromJson(JSONNode::Parse(R"({"id":44,"activity":501,"visit":9001,"status":"F"})"));
+    const struct {
+        const char* what;
+        std::function<void()> provoke;
+        std::string prefix;
+    } cases[] = {
+        {"a page already read",
+         [&] { web.Enqueue({GET_NEW_USERS, "GET", "mach-api/v1/users/?tag=loop", ""}); },
+         FormatStr(LoadStr(9531), {"https://localhost:" + std::to_string(service.Port("good")) +
+                                       "/mach-api/v1/users/?tag=loop"})},
+        {"a write refused as invalid",
+         [&] {
+             Fault("PUT", "/mach-api/visits_activities/44/", "status=400");
+             web.UpdateVisitActivity(refused);
+         },
+         FormatStr(LoadStr(9530), {"update_visit_activity:44", ""})},
+        {"an unreadable equipment reply",
+         [&] {
+             Fault("GET", "/mach-api/equipments/", "html", 1);
+             web.RequestEquipment();
+         },
+         FormatStr(LoadStr(9524), {"mach-api/equipments/", ""})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imported = false;
+        // A box that waits for its OK runs the next tick inside it, as its own
+        // event loop would; one that does not wait leaves it to the caller.
+        messages.recorder->onShow = nextImport;
+        c.provoke();
+        ASSERT_TRUE(Serve(web, [&] { return !Shown(*messages.recorder, c.prefix).empty(); }));
+        if (messages.recorder->onShow) {
+            messages.recorder->onShow = nullptr;
+            nextImport();
+        }
+        EXPECT_TRUE(imported) << "no import while the message was open";
+        EXPECT_TRUE(messages.recorder->IsOpen(Shown(*messages.recorder, c.prefix)));
+    }
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, DateTimeHelper::GetInstance().FormatIsoDate(now));
 }
