@@ -124,15 +124,15 @@ int CKyrBTestDataCtrl::HasTestNamed(int personId, const std::string& name) {
     return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
 }
 
-// The name is compared as stored (bound like the insert binds it), so that a
-// name whose stored bytes read back otherwise still counts as the same.
+// Compared as the readers see the row: every text reads back as the text
+// stored, and a test read from the file holds its fields as read.
 int CKyrBTestDataCtrl::HoldsTest(const CKyrCompleteVavovuTest& test) {
-    SqlStatement st(Handle(), "SELECT Created, PersonID, IFNULL(Name, '') = ? FROM VavovuTests WHERE ID = ?");
-    if (!st.Prepared() || !st.BindText(1, test.Name) || !st.BindInt(2, test.ID)) return -1;
+    SqlStatement st(Handle(), "SELECT Created, PersonID, Name FROM VavovuTests WHERE ID = ?");
+    if (!st.Prepared() || !st.BindInt(1, test.ID)) return -1;
     const int rc = st.Step();
     if (rc == SQLITE_DONE) return 0;
     if (rc != SQLITE_ROW) return -1;
-    return st.ColumnDate(0) == test.Created && st.ColumnInt(1) == test.PersonID && st.ColumnInt(2) == 1 ? 1 : 0;
+    return st.ColumnDate(0) == test.Created && st.ColumnInt(1) == test.PersonID && st.ColumnText(2) == test.Name ? 1 : 0;
 }
 
 std::unique_ptr<CKyrCompleteVavovuTest> CKyrBTestDataCtrl::LoadTest(int id) {

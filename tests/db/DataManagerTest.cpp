@@ -1345,3 +1345,18 @@ TEST_F(DataManagerTest, AnotherProgramsTestWithOurTimeUnderOurIdIsNotOurs) {
         EXPECT_EQ(peer.Query(row), theirs);
     }
 }
+
+// Another program's test of our person whose name bytes are Windows-1252 and
+// valid UTF-8 alike (C3 BC, its "Ã¼") reads as "ü", which this program would
+// store otherwise: the test read is still the row's, and deleting it works.
+TEST_F(DataManagerTest, ATestWhoseNameReadsBackOtherwiseIsStillTheRows) {
+    auto m = OpenManager();
+    CKyrPerson* p = AddPerson(*m, AddGroup(*m, "G"), "P");
+    ASSERT_TRUE(Peer().Exec("INSERT INTO VavovuTests (ID, PersonID, Name, Created) VALUES (1, " +
+                            std::to_string(p->ID) + ", CAST(X'C3BC' AS TEXT), 45000.5)"));
+    Poll();
+    EXPECT_EQ(CachedNames(*m, p), std::vector<std::string>{"ü"});
+    ASSERT_TRUE(m->DeleteTest(*m->FirstTest(p)));
+    EXPECT_TRUE(messages.recorder->texts.empty()) << messages.recorder->texts.front();
+    EXPECT_EQ(Peer().Count("VavovuTests"), 0);
+}
