@@ -81,6 +81,37 @@ TEST_F(LinkTest, AHeightChangeOnTheServiceUpdatesThatPersonOnly) {
     EXPECT_EQ(Peer().Count("Persons"), 5);
 }
 
+// Another program deletes the newest member's person; it does not know the link
+// table, so the member's link stays under the freed ID. The person added next
+// is not that member: the member's new height reaches no one, and the person
+// has no link to send results along.
+TEST_F(LinkTest, ALinkAnotherProgramLeftBehindReachesNoNewPerson) {
+    ConnectAndImport();
+    const std::string freed = std::to_string(PersonOfMember(5)->ID);
+    ASSERT_EQ(Peer().Query("SELECT MAX(ID) FROM Persons"), freed);
+    ASSERT_TRUE(Peer().Exec("DELETE FROM Persons WHERE ID = " + freed));
+    DatabaseEvents::GetInstance().Poll();
+    CKyrPerson walkIn(manager->FirstGroup());
+    walkIn.SetLastName("Neu");
+    walkIn.SetHeight(170);
+    CKyrPerson* added = manager->AddPerson(walkIn);
+    ASSERT_NE(added, nullptr);
+    const std::string addedId = std::to_string(added->ID);
+    EXPECT_NE(addedId, freed);
+    CKyrQuorvexLink linked;
+    EXPECT_FALSE(manager->FindQuorvexLinkByLocalId(added->ID, linked));
+
+    Control("/control/member?id=4&height=1901");
+    Control("/control/member?id=5&height=1859");
+    Import();
+    // Both members come in one page: once member 4 has its height, member 5 was read too.
+    ASSERT_TRUE(Serve(web, [&] { return PersonOfMember(4)->Height == 190; }));
+    EXPECT_EQ(manager->FindPerson(added->ID)->Height, 170);
+    EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID = " + addedId), "170");
+    EXPECT_EQ(PersonOfMember(5), nullptr);
+    EXPECT_EQ(Peer().Query("SELECT LocalID FROM KyrQuorvexLinks WHERE QuorvexID = 5"), freed);
+}
+
 // An unreadable member list ends the import: the check date stays, and the
 // next interval starts another import.
 TEST_F(LinkTest, AFailedImportIsTriedAgainAtTheNextInterval) {
