@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <regex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -152,7 +153,17 @@ std::time_t ToUnixTime(TDateTime dt) {
     return static_cast<std::time_t>(InstantOfWallClock(wall));
 }
 
+namespace {
+std::function<TDateTime()>& SetClockFunction() {
+    static std::function<TDateTime()> clock;
+    return clock;
+}
+}  // namespace
+
+void SetClock(std::function<TDateTime()> clock) { SetClockFunction() = std::move(clock); }
+
 TDateTime Now() {
+    if (const auto& clock = SetClockFunction()) return clock();
     using namespace std::chrono;
     const auto now = system_clock::now();
     const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();

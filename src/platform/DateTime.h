@@ -2,6 +2,7 @@
 // Points in time as the records and the database keep them: a double counting
 // days since 30 December 1899 in local time, the fraction being the time of day.
 #include <ctime>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -30,8 +31,13 @@ struct DateParts {
 // clamps as said above.
 DateParts Decode(TDateTime dt);
 
+// The local time now, from the system's clock or the one set below.
 TDateTime Now();
 TDateTime Today();
+// Sets the clock Now() and Today() read, for a test that needs a certain day or
+// hour; an empty function gives the system's clock back. Set it before other
+// threads read the time.
+void SetClock(std::function<TDateTime()> clock);
 
 // Local time of a POSIX time stamp and back; the time zone's own rules for that
 // date (daylight saving included) apply. Time stamps beyond the years 1..9999

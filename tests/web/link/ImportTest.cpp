@@ -215,7 +215,8 @@ TEST_F(LinkTest, AnImportGroupAnotherProgramDeletedIsMadeAnew) {
 // interval, and once it is read the import runs.
 TEST_F(LinkTest, AnUnreadableEquipmentReplyIsAskedForAgainAtTheNextInterval) {
     Fault("GET", "/mach-api/equipments/", "html", 1);
-    platform::TDateTime now = platform::Now();
+    // Minutes before midnight: the check date is the link's day when it imports.
+    platform::TDateTime now = platform::EncodeDateTime(2027, 1, 31, 23, 57, 0);
     link.SetClock([&] { return now; });
     ASSERT_TRUE(link.ConnectWebLink());
     ASSERT_TRUE(Serve(web, [&] { return messages.recorder->texts.size() == 1; }));
@@ -235,7 +236,7 @@ TEST_F(LinkTest, AnUnreadableEquipmentReplyIsAskedForAgainAtTheNextInterval) {
 
     now += 181.5 / 86400;
     link.OnTriggerTimer();
-    ASSERT_TRUE(Serve(web, [&] { return settings->QuorvexJoinedCheckDate == Today(); }));
+    ASSERT_TRUE(Serve(web, [&] { return settings->QuorvexJoinedCheckDate == "2027-02-01"; }));
     EXPECT_TRUE(link.HasCurrentEquipment());
     EXPECT_EQ(Count("GET mach-api/equipments/?aslogged=1"), 3u);
     EXPECT_EQ(Peer().Count("Persons"), 5);
