@@ -13,6 +13,13 @@ if [ "$(id -u)" = 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ] \
   exit 1
 fi
 
+# The command the user typed (the first of these scripts to start), for the
+# hint after a refusal: the scripts it starts keep it.
+if [ -z "${NIMBARA_COMMAND:-}" ]; then
+  NIMBARA_COMMAND="$0${*:+$(printf ' %q' "$@")}"
+  export NIMBARA_COMMAND
+fi
+
 # Installs the given Debian packages (and with --locale NAME generates that
 # locale) as root: directly when root, else through sudo. `sudo -v` asks for
 # the password first, so that a refusal of sudo's (no sudo rule, wrong
@@ -36,6 +43,8 @@ install_as_root() {
   {
     echo "setup: installing needs root rights, and $why. As root (su -), type:"
     echo " $(printf ' %q' "$helper" "$@")"
+    echo "then, as yourself again, run the same command once more:"
+    echo "  $NIMBARA_COMMAND"
   } >&2
   return 1
 }

@@ -91,10 +91,13 @@ HistoryGrid FillHistoryGrid(const std::vector<CKyrCompleteVavovuTest*>& tests, i
     return grid;
 }
 
-std::vector<std::array<std::string, 3>> FilledRows(const HistoryGrid& grid) {
-    std::vector<std::array<std::string, 3>> rows;
-    for (std::size_t r = 1; r < grid.size(); ++r)
-        if (grid[r].Test >= 0) rows.push_back({grid[r].Number, grid[r].Date, grid[r].Value});
+std::vector<HistorySegmentRow> FilledRows(const HistoryGrid& grid) {
+    std::vector<HistorySegmentRow> rows;
+    for (std::size_t r = 1; r < grid.size(); ++r) {
+        const HistoryGridRow& row = grid[r];
+        if (row.Test < 0) continue;
+        rows.push_back({{row.Number, row.Date, row.Value}, row.Number.empty() ? -1 : row.Test});
+    }
     return rows;
 }
 

@@ -4,6 +4,8 @@
 // and five segment rows per test with segments). Each row knows the test it
 // shows, so a selection of rows names tests on every page. Rows that no test
 // fills are empty: a refill leaves nothing of an earlier page behind.
+#include "export/HistoryExport.h"
+
 #include <array>
 #include <string>
 #include <utility>
@@ -24,10 +26,11 @@ using HistoryGrid = std::vector<HistoryGridRow>;
 HistoryGrid FillHistoryGrid(const std::vector<CKyrCompleteVavovuTest*>& tests, int page, int segmentalItem,
                             bool metric);
 
-// The rows below the header that show a test, as number, date (or segment
-// name) and value: the segmental page keeps room for six rows of every test,
-// and the rows of tests without segments stay empty.
-std::vector<std::array<std::string, 3>> FilledRows(const HistoryGrid& grid);
+// The rows below the header that show a test, as the history export takes
+// them: the segmental page keeps room for six rows of every test, and the rows
+// of tests without segments stay empty. A test's row names its test, so that
+// the export dates it in the file's form.
+std::vector<HistorySegmentRow> FilledRows(const HistoryGrid& grid);
 
 // The first and last row showing a test from `firstTest` to `lastTest`;
 // {0, 0} when no row does.

@@ -177,7 +177,8 @@ void CKyrBMainCtrl::SynchronizeDatabases() {
     BrowserCtrl->EnableTriggerTimer(timer);
 }
 
-// The backup controller shows its own messages; this one tells the outcome.
+// The backup controller tells each outcome, a failure or a cancel with the
+// reason, in one message of its own; a further "failed" box would say it twice.
 void CKyrBMainCtrl::BackupDatabase() {
     CaKyrDatabase* database = Database();
     const std::string path = database ? database->GetPath() : "";
@@ -189,8 +190,7 @@ void CKyrBMainCtrl::BackupDatabase() {
     WaitingBackupView waiting;
     CKyrBBackupCtrl backup(window ? *window : waiting);
     backup.SetLiveDatabase(path, database->CopyKey());
-    if (!backup.Backup(std::filesystem::path(path).parent_path(), settings_.GetBackupPath()))
-        platform::MessageBox(LoadStr(6500), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+    backup.Backup(std::filesystem::path(path).parent_path(), settings_.GetBackupPath());
 }
 
 void CKyrBMainCtrl::RefreshStatusBar() {

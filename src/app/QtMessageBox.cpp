@@ -1,6 +1,7 @@
 #include "app/QtMessageBox.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QThread>
 
@@ -9,6 +10,14 @@ using platform::MbIcon;
 using platform::MbResult;
 
 namespace {
+
+// The main window, so that a box without a loop of its own stays in front of
+// it instead of behind; none before it is built.
+QWidget* MainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+    return nullptr;
+}
 
 QMessageBox::Icon ToQt(MbIcon icon) {
     switch (icon) {
@@ -62,4 +71,22 @@ MbResult QtMessageBox::Show(const std::string& text, const std::string& caption,
         app, [&] { result = ShowOnGuiThread(text, caption, buttons, icon); },
         Qt::BlockingQueuedConnection);
     return result;
+}
+
+void QtMessageBox::Notify(const std::string& text, const std::string& caption, std::function<void()> closed) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return closed();
+    const auto show = [text, caption, closed] {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                                    QMessageBox::Ok, MainWindow());
+        box->setTextFormat(Qt::PlainText);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(box, &QObject::destroyed, [closed] { closed(); });
+        box->show();
+    };
+    if (QThread::currentThread() == app->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
 }

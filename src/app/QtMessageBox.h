@@ -7,6 +7,9 @@ class QtMessageBox : public platform::MessageBoxService {
 public:
     platform::MbResult Show(const std::string& text, const std::string& caption,
                             platform::MbButtons buttons, platform::MbIcon icon) override;
+    // A box that does not block: shown on the GUI thread without a loop of its
+    // own, deleted when closed.
+    void Notify(const std::string& text, const std::string& caption, std::function<void()> closed) override;
 
     // The dialog itself; must run on the GUI thread.
     static platform::MbResult ShowOnGuiThread(const std::string& text, const std::string& caption,

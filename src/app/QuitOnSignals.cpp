@@ -1,7 +1,9 @@
 #include "app/QuitOnSignals.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
 #include <cerrno>
 #include <csignal>
 #include <iterator>
@@ -51,6 +53,22 @@ void QuitOnSignals::SignalArrived() {
     char bytes[16];
     while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
     }
+    if (requested_) return;
     requested_ = true;
+    qApp->installEventFilter(this);
+    // Closing the windows ends the nested loops of the questions; the code
+    // that asked goes on with the cancelling answer and returns to the start or
+    // the main loop, which ends then.
+    QApplication::closeAllWindows();
     QCoreApplication::quit();
+}
+
+// After the signal every window that is shown is closed again at once, so
+// that no question the ending program asks waits for someone who is gone.
+bool QuitOnSignals::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow()) QTimer::singleShot(0, widget, [widget] { widget->close(); });
+    }
+    return false;
 }

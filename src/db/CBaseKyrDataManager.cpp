@@ -217,12 +217,14 @@ int CBaseKyrDataManager::RowExists(const char* table, int id) {
 bool CBaseKyrDataManager::StillStored(const char* table, int id, double created, const std::string& message,
                                       std::set<int>& gone) {
     const int stored = db::RowIsRecord(Database->GetHandle(), table, id, created);
-    if (stored < 0) db::ReportWriteFailure(sqlite3_errmsg(Database->GetHandle()));
-    if (stored == 0) {
-        db::ReportToUser(message);
-        gone.insert(id);
-    }
-    return stored == 1;
+    if (stored == 0) gone.insert(id);
+    return StillStored(stored, message);
+}
+
+bool CBaseKyrDataManager::StillStored(int answer, const std::string& message) {
+    if (answer < 0) db::ReportWriteFailure(sqlite3_errmsg(Database->GetHandle()));
+    if (answer == 0) db::ReportToUser(message);
+    return answer == 1;
 }
 
 bool CBaseKyrDataManager::StillStored(const CKyrGroup& group, int message) {

@@ -184,6 +184,9 @@ protected:
     // record read with `created`. Otherwise the message is shown and the ID
     // goes into `gone` (a failed read is shown as such).
     bool StillStored(const char* table, int id, double created, const std::string& message, std::set<int>& gone);
+    // The answer of such a check made otherwise (1 still the record, 0 not, -1
+    // unreadable): anything but 1 is shown, 0 with the message.
+    bool StillStored(int answer, const std::string& message);
     bool StillStored(const CKyrGroup& group, int message);
     bool StillStored(const CKyrPerson& person);
 

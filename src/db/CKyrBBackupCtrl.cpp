@@ -62,7 +62,8 @@ bool SameFile(const std::filesystem::path& a, const std::string& b) {
 }  // namespace
 
 // Every regular database file, whatever its permissions or attributes, in name
-// order; the journals beside them are not part of a backup.
+// order. The journal beside one is added by the Zipper when, under the file's
+// lock, it turns out to be the journal of a save that was cut off.
 CKyrBBackupCtrl::Listing CKyrBBackupCtrl::ListDatabaseFiles(const std::filesystem::path& folder) const {
     Listing list;
     std::error_code ec;
@@ -118,13 +119,11 @@ bool CKyrBBackupCtrl::Backup(const std::filesystem::path& databaseFolder, const 
 }
 
 bool CKyrBBackupCtrl::Complete(const std::filesystem::path& partial) {
-    if (!Writer.CloseArchive()) return false;
+    if (!Writer.CloseArchive()) return Refuse(LoadStr(6523) + "\n" + Archive.string() + ": " + Writer.ErrorText());
     std::error_code ec;
     std::filesystem::rename(partial, Archive, ec);
     if (!ec) return true;
-    platform::MessageBox(LoadStr(6523) + "\n" + Archive.string() + ": " + ec.message(), LoadStr(7096),
-                         MbButtons::Ok, MbIcon::Error);
-    return false;
+    return Refuse(LoadStr(6523) + "\n" + Archive.string() + ": " + ec.message());
 }
 
 void CKyrBBackupCtrl::Poll() {

@@ -50,9 +50,11 @@ public:
     // for a plain file).
     void SetLiveDatabase(const std::string& path, std::optional<std::vector<std::uint8_t>> key);
 
-    // Zips every regular "*.s3db" file of the folder (no subfolders) into
+    // Zips every regular "*.s3db" file of the folder (no subfolders), each as
+    // one consistent state of its database, into
     // destination/"KyrDB30_Backup_at_yyyy_mm_dd_hh_nn_ss_zzz.zip". True only
-    // when the archive was completed; every failure has been shown.
+    // when the archive was completed; each failure or cancel has been told in
+    // one message, and the caller adds none.
     bool Backup(const std::filesystem::path& databaseFolder, const std::string& destination);
 
     // GUI thread, from the view: moves the gauges and ends the modal wait once

@@ -204,10 +204,10 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
     return &list.back();
 }
 
-// Detail rows that another program left behind under the new ID would
-// otherwise attach themselves to this test.
+// The new ID is one that no detail row refers to (db::FreeId): rows another
+// program left behind never attach themselves to this test.
 bool CKyrBDataManager::InsertTestRows(CKyrCompleteVavovuTest& test) {
-    if (!TestTable->Insert(test) || !DeleteDetailRows(test.ID)) return false;
+    if (!TestTable->Insert(test)) return false;
     for (const int type : {4, 2, 3, 0, 1, 5}) {
         const SegmentPtr& segment = test.SegmentOfType(type);
         if (!segment) continue;
@@ -264,12 +264,13 @@ void CKyrBDataManager::RemoveCachedTest(int id) {
     }
 }
 
+// A test that is no longer the row under its ID leaves the cache with the
+// poll's event.
 bool CKyrBDataManager::DeleteTest(CKyrCompleteVavovuTest& test) {
     const int id = test.ID;  // `test` may be the cached record removed below
     Change change(*this);
-    std::set<int> gone;  // the test leaves the cache with the poll's event
     const std::string message = platform::FormatStr(platform::LoadStr(9213), {test.Name});
-    if (!change.Active() || !StillStored("VavovuTests", id, test.Created, message, gone) || !DeleteTestRows(id))
+    if (!change.Active() || !StillStored(TestTable->HoldsTest(test), message) || !DeleteTestRows(id))
         return false;
     change.AfterCommit([this, id] { RemoveCachedTest(id); });
     return change.Commit();
@@ -294,13 +295,14 @@ bool CKyrBDataManager::DeletePersonTests(CKyrPerson& person) {
                                               {person.FirstName, person.LastName, ref.Software}));
     }
     TestrefTable->PruneReferences(refs);
-    // Every test row of the person in the file, cached or not: a row left
-    // behind would belong to the next person given this ID.
+    // Every test row of the person in the file, cached or not, read under the
+    // delete's lock: a row another program stores meanwhile under a freed test
+    // ID for another person is not the person's.
+    Change change(*this);
+    if (!change.Active()) return false;
     std::vector<int> ids;
     if (!TestTable->LoadPersonTestIds(person.ID, ids))
         return refuse(platform::FormatStr(platform::LoadStr(9204), {person.FirstName, person.LastName}));
-    Change change(*this);
-    if (!change.Active()) return false;
     for (const int id : ids)
         if (!DeleteTestRows(id)) return false;
     const int personId = person.ID;
@@ -353,13 +355,14 @@ void CKyrBDataManager::OnTestDeleted(int id) {
     if (FindTestById(id)) RefreshTest(id, false);  // else our own DeleteTest
 }
 
-// The cached test with the row's creation time is the row's (our own AddTest,
-// or already loaded); another one under the ID leaves the cache, and the row's
-// test comes with its insert event (as in RefreshPerson).
+// The cached test that the row still is (our own AddTest, or already loaded)
+// stays; another one under the ID leaves the cache, and the row's test comes
+// with its insert event (as in RefreshPerson). A row that cannot be read
+// leaves the cache as it is.
 void CKyrBDataManager::RefreshTest(int id, bool inserted) {
     const auto loaded = TestTable->LoadTest(id);
     if (const CKyrCompleteVavovuTest* held = FindTestById(id)) {
-        if (!Outdated("VavovuTests", *held, loaded.get())) return;
+        if (TestTable->HoldsTest(*held) != 0) return;
         RemoveCachedTest(id);
         if (Browser) Browser->OnTestDeleted();
     }

@@ -87,6 +87,7 @@ bool CKyrBTestDataCtrl::Insert(CKyrCompleteVavovuTest& test) {
     if (!id) return false;
     test.AssignID(id);
     test.Created = row.Created;
+    test.PersonID = personId;  // with ID and Created, what tells the row from another one under its ID
     return true;
 }
 
@@ -121,6 +122,17 @@ int CKyrBTestDataCtrl::HasTestNamed(int personId, const std::string& name) {
     if (!st.Prepared() || !st.BindInt(1, personId) || !st.BindText(2, name)) return -1;
     const int rc = st.Step();
     return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
+}
+
+// Compared as the readers see the row: every text reads back as the text
+// stored, and a test read from the file holds its fields as read.
+int CKyrBTestDataCtrl::HoldsTest(const CKyrCompleteVavovuTest& test) {
+    SqlStatement st(Handle(), "SELECT Created, PersonID, Name FROM VavovuTests WHERE ID = ?");
+    if (!st.Prepared() || !st.BindInt(1, test.ID)) return -1;
+    const int rc = st.Step();
+    if (rc == SQLITE_DONE) return 0;
+    if (rc != SQLITE_ROW) return -1;
+    return st.ColumnDate(0) == test.Created && st.ColumnInt(1) == test.PersonID && st.ColumnText(2) == test.Name ? 1 : 0;
 }
 
 std::unique_ptr<CKyrCompleteVavovuTest> CKyrBTestDataCtrl::LoadTest(int id) {

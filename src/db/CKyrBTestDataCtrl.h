@@ -15,7 +15,8 @@ class CKyrBTestDataCtrl : public CaKyrDataCtrl<CKyrCompleteVavovuTest> {
 public:
     explicit CKyrBTestDataCtrl(CaKyrDatabase* database);
 
-    // Gives the test its new ID (and Created when it was 0) once the row is stored.
+    // Gives the test its new ID and the PersonID stored (and Created when it
+    // was 0) once the row is stored.
     bool Insert(CKyrCompleteVavovuTest& test) override;
     bool Delete(CKyrCompleteVavovuTest& test) override;
     bool Update(CKyrCompleteVavovuTest&) override { return true; }
@@ -29,6 +30,11 @@ public:
     // 1 when the person has a test of exactly this name, 0 when not, -1 when
     // the table cannot be read.
     int HasTestNamed(int personId, const std::string& name);
+    // Whether the row under the test's ID is this test: 1 yes, 0 no (no row,
+    // or another test under a reused ID), -1 the table cannot be read. Its
+    // time of measurement alone does not tell, since copied and imported tests
+    // keep theirs: the person and the name must be the test's too.
+    int HoldsTest(const CKyrCompleteVavovuTest& test);
     // The row of that ID, not linked to a person; null when there is none.
     std::unique_ptr<CKyrCompleteVavovuTest> LoadTest(int id);
     // The tests of a person, or of the whole file for null.

@@ -1,5 +1,6 @@
 #include "db/CKyrDatabase_BDE.h"
 
+#include "db/HotJournal.h"
 #include "db/Sql.h"
 #include "platform/MessageBox.h"
 
@@ -32,9 +33,10 @@ bool IsPlainName(const std::string& name) {
 }
 
 // The URI of a path, for the parameters that only a URI can carry; "?", "#"
-// and "%" would end or escape the path there.
+// and "%" would end or escape the path there. The authority is always given,
+// empty: after a bare "file:" a path that begins with "//" would name a host.
 std::string FileUri(const std::string& path) {
-    std::string uri = "file:";
+    std::string uri = "file://";
     for (const char c : std::filesystem::absolute(path).string()) {
         if (c != '?' && c != '#' && c != '%') {
             uri += c;
@@ -47,13 +49,12 @@ std::string FileUri(const std::string& path) {
     return uri;
 }
 
-// Reads the header of page 1 with the key; the engine's extended result code.
-// `immutable` reads the file as it lies, without locks and without looking
-// for a journal.
-int ReadHeader(const std::string& path, const CKyrDatabase_BDE::KeyBytes& key, bool immutable, std::string& reason) {
+// Reads the header of page 1 of the file `name` names with the key, on a
+// connection that cannot write; the engine's extended result code.
+int ReadHeader(const std::string& name, int flags, const char* fileSystem, const CKyrDatabase_BDE::KeyBytes& key,
+               std::string& reason) {
     sqlite3* probe = nullptr;
-    const std::string name = immutable ? FileUri(path) + "?immutable=1" : path;
-    int rc = sqlite3_open_v2(name.c_str(), &probe, SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0), nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &probe, SQLITE_OPEN_READONLY | flags, fileSystem);
     if (rc == SQLITE_OK) {
         CKyrDatabase_BDE::ConfigureCodec(probe);
         static const char kEmpty = 0;
@@ -66,6 +67,22 @@ int ReadHeader(const std::string& path, const CKyrDatabase_BDE::KeyBytes& key, b
     if (probe && rc != SQLITE_OK) rc = sqlite3_extended_errcode(probe);
     sqlite3_close(probe);
     return rc;
+}
+
+// The file's page 1 as it lies: without locks and without looking for a
+// journal.
+int ReadHeaderAsItLies(const std::string& path, const CKyrDatabase_BDE::KeyBytes& key, std::string& reason) {
+    return ReadHeader(FileUri(path) + "?immutable=1", SQLITE_OPEN_URI, nullptr, key, reason);
+}
+
+// The journal's copy of page 1, read in memory: the file and its journal stay
+// as they are. Nothing when the journal holds no copy.
+std::optional<int> ReadJournalsPageOne(const std::string& path, const CKyrDatabase_BDE::KeyBytes& key,
+                                       std::string& reason) {
+    std::optional<std::string> copy = HotJournal::CopyOfPageOne(path);
+    if (!copy) return std::nullopt;
+    const PageImageFile image(std::move(*copy));
+    return ReadHeader(image.Name(), 0, PageImageFile::FileSystem(), key, reason);
 }
 
 }  // namespace
@@ -91,7 +108,9 @@ bool CKyrDatabase_BDE::IsPlainFile(const std::string& path) {
 
 // A journal waiting to be replayed makes the read-only connection refuse the
 // file; page 1 is then read as it lies. It may be the cut-off save's newer
-// page 1, which that save enciphered with the same key.
+// page 1, which that save enciphered with the same key. When it reads with no
+// key (power failed while its sector was written), the key is judged on the
+// journal's copy, which the replay writes back.
 CKyrDatabase_BDE::KeyFit CKyrDatabase_BDE::TryKey(const std::string& path, const KeyBytes& key, std::string& reason) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {  // a folder reads as a file no key fits
@@ -103,11 +122,15 @@ CKyrDatabase_BDE::KeyFit CKyrDatabase_BDE::TryKey(const std::string& path, const
         reason = sqlite3_errstr(SQLITE_NOTADB);
         return KeyFit::Rejected;
     }
-    int rc = ReadHeader(path, key, false, reason);
-    if (rc == SQLITE_READONLY_ROLLBACK) rc = ReadHeader(path, key, true, reason);
+    int rc = ReadHeader(path, 0, nullptr, key, reason);
+    if (rc == SQLITE_READONLY_ROLLBACK) {
+        rc = ReadHeaderAsItLies(path, key, reason);
+        if ((rc & 0xff) == SQLITE_NOTADB) rc = ReadJournalsPageOne(path, key, reason).value_or(rc);
+    }
     // A damaged page 1 behind a deciphered header (or, before the journal is
-    // replayed, the cut-off save's page count) is for the read-write open to
-    // judge: the key fits.
+    // replayed, the cut-off save's page count; or the journal's copy read
+    // alone, which counts the pages it does not bring) is for the read-write
+    // open to judge: the key fits.
     if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_CORRUPT) return KeyFit::Fits;
     return (rc & 0xff) == SQLITE_NOTADB && !IsPlainFile(path) ? KeyFit::Rejected : KeyFit::Failed;
 }

@@ -4,6 +4,7 @@ extern "C" {  // pxlib's header declares no C linkage itself
 #include <paradox.h>
 }
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <vector>
@@ -18,6 +19,9 @@ constexpr int kHeadBytes = 0x60;  // the fixed part, and of the data header what
 constexpr int kDataEncryptionAt = 0x5c;  // where the key stands from version 4.0 on
 constexpr std::uint32_t kKeyInDataHeader = 0xff00ff00;
 constexpr int kFieldInfoAt = 0x78;  // two bytes (type, width) per field
+constexpr int kOldFieldInfoAt = 0x58;  // before version 4.0, which has no data header
+constexpr int kDataHeaderVersion = 5;  // 4.0
+constexpr int kLongNameVersion = 12;  // 7.0: a table name of 261 bytes, before of 79
 constexpr int kBlockHeadBytes = 6;  // next block, previous block, offset of the last record
 
 unsigned Le16(const unsigned char* p) { return p[0] | unsigned(p[1]) << 8; }
@@ -26,6 +30,22 @@ std::uint32_t Le32(const unsigned char* p) { return Le16(p) | std::uint32_t(Le16
 bool ReadAt(std::ifstream& in, std::uint64_t offset, unsigned char* bytes, std::size_t size) {
     in.seekg(static_cast<std::streamoff>(offset));
     return bool(in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(size)));
+}
+
+// pxlib copies the table name with strlen from a buffer it does not clear,
+// and reads each field name after it byte by byte up to its zero: a name
+// without its zero in the header has it read what the file does not hold.
+// The table name's area follows the field infos, the pointer to the name and
+// one pointer per field; the field names follow the area.
+bool NamesEnd(std::ifstream& in, unsigned version, unsigned fieldCount, unsigned headerSize) {
+    const unsigned at = (version >= kDataHeaderVersion ? kFieldInfoAt : kOldFieldInfoAt) + 6u * fieldCount + 4u;
+    const unsigned tableName = version >= kLongNameVersion ? 261 : 79;
+    if (at + tableName > headerSize) return false;
+    std::vector<unsigned char> names(headerSize - at);
+    if (!ReadAt(in, at, names.data(), names.size())) return false;
+    const auto fieldNames = names.begin() + tableName;
+    return std::find(names.begin(), fieldNames, 0) != fieldNames &&
+           std::count(fieldNames, names.end(), 0) >= std::ptrdiff_t(fieldCount);
 }
 
 }  // namespace
@@ -51,7 +71,7 @@ bool ParadoxBlocksAreSound(const std::filesystem::path& table) {
     if (version < 3 || version > 12 || key != 0 || !dataTable || blockKb < 1 || blockKb > 32 || recordSize == 0 ||
         recordSize + kBlockHeadBytes > blockSize || fieldCount == 0 ||
         kFieldInfoAt + 2u * fieldCount > headerSize ||
-        headerSize + fileBlocks * blockSize > fileSize)
+        headerSize + fileBlocks * blockSize > fileSize || !NamesEnd(in, version, fieldCount, headerSize))
         return false;
 
     std::vector<bool> met(fileBlocks + 1u, false);

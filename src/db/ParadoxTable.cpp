@@ -2,7 +2,6 @@
 
 #include "db/OldDataError.h"
 #include "db/ParadoxFileCheck.h"
-#include "platform/Cp1252.h"
 #include "platform/NumberText.h"
 #include "platform/StringTable.h"
 
@@ -99,6 +98,13 @@ ParadoxTable::ParadoxTable(const std::filesystem::path& file)
     try {
         opened = Doc && PX_open_file(Doc, file.c_str()) >= 0;
         if (!opened) throw OldDataError(FormatStr(LoadStr(9825), {TableName, LastError}));
+        // Field names and texts alike are in the header's code page (none
+        // before Paradox 4: 0).
+        const int codePage = Doc->px_head->px_doscodepage;
+        if (!ParadoxCodePage::CanRead(codePage))
+            throw OldDataError(
+                FormatStr(LoadStr(9825), {TableName, FormatStr(LoadStr(9846), {std::to_string(codePage)})}));
+        CodePage = ParadoxCodePage(codePage);
         ReadFields();
     } catch (...) {
         Release(opened);  // the destructor does not run for a constructor that throws
@@ -128,7 +134,7 @@ void ParadoxTable::ReadFields() {
     int offset = 0;
     for (int i = 0; i < PX_get_num_fields(Doc); ++i) {
         const pxfield_t* f = PX_get_field(Doc, i);
-        const std::string name = f->px_fname ? platform::Cp1252ToUtf8(f->px_fname) : std::string();
+        const std::string name = f->px_fname ? CodePage.ToUtf8(f->px_fname) : std::string();
         if (!ParadoxFieldWidthFits(f->px_ftype, f->px_flen))
             throw OldDataError(FormatStr(LoadStr(9825), {TableName, FormatStr(LoadStr(9842), {name})}));
         Fields.push_back({name, f->px_ftype, offset, f->px_flen});
@@ -155,57 +161,88 @@ int ParadoxTable::ColumnIndex(const std::string& column) const {
     return -1;
 }
 
-ParadoxTable::Value ParadoxTable::Get(const std::string& column) {
+ParadoxTable::Value ParadoxTable::Get(const std::string& column, Reading as) {
     const int i = ColumnIndex(column);
     if (i < 0) throw OldDataError(FormatStr(LoadStr(9828), {TableName, column}));
-    return Decode(Fields[static_cast<std::size_t>(i)]);
+    const Field& field = Fields[static_cast<std::size_t>(i)];
+    if (!TypeReadsAs(field.Type, as))
+        throw OldDataError(FormatStr(LoadStr(9825), {TableName, FormatStr(LoadStr(9845), {field.Name})}));
+    return Decode(field);
+}
+
+// A type of the same width as the one expected would otherwise be read as
+// nonsense: the bytes of a date as a count (a birth in the year 3839), those
+// of a weight as a time stamp.
+bool ParadoxTable::TypeReadsAs(int type, Reading as) {
+    switch (type) {
+    case pxfAlpha:
+    case pxfMemoBLOb:
+    case pxfFmtMemoBLOb: return true;  // a text, converted as it is read
+    case pxfShort:
+    case pxfLong:
+    case pxfAutoInc:
+    case pxfNumber: return as != Reading::Date;
+    case pxfCurrency:
+    case pxfLogical: return as == Reading::Number;
+    case pxfDate:
+    case pxfTime:
+    case pxfTimestamp: return as == Reading::Date;
+    default: return false;  // bytes, graphics, OLE, BCD: no column of the old tables
+    }
 }
 
 // Paradox keeps numbers big-endian with the sign bit flipped, so that their
 // bytes sort as the numbers do; a field of zero bytes is blank. pxlib's own
 // readers cannot tell a blank date or long integer on a 64-bit system (they
-// test eight bytes of a four-byte copy), so the bytes are read here.
+// test eight bytes of a four-byte copy), so the bytes are read here. A value
+// no field of its type can hold (FF FF FF FF as a date, NaN) is blank too:
+// kept, it would be stored as something that does not read back as itself,
+// and every later import would take its row for a new one.
 ParadoxTable::Value ParadoxTable::Decode(const Field& field) {
     const auto* data = reinterpret_cast<const unsigned char*>(Record.data() + field.Offset);
     const auto width = static_cast<std::size_t>(field.Length);
     if (std::all_of(data, data + width, [](unsigned char b) { return b == 0; })) return {};
+    const auto within = [](Value value, bool inRange) { return inRange ? value : Value{}; };
+    const auto inCalendar = [&](double day) { return within({Value::Date, day, {}}, platform::IsValidDate(day)); };
     switch (field.Type) {
     case pxfAlpha: {
         const auto* end = std::find(data, data + width, 0);
-        return {Value::Text, 0, platform::Cp1252ToUtf8(std::string(data, end))};
+        return {Value::Text, 0, CodePage.ToUtf8(std::string(data, end))};
     }
     case pxfMemoBLOb:
     case pxfFmtMemoBLOb:
         try {
-            return {Value::Text, 0, platform::Cp1252ToUtf8(Memos.Read(Record.data() + field.Offset, field.Length))};
+            return {Value::Text, 0, CodePage.ToUtf8(Memos.Read(Record.data() + field.Offset, field.Length))};
         } catch (const OldDataError& e) {
             RowError(FormatStr(LoadStr(9829), {field.Name, e.what()}));
         }
     case pxfShort: return {Value::Number, double(std::int16_t(BigEndian(data, 2) ^ 0x8000u)), {}};
     case pxfLong:
     case pxfAutoInc: return {Value::Number, double(SignedLong(data)), {}};
-    case pxfLogical: return {Value::Number, double(data[0] & 0x7f), {}};
+    case pxfLogical: return within({Value::Number, double(data[0] & 0x7f), {}}, data[0] == 0x80 || data[0] == 0x81);
     case pxfNumber:
-    case pxfCurrency: return {Value::Number, Double(data), {}};
-    case pxfDate: return {Value::Date, double(SignedLong(data)) - kDayOne, {}};
-    case pxfTime: return {Value::Date, double(SignedLong(data)) / kMsPerDay, {}};
-    case pxfTimestamp: return {Value::Date, Double(data) / kMsPerDay - kDayOne, {}};
-    default: return {};  // graphics, OLE and bytes: no column of the old tables
+    case pxfCurrency: return within({Value::Number, Double(data), {}}, std::isfinite(Double(data)));
+    case pxfDate: return inCalendar(double(SignedLong(data)) - kDayOne);
+    case pxfTime: {
+        const std::int32_t ms = SignedLong(data);
+        return within({Value::Date, ms / kMsPerDay, {}}, ms >= 0 && ms < kMsPerDay);
+    }
+    case pxfTimestamp: return inCalendar(Double(data) / kMsPerDay - kDayOne);
+    default: return {};  // no reading takes another type
     }
 }
 
 std::string ParadoxTable::Text(const std::string& column) {
-    const Value v = Get(column);
+    const Value v = Get(column, Reading::Text);
     switch (v.Kind) {
     case Value::Text: return v.Str;
     case Value::Number: return NumberText(v.Num);
-    case Value::Date: return platform::DateTimeToStr(v.Num);
     default: return {};
     }
 }
 
 int ParadoxTable::Integer(const std::string& column, int blank) {
-    const Value v = Get(column);
+    const Value v = Get(column, Reading::Number);
     int out = 0;
     if (v.Kind == Value::Null) return blank;
     if (v.Kind == Value::Text) {
@@ -219,7 +256,7 @@ int ParadoxTable::Integer(const std::string& column, int blank) {
 }
 
 double ParadoxTable::Real(const std::string& column, double blank) {
-    const Value v = Get(column);
+    const Value v = Get(column, Reading::Number);
     double out = 0;
     if (v.Kind == Value::Null) return blank;
     if (v.Kind != Value::Text) return v.Num;
@@ -228,7 +265,7 @@ double ParadoxTable::Real(const std::string& column, double blank) {
 }
 
 platform::TDateTime ParadoxTable::DateTime(const std::string& column) {
-    const Value v = Get(column);
+    const Value v = Get(column, Reading::Date);
     platform::TDateTime out = 0;
     if (v.Kind != Value::Text) return v.Num;
     if (!platform::TryStrToDate(Trimmed(v.Str), out)) RowError(FormatStr(LoadStr(9834), {column, v.Str}));

@@ -1,9 +1,10 @@
 #pragma once
 // A table (.DB) of the old Paradox database, read through pxlib one record at
 // a time, its columns read by name (in any case, as the old database engine's
-// queries allowed) as text, integer, real number or date-time. Texts are the
-// tables' Windows-1252 bytes, given as UTF-8. Memo columns are read through
-// ParadoxMemoFile from the .MB file beside the table.
+// queries allowed) as text, integer, real number or date-time. Texts are read
+// in the code page the table's header names and given as UTF-8. Memo columns
+// are read through ParadoxMemoFile from the .MB file beside the table.
+#include "db/ParadoxCodePage.h"
 #include "db/ParadoxMemoFile.h"
 #include "platform/DateTime.h"
 
@@ -17,7 +18,8 @@ class ParadoxTable {
 public:
     // Opens the table; throws OldDataError naming it when it cannot be read
     // (not a Paradox table, a header or block chain that does not fit the
-    // file, a field whose width does not fit its type).
+    // file, a field whose width does not fit its type, a code page it cannot
+    // read).
     explicit ParadoxTable(const std::filesystem::path& file);
     ~ParadoxTable();
     ParadoxTable(const ParadoxTable&) = delete;
@@ -30,9 +32,15 @@ public:
     bool HasColumn(const std::string& column) const { return ColumnIndex(column) >= 0; }
 
     // The current row's column: a blank field is "", `blank` (the caller's
-    // "not set") or the empty date 0; a text is converted as the column is
-    // read, and a text that is no such value throws. Every error names the
-    // table, the row and the column.
+    // "not set") or the empty date 0, and so is a value outside its type's
+    // range (a date past the calendar, a number that is NaN or infinite); a
+    // text is converted as the column is read, and a text that is no such
+    // value throws. Every error names the table, the row and the column.
+    // A column of a type that cannot hold what is read (a date read from a
+    // number, a number from a date) throws as a damaged table: its bytes mean
+    // something else. Text reads text, memo and number fields (the keys);
+    // Integer and Real those and money and yes/no fields; DateTime text, memo,
+    // date, time and time stamp fields.
     std::string Text(const std::string& column);
     int Integer(const std::string& column, int blank);
     double Real(const std::string& column, double blank);
@@ -53,8 +61,10 @@ private:
         double Num = 0;  // the number, or the date-time of a Date
         std::string Str;
     };
+    enum class Reading { Text, Number, Date };
     int ColumnIndex(const std::string& column) const;
-    Value Get(const std::string& column);
+    Value Get(const std::string& column, Reading as);
+    static bool TypeReadsAs(int type, Reading as);
     Value Decode(const Field& field);
     void ReadFields();
     void Release(bool opened);
@@ -65,6 +75,7 @@ private:
     std::vector<Field> Fields;
     std::vector<char> Record;
     ParadoxMemoFile Memos;
+    ParadoxCodePage CodePage;
     int Count = 0;
     int Current = -1;
     std::string LastError;

@@ -1,6 +1,7 @@
 #include "db/Sql.h"
 
 #include "db/CaKyrDatabase.h"
+#include "db/FreeId.h"
 
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
@@ -268,7 +269,7 @@ int InsertWithNextId(CaKyrDatabase& database, SqlStatement& insert, const std::s
         ReportWriteFailure(tx.ErrorText());
         return 0;
     }
-    const int id = database.GetNextId(table);
+    const int id = FreeId(database, table);
     if (id <= 0) {
         ReportWriteFailure(insert.ErrorText());
         return 0;

@@ -128,8 +128,9 @@ bool CheckPrepared(const SqlStatement& st);
 // Steps a bound write once; a refusal is shown and reported as false.
 bool ExecuteWrite(SqlStatement& st);
 
-// Writes a new row under the table's next free ID (largest plus one): the ID
-// is read and the row stored under one write lock, so that another program
+// Writes a new row under the table's next free ID (the largest plus one, or
+// the first above it that no row of the file refers to, see FreeId): the ID is
+// chosen and the row stored under one write lock, so that another program
 // sharing the file cannot take the same ID in between. `bind` binds the row's
 // values to the prepared INSERT for the given ID. The new ID, or 0 when nothing
 // was stored; the reason has then been shown.

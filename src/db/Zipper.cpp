@@ -2,6 +2,7 @@
 
 #include "db/CKyrDatabase_BDE.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,19 +35,96 @@ zip_fileinfo EntryInfo(const std::string& path) {
     return info;
 }
 
-// A consistent copy of a live database file: a connection of its own holds a
-// read transaction (other writers wait for it) while the raw, still enciphered
-// bytes are copied into a temporary file; compressing then runs without the
-// lock. The bytes are read through SQLite's own unix file layer, which shares
-// the process's POSIX locks on the file: closing a descriptor of our own would
-// silently drop the locks of every connection of this process on it.
+// Gives up waiting for another program's lock when the backup is cancelled,
+// otherwise as every connection of the program does.
+struct LockWait {
+    const std::atomic<bool>& Cancelled;
+    static int Handler(void* data, int count) {
+        return !static_cast<LockWait*>(data)->Cancelled && CKyrDatabase_BDE::DatabaseBusyHandler(nullptr, count);
+    }
+};
+
+// A file opened through SQLite's own unix file layer, which shares the
+// process's POSIX locks on it: closing a descriptor of our own would silently
+// drop the locks of every connection of this process on the file.
+class UnixFile {
+public:
+    UnixFile(const std::string& path, int type) {
+        if (!Vfs) return;
+        Handle.resize(static_cast<std::size_t>(Vfs->szOsFile));
+        int flags = 0;
+        if (Vfs->xOpen(Vfs, path.c_str(), File(), type | SQLITE_OPEN_READONLY, &flags) == SQLITE_OK) Opened = true;
+    }
+    ~UnixFile() {
+        if (Opened) File()->pMethods->xClose(File());
+    }
+    UnixFile(const UnixFile&) = delete;
+    UnixFile& operator=(const UnixFile&) = delete;
+
+    bool IsOpen() const { return Opened; }
+    sqlite3_file* File() { return reinterpret_cast<sqlite3_file*>(Handle.data()); }
+    int Lock(int level) { return File()->pMethods->xLock(File(), level); }
+    void Unlock() { File()->pMethods->xUnlock(File(), SQLITE_LOCK_NONE); }
+    bool ReadFirstByte(char& first) { return File()->pMethods->xRead(File(), &first, 1, 0) == SQLITE_OK; }
+    bool WriterBusy() {
+        int reserved = 0;
+        return File()->pMethods->xCheckReservedLock(File(), &reserved) != SQLITE_OK || reserved;
+    }
+
+    // The whole file into a temporary file; null with `error` set on failure.
+    FilePtr Copy(std::string& error) {
+        FilePtr out(std::tmpfile(), &std::fclose);
+        if (!out) {
+            error = std::strerror(errno);
+            return out;
+        }
+        sqlite3_int64 size = 0;
+        if (File()->pMethods->xFileSize(File(), &size) != SQLITE_OK) {
+            error = "cannot read the size";
+            return {nullptr, &std::fclose};
+        }
+        std::vector<char> block(1 << 20);
+        for (sqlite3_int64 at = 0; at < size;) {
+            const int n = static_cast<int>(std::min<sqlite3_int64>(size - at, static_cast<sqlite3_int64>(block.size())));
+            if (File()->pMethods->xRead(File(), block.data(), n, at) != SQLITE_OK) {
+                error = "read error";
+                return {nullptr, &std::fclose};
+            }
+            if (std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n)) {
+                error = std::strerror(errno);
+                return {nullptr, &std::fclose};
+            }
+            at += n;
+        }
+        if (std::fflush(out.get()) != 0) {
+            error = std::strerror(errno);
+            return {nullptr, &std::fclose};
+        }
+        std::rewind(out.get());
+        return out;
+    }
+
+private:
+    sqlite3_vfs* Vfs = sqlite3_vfs_find("unix");
+    std::vector<char> Handle;
+    bool Opened = false;
+};
+
+// A consistent copy of the open database: a connection of its own with the
+// key holds a read transaction (other writers wait for it) while the raw,
+// still enciphered bytes are copied into a temporary file; compressing then
+// runs without the lock.
 class LiveCopy {
 public:
     // Null with `error` set when the copy could not be made.
-    static FilePtr Make(const std::string& path, const std::vector<std::uint8_t>& key, std::string& error) {
+    static FilePtr Make(const std::string& path, const std::vector<std::uint8_t>& key, LockWait& wait,
+                        std::string& error) {
         LiveCopy copy;
-        if (!copy.BeginRead(path, key, error)) return {nullptr, &std::fclose};
-        return copy.CopyBytes(path, error);
+        if (!copy.BeginRead(path, key, wait, error)) return {nullptr, &std::fclose};
+        UnixFile file(path, SQLITE_OPEN_MAIN_DB);
+        if (file.IsOpen()) return file.Copy(error);
+        error = "cannot open the file";
+        return {nullptr, &std::fclose};
     }
     ~LiveCopy() {
         if (Db) sqlite3_exec(Db, "COMMIT;", nullptr, nullptr, nullptr);
@@ -56,14 +134,15 @@ public:
 private:
     // Read-write, as every connection of the family: a writer that crashed
     // left a journal that the first reader must roll back.
-    bool BeginRead(const std::string& path, const std::vector<std::uint8_t>& key, std::string& error) {
+    bool BeginRead(const std::string& path, const std::vector<std::uint8_t>& key, LockWait& wait,
+                   std::string& error) {
         if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             error = Db ? sqlite3_errmsg(Db) : "out of memory";
             return false;
         }
         CKyrDatabase_BDE::ConfigureCodec(Db);
         if (!key.empty()) sqlite3_key(Db, key.data(), static_cast<int>(key.size()));
-        sqlite3_busy_timeout(Db, 20000);
+        sqlite3_busy_handler(Db, &LockWait::Handler, &wait);
         if (sqlite3_exec(Db, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) ==
             SQLITE_OK)
             return true;
@@ -71,51 +150,55 @@ private:
         return false;
     }
 
-    FilePtr CopyBytes(const std::string& path, std::string& error) {
-        FilePtr out(std::tmpfile(), &std::fclose);
-        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
-        if (!out || !vfs) {
-            error = out ? "no unix file layer" : std::strerror(errno);
-            return {nullptr, &std::fclose};
-        }
-        std::vector<char> handle(static_cast<std::size_t>(vfs->szOsFile));
-        auto* file = reinterpret_cast<sqlite3_file*>(handle.data());
-        int flags = 0;
-        if (vfs->xOpen(vfs, path.c_str(), file, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags) !=
-            SQLITE_OK) {
-            error = "cannot open " + path;
-            return {nullptr, &std::fclose};
-        }
-        const bool copied = CopyAll(file, out.get(), error);
-        file->pMethods->xClose(file);
-        if (!copied) return {nullptr, &std::fclose};
-        std::rewind(out.get());
-        return out;
-    }
+    sqlite3* Db = nullptr;
+};
 
-    static bool CopyAll(sqlite3_file* file, std::FILE* out, std::string& error) {
-        sqlite3_int64 size = 0;
-        if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
-            error = "cannot read the size";
+// A consistent copy of a database file whose key the program does not know,
+// taken under SQLite's own locking without a connection: a connection without
+// the key would read nothing, and one that met a hot journal would replay it
+// wrongly and delete it. The shared lock that every reader takes keeps any
+// writer from changing the file while it is copied. A journal left by a save
+// that was cut off (no writer holds the reserved lock) is copied with it, so
+// that the file restored beside it is brought back whole when it is opened.
+class LockedCopy {
+public:
+    // False with `error` set when the file cannot be copied so.
+    static bool Make(const std::string& path, LockWait& wait, FilePtr& data, FilePtr& journal,
+                     std::string& error) {
+        UnixFile file(path, SQLITE_OPEN_MAIN_DB);
+        if (!file.IsOpen()) {
+            error = "cannot open the file";
             return false;
         }
-        std::vector<char> block(1 << 20);
-        for (sqlite3_int64 at = 0; at < size;) {
-            const int n = static_cast<int>(std::min<sqlite3_int64>(size - at, static_cast<sqlite3_int64>(block.size())));
-            if (file->pMethods->xRead(file, block.data(), n, at) != SQLITE_OK) {
-                error = "read error";
-                return false;
-            }
-            if (std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
-                error = std::strerror(errno);
-                return false;
-            }
-            at += n;
+        if (!TakeSharedLock(file, wait, error)) return false;
+        data = file.Copy(error);
+        UnixFile hot(path + "-journal", SQLITE_OPEN_MAIN_JOURNAL);
+        if (data && IsHot(hot, file)) {
+            journal = hot.Copy(error);
+            if (!journal) data.reset();
         }
-        return std::fflush(out) == 0;
+        file.Unlock();
+        return data != nullptr;
     }
 
-    sqlite3* Db = nullptr;
+private:
+    static bool TakeSharedLock(UnixFile& file, LockWait& wait, std::string& error) {
+        for (int count = 0;; ++count) {
+            const int rc = file.Lock(SQLITE_LOCK_SHARED);
+            if (rc == SQLITE_OK) return true;
+            if (rc != SQLITE_BUSY || !LockWait::Handler(&wait, count)) {
+                error = sqlite3_errstr(rc);
+                return false;
+            }
+        }
+    }
+
+    // SQLite's own rule: a journal that is not empty, does not begin with a
+    // zero byte, and whose writer holds no reserved lock any more.
+    static bool IsHot(UnixFile& journal, UnixFile& file) {
+        char first = 0;
+        return journal.IsOpen() && journal.ReadFirstByte(first) && first != 0 && !file.WriterBusy();
+    }
 };
 
 }  // namespace
@@ -190,40 +273,51 @@ void Zipper::Report(const std::string& name, std::uint64_t done, std::uint64_t s
 }
 
 // A file that fails is reported at the end but does not stop the others; a
-// cancel stops at once, also after the last block.
+// cancel stops at once (ErrorCode tells it, whenever it came).
 void Zipper::Run() {
-    for (std::size_t i = 0; i < Files.size() && !CancelFlag; ++i) {
+    for (std::size_t i = 0; i < Files.size() && !CancelFlag; ++i)
         if (!AddFile(Files[i])) break;
-        if (CancelFlag) Error = Cancelled;
-    }
     Done = true;
 }
 
+// The file's consistent bytes, and the hot journal that belongs to them, are
+// taken under the file's lock first; the entries are then compressed without it.
 bool Zipper::AddFile(const Source& source) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(source.Path, ec);
+    Report(source.Name, 0, ec ? 0 : static_cast<std::uint64_t>(size));  // shown while waiting for the lock
     std::string reason;
-    FilePtr file(nullptr, &std::fclose);
-    if (source.Key) {
-        file = LiveCopy::Make(source.Path, *source.Key, reason);
-    } else {
-        file.reset(std::fopen(source.Path.c_str(), "rb"));
-        if (!file) reason = std::strerror(errno);
-    }
-    struct stat st {};
-    if (!file || ::fstat(fileno(file.get()), &st) != 0) {
+    LockWait wait{CancelFlag};
+    FilePtr data(nullptr, &std::fclose), journal(nullptr, &std::fclose);
+    if (source.Key)
+        data = LiveCopy::Make(source.Path, *source.Key, wait, reason);
+    else
+        LockedCopy::Make(source.Path, wait, data, journal, reason);
+    if (!data) {
+        if (CancelFlag) return false;
         Fail(CannotOpen, source.Path + ": " + reason);
         return false;
     }
-    Report(source.Name, 0, static_cast<std::uint64_t>(st.st_size));
+    if (!AddEntry(source, source.Name, data.get())) return false;
+    return !journal || AddEntry(source, source.Name + "-journal", journal.get());
+}
+
+bool Zipper::AddEntry(const Source& source, const std::string& name, std::FILE* file) {
+    struct stat st {};
+    if (::fstat(fileno(file), &st) != 0) {
+        Fail(CannotOpen, source.Path + ": " + std::strerror(errno));
+        return false;
+    }
+    Report(name, 0, static_cast<std::uint64_t>(st.st_size));
     const zip_fileinfo info = EntryInfo(source.Path);
     // Names in UTF-8 (flag bit 11, made by Unix) and zip64 for files over 4 GiB.
-    if (zipOpenNewFileInZip4_64(static_cast<zipFile>(Archive), source.Name.c_str(), &info, nullptr, 0,
-                                nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
-                                DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0x033F, 1u << 11,
-                                1) != ZIP_OK) {
+    if (zipOpenNewFileInZip4_64(static_cast<zipFile>(Archive), name.c_str(), &info, nullptr, 0, nullptr, 0,
+                                nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                Z_DEFAULT_STRATEGY, nullptr, 0, 0x033F, 1u << 11, 1) != ZIP_OK) {
         Fail(CannotStartEntry, source.Path);
         return false;
     }
-    const bool written = AddStream(source, file.get(), static_cast<std::uint64_t>(st.st_size));
+    const bool written = AddStream(source, name, file, static_cast<std::uint64_t>(st.st_size));
     const bool closed = zipCloseFileInZip(static_cast<zipFile>(Archive)) == ZIP_OK;
     if (!closed && Error == Ok) Fail(WriteFailed, source.Path);
     return written && closed;
@@ -231,14 +325,11 @@ bool Zipper::AddFile(const Source& source) {
 
 // False only when cancelled; a read or write failure sets its code and ends
 // this file, and the worker goes on with the next.
-bool Zipper::AddStream(const Source& source, std::FILE* file, std::uint64_t size) {
+bool Zipper::AddStream(const Source& source, const std::string& name, std::FILE* file, std::uint64_t size) {
     std::vector<char> block(kBlockSize);
     std::uint64_t done = 0;
     for (;;) {
-        if (CancelFlag) {
-            Error = Cancelled;
-            return false;
-        }
+        if (CancelFlag) return false;
         const std::size_t n = std::fread(block.data(), 1, block.size(), file);
         if (n < block.size() && std::ferror(file)) {
             Fail(ReadFailed, source.Path + ": " + std::strerror(errno));
@@ -250,6 +341,6 @@ bool Zipper::AddStream(const Source& source, std::FILE* file, std::uint64_t size
             return true;
         }
         done += n;
-        Report(source.Name, done, std::max(size, done));
+        Report(name, done, std::max(size, done));
     }
 }

@@ -12,9 +12,10 @@
 
 class Zipper {
 public:
-    // One file to add. A live database file (Key set, empty for a plain file)
-    // is copied under a read transaction of its own connection, so that the
-    // archived copy is consistent while other programs write to it.
+    // One database file to add, copied consistently while other programs write
+    // to it: the open database (Key set, empty for a plain file) under a read
+    // transaction of its own connection, any other under SQLite's shared lock,
+    // together with the journal of a save that was cut off ("<name>-journal").
     struct Source {
         std::string Path;  // full path; the process's current folder is never used
         std::string Name;  // the entry's name in the archive
@@ -54,7 +55,8 @@ public:
     // Adds the files on a worker thread; false while a worker exists or with
     // code 11 when none can be started.
     bool Start(std::vector<Source> files);
-    // Asks the worker to stop before its next block; does not wait.
+    // Asks the worker to stop before its next block, or at once while it waits
+    // for another program's lock; does not wait.
     void Cancel() { CancelFlag = true; }
     // True once the worker has ended (its code is then final).
     bool Finished() const { return Done; }
@@ -62,7 +64,9 @@ public:
     void Wait();
     bool Running() const { return Worker.joinable(); }
 
-    int ErrorCode() const { return Error; }
+    // Cancelled once a cancel was asked, whether it came before the first file,
+    // during the work or after the last block; else the worker's code.
+    int ErrorCode() const { return CancelFlag ? Cancelled : Error.load(); }
     // The engine's or the system's reason for the last failure, with the file.
     std::string ErrorText() const;
     Progress CurrentProgress() const;
@@ -70,7 +74,8 @@ public:
 private:
     void Run();
     bool AddFile(const Source& source);
-    bool AddStream(const Source& source, std::FILE* file, std::uint64_t size);
+    bool AddEntry(const Source& source, const std::string& name, std::FILE* file);
+    bool AddStream(const Source& source, const std::string& name, std::FILE* file, std::uint64_t size);
     void Fail(int code, const std::string& text);
     void Report(const std::string& name, std::uint64_t done, std::uint64_t size);
 

@@ -131,9 +131,13 @@ ExportText HistoryNormalExport(const HistoryViewTexts& view, const std::vector<C
     if (!view.SegmentalShown) return text;
     text.EndLine();
     text.Label("Segments:");
-    for (const auto& cells : view.SegmentRows) {
+    for (const HistorySegmentRow& row : view.SegmentRows) {
         text.EndLine();
-        for (const std::string& cell : cells) text.Text(cell);
+        text.Text(row.Cells[0]);
+        if (row.DatedTest >= 0 && std::size_t(row.DatedTest) < tests.size())
+            WriteDateTime(text, tests[std::size_t(row.DatedTest)]->Created);
+        else text.Text(row.Cells[1]);
+        text.Text(row.Cells[2]);
     }
     return text;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <regex>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -152,7 +153,17 @@ std::time_t ToUnixTime(TDateTime dt) {
     return static_cast<std::time_t>(InstantOfWallClock(wall));
 }
 
+namespace {
+std::function<TDateTime()>& SetClockFunction() {
+    static std::function<TDateTime()> clock;
+    return clock;
+}
+}  // namespace
+
+void SetClock(std::function<TDateTime()> clock) { SetClockFunction() = std::move(clock); }
+
 TDateTime Now() {
+    if (const auto& clock = SetClockFunction()) return clock();
     using namespace std::chrono;
     const auto now = system_clock::now();
     const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
@@ -162,6 +173,7 @@ TDateTime Now() {
 TDateTime Today() { return std::floor(Now()); }
 
 TDateTime NowUtc() {
+    if (const auto& clock = SetClockFunction()) return kEpochOffset + double(ToUnixTime(clock())) / 86400;
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     return kEpochOffset + static_cast<double>(ms) / 86400000.0;

@@ -2,6 +2,7 @@
 // Points in time as the records and the database keep them: a double counting
 // days since 30 December 1899 in local time, the fraction being the time of day.
 #include <ctime>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -30,12 +31,17 @@ struct DateParts {
 // clamps as said above.
 DateParts Decode(TDateTime dt);
 
+// The local time now, from the system's clock or the one set below.
 TDateTime Now();
 TDateTime Today();
 // The current instant as a day count in UTC. Unlike the local time it runs on
 // evenly when summer time begins or ends, so a difference of two readings is
 // the time that really passed.
 TDateTime NowUtc();
+// Sets the clock Now(), Today() and NowUtc() read, for a test that needs a
+// certain day or hour; an empty function gives the system's clock back. Set it
+// before other threads read the time.
+void SetClock(std::function<TDateTime()> clock);
 
 // Local time of a POSIX time stamp and back; the time zone's own rules for that
 // date (daylight saving included) apply. Time stamps beyond the years 1..9999

@@ -2,12 +2,14 @@
 
 #include <iostream>
 #include <mutex>
+#include <set>
 
 namespace platform {
 namespace {
 
 std::mutex serviceMutex;
 std::shared_ptr<MessageBoxService> service;
+std::set<std::string> openNotices;  // guarded by serviceMutex
 
 }  // namespace
 
@@ -31,5 +33,23 @@ MbResult MessageBox(const std::string& text, const std::string& caption, MbButto
 }
 
 void ShowMessage(const std::string& text) { MessageBox(text); }
+
+void ShowNotice(const std::string& text) {
+    std::shared_ptr<MessageBoxService> s;
+    {
+        std::lock_guard lock(serviceMutex);
+        if (!openNotices.insert(text).second) return;
+        s = service;
+    }
+    const auto closed = [text] {
+        std::lock_guard lock(serviceMutex);
+        openNotices.erase(text);
+    };
+    if (!s) {
+        std::cerr << "Nimbara: " << text << std::endl;
+        return closed();
+    }
+    s->Notify(text, "Nimbara", closed);
+}
 
 }  // namespace platform

@@ -116,6 +116,30 @@ TEST_F(ExportViewTest, HistoryNormalBringsUpTheSegmentalPage) {
     EXPECT_EQ(segments.substr(segments.size() - 3), " kg");  // the muscle mass chosen there
 }
 
+// The segment block was the view's grid, dated in the view's German form
+// beside table lines dated by the regional settings: each test's row there
+// carries the date of its table line, under whatever locale the run has.
+TEST_F(ExportViewTest, HistoryNormalHasOneDateForm) {
+    HistoryFixture h;
+    h.AddTests(3, true);
+    Scripted<CAnalyzeCtrl> ctrl(h.tests, &h.f.person, nullptr);
+    std::string normal = Run(ctrl, 1);
+    for (std::size_t at = 0; (at = normal.find("\r\n", at)) != std::string::npos;) normal.replace(at, 2, "\n");
+    const std::size_t table = normal.find("\n1\t"), segments = normal.find("\nSegments:");
+    ASSERT_NE(segments, std::string::npos);
+    for (int n = 1; n <= 3; ++n) {
+        const std::string number = "\n" + std::to_string(n) + "\t";
+        const std::size_t line = normal.find(number, table), row = normal.find(number, segments);
+        ASSERT_NE(row, std::string::npos) << n;
+        const auto dateAt = [&](std::size_t at) {
+            at += number.size();
+            return normal.substr(at, normal.find('\t', at) - at);
+        };
+        EXPECT_FALSE(dateAt(line).empty());
+        EXPECT_EQ(dateAt(row), dateAt(line)) << "test " << n;
+    }
+}
+
 TEST_F(ExportViewTest, ComparisonTitleOnlyInTheNormalLayout) {
     HistoryFixture h;
     h.AddTests(2);

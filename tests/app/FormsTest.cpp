@@ -179,6 +179,41 @@ TEST(QtMessageBox, QuestionFromAWorkerThreadIsAnsweredOnTheGuiThread) {
     EXPECT_EQ(defaultButton, QMessageBox::No);  // questions default to No
 }
 
+// A message that does not wait: the call returns while the box is open, the
+// same text is not shown a second time while it is, and once OK is clicked
+// it is shown again. Asked from a worker thread it opens on the GUI thread.
+TEST(QtMessageBox, ANoticeDoesNotWaitAndIsNotStacked) {
+    App();
+    const auto previous = platform::SetMessageBoxService(std::make_shared<QtMessageBox>());
+    const auto open = [](const QString& text) {
+        QList<QMessageBox*> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == text)
+                boxes << box;
+        return boxes;
+    };
+    const QString text = QString::fromUtf8("Der Import wurde dort beendet.");
+    platform::ShowNotice(text.toStdString());
+    ASSERT_EQ(open(text).size(), 1);
+    EXPECT_FALSE(open(text)[0]->isModal());
+    EXPECT_EQ(open(text)[0]->textFormat(), Qt::PlainText);
+    platform::ShowNotice(text.toStdString());
+    EXPECT_EQ(open(text).size(), 1);
+
+    open(text)[0]->button(QMessageBox::Ok)->click();
+    for (int i = 0; i < 100 && !open(text).isEmpty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open(text).isEmpty());
+    std::thread worker([&] { platform::ShowNotice(text.toStdString()); });
+    worker.join();
+    for (int i = 0; i < 100 && open(text).isEmpty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(open(text).size(), 1);
+    EXPECT_EQ(open(text)[0]->thread(), QCoreApplication::instance()->thread());
+    open(text)[0]->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::SetMessageBoxService(previous);
+}
+
 namespace {
 
 class Thrower : public QObject {

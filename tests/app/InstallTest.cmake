@@ -28,9 +28,6 @@ endif()
 
 foreach(prefix "${PREFIX}/plain" "${PREFIX}/with space")
   file(REMOVE_RECURSE "${prefix}")
-  # The list of installed files that an earlier "sudo cmake --install" left
-  # behind belongs to root; removing it lets this install write its own.
-  file(REMOVE "${BUILD}/install_manifest.txt")
   execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --strip --prefix "${prefix}"
                   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)

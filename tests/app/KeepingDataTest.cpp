@@ -7,6 +7,7 @@
 #include "app/MainView.h"
 #include "app/PasswordPrompt.h"
 #include "app/TBackupZipForm.h"
+#include "app/TMainForm.h"
 #include "app/TSyncForm.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
@@ -67,19 +68,46 @@ TEST_F(KeepingDataTest, BackupCommandArchivesTheDatabaseFolder) {
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0], LoadStr(7095) + ":\n" + Backups()[0].string());
 
-    // Without a backup folder: the reason, then the command's own message.
+    // Without a backup folder: the reason, in one message.
     Texts().clear();
     settings->SetBackupPath("");
     ctrl.BackupDatabase();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{LoadStr(9800), LoadStr(6500)}));
+    EXPECT_EQ(Texts(), std::vector<std::string>{LoadStr(9800)});
     EXPECT_EQ(Backups().size(), 1u);
+}
+
+// "Sichern" from the main window's menu: one failure, one message. Without a
+// backup folder the reason; cancelled in the progress window while the
+// worker waits for another program's save into a second file, the cancel.
+TEST_F(KeepingDataTest, SichernTellsAFailureInOneMessage) {
+    TMainForm window(*settings, passwords);
+    ASSERT_FALSE(window.IsTerminated());
+    settings->SetBackupPath("");
+    window.Backup1->trigger();
+    EXPECT_EQ(Texts(), std::vector<std::string>{LoadStr(9800)});
+
+    Texts().clear();
+    settings->SetBackupPath((dir / "backups").string());
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "db" / "zweite.s3db").c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE t(x); BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    WhenModal([&](QWidget* w) {
+        auto* progress = qobject_cast<TBackupZipForm*>(w);
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return progress->AddingFileLabel->text() == "zweite.s3db"; }, 30000));
+        QTest::mouseClick(progress->Button1, Qt::LeftButton);
+    });
+    window.Backup1->trigger();
+    sqlite3_close(writer);
+    EXPECT_EQ(Texts(), std::vector<std::string>{LoadStr(7097)});
+    EXPECT_TRUE(Backups().empty());
 }
 
 // The worker is held inside the backup, not raced against a timer: the second
 // file is the open database, which it copies under a read transaction, and a
 // write lock on it is kept until the window has been closed. The window is
-// closed once the worker shows the first file, so the close can come neither
-// before the worker has started nor after it has ended.
+// closed once the worker shows the second file, which it waits for, so the
+// close can come neither before the worker has started nor after it has ended.
 TEST_F(KeepingDataTest, ClosingTheProgressWindowCancelsAndWaits) {
     TempDir::Write(dir / "db" / "a.s3db", std::string(1 << 20, 'a'));
     const fs::path live = dir / "db" / "b.s3db";
@@ -92,7 +120,7 @@ TEST_F(KeepingDataTest, ClosingTheProgressWindowCancelsAndWaits) {
     WhenModal([&](QWidget* w) {
         EXPECT_EQ(w, &window);
         EXPECT_EQ(window.windowTitle(), "Sicherungsfortschritt");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.AddingFileLabel->text() == "a.s3db"; }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.AddingFileLabel->text() == "b.s3db"; }, 30000));
         window.close();  // refused while the worker runs: it is told to stop instead
         EXPECT_TRUE(window.isVisible());
         sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr);

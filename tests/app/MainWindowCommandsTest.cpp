@@ -150,16 +150,22 @@ TEST_F(MainWindowCommandsTest, PrintAndPreviewRunOncePerCommand) {
 
     OpenMai();
 
-    // Opens the file menu and picks the item with the mouse or the keys.
+    // Opens the file menu and waits until it is on screen and takes input
+    // (on a slow X server that takes a while).
+    const auto openFileMenu = [&] {
+        QMenu* menu = window->FilePopupMenu;
+        menu->popup(window->mapToGlobal(QPoint(0, 20)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return QApplication::activePopupWidget() == menu; }));
+    };
+    // Picks the item with the mouse or the keys.
     const auto byMenuClick = [&](QAction* item) {
-        window->FilePopupMenu->popup(window->mapToGlobal(QPoint(0, 20)));
-        QTest::qWait(20);
+        openFileMenu();
         QTest::mouseClick(window->FilePopupMenu, Qt::LeftButton, {},
                           window->FilePopupMenu->actionGeometry(item).center());
     };
     const auto byKeys = [&](QAction* item) {
-        window->FilePopupMenu->popup(window->mapToGlobal(QPoint(0, 20)));
-        QTest::qWait(20);
+        openFileMenu();
         // "&Sichern" and "Druck Vor&schau" share their key: the second S
         // reaches the preview, Return runs it.
         if (item == window->PrintItem) {

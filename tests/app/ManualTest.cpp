@@ -196,10 +196,13 @@ protected:
         std::filesystem::create_directories(dir / "db");
         settings = MakeSettings(dir);
     }
-    // Waits for the opener to end and a message that may follow.
-    void Settle(const FakeOpener& opener, std::size_t opened) {
-        QTest::qWaitFor([&] { return opener.Opened().size() >= opened; }, 10000);
-        QTest::qWait(200);
+    // Waits until the opener was asked `opened` times and its process has ended
+    // (a message it causes is shown by then); false when that did not happen.
+    static bool Settle(const FakeOpener& opener, std::size_t opened) {
+        return QTest::qWaitFor([&] {
+            return opener.Opened().size() >= opened &&
+                   QCoreApplication::instance()->findChildren<QProcess*>().isEmpty();
+        }, 10000);
     }
     TempDir dir;
     ScopedMessageBox box;
@@ -213,7 +216,7 @@ TEST_F(ManualCommand, HilfeInhalteHandsTheManualToTheDesktopOpener) {
     FakeOpener opener(dir / "bin");
     TMainForm form(*settings, passwords);
     form.MenuItem1->trigger();
-    Settle(opener, 1);
+    ASSERT_TRUE(Settle(opener, 1));
     EXPECT_EQ(opener.Opened(), std::vector<std::string>{manual.string()});
     EXPECT_TRUE(box.recorder->texts.empty());
 }
@@ -229,7 +232,7 @@ TEST_F(ManualCommand, NoViewerIsReportedWithTheManualsPath) {
     {
         FakeOpener opener(dir / "bin", 3);
         form.MenuItem1->trigger();
-        Settle(opener, 1);
+        ASSERT_TRUE(Settle(opener, 1));
         EXPECT_EQ(opener.Opened().size(), 1u);
         EXPECT_EQ(box.recorder->texts, std::vector<std::string>{expected});
     }
@@ -245,7 +248,8 @@ TEST_F(ManualCommand, MissingManualIsReportedAndNothingIsOpened) {
     FakeOpener opener(dir / "bin");
     TMainForm form(*settings, passwords);
     form.MenuItem1->trigger();
-    QTest::qWait(200);
+    // No opener was started that could still ask for it.
+    EXPECT_TRUE(QCoreApplication::instance()->findChildren<QProcess*>().isEmpty());
     EXPECT_TRUE(opener.Opened().empty());
     ASSERT_EQ(box.recorder->texts.size(), 1u);
     EXPECT_EQ(box.recorder->texts[0], "KYR Labs Körperanalyse Software Anleitung.pdf nicht gefunden!");

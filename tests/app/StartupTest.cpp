@@ -4,8 +4,12 @@
 #include "app/Startup.h"
 #include "support/RecordingMessageBox.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <csignal>
 #include <fstream>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -109,4 +113,69 @@ TEST(Startup, TheEndOfTheSessionEndsTheProgramTheOrdinaryWay) {
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+}
+
+namespace {
+
+// The write end of a pipe to the test: the started program notes there that
+// its question is open.
+int questionPipe = -1;
+
+// Runs in the started program as its application is made: watches for the
+// folder question and notes it once it waits for an answer.
+void NoteTheFolderQuestion() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->text().contains("existiert nicht")) return;
+        const char byte = 1;
+        [[maybe_unused]] const auto written = write(questionPipe, &byte, 1);
+        timer->stop();
+    });
+    timer->start(5);
+}
+
+}  // namespace
+
+// The first start asks whether to make the database folder. A logout while
+// that question waits (SIGTERM) ends the program as from the main window: the
+// question gets its cancelling answer, nothing is made, the program exits.
+TEST(Startup, TheEndOfTheSessionEndsTheFirstStartWhileItsQuestionWaits) {
+    TempDir dir;
+    const auto run = dir / "run";
+    std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        questionPipe = fds[1];
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qAddPreRoutine(NoteTheFolderQuestion);
+        static char name[] = "nimbara";
+        static char* argv[] = {name, nullptr};
+        _exit(RunNimbara(1, argv));
+    }
+    close(fds[1]);
+    pollfd asked{fds[0], POLLIN, 0};
+    const bool open = poll(&asked, 1, 60000) == 1;
+    close(fds[0]);
+    if (!open) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the folder question did not come";
+    }
+    kill(pid, SIGTERM);
+    const int status = WaitForEnd(pid, 30);
+    if (status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the program did not end while its question waited";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "programs" / "Common Files" / "KyrDB30"));
 }

@@ -7,8 +7,11 @@
 #include "db/CKyrBBackupCtrl.h"
 #include "db/Sql.h"
 #include "platform/StringTable.h"
+#include "support/KilledWriter.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
@@ -60,6 +63,69 @@ public:
     CKyrBBackupCtrl* ctrl = nullptr;
 };
 
+// Cancels before the worker has had a chance to begin.
+class EarlyCancellingView : public WaitingBackupView {
+public:
+    int RunModal(CKyrBBackupCtrl& ctrl) override {
+        ctrl.Cancel();
+        return WaitingBackupView::RunModal(ctrl);
+    }
+};
+
+// Runs `onFile` once, when the backup shows the file named `name`.
+class FileWatchingView : public WaitingBackupView {
+public:
+    void ShowFile(const std::string& shown, std::uint64_t) override {
+        if (shown == name && onFile) std::exchange(onFile, nullptr)();
+    }
+    std::string name;
+    std::function<void()> onFile;
+};
+
+// Another program, in a process of its own, in the middle of a save into
+// `file`: its page cache is too small for the change, so some of the save's
+// pages are in the file already, under its write lock. Finish lets it commit.
+class SaveInTheMiddle {
+public:
+    SaveInTheMiddle(const fs::path& file, const std::vector<std::uint8_t>& key) {
+        if (pipe(go_) != 0) return;
+        child_ = std::make_unique<killed::Child>([&](int out) {
+            close(go_[1]);
+            sqlite3* db = killed::Connect(file, key);
+            const bool saving = sqlite3_exec(db,
+                                             "PRAGMA cache_size = 10; BEGIN IMMEDIATE;"
+                                             "UPDATE Persons SET LastName = 'Gespeichert';"
+                                             "CREATE TABLE Spill(x BLOB);"
+                                             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                                             "WHERE i < 300) INSERT INTO Spill SELECT randomblob(900) FROM c;",
+                                             nullptr, nullptr, nullptr) == SQLITE_OK;
+            killed::Child::Report(out, saving);
+            char go = 0;
+            if (read(go_[0], &go, 1) != 1) _exit(5);
+            killed::Child::Report(out, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 2 : 0);
+            pause();
+        });
+        close(go_[0]);
+        std::int32_t saving = 0;
+        saving_ = child_->Started() && child_->Next(saving) && saving == 1;
+    }
+    ~SaveInTheMiddle() { close(go_[1]); }
+    SaveInTheMiddle(const SaveInTheMiddle&) = delete;
+    SaveInTheMiddle& operator=(const SaveInTheMiddle&) = delete;
+
+    bool Saving() const { return saving_; }
+    // Lets the save commit; true once it has.
+    bool Finish() {
+        std::int32_t committed = 0;
+        return write(go_[1], "c", 1) == 1 && child_->Next(committed) && committed == 2;
+    }
+
+private:
+    int go_[2] = {-1, -1};
+    std::unique_ptr<killed::Child> child_;
+    bool saving_ = false;
+};
+
 class BackupTest : public DbTest {
 protected:
     void SetUp() override {
@@ -79,12 +145,48 @@ protected:
         return Backup(view);
     }
     const std::vector<std::string>& Texts() { return messages.recorder->texts; }
+    // The open database "kyr.s3db" and a second file "zweite.s3db" of another
+    // program, enciphered with a key this program does not know.
+    void LiveAndSecondFile() {
+        ASSERT_TRUE(OpenWithKey(own, (folder / "kyr.s3db").string(), StandardKey()));
+        ASSERT_TRUE(db::ExecSql(own.GetHandle(), "CREATE TABLE t(x); INSERT INTO t VALUES(1);"));
+        live = &own;
+        ASSERT_TRUE(killed::Exec(second, otherKey, "CREATE TABLE Persons (ID integer primary key, LastName text);" +
+                                                      killed::InsertPersons(500)));
+    }
+    // What the archive holds of the second file, opened as its program opens it.
+    std::string ArchivedSecondFile() {
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        Shell("unzip -q '" + archive.string() + "' -d '" + out.string() + "'");
+        sqlite3* copy = killed::Connect(out / "zweite.s3db", otherKey);
+        const std::string content = killed::Content(copy);
+        sqlite3_close(copy);
+        return content;
+    }
+    // What a plain copy of the file alone, without its journal, holds.
+    std::string CopyWithoutJournal(const fs::path& file) {
+        const fs::path plain = dir / "plain.s3db";
+        fs::copy_file(file, plain, fs::copy_options::overwrite_existing);
+        sqlite3* copy = killed::Connect(plain, otherKey);
+        const std::string content = killed::Content(copy);
+        sqlite3_close(copy);
+        return content;
+    }
+    std::string Tested() {
+        int status = -1;
+        const std::string out = Shell("unzip -t '" + archive.string() + "'", &status);
+        return status == 0 ? "ok" : out;
+    }
 
     fs::path folder = dir / "KyrDB30";
     fs::path target = dir / "backups";
     std::string destination = target.string();
     CKyrDatabase_BDE* live = nullptr;
     fs::path archive;
+    CKyrDatabase_BDE own{"Kyr Database v.2.0"};
+    fs::path second = folder / "zweite.s3db";
+    std::vector<std::uint8_t> otherKey = Bytes("Anderes Programm");
 };
 
 TEST(BackupName, CarriesTheDateAndTimeToTheMillisecond) {
@@ -165,6 +267,90 @@ TEST_F(BackupTest, LiveFileIsCopiedConsistentlyWhileAnotherProgramWrites) {
     ASSERT_TRUE(copy.CheckIntegrity(check));
     EXPECT_EQ(check, "ok\n");
     EXPECT_EQ(QueryText(copy.GetHandle(), "SELECT COUNT(*) % 2 FROM t"), "0");
+}
+
+// Another program is in the middle of a save into a second file of the folder
+// and finishes it only once the backup has reached that file: the archive
+// holds the file as it was before or after the save, whole.
+TEST_F(BackupTest, FileBeingSavedByAnotherProgramIsArchivedWhole) {
+    LiveAndSecondFile();
+    SaveInTheMiddle save(second, otherKey);
+    ASSERT_TRUE(save.Saving());
+    ASSERT_NE(CopyWithoutJournal(second), "ok 500 0");  // the file alone is half-written now
+    FileWatchingView view;
+    view.name = "zweite.s3db";
+    bool finished = false;
+    view.onFile = [&] { finished = save.Finish(); };
+    ASSERT_TRUE(Backup(view)) << ::testing::PrintToString(Texts());
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(Tested(), "ok");
+    EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), "kyr.s3db\nzweite.s3db\n");
+    const std::string content = ArchivedSecondFile();
+    EXPECT_TRUE(content == "ok 500 0" || content == "ok 0 1") << content;
+}
+
+// A save that does not end while the backup waits for it: the backup is not
+// complete, its message names the file, and no archive is left.
+TEST_F(BackupTest, FileKeptInTheMiddleOfASaveFailsTheBackupByName) {
+    LiveAndSecondFile();
+    SaveInTheMiddle save(second, otherKey);
+    ASSERT_TRUE(save.Saving());
+    ScopedLockWait wait(std::chrono::milliseconds(300));
+    EXPECT_FALSE(Backup());
+    EXPECT_TRUE(FilesIn(target).empty());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].rfind(platform::LoadStr(6525), 0), 0u) << Texts()[0];
+    EXPECT_NE(Texts()[0].find(second.string()), std::string::npos) << Texts()[0];
+    EXPECT_TRUE(save.Finish());
+}
+
+// A save into the second file was cut off by a kill after some of its pages
+// reached the file: the archive holds the hot journal beside it, and the file
+// restored with its journal comes back whole when it is opened.
+TEST_F(BackupTest, HotJournalOfAKilledSaveIsArchivedWithItsFile) {
+    LiveAndSecondFile();
+    ASSERT_TRUE(killed::LeaveCutOffSave(second, otherKey));
+    const std::string journal = TempDir::Read(killed::Journal(second));
+    ASSERT_NE(CopyWithoutJournal(second), "ok 500 0");
+    ASSERT_TRUE(Backup()) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Tested(), "ok");
+    EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), "kyr.s3db\nzweite.s3db\nzweite.s3db-journal\n");
+    EXPECT_EQ(TempDir::Read(killed::Journal(second)), journal);  // the folder's own file is left as it is
+    EXPECT_EQ(ArchivedSecondFile(), "ok 500 0");
+    EXPECT_FALSE(fs::exists(killed::Journal(dir / "out" / "zweite.s3db")));  // replayed
+}
+
+// The journal of a save still running (its program holds the write lock) is
+// not hot: the file itself holds the last committed state.
+TEST_F(BackupTest, JournalOfASaveStillRunningIsLeftOut) {
+    LiveAndSecondFile();
+    killed::WriteLockHolder writer(second, otherKey);
+    ASSERT_TRUE(writer.Locked());
+    TempDir::Write(killed::Journal(second), "journal of the running save");
+    ASSERT_TRUE(Backup()) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), "kyr.s3db\nzweite.s3db\n");
+    EXPECT_EQ(ArchivedSecondFile(), "ok 500 0");
+}
+
+// A cancel that comes before the worker has begun is a cancel all the same.
+TEST_F(BackupTest, EarlyCancelIsACancel) {
+    TempDir::Write(folder / "a.s3db", RandomBytes(1000));
+    for (int run = 0; run < 50; ++run) {
+        SCOPED_TRACE(run);
+        messages.recorder->texts.clear();
+        EarlyCancellingView view;
+        EXPECT_FALSE(Backup(view));
+        EXPECT_TRUE(FilesIn(target).empty());
+        EXPECT_EQ(Texts(), std::vector<std::string>{platform::LoadStr(7097)});
+    }
+    for (int run = 0; run < 200; ++run) {
+        Zipper zipper;
+        ASSERT_TRUE(zipper.OpenArchive((target / "x.zip").string()));
+        ASSERT_TRUE(zipper.Start({{(folder / "a.s3db").string(), "a.s3db", std::nullopt}}));
+        zipper.Cancel();
+        zipper.Wait();
+        ASSERT_EQ(zipper.ErrorCode(), Zipper::Cancelled) << "run " << run;
+    }
 }
 
 TEST_F(BackupTest, CancelLeavesNoArchive) {

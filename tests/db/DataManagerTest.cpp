@@ -79,6 +79,27 @@ protected:
         }
         return t;
     }
+    // A test with a trunk result alone, without resistances or phase angle.
+    static CKyrCompleteVavovuTest TrunkTest(CKyrPerson* person, const std::string& name) {
+        CKyrCompleteVavovuTest t(person);
+        t.SetName(name);
+        auto trunk = std::make_shared<CKyrSegmentVavovuTest>(&t);
+        trunk->SetType(4);
+        trunk->SetFatPercent(20.5f);
+        t.SetSegmentOfType(4, trunk);
+        return t;
+    }
+    // The detail rows of a TrunkTest as read back from the file: its own, no more.
+    static void ExpectTrunkAlone(CKyrBDataManager& m, const CKyrCompleteVavovuTest& test) {
+        CKyrCompleteVavovuTest check = test;
+        check.SetSegmentOfType(4, nullptr);
+        ASSERT_TRUE(m.LoadTestDetails(check));
+        ASSERT_TRUE(check.TrunkSegment);
+        EXPECT_FLOAT_EQ(check.TrunkSegment->FatPercent, 20.5f);
+        EXPECT_FALSE(check.TrunkSegment->Resistance);
+        EXPECT_FALSE(check.TrunkSegment->Phase);
+        EXPECT_FALSE(check.RightLegSegment);
+    }
     // The statement with which another program stores a test of a person.
     static std::string OtherProgramsTest(int id, int personId, const std::string& name) {
         return "INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (" + std::to_string(id) + ", " +
@@ -587,7 +608,7 @@ TEST_F(DataManagerTest, PersonIsNotDeletedWhenTheOtherTableCannotBeChecked) {
 }
 
 // Detail rows that another program left without their test row: the next
-// test given that ID must not show them as its own.
+// test takes an ID they do not name and shows only its own; theirs stay.
 TEST_F(DataManagerTest, OrphanDetailRowsDoNotAttachToTheNextTestOfTheirId) {
     auto m = OpenManager(/*plain=*/true);
     CKyrGroup* g = AddGroup(*m, "G");
@@ -598,23 +619,11 @@ TEST_F(DataManagerTest, OrphanDetailRowsDoNotAttachToTheNextTestOfTheirId) {
                               "INSERT INTO VavovuTestResistances (TestID, Type, r50KHz) VALUES (1, 4, 777);"
                               "INSERT INTO VavovuTestPhaseAngles VALUES (1, 4, 7.7);"));
     }
-    CKyrCompleteVavovuTest t(p);
-    t.SetName("neu");
-    auto trunk = std::make_shared<CKyrSegmentVavovuTest>(&t);
-    trunk->SetType(4);
-    trunk->SetFatPercent(20.5f);
-    t.SetSegmentOfType(4, trunk);  // a trunk result without resistances or phase angle
+    CKyrCompleteVavovuTest t = TrunkTest(p, "neu");
     ASSERT_TRUE(m->AddTest(t));
-    ASSERT_EQ(t.ID, 1);
-    EXPECT_EQ(ShellCounts(), "1 1 0 0\n");
-    CKyrCompleteVavovuTest check = t;
-    check.SetSegmentOfType(4, nullptr);
-    ASSERT_TRUE(m->LoadTestDetails(check));
-    ASSERT_TRUE(check.TrunkSegment);
-    EXPECT_FLOAT_EQ(check.TrunkSegment->FatPercent, 20.5f);
-    EXPECT_FALSE(check.TrunkSegment->Resistance);
-    EXPECT_FALSE(check.TrunkSegment->Phase);
-    EXPECT_FALSE(check.RightLegSegment);
+    ASSERT_EQ(t.ID, 2);
+    EXPECT_EQ(ShellCounts(), "1 3 1 1\n");
+    ExpectTrunkAlone(*m, t);
 }
 
 // Readers take the columns by position: when one newer column cannot be added,
@@ -1204,4 +1213,150 @@ TEST_F(DataManagerTest, LogRowsDroppedUnreadFromALogEmptyAtAttachReloadTheRegist
     Poll();
     EXPECT_EQ(browser.calls, std::vector<std::string>{"RegisterReloaded"});
     EXPECT_TRUE(m->FindPerson(50) && m->FindPerson(51));
+}
+
+// Another program deletes our newest group, person and test and leaves what
+// refers to them: the group's other member, the person's tests (in our table
+// and in its own test table) and web link, the test's detail rows. IDs are the
+// largest plus one, so these rows wait under the next IDs: our next group,
+// person and test take none of them over, neither now nor after a restart, and
+// the leftovers stay as the other program left them.
+TEST_F(DataManagerTest, NewRecordsTakeOverNothingLeftUnderTheirIds) {
+    auto m = OpenManager();
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("CREATE TABLE FremdTests (ID integer primary key, PersonID integer, Name text);"
+                          "INSERT INTO TestReferences (ID, Created, Software, TableName) "
+                          "VALUES (99, 0, 'Fremdprogramm', 'FremdTests');"));
+    CKyrGroup* stamm = AddGroup(*m, "Stamm");
+    CKyrPerson* anna = AddPerson(*m, stamm, "Stamm");
+    CKyrGroup* alt = AddGroup(*m, "Alt");
+    CKyrPerson* orphan = AddPerson(*m, alt, "Waise");
+    CKyrPerson* member = AddPerson(*m, alt, "Mitglied");
+    CKyrCompleteVavovuTest membersTest = SegmentalTest(member, "Mitglied-Messung");
+    ASSERT_TRUE(m->AddTest(membersTest));
+    CKyrCompleteVavovuTest newest = SegmentalTest(anna, "Neueste");
+    CKyrCompleteVavovuTest* newestStored = m->AddTest(newest);
+    CKyrQuorvexLink link;
+    link.SetLocalId(member->ID);
+    link.SetQuorvexId(4711);
+    ASSERT_TRUE(orphan && newestStored && m->AddQuorvexLink(link));
+    const std::string groupId = std::to_string(alt->ID), personId = std::to_string(member->ID),
+                      testId = std::to_string(newestStored->ID);
+    Poll();
+    ASSERT_TRUE(peer.Exec("INSERT INTO FremdTests VALUES (1, " + personId + ", 'Fremdmessung');"
+                          "DELETE FROM VavovuTests WHERE ID = " + testId + "; DELETE FROM Persons WHERE ID = " +
+                          personId + "; DELETE FROM Groups WHERE ID = " + groupId));
+    Poll();
+    ASSERT_FALSE(m->FindGroup(std::stoi(groupId)) || m->FindPerson(std::stoi(personId)));
+    const auto leftovers = [&] {
+        return peer.Query("SELECT (SELECT group_concat(LastName) FROM Persons WHERE GroupID = " + groupId +
+                          ") || ' ' || (SELECT group_concat(Name) FROM VavovuTests WHERE PersonID = " + personId +
+                          ") || ' ' || (SELECT group_concat(Name) FROM FremdTests WHERE PersonID = " + personId +
+                          ") || ' ' || (SELECT group_concat(QuorvexID) FROM KyrQuorvexLinks WHERE LocalID = " +
+                          personId + ") || ' ' || (SELECT COUNT(*) FROM VavovuTestSegments WHERE TestID = " + testId +
+                          ") || (SELECT COUNT(*) FROM VavovuTestResistances WHERE TestID = " + testId +
+                          ") || (SELECT COUNT(*) FROM VavovuTestPhaseAngles WHERE TestID = " + testId + ")");
+    };
+    const std::string left = "Waise Mitglied-Messung Fremdmessung 4711 666";
+    ASSERT_EQ(leftovers(), left);
+
+    CKyrGroup* group = AddGroup(*m, "Neu");
+    CKyrPerson* person = AddPerson(*m, stamm, "Neu");
+    CKyrCompleteVavovuTest measured = TrunkTest(anna, "Neue Messung");
+    CKyrCompleteVavovuTest* test = m->AddTest(measured);
+    ASSERT_TRUE(group && person && test);
+    EXPECT_NE(std::to_string(group->ID), groupId);
+    EXPECT_NE(std::to_string(person->ID), personId);
+    EXPECT_NE(std::to_string(test->ID), testId);
+    const int newGroup = group->ID, newPerson = person->ID, newTest = test->ID, annaId = anna->ID;
+    EXPECT_EQ(leftovers(), left);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << messages.recorder->texts.front();
+
+    const auto inheritsNothing = [&](CKyrBDataManager& manager) {
+        CKyrGroup* g = manager.FindGroup(newGroup);
+        CKyrPerson* p = manager.FindPerson(newPerson);
+        ASSERT_TRUE(g && p);
+        EXPECT_TRUE(g->Persons.empty());
+        EXPECT_EQ(manager.FirstTest(p), nullptr);
+        EXPECT_EQ(manager.CountTests(nullptr, p), 0);
+        CKyrQuorvexLink linked;
+        EXPECT_FALSE(manager.FindQuorvexLinkByLocalId(newPerson, linked));
+        ASSERT_TRUE(manager.FirstTest(manager.FindPerson(annaId)) && manager.FindTestById(newTest));
+        ExpectTrunkAlone(manager, *manager.FindTestById(newTest));
+    };
+    inheritsNothing(*m);
+    // What the other program sees under the new IDs: nothing of the old ones.
+    EXPECT_EQ(peer.Query("SELECT (SELECT COUNT(*) FROM Persons WHERE GroupID = " + std::to_string(newGroup) +
+                         ") || (SELECT COUNT(*) FROM FremdTests WHERE PersonID = " + std::to_string(newPerson) +
+                         ") || (SELECT COUNT(*) FROM VavovuTests WHERE PersonID = " + std::to_string(newPerson) + ")"),
+              "000");
+    Poll();
+    inheritsNothing(*m);
+    m.reset();
+    auto restarted = OpenManager();
+    inheritsNothing(*restarted);
+}
+
+// Copied and imported tests keep their time of measurement, so a test that
+// another program stores under the ID of our deleted newest test may carry the
+// same Created. Unless its person and name are ours too it is not our test:
+// deleting ours is refused and leaves it, and the poll shows it for its person.
+TEST_F(DataManagerTest, AnotherProgramsTestWithOurTimeUnderOurIdIsNotOurs) {
+    const struct {
+        const char* what;
+        bool otherPerson;
+        const char* name;
+    } cases[] = {{"another person", true, "Messung"}, {"another name", false, "Kopie"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = std::string(c.what) + ".s3db";
+        auto m = OpenManager(false, file);
+        CKyrGroup* g = AddGroup(*m, "G");
+        CKyrPerson* anna = AddPerson(*m, g, "Anna");
+        CKyrPerson* ben = AddPerson(*m, g, "Ben");
+        CKyrCompleteVavovuTest measured = SegmentalTest(anna, "Messung");
+        measured.SetCreated(45000.5);
+        CKyrCompleteVavovuTest* ours = m->AddTest(measured);
+        ASSERT_TRUE(ours);
+        ASSERT_EQ(m->FirstTest(ben), nullptr);
+        Poll();
+        const std::string id = std::to_string(ours->ID);
+        const CKyrPerson* owner = c.otherPerson ? ben : anna;
+        OtherProgram peer(File(file), &key);
+        ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE ID = " + id + "; DELETE FROM VavovuTestSegments;"
+                              "DELETE FROM VavovuTestResistances; DELETE FROM VavovuTestPhaseAngles;"
+                              "INSERT INTO VavovuTests (ID, PersonID, Name, Created) VALUES (" + id + ", " +
+                              std::to_string(owner->ID) + ", '" + c.name + "', 45000.5)"));
+        const std::string theirs = std::string(c.name) + " " + std::to_string(owner->ID);
+        const std::string row = "SELECT Name || ' ' || PersonID FROM VavovuTests WHERE ID = " + id;
+        messages.recorder->texts.clear();
+        browser.calls.clear();
+
+        EXPECT_FALSE(m->DeleteTest(*ours));
+        EXPECT_EQ(messages.recorder->texts,
+                  std::vector<std::string>{"Die Änderung wurde nicht gespeichert: Der Test 'Messung' wurde "
+                                           "inzwischen von einem anderen Programm gelöscht."});
+        EXPECT_EQ(peer.Query(row), theirs);
+
+        Poll();
+        EXPECT_EQ(browser.calls, (std::vector<std::string>{"TestDeleted", "TestInserted " + std::string(c.name)}));
+        EXPECT_EQ(CachedNames(*m, ben), c.otherPerson ? std::vector<std::string>{"Messung"} : std::vector<std::string>{});
+        EXPECT_EQ(CachedNames(*m, anna), c.otherPerson ? std::vector<std::string>{} : std::vector<std::string>{"Kopie"});
+        EXPECT_EQ(peer.Query(row), theirs);
+    }
+}
+
+// Another program's test of our person whose name bytes are Windows-1252 and
+// valid UTF-8 alike (C3 BC, its "Ã¼") reads as "ü", which this program would
+// store otherwise: the test read is still the row's, and deleting it works.
+TEST_F(DataManagerTest, ATestWhoseNameReadsBackOtherwiseIsStillTheRows) {
+    auto m = OpenManager();
+    CKyrPerson* p = AddPerson(*m, AddGroup(*m, "G"), "P");
+    ASSERT_TRUE(Peer().Exec("INSERT INTO VavovuTests (ID, PersonID, Name, Created) VALUES (1, " +
+                            std::to_string(p->ID) + ", CAST(X'C3BC' AS TEXT), 45000.5)"));
+    Poll();
+    EXPECT_EQ(CachedNames(*m, p), std::vector<std::string>{"ü"});
+    ASSERT_TRUE(m->DeleteTest(*m->FirstTest(p)));
+    EXPECT_TRUE(messages.recorder->texts.empty()) << messages.recorder->texts.front();
+    EXPECT_EQ(Peer().Count("VavovuTests"), 0);
 }

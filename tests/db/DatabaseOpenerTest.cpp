@@ -6,9 +6,11 @@
 
 #include "db/DatabaseEvents.h"
 #include "db/DatabaseOpener.h"
+#include "db/HotJournal.h"
 #include "db/Sql.h"
 #include "support/KilledWriter.h"
 
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -24,6 +26,14 @@ void ManyPersons(const std::string& file, const std::vector<std::uint8_t>& key) 
 }
 
 std::string Content(CKyrDatabase_BDE& db) { return killed::Content(db.GetHandle()); }
+
+// Power failed while the file's first sector was being written: its bytes are
+// lost (zeros here), and page 1 no longer deciphers with any key.
+void TearFirstSector(const std::string& file) {
+    std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string zeros(512, '\0');
+    ASSERT_TRUE(io.write(zeros.data(), std::streamsize(zeros.size())));
+}
 
 }  // namespace
 
@@ -84,6 +94,64 @@ TEST_F(DatabaseOpenerTest, CutOffSaveWithTheStandardKeyIsReplayedWithoutAQuestio
         auto db = Open(file, std::nullopt, held);
         ASSERT_NE(db, nullptr) << error;
         EXPECT_EQ(Content(*db), "ok 2000 0");
+    }
+    EXPECT_EQ(asked, 0);
+}
+
+// A cut-off save whose first sector was then torn: the file's page 1 reads
+// with no key, but the journal keeps it whole, enciphered as the file held it.
+// The key is judged on that copy: keys that do not fit leave file and journal
+// byte for byte, the right one replays the journal and the file is whole.
+TEST_F(DatabaseOpenerTest, TornFirstSectorOfACutOffSaveOpensWithTheRightKey) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> key;
+        std::optional<std::string> typed;  // the password the question answers
+        int questions;
+    };
+    for (const Case& c : {Case {"password.s3db", Bytes(kPassword), kPassword, 1},
+                          Case {"standard.s3db", StandardKey(), std::nullopt, 0}}) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File(c.name);
+        ManyPersons(file, c.key);
+        const std::string pageOne = TempDir::Read(file).substr(0, CKyrDatabase_BDE::kPageSize);
+        ASSERT_TRUE(killed::LeaveCutOffSave(file, c.key));
+        EXPECT_EQ(HotJournal::CopyOfPageOne(file), pageOne);
+        TearFirstSector(file);
+        const std::string bytes = TempDir::Read(file), journal = TempDir::Read(killed::Journal(file));
+        if (c.typed) {
+            const Key standard = StandardKey();
+            for (const Key* held : {static_cast<const Key*>(nullptr), &standard}) {
+                EXPECT_EQ(Open(file, "falsch", held), nullptr);
+                EXPECT_EQ(error, "Falsches Passwort!");
+                ASSERT_EQ(TempDir::Read(file), bytes);
+                ASSERT_EQ(TempDir::Read(killed::Journal(file)), journal);
+            }
+        }
+        asked = 0;
+        auto db = Open(file, c.typed);
+        ASSERT_NE(db, nullptr) << error;
+        EXPECT_EQ(asked, c.questions);
+        EXPECT_EQ(Content(*db), "ok 2000 0");
+        EXPECT_FALSE(std::filesystem::exists(killed::Journal(file)));
+        EXPECT_EQ(TempDir::Read(file).substr(0, pageOne.size()), pageOne);
+    }
+}
+
+// A path may begin with two or more slashes (the system takes them as one);
+// the key trial's reading of a file with a journal still finds it.
+TEST_F(DatabaseOpenerTest, PathBeginningWithSlashesOpensWithItsJournal) {
+    for (const std::string slashes : {"/", "//"}) {
+        const std::string file = File();
+        std::filesystem::remove(file);
+        ManyPersons(file, StandardKey());
+        ASSERT_TRUE(killed::LeaveCutOffSave(file, StandardKey()));
+        const std::string named = slashes + file;
+        SCOPED_TRACE(named);
+        auto db = Open(named, std::nullopt);
+        ASSERT_NE(db, nullptr) << error;
+        EXPECT_EQ(Content(*db), "ok 2000 0");
+        EXPECT_FALSE(std::filesystem::exists(killed::Journal(file)));
     }
     EXPECT_EQ(asked, 0);
 }

@@ -8,6 +8,8 @@
 
 #include "db/CKyrBDataManager.h"
 #include "db/COldDatabase.h"
+#include "db/OldDataError.h"
+#include "db/ParadoxFileCheck.h"
 #include "db/ParadoxTable.h"
 #include "model/NoValue.h"
 #include "platform/Cp1252.h"
@@ -38,6 +40,41 @@ std::vector<PxColumn> BCTestWithLongs() {
         if (c.type == pxfShort) c = {c.name, pxfLong, 4};
     return columns;
 }
+
+// Bytes of a table file, little-endian.
+void Poke(const std::filesystem::path& file, std::streamoff at, const std::vector<unsigned char>& bytes) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(at);
+    for (const unsigned char b : bytes) f.put(static_cast<char>(b));
+}
+std::uint32_t Peek32(const std::filesystem::path& file, std::streamoff at) {
+    std::ifstream f(file, std::ios::binary);
+    f.seekg(at);
+    unsigned char b[4] = {};
+    f.read(reinterpret_cast<char*>(b), 4);
+    return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24;
+}
+
+constexpr std::streamoff kHeaderSize = 2048;  // of every table pxlib writes
+constexpr std::streamoff kFieldInfo = 0x78;   // type and width of each field
+
+// Where a cell lies in a table ParadoxWriter wrote: its first records follow
+// one another in the first block.
+std::streamoff CellAt(const std::vector<PxColumn>& columns, int row, const std::string& column) {
+    std::streamoff at = -1, size = 0;
+    for (const PxColumn& c : columns) {
+        if (c.name == column) at = size;
+        size += c.length;
+    }
+    EXPECT_GE(at, 0) << column;
+    return kHeaderSize + 6 + row * size + at;
+}
+
+// Cell bytes of NaN and the infinities as a Paradox number keeps them (sign
+// bit flipped, a negative number inverted); pxlib itself writes no NaN.
+const std::vector<unsigned char> kNaN = {0xff, 0xf8, 0, 0, 0, 0, 0, 0};
+const std::vector<unsigned char> kInfinity = {0xff, 0xf0, 0, 0, 0, 0, 0, 0};
+const std::vector<unsigned char> kMinusInfinity = {0x00, 0x0f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
 class OldDatabaseImportTest : public DbTest {
 protected:
@@ -247,14 +284,21 @@ TEST_F(OldDatabaseImportTest, ABlankTestRowReadsAsNothingMeasured) {
     EXPECT_EQ(blank.Gender, "");
 }
 
-// One column of every Paradox type the old tables can hold, blank and filled
-// (negative values too): blank reads as the caller's "not set", a value as
-// written.
+// One column of every Paradox type the old tables can hold.
+const std::vector<PxColumn> kEveryType = {
+    {"A", pxfAlpha, 10},   {"D", pxfDate, 4},   {"S", pxfShort, 2},   {"L", pxfLong, 4},
+    {"C", pxfCurrency, 8}, {"N", pxfNumber, 8}, {"B", pxfLogical, 1}, {"M", pxfMemoBLOb, 12},
+    {"T", pxfTime, 4},     {"TS", pxfTimestamp, 8}, {"I", pxfAutoInc, 4}};
+
+// One column of every type, blank and filled (negative values too): blank
+// reads as the caller's "not set", a value as written, and a reading the type
+// cannot give (a date from a number, a number from a date) refuses the column.
 TEST_F(OldDatabaseImportTest, EveryColumnTypeReadsBlankAndValue) {
-    const std::vector<PxColumn> columns = {
-        {"A", pxfAlpha, 10},  {"D", pxfDate, 4},    {"S", pxfShort, 2},   {"L", pxfLong, 4},
-        {"C", pxfCurrency, 8}, {"N", pxfNumber, 8}, {"B", pxfLogical, 1}, {"M", pxfMemoBLOb, 12},
-        {"T", pxfTime, 4},    {"TS", pxfTimestamp, 8}, {"I", pxfAutoInc, 4}};
+    const std::vector<PxColumn>& columns = kEveryType;
+    // T text, N integer and real number, D date-time.
+    const std::map<std::string, std::string> reads = {
+        {"A", "TND"}, {"D", "D"}, {"S", "TN"}, {"L", "TN"}, {"C", "N"}, {"N", "TN"},
+        {"B", "N"},   {"M", "TND"}, {"T", "D"}, {"TS", "D"}, {"I", "TN"}};
     {
         ParadoxWriter all(old / "ALL.DB", columns);
         all.Add({});
@@ -267,10 +311,18 @@ TEST_F(OldDatabaseImportTest, EveryColumnTypeReadsBlankAndValue) {
     for (const PxColumn& c : columns) {
         if (c.type == pxfAutoInc) continue;  // pxlib counts it on by itself
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(table.Text(c.name), "");
-        EXPECT_EQ(table.Integer(c.name, -7), -7);
-        EXPECT_EQ(table.Real(c.name, -7.5), -7.5);
-        EXPECT_EQ(table.DateTime(c.name), 0.0);
+        const auto as = [&](char reading) { return reads.at(c.name).find(reading) != std::string::npos; };
+        if (as('T')) EXPECT_EQ(table.Text(c.name), "");
+        else EXPECT_THROW(table.Text(c.name), OldDataError);
+        if (as('N')) {
+            EXPECT_EQ(table.Integer(c.name, -7), -7);
+            EXPECT_EQ(table.Real(c.name, -7.5), -7.5);
+        } else {
+            EXPECT_THROW(table.Integer(c.name, -7), OldDataError);
+            EXPECT_THROW(table.Real(c.name, -7.5), OldDataError);
+        }
+        if (as('D')) EXPECT_EQ(table.DateTime(c.name), 0.0);
+        else EXPECT_THROW(table.DateTime(c.name), OldDataError);
     }
     table.Read(1);
     EXPECT_EQ(table.Text("A"), "Käse");
@@ -284,6 +336,57 @@ TEST_F(OldDatabaseImportTest, EveryColumnTypeReadsBlankAndValue) {
     EXPECT_NEAR(table.DateTime("T"), platform::EncodeTime(12, 34, 56), 1e-9);
     EXPECT_NEAR(table.DateTime("TS"), platform::EncodeDateTime(2003, 2, 1, 12, 34, 56), 1e-9);
     EXPECT_EQ(table.Integer("I", 0), 7);
+    EXPECT_EQ(table.Text("L"), "-70000");
+}
+
+// Bytes no field of their type holds: each reads as a blank cell.
+TEST_F(OldDatabaseImportTest, ValuesOutsideTheirTypesRangeReadAsBlank) {
+    struct Case {
+        const char* column;
+        std::vector<unsigned char> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"D", {0xff, 0xff, 0xff, 0xff}},  // day 2147483647
+        {"D", {0x80, 0x00, 0x00, 0x00}},  // day 0, before 1 January of the year 1
+        {"D", {0x7f, 0xff, 0xff, 0xff}},  // day -1
+        {"D", {0x80, 0x37, 0xb9, 0xdc}},  // 1 January 10000
+        {"T", {0x85, 0x26, 0x5c, 0x00}},  // 24:00:00.000
+        {"T", {0x7f, 0xff, 0xff, 0xff}},  // -1 ms
+        {"TS", {0xff, 0xf8, 0, 0, 0, 0, 0, 0}},  // NaN
+        {"TS", {0xff, 0xf0, 0, 0, 0, 0, 0, 0}},  // infinity
+        {"TS", {0xc3, 0x00, 0, 0, 0, 0, 0, 0}},  // in the year 17839
+        {"N", {0xff, 0xf8, 0, 0, 0, 0, 0, 0}},  // NaN
+        {"N", {0x00, 0x07, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},  // -NaN
+        {"N", {0xff, 0xf0, 0, 0, 0, 0, 0, 0}},  // infinity
+        {"N", {0x00, 0x0f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}},  // minus infinity
+        {"C", {0xff, 0xf0, 0, 0, 0, 0, 0, 0}},
+        {"B", {0x82}},
+    };
+    {
+        ParadoxWriter all(old / "ALL.DB", kEveryType);
+        for (std::size_t n = 0; n < cases.size(); ++n)
+            all.Add({"", "2003-02-01", "", "", "1.5", "2.5", "1", "", "45296000", "2003-02-01 12:34:56"});
+    }
+    for (std::size_t n = 0; n < cases.size(); ++n)
+        Poke(old / "ALL.DB", CellAt(kEveryType, int(n), cases[n].column), cases[n].bytes);
+    ParadoxTable table(old / "ALL.DB");
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        SCOPED_TRACE(n);
+        table.Read(int(n));
+        const std::string column = cases[n].column;
+        if (column == "D" || column == "T" || column == "TS") {
+            EXPECT_EQ(table.DateTime(column), 0.0);
+        } else {
+            EXPECT_EQ(table.Real(column, -7.5), -7.5);
+        }
+        // The row's other cells keep their values.
+        if (column != "N") {
+            EXPECT_EQ(table.Real("N", 0), 2.5);
+        }
+        if (column != "D") {
+            EXPECT_EQ(table.DateTime("D"), platform::EncodeDate(2003, 2, 1));
+        }
+    }
 }
 
 TEST_F(OldDatabaseImportTest, ASecondImportAddsNothing) {
@@ -397,27 +500,27 @@ TEST_F(OldDatabaseImportTest, DatesOutsideTheCalendarAreErrorsOfTheirRow) {
 struct Damage {
     const char* name;
     std::function<void(const std::filesystem::path&)> apply;
-    const char* named;  // in the message
+    std::string named;  // in the message
 };
 
 class DamagedOldDatabaseTest : public OldDatabaseImportTest, public ::testing::WithParamInterface<int> {};
 
-// Bytes of a table file, little-endian.
-void Poke(const std::filesystem::path& file, std::streamoff at, std::initializer_list<unsigned char> bytes) {
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(at);
-    for (const unsigned char b : bytes) f.put(static_cast<char>(b));
-}
-std::uint32_t Peek32(const std::filesystem::path& file, std::streamoff at) {
-    std::ifstream f(file, std::ios::binary);
-    f.seekg(at);
-    unsigned char b[4] = {};
-    f.read(reinterpret_cast<char*>(b), 4);
-    return b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24;
+// The message that refuses a column of a type the import cannot read as it wants.
+std::string WrongType(const std::string& table, const std::string& column) {
+    using platform::FormatStr, platform::LoadStr;
+    return FormatStr(LoadStr(9825), {table, FormatStr(LoadStr(9845), {column})});
 }
 
-constexpr std::streamoff kHeaderSize = 2048;  // of every table pxlib writes
-constexpr std::streamoff kFieldInfo = 0x78;   // type and width of each field
+// The table name's area: after the field infos, the name's pointer and one
+// pointer per field; 261 bytes in the version 7 tables pxlib writes, all zero
+// without a name.
+constexpr std::streamoff NameAreaOf(std::size_t fields) { return kFieldInfo + 6 * std::streamoff(fields) + 4; }
+constexpr std::size_t kNameArea = 261;
+void FillNameArea(const std::filesystem::path& table, std::size_t fields, std::size_t bytes) {
+    std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(NameAreaOf(fields));
+    f << std::string(bytes, 'N');
+}
 
 // A memo that names a length of 3.75 GiB, in the record and in its block
 // alike (eight bytes changed): Anna's note, long enough for a block of its own.
@@ -426,6 +529,15 @@ void HugeMemo(const std::filesystem::path& d) {
     const std::uint32_t block = Peek32(d / "PERSONS.DB", tail) & 0xffffff00u;
     Poke(d / "PERSONS.DB", tail + 4, {0x00, 0x00, 0x00, 0xf0});
     Poke(d / "PERSONS.MB", block + 3, {0x00, 0x00, 0x00, 0xf0});
+}
+
+// PERSONS without records, its header ending ten bytes into the table name.
+void CutInTheName(const std::filesystem::path& d) {
+    const std::streamoff end = NameAreaOf(kOldPersons.size()) + 10;
+    { ParadoxWriter persons(d / "PERSONS.DB", kOldPersons); }
+    FillNameArea(d / "PERSONS.DB", kOldPersons.size(), 10);
+    std::filesystem::resize_file(d / "PERSONS.DB", std::uintmax_t(end));
+    Poke(d / "PERSONS.DB", 2, {std::uint8_t(end & 0xff), std::uint8_t(end >> 8)});
 }
 
 const std::vector<Damage>& Damages() {
@@ -450,6 +562,24 @@ const std::vector<Damage>& Damages() {
         {"no VB610.MB", [](const auto& d) { std::filesystem::remove(d / "VB610.MB"); }, "VB610.MB"},
         {"VB610.MB cut", [](const auto& d) { std::filesystem::resize_file(d / "VB610.MB", 4200); }, "VB610.MB"},
         {"PERSONS memo of 3.75 GiB", HugeMemo, "PERSONS.MB"},
+        // Types of the width expected, read as they were, gave a birth in the
+        // year 3839 and a weight of -693593.
+        {"PERSONS DateOfBirth typed as a long integer",
+         [](const auto& d) { Poke(d / "PERSONS.DB", kFieldInfo + 2 * 11, {pxfLong}); },
+         WrongType("PERSONS.DB", "DateOfBirth")},
+        {"PERSONS Weight typed as a time stamp",
+         [](const auto& d) { Poke(d / "PERSONS.DB", kFieldInfo + 2 * 12, {pxfTimestamp}); },
+         WrongType("PERSONS.DB", "Weight")},
+        {"GROUPS Created typed as a number",
+         [](const auto& d) { Poke(d / "GROUPS.DB", kFieldInfo + 2 * 7, {pxfNumber}); },
+         WrongType("GROUPS.DB", "Created")},
+        {"BCTest Supervisor typed as bytes",
+         [](const auto& d) { Poke(d / "BCTest.DB", kFieldInfo + 2 * 1, {pxfBytes}); },
+         WrongType("BCTest.DB", "Supervisor")},
+        // pxlib copied the name with strlen and read on past its buffer.
+        {"PERSONS table name without its zero",
+         [](const auto& d) { FillNameArea(d / "PERSONS.DB", kOldPersons.size(), kNameArea); }, "PERSONS.DB"},
+        {"PERSONS header ending in its table name", CutInTheName, "PERSONS.DB"},
     };
     return list;
 }
@@ -513,6 +643,133 @@ TEST_F(OldDatabaseImportTest, ProgressCountsThePersonsAndNeverPassesItsMaximum) 
     ASSERT_TRUE(m->ImportOldDatabase((old / "").string(), callbacks, true, result)) << result.Error;
     EXPECT_EQ(texts, (std::vector<std::string>{platform::LoadStr(7070), platform::LoadStr(7090)}));
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+}
+
+// Values no field of their type holds, as a foreign or broken writer leaves
+// them: a date of FF FF FF FF, NaN and infinities in number cells. Each is a blank cell. Taken as they were, the date was
+// stored as day 2146790053 and read back as 0, NaN as 0 entering the group's
+// means, and every later import added the person and the test once more.
+TEST_F(OldDatabaseImportTest, ValuesOutsideTheirTypesRangeAreBlankAndALaterImportAddsNothing) {
+    WriteOldDatabase();
+    Poke(old / "PERSONS.DB", CellAt(kOldPersons, 0, "DateOfBirth"), {0xff, 0xff, 0xff, 0xff});
+    Poke(old / "BCTest.DB", CellAt(kOldBCTest, 0, "Fat"), kNaN);
+    Poke(old / "BCTest.DB", CellAt(kOldBCTest, 0, "FatMass"), kInfinity);
+    Poke(old / "BCTest.DB", CellAt(kOldBCTest, 0, "FFM"), kMinusInfinity);
+    Poke(old / "BCTest.DB", CellAt(kOldBCTest, 3, "BMR"), kNaN);
+    auto m = OpenManager();
+    ASSERT_TRUE(Import(*m)) << result.Error;
+    EXPECT_EQ(result.Persons, 3);
+    EXPECT_EQ(result.Tests, 7);
+    CKyrPerson* anna = Person(*m, "Müller");
+    ASSERT_TRUE(anna);
+    EXPECT_EQ(anna->DateOfBirth, 0.0);
+    std::map<std::string, CKyrCompleteVavovuTest*> byName;
+    for (auto* t : Tests(*m, anna)) byName[t->Name] = t;
+    ASSERT_TRUE(byName.count("AM 01.02.2003 - 1"));
+    const CKyrCompleteVavovuTest& first = *byName["AM 01.02.2003 - 1"];
+    EXPECT_EQ(first.FatPercent, kNoValueD);
+    EXPECT_EQ(first.FatMass, kNoValueD);
+    EXPECT_EQ(first.FFM, kNoValueD);
+    EXPECT_DOUBLE_EQ(first.TBW, 34.0);
+    const auto bernd = Tests(*m, Person(*m, "Köhler"));
+    EXPECT_TRUE(std::any_of(bernd.begin(), bernd.end(), [](auto* t) { return t->Model == "VX-250" && t->BMR == kNoValueD; }));
+
+    const int persons = Count("Persons"), tests = Count("VavovuTests");
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(Import(*m)) << result.Error;
+        EXPECT_EQ(result.Groups + result.Persons + result.Tests, 0);
+        EXPECT_EQ(Count("Persons"), persons);
+        EXPECT_EQ(Count("VavovuTests"), tests);
+    }
+}
+
+// pxlib copies the table name with strlen and reads the field names after it
+// byte by byte up to their zeros: a name whose zero is not in the header had
+// it read bytes it never filled (valgrind: strlen in px_strdup from
+// get_px_head). The names are checked before pxlib opens the file.
+TEST_F(OldDatabaseImportTest, TableAndFieldNamesMustEndWithinTheHeader) {
+    const std::filesystem::path table = old / "GROUPS.DB";
+    const std::streamoff names = NameAreaOf(kOldGroups.size());
+    struct Case {
+        const char* name;
+        std::size_t filled;     // bytes of the name area written over
+        std::streamoff header;  // the header cut to this size, with no records; 0: whole
+        bool sound;
+    };
+    for (const Case& c : std::vector<Case>{{"as pxlib writes it", 0, 0, true},
+                                           {"a name filling its area but one byte", kNameArea - 1, 0, true},
+                                           {"a name filling its area", kNameArea, 0, false},
+                                           {"the header cut in the name", 10, names + 10, false},
+                                           {"the header cut in the field names", 0, names + std::streamoff(kNameArea) + 2, false}}) {
+        SCOPED_TRACE(c.name);
+        {
+            ParadoxWriter groups(table, kOldGroups);
+            if (!c.header) groups.Add({"7", "Kurs"});
+        }
+        FillNameArea(table, kOldGroups.size(), c.filled);
+        if (c.header) {
+            std::filesystem::resize_file(table, std::uintmax_t(c.header));
+            Poke(table, 2, {std::uint8_t(c.header & 0xff), std::uint8_t(c.header >> 8)});
+        }
+        EXPECT_EQ(ParadoxBlocksAreSound(table), c.sound);
+        if (c.sound) {
+            ParadoxTable read(table);
+            read.Read(0);
+            EXPECT_EQ(read.Text("Name"), "Kurs");
+        } else {
+            EXPECT_THROW(ParadoxTable{table}, OldDataError);
+        }
+    }
+}
+
+// The header names the code page of the table's texts (memos too): the DOS
+// code pages of the old language drivers put "ü" at 0x81, Windows-1252 at
+// 0xFC. Read as Windows-1252 whatever the header said, "M\x81ller" became
+// "M", a control character and "ller".
+TEST_F(OldDatabaseImportTest, TextsAreReadInTheCodePageTheHeaderNames) {
+    struct Case {
+        int codePage;
+        std::string lastName, note, noteRead;
+    };
+    // 0x9D: "¥" in 437, "Ø" in 850.
+    for (const Case& c : std::vector<Case>{{437, "M\x81ller", "Gr\x81\xe1" "e \x9d", "Grüße ¥"},
+                                           {850, "M\x81ller", "Gr\x81\xe1" "e \x9d", "Grüße Ø"},
+                                           {1252, "M\xfcller", "Gr\xfc\xdf" "e \xd8", "Grüße Ø"}}) {
+        SCOPED_TRACE(c.codePage);
+        std::filesystem::remove_all(dir.path() / "kyr.s3db");
+        {
+            ParadoxWriter groups(old / "GROUPS.DB", kOldGroups, c.codePage);
+            groups.Add({"7", "Kurs"});
+            ParadoxWriter persons(old / "PERSONS.DB", kOldPersons, c.codePage);
+            persons.Add({"11", "7", "Anna", c.lastName, "", "", "", "", "", "", "F", "1970-05-17", "", "", c.note});
+        }
+        auto m = OpenManager();
+        ASSERT_TRUE(Import(*m, false)) << result.Error;
+        CKyrPerson* anna = Person(*m, "Müller");
+        ASSERT_TRUE(anna);
+        EXPECT_EQ(anna->AdditionalInfo, c.noteRead);
+        ASSERT_TRUE(Import(*m, false)) << result.Error;
+        EXPECT_EQ(result.Persons, 0);
+    }
+}
+
+// A code page the import has no table for is refused before anything is
+// read, naming it; the file stays as it was.
+TEST_F(OldDatabaseImportTest, ACodePageItCannotReadIsRefused) {
+    WriteOldDatabase();
+    {
+        ParadoxWriter persons(old / "PERSONS.DB", kOldPersons, 866);
+        persons.Add({"11", "7", "Anna", "M\xa3\xab\xab\xa5\xe0"});
+    }
+    auto m = OpenManager();
+    const std::string before = FileBytes();
+    EXPECT_FALSE(Import(*m));
+    EXPECT_NE(result.Error.find(platform::FormatStr(
+                  platform::LoadStr(9825), {"PERSONS.DB", platform::FormatStr(platform::LoadStr(9846), {"866"})})),
+              std::string::npos)
+        << result.Error;
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(Count("Persons"), 0);
 }
 
 // The field cutters of the VB-610 memo, under a German locale whose decimal

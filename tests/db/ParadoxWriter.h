@@ -3,7 +3,8 @@
 // left them: a .DB file and, for memo columns, the .MB file beside it. Values
 // are given as text: alpha and memo values as the bytes to store (Windows-1252),
 // numbers in C notation, dates as "YYYY-MM-DD", time stamps as
-// "YYYY-MM-DD HH:MM:SS"; an empty text is an empty field.
+// "YYYY-MM-DD HH:MM:SS"; an empty text is an empty field. The header names
+// the code page the alpha and memo bytes are in (pxlib's default 1252).
 extern "C" {  // pxlib's header declares no C linkage itself
 #include <paradox.h>
 }
@@ -23,7 +24,7 @@ struct PxColumn {
 
 class ParadoxWriter {
 public:
-    ParadoxWriter(const std::filesystem::path& file, const std::vector<PxColumn>& columns)
+    ParadoxWriter(const std::filesystem::path& file, const std::vector<PxColumn>& columns, int codePage = 1252)
         : columns_(columns) {
         PX_boot();
         doc_ = PX_new();
@@ -38,6 +39,7 @@ public:
         }
         if (PX_create_file(doc_, fields, static_cast<int>(columns.size()), file.c_str(), pxfFileTypNonIndexDB) < 0)
             throw std::runtime_error("cannot create " + file.string());
+        if (PX_set_value(doc_, "codepage", codePage) < 0) throw std::runtime_error("cannot set the code page");
         const std::string blob = (file.parent_path() / (file.stem().string() + ".MB")).string();
         if (memo && PX_set_blob_file(doc_, blob.c_str()) < 0) throw std::runtime_error("cannot create " + blob);
     }

@@ -10,6 +10,8 @@
 #include "db/Sql.h"
 
 #include <cmath>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -553,4 +555,107 @@ TEST_F(TablesTest, TestReferencesAndVersions) {
     EXPECT_TRUE(versions.GetVersion("Nimbara Software", version));
     EXPECT_EQ(version, "3.0.1");
     EXPECT_EQ(peer.Query("SELECT Created < LastChange OR Created = LastChange FROM SoftwareVersion"), "1");
+}
+
+// Rows that refer to the ID a new row would get (largest plus one) are what a
+// record another program deleted left behind: the new row takes the first ID
+// above that nothing refers to, and leaves those rows alone. References far
+// above the largest ID do not move it; tables the file lacks refer to nothing.
+TEST_F(TablesTest, NewRowsTakeTheFirstIdNothingRefersTo) {
+    const char* kDetails =
+        "CREATE TABLE VavovuTestSegments (TestID integer, Type integer);"
+        "CREATE TABLE VavovuTestResistances (TestID integer, Type integer);"
+        "CREATE TABLE VavovuTestPhaseAngles (TestID integer, Type integer, Phase double);";
+    const struct {
+        const char* what;
+        const char* table;
+        std::string leftovers;
+        int id;
+    } cases[] = {
+        {"a person, nothing left", "Persons", "", 2},
+        {"a person, tests left", "Persons", "INSERT INTO VavovuTests (ID, PersonID) VALUES (7, 2), (8, 3), (9, 3);", 4},
+        {"a person, its web link left", "Persons",
+         "CREATE TABLE KyrQuorvexLinks(ID INTEGER PRIMARY KEY AUTOINCREMENT, LocalID INTEGER NOT NULL, QuorvexID "
+         "INTEGER NOT NULL); INSERT INTO KyrQuorvexLinks (LocalID, QuorvexID) VALUES (2, 4711);",
+         3},
+        {"a person, tests left in another program's table", "Persons",
+         "CREATE TABLE \"Fremde Tests\" (ID integer, PersonID integer); INSERT INTO \"Fremde Tests\" VALUES (1, 2);"
+         "CREATE TABLE OhnePerson (ID integer, Person integer); INSERT INTO OhnePerson VALUES (1, 3);"
+         "INSERT INTO TestReferences (ID, Software, TableName) VALUES (5, 'Fremd', 'Fremde Tests'), "
+         "(6, 'Ohne', 'OhnePerson'), (7, 'Weg', 'Entfernt');",
+         3},
+        {"a person, references far above", "Persons", "INSERT INTO VavovuTests (ID, PersonID) VALUES (7, 1000);", 2},
+        {"a group, persons left", "Groups", "INSERT INTO Persons (ID, GroupID) VALUES (50, 2), (51, 3);", 4},
+        {"a test, detail rows left", "VavovuTests",
+         std::string(kDetails) + "INSERT INTO VavovuTestSegments VALUES (2, 4); INSERT INTO VavovuTestResistances "
+                                 "VALUES (3, 4); INSERT INTO VavovuTestPhaseAngles VALUES (4, 4, 6.5);",
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = File(std::string(c.what) + ".s3db");
+        CKyrDatabase_BDE other("Kyr Database v.2.0");
+        ASSERT_TRUE(OpenWithKey(other, file, key));
+        CGroupKyrDataCtrl groups(&other);
+        CPersonKyrDataCtrl persons(&other);
+        CKyrBTestDataCtrl tests(&other);
+        CKyrTestrefDataCtrl refs(&other);
+        CKyrGroup group = MakeGroup("G");
+        CKyrPerson person = MakePerson(&group, "Erste");
+        ASSERT_TRUE(groups.Insert(group) && persons.Insert(person));
+        CKyrCompleteVavovuTest first = MakeTest(&person);
+        ASSERT_TRUE(tests.Insert(first));
+        OtherProgram peer(file, &key);
+        ASSERT_TRUE(peer.Exec(c.leftovers)) << peer.error;
+        // Rows per table: only the new row may be added, nothing of the leftovers taken away.
+        const auto rowsPerTable = [&] {
+            std::map<std::string, int> rows;
+            std::stringstream names(peer.Query("SELECT group_concat(name, '|') FROM sqlite_master WHERE type = 'table'"));
+            for (std::string name; std::getline(names, name, '|');) rows[name] = peer.Count("\"" + name + "\"");
+            return rows;
+        };
+        std::map<std::string, int> expected = rowsPerTable();
+        ++expected[c.table];
+
+        int id = 0;
+        if (std::string(c.table) == "Groups") {
+            CKyrGroup added = MakeGroup("Neu");
+            ASSERT_TRUE(groups.Insert(added));
+            id = added.ID;
+        } else if (std::string(c.table) == "Persons") {
+            CKyrPerson added = MakePerson(&group, "Neu");
+            ASSERT_TRUE(persons.Insert(added));
+            id = added.ID;
+        } else {
+            CKyrCompleteVavovuTest added = MakeTest(&person);
+            ASSERT_TRUE(tests.Insert(added));
+            id = added.ID;
+        }
+        EXPECT_EQ(id, c.id);
+        EXPECT_EQ(rowsPerTable(), expected);
+    }
+    EXPECT_TRUE(messages.recorder->texts.empty()) << messages.recorder->texts.front();
+}
+
+// A table that refers to persons but cannot be read (another program's view
+// over a table it dropped): whether the ID is free cannot be told, so nothing
+// is stored and the engine's reason is shown.
+TEST_F(TablesTest, ANewPersonIsRefusedWhenAReferenceCannotBeRead) {
+    CGroupKyrDataCtrl groups(&db);
+    CPersonKyrDataCtrl persons(&db);
+    CKyrTestrefDataCtrl refs(&db);
+    CKyrGroup group = MakeGroup("G");
+    ASSERT_TRUE(groups.Insert(group));
+    OtherProgram peer = Peer();
+    ASSERT_TRUE(peer.Exec("CREATE TABLE Weg (ID integer, PersonID integer);"
+                          "CREATE VIEW Kaputt AS SELECT ID, PersonID FROM Weg; DROP TABLE Weg;"
+                          "INSERT INTO TestReferences (ID, Software, TableName) VALUES (5, 'Fremd', 'Kaputt');"))
+        << peer.error;
+    CKyrPerson person = MakePerson(&group, "Neu");
+    person.SetID(-5);
+    EXPECT_FALSE(persons.Insert(person));
+    EXPECT_EQ(person.ID, -5);
+    EXPECT_EQ(peer.Count("Persons"), 0);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_NE(messages.recorder->texts[0].find("Weg"), std::string::npos) << messages.recorder->texts[0];
 }

@@ -19,9 +19,10 @@
 
 namespace {
 
-// The regional settings as Qt gives them for de_DE and en_US.
+// The regional settings as Qt gives them for de_DE, en_US and the C locale.
 const ExportFormat kGerman = RegionalExportFormat(',', "dd.MM.yy", "HH:mm:ss t", true);
 const ExportFormat kAmerican = RegionalExportFormat('.', "M/d/yy", "h:mm:ss AP t", true);
+const ExportFormat kPlainC = RegionalExportFormat('.', "d MMM yyyy", "HH:mm:ss t", true);
 
 bool HasLineOfBareTabs(const std::string& text) {
     for (const std::string& line : Lines(text))
@@ -53,11 +54,45 @@ TEST(ExportCells, SegmentRowsOnlyForTestsWithSegments) {
     HistoryViewTexts view {"Müller Max", "3", "12.05.1980", "Mann", true, {}};
     view.SegmentRows = FilledRows(FillHistoryGrid(tests, kHistSegmentalPage, 0, true));
     ASSERT_EQ(view.SegmentRows.size(), 6u);
-    EXPECT_EQ(view.SegmentRows[0][0], "2");
+    EXPECT_EQ(view.SegmentRows[0].Cells[0], "2");
     const std::string text = HistoryNormalExport(view, tests, kGerman).Utf8();
     EXPECT_FALSE(HasLineOfBareTabs(text)) << text;
     EXPECT_EQ(Lines(text).back().rfind("\tRumpf\t", 0), 0u);
     ExpectGolden(HistoryNormalExport(view, tests, kGerman).Bytes(), "history_normal_some_segments.xls");
+}
+
+// The segment block under the table is the view's grid, whose dates are the
+// view's own German ones; under any other locale the file held two date
+// forms. Each test's row of the block carries the date of its table line.
+TEST(ExportCells, SegmentRowsDateTheirTestsAsTheTableDoes) {
+    ExportFixtures f;
+    CKyrCompleteVavovuTest first = f.Segmental, second = f.Segmental;
+    first.SetPerson(f.Max);
+    second.SetPerson(f.Max);
+    first.SetCreated(platform::EncodeDateTime(2007, 3, 15, 9, 45, 0));
+    second.SetCreated(platform::EncodeDateTime(2007, 4, 2, 0, 0, 0));  // midnight: the date alone
+    const std::vector<CKyrCompleteVavovuTest*> tests {&first, &second};
+    HistoryViewTexts view {"Müller Max", "2", "12.05.1980", "Mann", true, {}};
+    view.SegmentRows = FilledRows(FillHistoryGrid(tests, kHistSegmentalPage, 0, true));
+    struct Case {
+        const char* locale;
+        ExportFormat format;
+        const char *firstDate, *secondDate;
+    };
+    for (const Case& c : {Case {"C", kPlainC, "2007-03-15 09:45:00", "2007-04-02"},
+                          Case {"de_DE", kGerman, "15.03.2007 09:45:00", "02.04.2007"},
+                          Case {"en_US", kAmerican, "3/15/2007 9:45:00", "4/2/2007"}}) {
+        SCOPED_TRACE(c.locale);
+        const auto lines = Lines(HistoryNormalExport(view, tests, c.format).Utf8());
+        ASSERT_EQ(lines.size(), 6u + 1 + 2 + 1 + 12);
+        // Table lines, then each test's row heading its five segment rows.
+        EXPECT_EQ(lines[7].rfind(std::string("1\t") + c.firstDate + "\t", 0), 0u) << lines[7];
+        EXPECT_EQ(lines[8].rfind(std::string("2\t") + c.secondDate + "\t", 0), 0u) << lines[8];
+        EXPECT_EQ(lines[9], "Segments:");
+        EXPECT_EQ(lines[10], std::string("1\t") + c.firstDate + "\t");
+        EXPECT_EQ(lines[16], std::string("2\t") + c.secondDate + "\t");
+        EXPECT_EQ(lines[11].rfind("\tRechtes Bein\t", 0), 0u);
+    }
 }
 
 // Three months; the leg-muscle score only in the first and the last, the

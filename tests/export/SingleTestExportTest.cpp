@@ -106,7 +106,7 @@ TEST(SingleTestNormal, WithoutRightLegRowsHaveNoHeader) {
     test.SetRightLegSegment(nullptr);
     SingleTestViewTexts view = ExportFixtures::ViewOf(test);
     view.Grid.clear();
-    for (const ExportFormat format : {kGermanMetric, kGermanImperial}) {
+    for (const ExportFormat& format : {kGermanMetric, kGermanImperial}) {
         const auto lines = Lines(SingleTestNormalExport(view, test, format).Utf8());
         EXPECT_EQ(lines[10].rfind("Linkes Bein\t", 0), 0u) << lines[10];
         EXPECT_EQ(lines.size(), 14u);

@@ -4,6 +4,7 @@
 #include "MeasureFixture.h"
 #include "measure/CKyrTestCtrl.h"
 #include "platform/StringTable.h"
+#include "support/FixedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +99,9 @@ TEST_F(TestCtrlTest, WaistAndHipAreCheckedOnEveryPress) {
 }
 
 TEST_F(TestCtrlTest, SettingsPageShowsThePersonAndChoosesThePort) {
-    // Born 35 years ago tomorrow: 34 by the calendar.
-    const auto today = platform::Decode(platform::Today());
-    person->SetDateOfBirth(platform::EncodeDate(today.year - 35, today.month, std::min(today.day, 28)) + 1);
+    // Born 35 years ago tomorrow, on a month's last days: 34 by the calendar.
+    FixedClock clock(platform::EncodeDateTime(2027, 1, 29, 10, 0, 0));
+    person->SetDateOfBirth(platform::EncodeDate(1992, 1, 30));
     Settings::GetInstance().SetComPort("/dev/ttyUSB1");
     auto ctrl = Ctrl();
     ctrl->ContinueClicked({});

@@ -129,7 +129,9 @@ TEST_F(PrintDispatchTest, SavingAsPdfProposesTheNameAndAsksBeforeReplacing) {
         preview->PdfToolButton->trigger();
         EXPECT_EQ(proposed.toStdString(), f.test->Name + ".pdf");
         EXPECT_EQ(box.recorder->texts, std::vector<std::string>{question});
-        if (answer == platform::MbResult::No) EXPECT_EQ(TempDir::Read(dir / "bericht.pdf"), "alt");
+        if (answer == platform::MbResult::No) {
+            EXPECT_EQ(TempDir::Read(dir / "bericht.pdf"), "alt");
+        }
     }
     EXPECT_EQ(TempDir::Read(dir / "bericht.pdf").rfind("%PDF", 0), 0u) << "replaced after the yes";
     EXPECT_NE(PdfText(dir / "bericht.pdf").find("1673"), std::string::npos);

@@ -89,7 +89,7 @@ protected:
     ScriptRun Script(const std::string& name, const std::string& env = "",
                const std::string& path = "") {
         const std::string command =
-            "env -u CI -u SUDO_USER STANDIN='" + tmp_.path().string() + "' PATH='" +
+            "env -u CI -u SUDO_USER -u NIMBARA_COMMAND STANDIN='" + tmp_.path().string() + "' PATH='" +
             (path.empty() ? (tmp_ / "bin").string() + ":" + std::getenv("PATH") : path) +
             "' " + env + " bash '" + kScripts + "/" + name + "' </dev/null 2>&1";
         ScriptRun run{-1, ""};
@@ -261,16 +261,22 @@ TEST_F(SetupScriptTest, NoRightsFromSudoNamesTheCommandToTypeAsRoot) {
     AsUid(1000);
     Missing("cmake\n");
     for (const auto& c : cases) {
-        const ScriptRun run = Script("setup.sh", "", c.path);
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find(c.sudoSays), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("installing needs root rights, and " + c.reason +
-                                  ". As root (su -), type:\n  " + kScripts +
-                                  "/install-packages.sh cmake\n"),
-                  std::string::npos)
-            << run.output;
+        // The hint names the command the user typed, also when the set-up
+        // was started by it.
+        for (const char* name : {"setup.sh", "test.sh"}) {
+            SCOPED_TRACE(name);
+            const ScriptRun run = Script(name, "", c.path);
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find(c.sudoSays), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("installing needs root rights, and " + c.reason +
+                                      ". As root (su -), type:\n  " + kScripts +
+                                      "/install-packages.sh cmake\nthen, as yourself again, run the same "
+                                      "command once more:\n  " + kScripts + "/" + name + "\n"),
+                      std::string::npos)
+                << run.output;
+        }
     }
-    EXPECT_EQ(Calls("sudo"), std::vector<std::string>{"sudo -v"});
+    EXPECT_EQ(Calls("sudo"), (std::vector<std::string>{"sudo -v", "sudo -v"}));
     EXPECT_TRUE(Calls("apt-get").empty());
 }
 

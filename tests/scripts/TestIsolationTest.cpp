@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -45,6 +50,39 @@ TEST(TestIsolationTest, ReadOnlyFoldersOfATestAreRemovedWithIt) {
         fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     }
     EXPECT_FALSE(fs::exists(root));
+}
+
+// The build runs every test program to list its tests (test discovery), in
+// the user's own environment: where XDG_RUNTIME_DIR is unset (su, ssh, CI) a
+// program that made a Qt application then would leave a runtime folder in
+// /tmp. Listing writes nothing anywhere.
+TEST(TestIsolationTest, ListingTheTestsWritesNothing) {
+    std::vector<fs::path> programs;
+    for (const auto& entry : fs::recursive_directory_iterator(kBuild / "tests")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.ends_with("_tests") &&
+            access(entry.path().c_str(), X_OK) == 0)
+            programs.push_back(entry.path());
+    }
+    ASSERT_GT(programs.size(), 10u);
+    TempDir dir;
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    for (const fs::path& program : programs) {
+        SCOPED_TRACE(program.string());
+        const fs::path err = dir / "stderr";
+        const std::string command = "cd '" + dir.path().string() + "' && env -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM TMPDIR='" +
+                                    tmp.string() + "' '" + program.string() + "' --gtest_list_tests >/dev/null 2>'" +
+                                    err.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "");
+        EXPECT_TRUE(fs::is_empty(tmp));
+        fs::remove(err);
+        EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir.path()), {}), std::vector<fs::path>{tmp});
+    }
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "web/link/CKyrNetworkProbe.h"
 
-CKyrNetworkProbe::CKyrNetworkProbe(std::function<void()> requestVersion, std::chrono::milliseconds interval,
-                                   std::chrono::milliseconds firstPause)
-    : RequestVersion(std::move(requestVersion)), Interval(interval), FirstPause(firstPause) {
+CKyrNetworkProbe::CKyrNetworkProbe(std::function<void()> requestVersion, std::chrono::milliseconds interval)
+    : RequestVersion(std::move(requestVersion)), Interval(interval) {
     Thread = std::thread([this] { Execute(); });
 }
 
@@ -24,7 +23,6 @@ bool CKyrNetworkProbe::IsRunning() {
 
 void CKyrNetworkProbe::Execute() {
     std::unique_lock lock(Lock);
-    Stopped.wait_for(lock, FirstPause, [this] { return !Running; });
     while (Running) {
         lock.unlock();
         RequestVersion();

@@ -1,9 +1,9 @@
 #pragma once
 // Runs while the web service cannot be reached: asks the link for the
-// service's version after the first pause (none: at once) and then at every
-// interval; the reply comes back through the link's normal reply handling,
-// which ends the probe when it succeeds. Stop ends the thread at once, also
-// before it has begun to run or during a pause.
+// service's version at once and then at every interval; the reply comes back
+// through the link's normal reply handling, which ends the probe when it
+// succeeds. Stop ends the thread at once, also before it has begun to run or
+// during a pause.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -15,8 +15,7 @@ public:
     // `requestVersion` runs on the probe's thread (the web controller's
     // RequestVersion, which only queues).
     explicit CKyrNetworkProbe(std::function<void()> requestVersion,
-                              std::chrono::milliseconds interval = std::chrono::seconds(30),
-                              std::chrono::milliseconds firstPause = std::chrono::milliseconds(0));
+                              std::chrono::milliseconds interval = std::chrono::seconds(30));
     // Stops and waits for the thread.
     ~CKyrNetworkProbe();
     CKyrNetworkProbe(const CKyrNetworkProbe&) = delete;
@@ -30,7 +29,6 @@ private:
 
     std::function<void()> RequestVersion;
     std::chrono::milliseconds Interval;
-    std::chrono::milliseconds FirstPause;
     std::mutex Lock;  // guards Running
     std::condition_variable Stopped;
     bool Running = true;

@@ -3,6 +3,8 @@
 #include "web/link/CKyrWebCtrl.h"
 #include "web/model/DateTimeHelper.h"
 
+#include <cmath>
+
 CKyrQuorvexBrowserLink::CKyrQuorvexBrowserLink(CKyrBDataManager* dataManager, CKyrWebCtrl* web,
                                                std::chrono::milliseconds probeInterval)
     : DataManager(dataManager), Web(web), ProbeInterval(probeInterval) {}
@@ -46,12 +48,14 @@ void CKyrQuorvexBrowserLink::Disconnect() {
 
 // The probe waits longer each time the link falls back at once: a request
 // that fails again right after the service answered the probe would
-// otherwise go out again and again.
+// otherwise go out again and again. The pause is measured on the link's
+// clock by the trigger timer, as the import interval is.
 void CKyrQuorvexBrowserLink::WentOffline() {
     StopProbe();
-    CKyrWebCtrl* web = Web;
-    NetworkProbe = std::make_unique<CKyrNetworkProbe>([web] { web->RequestVersion(); }, ProbeInterval,
-                                                      Web->RetryPause(ProbeInterval));
+    ProbePause = Web->RetryPause(ProbeInterval);
+    if (ProbePause.count() == 0) return StartProbe();
+    ProbeDue = true;
+    ProbePauseFrom = UtcNow();
 }
 
 // Back online: the writes that waited go out, and an equipment record that
@@ -81,8 +85,26 @@ void CKyrQuorvexBrowserLink::EquipmentReceived(const std::string& reply) {
     if (Host.RefreshStatusBar) Host.RefreshStatusBar();
 }
 
-void CKyrQuorvexBrowserLink::StopProbe() { NetworkProbe.reset(); }
+void CKyrQuorvexBrowserLink::StartProbe() {
+    ProbeDue = false;
+    CKyrWebCtrl* web = Web;
+    NetworkProbe = std::make_unique<CKyrNetworkProbe>([web] { web->RequestVersion(); }, ProbeInterval);
+}
+
+void CKyrQuorvexBrowserLink::StopProbe() {
+    ProbeDue = false;
+    NetworkProbe.reset();
+}
 
 platform::TDateTime CKyrQuorvexBrowserLink::Now() const {
     return DateTimeHelper::GetInstance().UtcToLocal(UtcNow());
+}
+
+// The pause is real time passed; a clock set back counts as the pause passed,
+// as for the import interval.
+void CKyrQuorvexBrowserLink::StartProbeWhenDue() {
+    if (!ProbeDue) return;
+    const platform::TDateTime now = UtcNow();
+    const auto waited = std::llround((now - ProbePauseFrom) * 86400.0 * 1000.0);
+    if (now < ProbePauseFrom || waited >= ProbePause.count()) StartProbe();
 }

@@ -35,6 +35,9 @@ public:
     void WentOffline();
     void EquipmentReceived(const std::string& reply);
     bool IsProbing() const { return NetworkProbe != nullptr; }
+    // Offline, and the probe starts once its pause has passed on the link's
+    // clock (looked at by the trigger timer).
+    bool IsWaitingToProbe() const { return ProbeDue; }
     // Whether the equipment record was read from the service's own reply (not
     // the cached copy, not kept from before an unreadable reply).
     bool HasCurrentEquipment() const { return EquipmentCurrent; }
@@ -74,7 +77,9 @@ protected:
     CKyrWebCtrl* Web;
 
 private:
+    void StartProbe();
     void StopProbe();
+    void StartProbeWhenDue();
     // The clock's local time, for what the user reads and the settings keep.
     platform::TDateTime Now() const;
     void RequestEquipment();
@@ -93,6 +98,9 @@ private:
 
     std::chrono::milliseconds ProbeInterval;
     std::unique_ptr<CKyrNetworkProbe> NetworkProbe;  // runs only while offline
+    bool ProbeDue = false;                           // the probe waits for its pause to pass
+    platform::TDateTime ProbePauseFrom = 0;          // when the pause began
+    std::chrono::milliseconds ProbePause{0};
     bool Active = false;                             // handlers registered with a connected controller
     bool EquipmentCurrent = false;                   // see HasCurrentEquipment
     bool Importing = false;                          // from ImportMembers until the list is done or failed

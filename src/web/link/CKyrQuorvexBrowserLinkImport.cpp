@@ -72,7 +72,7 @@ int CKyrQuorvexBrowserLink::FacilityFilter() const {
 // starts the import), besides the message.
 void CKyrQuorvexBrowserLink::ImportMembers() {
     if (!Web->GetEquipment()) {
-        platform::ShowMessage(platform::LoadStr(9560));
+        platform::ShowNotice(platform::LoadStr(9560));
         if (Active && Web->IsConnected() && !Web->IsAskingForEquipment()) RequestEquipment();
         return;
     }
@@ -89,8 +89,10 @@ void CKyrQuorvexBrowserLink::ImportUpdatedMembers() {
 
 // An import is due when the interval has passed since the last one. Until the
 // service has given this station's equipment record in this session, the
-// interval asks for that record instead; its reply starts the import.
+// interval asks for that record instead; its reply starts the import. A probe
+// whose pause has passed starts first.
 void CKyrQuorvexBrowserLink::OnTriggerTimer() {
+    StartProbeWhenDue();
     if (!Web->IsConnected() || Importing || !Active || Web->IsAskingForEquipment()) return;
     if (!EquipmentCurrent) {
         if (IntervalPassed(EquipmentAskedAt)) RequestEquipment();

@@ -34,6 +34,21 @@ void CKyrWebCommunicationThread::Enqueue(const CKyrWebCommunicationMessage& mess
     Queue.push_back(std::move(copy));
 }
 
+std::vector<CKyrWebCommunicationMessage> CKyrWebCommunicationThread::Withdraw(
+    const std::function<bool(const CKyrWebCommunicationMessage&)>& which) {
+    std::vector<CKyrWebCommunicationMessage> taken;
+    std::lock_guard lock(QueueLock);
+    for (auto it = Queue.begin(); it != Queue.end();) {
+        if (which(*it)) {
+            taken.push_back(std::move(*it));
+            it = Queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
 void CKyrWebCommunicationThread::Resume() {
     std::lock_guard lock(StateLock);
     Suspended = false;

@@ -16,9 +16,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CKyrWebCommunicationThread {
 public:
@@ -34,6 +36,10 @@ public:
 
     // Queues a copy of the message without its reply. Any thread.
     void Enqueue(const CKyrWebCommunicationMessage& message);
+    // Takes the queued requests that `which` picks out of the queue, in queue
+    // order; they are neither sent nor reported. Any thread.
+    std::vector<CKyrWebCommunicationMessage> Withdraw(
+        const std::function<bool(const CKyrWebCommunicationMessage&)>& which);
 
     CKyrHTTP* GetHttp() const { return Http; }
     void LockHttp() { HttpLock.Lock(); }

@@ -89,6 +89,7 @@ bool CKyrWebCtrl::Connect() {
     if (StopDeferred) FinishDisconnect();
     ConnectError.clear();
     Connected = false;
+    Setbacks = 0;
     if (Config.QuorvexAddress.empty() || Config.QuorvexUsername.empty() || Config.QuorvexPassword.empty())
         return false;
     StopWorker();
@@ -179,7 +180,7 @@ void CKyrWebCtrl::RequestEquipment() {
 
 void CKyrWebCtrl::RequestAvailableActivities() {
     if (!HasEquipmentRecord()) {
-        platform::ShowMessage(
+        platform::ShowNotice(
             "Failed to retrieve available activities for machine\nNo equipment information has been loaded");
         return;
     }
@@ -189,7 +190,10 @@ void CKyrWebCtrl::RequestAvailableActivities() {
 
 void CKyrWebCtrl::RequestVersion() { Queue(GET_VERSION, "GET", "mach-api/version/"); }
 
+// A member at the counter: after a failure of the link the probe asks at once
+// again, however long the pause had grown.
 void CKyrWebCtrl::RequestLastVisit(int memberId) {
+    Setbacks = 0;
     User = std::make_unique<WebUser>();
     User->SetId(memberId);
     Queue(GET_LAST_VISIT, "GET", "mach-api/visits/?userid=" + std::to_string(memberId) + "&last=1");
@@ -199,7 +203,7 @@ void CKyrWebCtrl::RequestLastVisit(int memberId) {
 // is none to name, and the visit is not sent.
 void CKyrWebCtrl::StartVisit(int memberId, const WebTrainingProgram* programme) {
     if (!HasEquipmentRecord()) {
-        platform::ShowMessage(LoadStr(9526));
+        platform::ShowNotice(LoadStr(9526));
         return;
     }
     WebVisit visit;
@@ -221,7 +225,9 @@ void CKyrWebCtrl::EndVisit(WebUser* member) {
     if (!visit) return;
     visit->SetComments("Visit ended with Nimbara Software");
     visit->SetLogoutInstant(std::min(visit->GetLoginInstant() + kTwoHours, UtcNow()));
-    Queue(END_VISIT, "PUT", "mach-api/visits/" + std::to_string(visit->GetId()) + "/", visit->ToJson().Write());
+    QueueEnd(CKyrWebCommunicationMessage::Make(END_VISIT, "PUT", "mach-api/visits/" + std::to_string(visit->GetId()) + "/",
+                                               visit->ToJson().Write()),
+             visit->GetId());
 }
 
 void CKyrWebCtrl::CreateVisitActivity(const WebActivity& activity) {

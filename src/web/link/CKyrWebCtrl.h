@@ -24,6 +24,7 @@
 #include "web/model/WebVisit.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -132,7 +133,9 @@ public:
     void ResendPending();
     // How long the probe waits before it asks after the link went offline:
     // at once the first time, then longer each time the link falls back
-    // before any request but the probe's succeeded, up to `longest`.
+    // before a write succeeded or the user asked for something, up to
+    // `longest`. After a refusal from the service (it is reachable) it never
+    // asks at once.
     std::chrono::milliseconds RetryPause(std::chrono::milliseconds longest) const;
 
     // --- reply readers and activity queries (throw WebModelError on a reply
@@ -174,6 +177,11 @@ private:
     void SendCreate(const NetworkCacheItem& item);
     void SendPending(CKyrWebCommunicationMessage message, const NetworkCacheItem& item);
     void CreateChecked(const CKyrWebCommunicationMessage& check);
+    void WritePassed(const NetworkCacheItem& item);
+    bool EndHeldBack(int visit, std::int64_t madeBefore) const;
+    void HoldEndsBack(int visit);
+    void ResendEndsOf(int visit);
+    void QueueEnd(const CKyrWebCommunicationMessage& end, int visit);
     void Queue(int type, const char* method, const std::string& path, const std::string& body = {});
     bool HasEquipmentRecord() const;
     void StopWorker();
@@ -196,7 +204,7 @@ private:
     Mutex PageLock;
     std::set<std::string> Resending;  // pending keys whose resend is on its way
     std::set<std::string> Refused;    // pending keys the service refused as invalid (this session)
-    int Setbacks = 0;                 // offline again since a request other than the probe's succeeded
+    int Setbacks = 0;                 // offline again since a write succeeded or the user acted
     int LastListId = 0;               // of the member lists asked for
     int EquipmentRequests = 0;        // equipment requests not answered yet
     std::map<int, std::set<std::string>> PagesRead;  // paths of each list's pages so far

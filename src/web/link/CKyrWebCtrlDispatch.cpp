@@ -54,7 +54,9 @@ void CKyrWebCtrl::WndProc(const CKyrWebReport& report) {
 
 void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
     const std::string& reply = request.GetResponse();
-    if (request.GetType() != GET_VERSION) Setbacks = 0;
+    // Reads that succeed on the way (the probe, the look at a visit before a
+    // create) do not mean that the write which failed will go through now.
+    if (IsWrite(request.GetType()) || request.GetType() == START_VISIT) Setbacks = 0;
     switch (request.GetType()) {
     case GET_NEW_USERS:
         SetOnline(true);
@@ -101,8 +103,11 @@ void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
 void CKyrWebCtrl::Failed(const CKyrWebCommunicationMessage& request, const std::string& error) {
     if (!request.GetPendingKey().empty()) Resending.erase(request.GetPendingKey());  // it stays in the store
     if (request.GetType() == GET_EQUIPMENT && EquipmentRequests > 0) --EquipmentRequests;
+    // A service that answered with a refusal is reachable: asking it at once
+    // whether it is would only bring the same request again at once.
+    if (request.GetOutcome() == WebOutcome::Refused && Online) Setbacks = std::max(Setbacks, 1);
     SetOnline(false);
-    if (request.GetOutcome() == WebOutcome::TooLarge) platform::ShowMessage(error);
+    if (request.GetOutcome() == WebOutcome::TooLarge) platform::ShowNotice(error);
     NetworkCacheItem cached;
     switch (request.GetType()) {
     case GET_EQUIPMENT:
@@ -136,7 +141,7 @@ void CKyrWebCtrl::SetOnline(bool value) {
 
 std::chrono::milliseconds CKyrWebCtrl::RetryPause(std::chrono::milliseconds longest) const {
     if (Setbacks <= 1) return std::chrono::milliseconds(0);
-    const std::chrono::milliseconds pause = std::chrono::seconds(2) * (1LL << std::min(Setbacks - 2, 16));
+    const std::chrono::milliseconds pause = std::chrono::seconds(5) * (1LL << std::min(Setbacks - 2, 16));
     return std::min(pause, longest);
 }
 
@@ -202,12 +207,12 @@ void CKyrWebCtrl::HandlePage(const CKyrWebCommunicationMessage& page, const Text
     }
     std::string path;
     if (!NextPagePath(next, path)) {
-        platform::ShowMessage(FormatStr(LoadStr(9525), {next, Address.Host + "/mach-api/"}));
+        platform::ShowNotice(FormatStr(LoadStr(9525), {next, Address.Host + "/mach-api/"}));
         ListEnded(page);
         return;
     }
     if (PagesRead[page.GetListId()].count(path)) {
-        platform::ShowMessage(FormatStr(LoadStr(9531), {next}));
+        platform::ShowNotice(FormatStr(LoadStr(9531), {next}));
         ListEnded(page);
         return;
     }
@@ -249,5 +254,5 @@ void CKyrWebCtrl::ListEnded(const CKyrWebCommunicationMessage& page) {
 void CKyrWebCtrl::ShowUnreadable(const CKyrWebCommunicationMessage& request, const std::string& why) {
     std::string path = request.GetPath();
     path = path.substr(0, path.find('?'));
-    platform::ShowMessage(FormatStr(LoadStr(9524), {path, why}));
+    platform::ShowNotice(FormatStr(LoadStr(9524), {path, why}));
 }

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <vector>
 
 using platform::FormatStr;
@@ -69,6 +72,17 @@ bool VisitHolds(const WebVisit& visit, const std::string& body) {
 // The visit a pending create belongs to, -1 when the body names none.
 int VisitInBody(const std::string& body) { return NumberInBody(body, "visit"); }
 
+bool IsActivityWrite(const std::string& head) { return head == kUpdateActivity || head == kCreateActivity; }
+
+// The items of the store in the order the writes were made.
+std::vector<NetworkCacheItem> InWriteOrder(const std::map<std::string, NetworkCacheItem>& store) {
+    std::vector<NetworkCacheItem> items;
+    for (const auto& [key, item] : store) items.push_back(item);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const NetworkCacheItem& a, const NetworkCacheItem& b) { return a.Sequence < b.Sequence; });
+    return items;
+}
+
 }  // namespace
 
 // Every failed create is kept under a key of its own, in the order they
@@ -93,7 +107,7 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
         Refused.erase(key);  // a newer write of the key gets its own chance
         return key;
     }
-    platform::ShowMessage(FormatStr(LoadStr(9528), {key}));
+    platform::ShowNotice(FormatStr(LoadStr(9528), {key}));
     return {};
 }
 
@@ -103,8 +117,11 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
 void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error) {
     std::string key = request.GetPendingKey();
     if (key.empty() && request.GetType() != GET_VISIT) key = StorePending(request);
+    if (!key.empty() && !RefusedAsInvalid(request) &&
+        (request.GetType() == CREATE_VISIT_ACTIVITY || request.GetType() == UPDATE_VISIT_ACTIVITY))
+        HoldEndsBack(VisitInBody(request.GetBody()));
     if (key.empty() || !RefusedAsInvalid(request) || !Refused.insert(key).second) return;
-    platform::ShowMessage(FormatStr(LoadStr(9530), {key, FirstLine(error)}));
+    platform::ShowNotice(FormatStr(LoadStr(9530), {key, FirstLine(error)}));
 }
 
 // A resend the service took: its item goes, unless a newer write of the same
@@ -116,25 +133,89 @@ void CKyrWebCtrl::PendingSent(const CKyrWebCommunicationMessage& request) {
     if (!DataManager) return;
     const auto it = DataManager->NetworkSendCache.find(key);
     if (it == DataManager->NetworkSendCache.end() || it->second.GetValue() != request.GetBody()) return;
-    const NetworkCacheItem item = it->second;
-    DataManager->RemoveNetworkSendItem(item);
+    WritePassed(it->second);
 }
 
+// A pending write the service has taken leaves the store; the end of its
+// visit that waited behind it may go now.
+void CKyrWebCtrl::WritePassed(const NetworkCacheItem& passed) {
+    const NetworkCacheItem item = passed;  // the store's own goes with the row
+    DataManager->RemoveNetworkSendItem(item);
+    if (IsActivityWrite(HeadOf(item.GetKey()))) ResendEndsOf(VisitInBody(item.GetValue()));
+}
+
+// In the order the writes were made: an activity's update before the end of
+// its visit. An end made after a write of its visit that still waits stays
+// behind that write until the service has taken it.
 void CKyrWebCtrl::ResendPending() {
     if (!DataManager) return;
-    std::vector<NetworkCacheItem> pending;  // a copy: the store changes as replies come
-    for (const auto& [key, item] : DataManager->NetworkSendCache) pending.push_back(item);
-    // In the order the writes were made: an activity's update before the end of its visit.
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const NetworkCacheItem& a, const NetworkCacheItem& b) { return a.Sequence < b.Sequence; });
-    for (const NetworkCacheItem& item : pending) {
+    // A copy: the store changes as replies come.
+    for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) {
         if (Resending.count(item.GetKey()) || Refused.count(item.GetKey())) continue;
         const std::string head = HeadOf(item.GetKey());
-        if (head == kEndVisit || head == kUpdateActivity || head == kCreateActivity)
+        if (head == kEndVisit && EndHeldBack(IdInBody(item.GetValue()), item.Sequence)) continue;
+        if (head == kEndVisit || IsActivityWrite(head))
             Resend(item);
         else
             DataManager->RemoveNetworkSendItem(item);  // nothing this program can send
     }
+}
+
+// Whether the end of the visit made at `madeBefore` must wait for a write of
+// the visit made before it: a create (its visit is read before it goes out
+// again, so an end queued now would overtake it), or an update that is not
+// already queued ahead of the end (one that is and fails takes the end back
+// out of the queue). A write refused as invalid is not sent again in this
+// session and holds nothing back.
+bool CKyrWebCtrl::EndHeldBack(int visit, std::int64_t madeBefore) const {
+    if (!DataManager || visit <= 0) return false;
+    for (const auto& [key, item] : DataManager->NetworkSendCache) {
+        if (item.Sequence >= madeBefore || !IsActivityWrite(HeadOf(key)) || Refused.count(key) ||
+            VisitInBody(item.GetValue()) != visit)
+            continue;
+        const bool create = HeadOf(key) == kCreateActivity || IdInBody(item.GetValue()) == -1;
+        if (create || !Resending.count(key)) return true;
+    }
+    return false;
+}
+
+// A write of the visit failed while the end of the visit waits in the queue
+// behind it: the end is taken out and kept behind the write (in the store,
+// where a resent one still is), so that the service never sees the visit
+// closed before its measurement.
+void CKyrWebCtrl::HoldEndsBack(int visit) {
+    if (visit <= 0) return;
+    std::vector<CKyrWebCommunicationMessage> ends;
+    {
+        std::lock_guard lock(WorkerLock);
+        if (!CommunicationThread) return;
+        const std::string path = "mach-api/visits/" + std::to_string(visit) + "/";
+        ends = CommunicationThread->Withdraw(
+            [&](const CKyrWebCommunicationMessage& m) { return m.GetType() == END_VISIT && m.GetPath() == path; });
+    }
+    for (const CKyrWebCommunicationMessage& end : ends) {
+        if (end.GetPendingKey().empty())
+            StorePending(end);
+        else
+            Resending.erase(end.GetPendingKey());
+    }
+}
+
+// The ends of the visit that no earlier write holds back any more.
+void CKyrWebCtrl::ResendEndsOf(int visit) {
+    if (!DataManager || visit <= 0) return;
+    for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache))
+        if (HeadOf(item.GetKey()) == kEndVisit && IdInBody(item.GetValue()) == visit &&
+            !Resending.count(item.GetKey()) && !Refused.count(item.GetKey()) && !EndHeldBack(visit, item.Sequence))
+            Resend(item);
+}
+
+// An end made while a write of its visit waits in the store goes behind it.
+void CKyrWebCtrl::QueueEnd(const CKyrWebCommunicationMessage& end, int visit) {
+    if (EndHeldBack(visit, std::numeric_limits<std::int64_t>::max()))
+        StorePending(end);
+    else
+        Enqueue(end);
 }
 
 // Sends the write as it was first sent: an end or an update to its record's
@@ -180,7 +261,7 @@ void CKyrWebCtrl::CreateChecked(const CKyrWebCommunicationMessage& check) {
     if (it == DataManager->NetworkSendCache.end()) return;
     const NetworkCacheItem item = it->second;
     if (VisitHolds(ParseVisit(check.GetResponse()), item.GetValue()))
-        DataManager->RemoveNetworkSendItem(item);
+        WritePassed(item);
     else
         SendCreate(item);
 }

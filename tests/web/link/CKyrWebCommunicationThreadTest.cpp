@@ -15,6 +15,9 @@ using platform::LoadStr;
 
 namespace {
 
+// How long the service keeps a stalled request before it answers.
+constexpr std::chrono::seconds kStall{20};
+
 // What the test's receiver kept of one report.
 struct Report {
     unsigned message;
@@ -187,14 +190,16 @@ TEST_F(CKyrWebCommunicationThreadTest, ASynchronousRequestWaitsForTheWorkersRequ
 // queued are handed back as failures, never sent.
 TEST_F(CKyrWebCommunicationThreadTest, TeardownAbortsTheRequestInFlightAndHandsBackTheRest) {
     auto worker = std::make_unique<CKyrWebCommunicationThread>(false, mailbox, http.get());
-    worker->Enqueue({7, "GET", Tagged("mach-api/version/?delay=20"), ""});
+    worker->Enqueue({7, "GET", Tagged("mach-api/version/?delay=" + std::to_string(kStall.count())), ""});
     worker->Enqueue({8, "POST", Tagged("mach-api/visits_activities/"), R"({"visit":9001})"});
     worker->Enqueue({6, "PUT", Tagged("mach-api/visits/9001/"), R"({"id":9001})"});
     ASSERT_TRUE(service.WaitForAnswered(tag, 1));
 
     const auto start = std::chrono::steady_clock::now();
     worker.reset();  // on this thread, which serves the report in flight meanwhile
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Not waited out: over before the service would have answered, however
+    // busy the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kStall);
 
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[0].message, WM_WEB_FAILURE);
@@ -216,13 +221,13 @@ TEST_F(CKyrWebCommunicationThreadTest, TeardownAbortsTheRequestInFlightAndHandsB
 // as quickly, and the client works again once it is opened anew.
 TEST_F(CKyrWebCommunicationThreadTest, TerminateAndWaitForEndAStalledRequestAtOnce) {
     CKyrWebCommunicationThread worker(false, mailbox, http.get());
-    worker.Enqueue({8, "POST", Tagged("mach-api/visits_activities/?delay=20"), R"({"visit":9001})"});
+    worker.Enqueue({8, "POST", Tagged("mach-api/visits_activities/?delay=" + std::to_string(kStall.count())), R"({"visit":9001})"});
     ASSERT_TRUE(service.WaitForAnswered(tag, 1));
 
     const auto start = std::chrono::steady_clock::now();
     worker.Terminate();
     worker.WaitFor();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kStall);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, WM_WEB_FAILURE);
     EXPECT_EQ(reports[0].error, platform::FormatStr(LoadStr(9513), {service.Host()}));

@@ -2,6 +2,8 @@
 // body, paging, replies that cannot be read, and the online state.
 #include "WebCtrlFixture.h"
 
+#include <algorithm>
+
 #include "platform/StringTable.h"
 #include "web/model/DateTimeHelper.h"
 
@@ -273,6 +275,30 @@ TEST_F(WebCtrlTest, ANextPageThatWasReadAlreadyEndsTheList) {
     EXPECT_EQ(messages.recorder->texts[0],
               FormatStr(LoadStr(9531), {"https://localhost:" + std::to_string(service.Port("good")) +
                                             "/mach-api/v1/users/?tag=loop"}));
+}
+
+// A message of the link does not wait for its OK, and the same one is not
+// shown again while it is still open: a list that loops twice brings one
+// message; once it has been closed, the next loop brings it again.
+TEST_F(WebCtrlTest, TheSameMessageIsNotShownAgainWhileItIsOpen) {
+    auto web = Connected();
+    std::vector<std::string> calls;
+    RecordList(*web, calls);
+    const std::string text = FormatStr(
+        LoadStr(9531), {"https://localhost:" + std::to_string(service.Port("good")) + "/mach-api/v1/users/?tag=loop"});
+    const auto loop = [&](std::size_t lists) {
+        web->Enqueue({GET_NEW_USERS, "GET", "mach-api/v1/users/?tag=loop", ""});
+        return Serve(*web, [&] {
+            return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "failed")) == lists;
+        });
+    };
+    ASSERT_TRUE(loop(1));
+    EXPECT_TRUE(messages.recorder->IsOpen(text));
+    ASSERT_TRUE(loop(2));
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{text});
+    messages.recorder->CloseNotices();  // someone clicks OK
+    ASSERT_TRUE(loop(3));
+    EXPECT_EQ(messages.recorder->texts, (std::vector<std::string>{text, text}));
 }
 
 // A reply that keeps coming is refused once it passes the limit, while it

@@ -11,6 +11,13 @@ namespace {
 std::string Today() { return DateTimeHelper::GetInstance().FormatIsoDate(platform::Now()); }
 std::string Yesterday() { return DateTimeHelper::GetInstance().FormatIsoDate(platform::Now() - 1.0); }
 
+// The first text shown that begins with `prefix`, or none.
+std::string Shown(const RecordingMessageBox& messages, const std::string& prefix) {
+    for (const std::string& text : messages.texts)
+        if (text.starts_with(prefix)) return text;
+    return {};
+}
+
 }  // namespace
 
 TEST_F(LinkTest, AFreshDatabaseImportsEveryMemberOnceIntoKyrQuorvex) {
@@ -72,6 +79,37 @@ TEST_F(LinkTest, AHeightChangeOnTheServiceUpdatesThatPersonOnly) {
     EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(PersonOfMember(5)->ID)), "185");
     EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(PersonOfMember(4)->ID)), "180");
     EXPECT_EQ(Peer().Count("Persons"), 5);
+}
+
+// Another program deletes the newest member's person; it does not know the link
+// table, so the member's link stays under the freed ID. The person added next
+// is not that member: the member's new height reaches no one, and the person
+// has no link to send results along.
+TEST_F(LinkTest, ALinkAnotherProgramLeftBehindReachesNoNewPerson) {
+    ConnectAndImport();
+    const std::string freed = std::to_string(PersonOfMember(5)->ID);
+    ASSERT_EQ(Peer().Query("SELECT MAX(ID) FROM Persons"), freed);
+    ASSERT_TRUE(Peer().Exec("DELETE FROM Persons WHERE ID = " + freed));
+    DatabaseEvents::GetInstance().Poll();
+    CKyrPerson walkIn(manager->FirstGroup());
+    walkIn.SetLastName("Neu");
+    walkIn.SetHeight(170);
+    CKyrPerson* added = manager->AddPerson(walkIn);
+    ASSERT_NE(added, nullptr);
+    const std::string addedId = std::to_string(added->ID);
+    EXPECT_NE(addedId, freed);
+    CKyrQuorvexLink linked;
+    EXPECT_FALSE(manager->FindQuorvexLinkByLocalId(added->ID, linked));
+
+    Control("/control/member?id=4&height=1901");
+    Control("/control/member?id=5&height=1859");
+    Import();
+    // Both members come in one page: once member 4 has its height, member 5 was read too.
+    ASSERT_TRUE(Serve(web, [&] { return PersonOfMember(4)->Height == 190; }));
+    EXPECT_EQ(manager->FindPerson(added->ID)->Height, 170);
+    EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID = " + addedId), "170");
+    EXPECT_EQ(PersonOfMember(5), nullptr);
+    EXPECT_EQ(Peer().Query("SELECT LocalID FROM KyrQuorvexLinks WHERE QuorvexID = 5"), freed);
 }
 
 // An unreadable member list ends the import: the check date stays, and the
@@ -179,7 +217,8 @@ TEST_F(LinkTest, AnImportGroupAnotherProgramDeletedIsMadeAnew) {
 // interval, and once it is read the import runs.
 TEST_F(LinkTest, AnUnreadableEquipmentReplyIsAskedForAgainAtTheNextInterval) {
     Fault("GET", "/mach-api/equipments/", "html", 1);
-    platform::TDateTime now = platform::NowUtc();
+    // Minutes before midnight: the check date is the link's day when it imports.
+    platform::TDateTime now = DateTimeHelper::GetInstance().LocalToUtc(platform::EncodeDateTime(2027, 1, 31, 23, 57, 0));
     link.SetUtcClock([&] { return now; });
     ASSERT_TRUE(link.ConnectWebLink());
     ASSERT_TRUE(Serve(web, [&] { return messages.recorder->texts.size() == 1; }));
@@ -199,7 +238,7 @@ TEST_F(LinkTest, AnUnreadableEquipmentReplyIsAskedForAgainAtTheNextInterval) {
 
     now += 181.5 / 86400;
     link.OnTriggerTimer();
-    ASSERT_TRUE(Serve(web, [&] { return settings->QuorvexJoinedCheckDate == Today(); }));
+    ASSERT_TRUE(Serve(web, [&] { return settings->QuorvexJoinedCheckDate == "2027-02-01"; }));
     EXPECT_TRUE(link.HasCurrentEquipment());
     EXPECT_EQ(Count("GET mach-api/equipments/?aslogged=1"), 3u);
     EXPECT_EQ(Peer().Count("Persons"), 5);
@@ -215,4 +254,68 @@ TEST_F(LinkTest, AnEquipmentReplyCutShortIsAskedForAgainWhenTheProbeFindsTheServ
     EXPECT_EQ(Count("GET mach-api/equipments/?aslogged=1"), 2u);
     EXPECT_EQ(Count("GET mach-api/version/"), 1u);
     EXPECT_EQ(Peer().Count("Persons"), 5);
+}
+
+// A message that a reply brings does not stop the link until someone clicks
+// OK: while it is still open (at an unattended counter, for hours) the next
+// import runs at its interval. The messages of a member list whose next page
+// points back, of a write the service refuses as invalid and of an equipment
+// reply that cannot be read.
+TEST_F(LinkTest, AnOpenMessageOfTheLinkDoesNotStopTheNextImport) {
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    link.SetUtcClock([&] { return now; });
+    ConnectAndImport();
+    const std::string imports = "GET mach-api/v1/users/?date_joined__gt=";
+    const auto importsAsked = [&] {
+        std::size_t n = 0;
+        for (const std::string& line : Wire()) n += line.starts_with(imports) ? 1 : 0;
+        return n;
+    };
+    bool imported = false;
+    const auto nextImport = [&] {
+        const std::size_t asked = importsAsked();
+        now += 181.5 / 86400;
+        link.OnTriggerTimer();
+        imported = Serve(web, [&] { return importsAsked() > asked && !link.IsImporting(); });
+    };
+    WebActivity refused;
+    refused.FromJson(JSONNode::Parse(R"({"id":44,"activity":501,"visit":9001,"status":"F"})"));
+    const struct {
+        const char* what;
+        std::function<void()> provoke;
+        std::string prefix;
+    } cases[] = {
+        {"a page already read",
+         [&] { web.Enqueue({GET_NEW_USERS, "GET", "mach-api/v1/users/?tag=loop", ""}); },
+         FormatStr(LoadStr(9531), {"https://localhost:" + std::to_string(service.Port("good")) +
+                                       "/mach-api/v1/users/?tag=loop"})},
+        {"a write refused as invalid",
+         [&] {
+             Fault("PUT", "/mach-api/visits_activities/44/", "status=400");
+             web.UpdateVisitActivity(refused);
+         },
+         FormatStr(LoadStr(9530), {"update_visit_activity:44", ""})},
+        {"an unreadable equipment reply",
+         [&] {
+             Fault("GET", "/mach-api/equipments/", "html", 1);
+             web.RequestEquipment();
+         },
+         FormatStr(LoadStr(9524), {"mach-api/equipments/", ""})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imported = false;
+        // A box that waits for its OK runs the next tick inside it, as its own
+        // event loop would; one that does not wait leaves it to the caller.
+        messages.recorder->onShow = nextImport;
+        c.provoke();
+        ASSERT_TRUE(Serve(web, [&] { return !Shown(*messages.recorder, c.prefix).empty(); }));
+        if (messages.recorder->onShow) {
+            messages.recorder->onShow = nullptr;
+            nextImport();
+        }
+        EXPECT_TRUE(imported) << "no import while the message was open";
+        EXPECT_TRUE(messages.recorder->IsOpen(Shown(*messages.recorder, c.prefix)));
+    }
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, DateTimeHelper::GetInstance().FormatIsoDate(now));
 }

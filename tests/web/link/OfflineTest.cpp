@@ -23,6 +23,18 @@ protected:
     static void Idle(CKyrWebCtrl& web) {
         for (int i = 0; i < 6; ++i) web.WaitForReport(100ms);
     }
+    // Moves the link's clock on by one trigger-timer tick (a second) at a
+    // time for `seconds`; each tick's requests are handled until the link
+    // waits offline for its probe's pause (the state every failure here ends in).
+    bool RunClock(CKyrWebCtrl& web, CKyrQuorvexBrowserLink& link, platform::TDateTime& now, int seconds) {
+        const platform::TDateTime start = now;
+        for (int s = 0; s <= seconds; ++s) {
+            now = start + s / 86400.0;
+            link.OnTriggerTimer();
+            if (!Serve(web, [&] { return !web.IsOnline() && !link.IsProbing(); })) return false;
+        }
+        return true;
+    }
     bool Offers(CKyrWebCtrl& web) {
         const WebEquipment* e = web.GetEquipment();
         return e && e->GetId() == 12 && e->GetMachine().GetAvailableActivities().size() == 1;
@@ -176,7 +188,7 @@ TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
         Fault("POST", "/mach-api/visits_activities/", c.fault, 1);
         auto web = Connected();
         web->RequestVersion();  // as in the program, a read comes first and learns the account's challenge
-        ASSERT_TRUE(Serve(*web, [&] { return Count("GET mach-api/version/") == &c - cases + 1u; }));
+        ASSERT_TRUE(Serve(*web, [&] { return Count("GET mach-api/version/") == std::size_t(&c - cases) + 1; }));
         const std::size_t postsBefore = Count("POST mach-api/visits_activities/");
         const std::size_t activitiesBefore = VisitOnService(9001)["activities"].size();
         WebActivity activity;
@@ -218,6 +230,38 @@ TEST_F(OfflineTest, PendingWritesAreResentInTheOrderTheyWereMade) {
     EXPECT_EQ(BodyOf("PUT mach-api/visits/9001/")["comments"], "replaced");
 }
 
+// A pending update of an activity that fails again when it is resent takes
+// the end of its visit, queued behind it, back out of the queue: the end goes
+// out only after the update, once.
+TEST_F(OfflineTest, AnEndWaitsBehindAnUpdateOfItsVisitThatFailsAgain) {
+    Fault("PUT", "/mach-api/visits_activities/44/", "status=503", 1);
+    NetworkCacheItem update =
+        NetworkCacheItem::Make("update_visit_activity:44", R"({"id":44,"activity":501,"visit":9001,"status":"F"})");
+    ASSERT_TRUE(manager->PutNetworkSendItem(update));
+    NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1})");
+    ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    link.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Serve(web, [&] {
+        if (!web.IsOnline() && !link.IsProbing()) {  // a trigger-timer tick while the probe waits
+            now += 1.0 / 86400;
+            link.OnTriggerTimer();
+        }
+        return manager->NetworkSendCache.empty();
+    }));
+    Idle(web);
+    std::vector<std::string> writes;
+    for (const std::string& line : Wire())
+        if (line.starts_with("PUT")) writes.push_back(line);
+    EXPECT_EQ(writes, (std::vector<std::string>{"PUT mach-api/visits_activities/44/",
+                                                "PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}));
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    link.Disconnect();
+}
+
 // A write the service refuses as invalid (400) while its version check
 // succeeds: it is sent once, the user is told once, it stays stored, and the
 // other writes go out; no storm of requests follows.
@@ -250,12 +294,54 @@ TEST_F(OfflineTest, ARequestThatKeepsFailingIsRetriedWithAGrowingPause) {
     Fault("GET", "/mach-api/equipments/", "status=503");
     CKyrWebCtrl web(*settings);
     CKyrQuorvexBrowserLink link(manager.get(), &web);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    link.SetUtcClock([&] { return now; });
     ASSERT_TRUE(link.ConnectWebLink());
-    for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;)
-        web.WaitForReport(100ms);
+    ASSERT_TRUE(RunClock(web, link, now, 10));
     const std::size_t asked = Count("GET mach-api/equipments/?aslogged=1");
     EXPECT_GE(asked, 2u);  // it is asked again
-    EXPECT_LE(asked, 5u);  // after 0, 2, 4, 8 seconds
+    EXPECT_LE(asked, 5u);  // after 0 and 5 seconds
     EXPECT_LE(Count("GET mach-api/version/"), 5u);
+    link.Disconnect();
+}
+
+// One pending create that the service keeps refusing (503): the look at its
+// visit before each try succeeds, yet that read does not start the count
+// afresh; the pause before the next try grows (5, 10, 20 s up to the probe's
+// interval), so 30 s of the link's clock bring a handful of requests, not a
+// storm. Once the service takes it, the create leaves the store.
+TEST_F(OfflineTest, APendingCreateRefusedAgainAndAgainWaitsLongerEachTime) {
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    link.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Serve(web, [&] { return link.GetLastImportTime() != 0 && !link.IsImporting() && Offers(web); }));
+    Idle(web);
+
+    Fault("POST", "/mach-api/visits_activities/", "status=503");
+    NetworkCacheItem create = NetworkCacheItem::Make(
+        "create_visit_activity:20270301100000000-1",
+        R"({"activity":501,"visit":9001,"status":"F","start_time":"2027-03-01T08:40:00.000Z",)"
+        R"("end_time":"2027-03-01T08:40:00.000Z"})");
+    create.SetInsertOnly(true);
+    ASSERT_TRUE(manager->PutNetworkSendItem(create));
+    const std::size_t before = Wire().size();
+    web.ResendPending();
+    ASSERT_TRUE(RunClock(web, link, now, 30)) << Wire().size() - before << " requests";
+    const std::size_t posts = Count("POST mach-api/visits_activities/");
+    EXPECT_GE(posts, 2u);  // it is tried again
+    EXPECT_LE(posts, 3u);  // at 0, 5 and 15 s
+    EXPECT_LE(Count("GET mach-api/visits/9001/"), 3u);
+    EXPECT_LE(Count("GET mach-api/version/"), 2u);
+    EXPECT_LE(Wire().size() - before, 8u) << testing::PrintToString(Wire());
+    EXPECT_EQ(manager->NetworkSendCache.size(), 1u);
+
+    Control("/control/fault?clear=1", user);
+    now += 30.0 / 86400;
+    link.OnTriggerTimer();
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); }));
+    EXPECT_EQ(VisitOnService(9001)["activities"].size(), 1u);
+    EXPECT_TRUE(web.IsOnline());
     link.Disconnect();
 }

@@ -355,3 +355,41 @@ TEST_F(ClockChangeTest, WhenSummerTimeEndsAVisitOpened2h15AgoIsEndedAndANewOneTa
     EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
     EXPECT_EQ(Count("PUT mach-api/visits/9005/"), 1u);
 }
+
+// The create of the measurement fails while the end of its visit waits in the
+// queue behind it: the connection dropped after the service stored it, or the
+// service refused it. The end stays behind the create and goes out after it,
+// once; the measurement is in the visit once.
+class VisitEndAfterFailedCreateTest : public VisitTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(VisitEndAfterFailedCreateTest, TheVisitEndsOnlyAfterItsMeasurement) {
+    Fault("POST", "/mach-api/visits_activities/", GetParam(), 1);
+    HandOver(5, 121 * kMinute);  // a new visit takes the test as a new activity
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
+    const int visit = BodyOf("POST mach-api/visits_activities/")["visit"];
+    const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+    // The trigger timer ticks a second of the link's clock whenever the link
+    // waits offline for its probe's pause.
+    ASSERT_TRUE(Serve(web, [&] {
+        if (!web.IsOnline() && !link.IsProbing()) {
+            now += 1.0 / 86400;
+            link.OnTriggerTimer();
+        }
+        return Arrived(end) && manager->NetworkSendCache.empty();
+    })) << testing::PrintToString(Wire());
+    Idle();
+    const std::vector<std::string> wire = Wire();
+    const auto last = [&](const std::string& line) {
+        for (std::size_t i = wire.size(); i > 0; --i)
+            if (wire[i - 1] == line) return static_cast<long>(i - 1);
+        return -1L;
+    };
+    EXPECT_GT(last(end), last("POST mach-api/visits_activities/")) << testing::PrintToString(wire);
+    EXPECT_GT(last(end), last("GET mach-api/visits/" + std::to_string(visit) + "/")) << testing::PrintToString(wire);
+    EXPECT_EQ(Count(end), 1u);
+    EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
+    EXPECT_EQ(BodyOf(end)["logout"], UtcText(ServiceLogin() + 121 * kMinute));
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, VisitEndAfterFailedCreateTest, testing::Values("drop", "status=503"));
