@@ -628,7 +628,7 @@ TEST(BrowserMenuStates, Table) {
         {2, 2, true, false, true, true, true, false, true},       // person
         {3, 2, true, false, true, true, true, false, false},      // test
         {0, -2, false, true, false, true, false, false, false},   // nothing, basket shown
-        {0, -1, false, true, false, false, false, false, false},  // nothing, search results
+        {0, -1, false, true, false, true, false, false, false},   // nothing, search results: all listed compared
     };
     for (const Case& c : cases) {
         const CKyrMenuStates s = MenuStatesFor(c.kind, c.panel);
