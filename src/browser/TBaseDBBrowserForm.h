@@ -120,6 +120,7 @@ private:
     void FillHistoryMenu(QToolButton* button, const std::vector<std::string>& captions, bool back);
     void OpenDatabaseFolder();
     void BuildListViews();
+    void FitListColumns();
     QMenu* BuildViewMenu(QMenu* parent, bool tick);
     QMenu* BuildArrangeMenu(QMenu* parent, const char* byName);
     void SetListIcons(bool container);
