@@ -763,6 +763,16 @@ void TBaseDBBrowserForm::DockForm(QWidget* form) {
     form->setFocus();
 }
 
+void TBaseDBBrowserForm::RedockForm(QWidget* form) {
+    if (!form) return;
+    const bool hadFocus = IsInside(QApplication::focusWidget(), LowerViewPanel);
+    form->setWindowFlags(Qt::Widget);
+    LowerViewPanel->layout()->addWidget(form);
+    form->show();
+    ClosePanel->raise();
+    if (hadFocus) form->setFocus();
+}
+
 void TBaseDBBrowserForm::HideLowerView() { LowerViewPanel->hide(); }
 
 void TBaseDBBrowserForm::HighlightLowerView(QWidget* headerPanel, bool active) {

@@ -59,6 +59,7 @@ public:
     void ExpandNode(const QModelIndex& node) override;
     void FocusTree() override;
     void DockForm(QWidget* form) override;
+    void RedockForm(QWidget* form) override;
     void HideLowerView() override;
     void HighlightLowerView(QWidget* headerPanel, bool active) override;
     bool EditGroup(CKyrGroup& group) override;
