@@ -13,34 +13,43 @@
 # comparison, group history), and prints a comparison and a history of a
 # person with a 60-character name; the screens and the printed pages land as
 # PNG in the folder (build/laptop).
+#
+# scripts/screenshot.sh --list [folder] shows the browser's list on a laptop's
+# 1366 x 768 screen, the window filling it, with a long group name and a long
+# person name in "Besitzer" (build/laptop).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/rights.sh"
-if [ "${1:-}" = "--laptop" ]; then
-  build="${NIMBARA_BUILD_DIR:-$root/build}"
-  out="$(realpath -m "${2:-$build/laptop}")"
+build="${NIMBARA_BUILD_DIR:-$root/build}"
+# Runs a test program under a virtual X server of the given screen size; its
+# pictures go into $out: xvfb_pictures <WxH> <program> [gtest filter]
+xvfb_pictures() {
   mkdir -p "$out"
   NIMBARA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1366x768x24" "$build/tests/analysis/analysis_xvfb_tests" \
-    --gtest_filter='LaptopXvfbTest.*'
-  NIMBARA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen \
-    "$build/tests/reports/reports_tests" --gtest_filter='*ALongNameStaysInsideItsColumns*'
-  ls "$out"/laptop-*.png "$out"/*long-name*.png
-  exit 0
-fi
-if [ "${1:-}" = "--scenes" ]; then
-  build="${NIMBARA_BUILD_DIR:-$root/build}"
-  out="$(realpath -m "${2:-$build/scenes}")"
-  mkdir -p "$out"
-  NIMBARA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/browser/browser_xvfb_tests"
-  ls "$out"/*.png
-  exit 0
-fi
+    xvfb-run -a -s "-screen 0 $1x24" "$2" ${3:+--gtest_filter="$3"}
+}
+case "${1:-}" in
+  --list)
+    out="$(realpath -m "${2:-$build/laptop}")"
+    xvfb_pictures 1366x768 "$build/tests/browser/browser_xvfb_tests" 'BrowserLaptopXvfbTest.*'
+    ls "$out"/laptop-browser-*.png
+    exit 0 ;;
+  --laptop)
+    out="$(realpath -m "${2:-$build/laptop}")"
+    xvfb_pictures 1366x768 "$build/tests/analysis/analysis_xvfb_tests" 'LaptopXvfbTest.*'
+    NIMBARA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=offscreen \
+      "$build/tests/reports/reports_tests" --gtest_filter='*ALongNameStaysInsideItsColumns*'
+    ls "$out"/laptop-*.png "$out"/*long-name*.png
+    exit 0 ;;
+  --scenes)
+    out="$(realpath -m "${2:-$build/scenes}")"
+    xvfb_pictures 1280x1024 "$build/tests/browser/browser_xvfb_tests"
+    ls "$out"/*.png
+    exit 0 ;;
+esac
 out="$(realpath -m "${1:-$root/build/mainwindow.png}")"
 wait_s="${2:-7}"
 command -v import >/dev/null || install_as_root imagemagick
-build="${NIMBARA_BUILD_DIR:-$root/build}"
 tmp="$(mktemp -d)"
 pid=""
 trap 'kill "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT

@@ -49,6 +49,22 @@ void CAnalyzeCtrl::SetTests(const std::vector<CKyrCompleteVavovuTest*>& tests) {
 
 void CAnalyzeCtrl::SortTestsByDate() { ::SortTestsByDate(Tests); }
 
+// A history whose every test the user took out of it still names its person.
+bool CAnalyzeCtrl::ShowsDeleted(const Register& stored) const {
+    if (Test) return !stored.HasTest(*Test);
+    if (Person && !stored.HasPerson(*Person)) return true;
+    return StoredTests(Tests, stored).size() != Tests.size();
+}
+
+std::unique_ptr<CKyrDockableCtrl> CAnalyzeCtrl::RemainingView(const Register& stored) const {
+    if (Test || (Person && !stored.HasPerson(*Person))) return nullptr;
+    const std::vector<CKyrCompleteVavovuTest*> left = StoredTests(Tests, stored);
+    if (left.size() < 2) return nullptr;
+    auto view = std::make_unique<CAnalyzeCtrl>(left, Person, DataManager);
+    KeepPage(form_ ? AllForm->ViewPC : nullptr, view->AllForm->ViewPC);
+    return view;
+}
+
 bool CAnalyzeCtrl::PrintsVM810Sheet(const Settings& settings) const {
     return Test && settings.PrintVM810PreparedReport && Test->Model.find("VM-810") != std::string::npos;
 }

@@ -34,6 +34,10 @@ public:
     void Print(bool preview) override;
     // The single test (SPSS or Normal layout) or the history, as the view shows it.
     bool Export() override;
+    bool ShowsDeleted(const Register& stored) const override;
+    // A history of the tests left, when two or more are; a single test that
+    // is gone leaves nothing.
+    std::unique_ptr<CKyrDockableCtrl> RemainingView(const Register& stored) const override;
 
     // Replaces the history's tests by some of its own (the view removed the
     // others) and sorts them.

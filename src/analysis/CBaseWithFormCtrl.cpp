@@ -3,6 +3,7 @@
 #include "analysis/ExportFileChoice.h"
 #include "analysis/PageTabs.h"
 #include "export/ExportFile.h"
+#include "model/CKyrVavovuTest.h"
 #include "model/DBTools.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -54,8 +55,13 @@ ExportFormat CBaseWithFormCtrl::CurrentExportFormat() {
     return format;
 }
 
+// Nothing is written of what left the register while the file was chosen.
 bool CBaseWithFormCtrl::ExportWith(const std::function<ExportText(bool spss, ExportFormat format)>& build) {
-    if (!CBaseWithFormCtrl::Export()) return false;
+    {
+        const Busy busy(*this);
+        if (!CBaseWithFormCtrl::Export()) return false;
+    }
+    if (IsOutdated()) return false;
     std::optional<ExportText> text;
     try {
         const WaitCursor wait;
@@ -91,6 +97,7 @@ bool CBaseWithFormCtrl::RunSaveDialog(const std::string& title, const std::strin
 void CBaseWithFormCtrl::PrintReport(bool preview, PageTabs* pages,
                                     const std::function<std::unique_ptr<AnalysisReport>()>& make,
                                     const std::function<void()>& rebuildPage) {
+    const Busy busy(*this);
     const int page = pages ? pages->currentIndex() : -1;
     try {
         std::unique_ptr<AnalysisReport> report;
@@ -99,7 +106,8 @@ void CBaseWithFormCtrl::PrintReport(bool preview, PageTabs* pages,
             report = make();
         }
         if (report) report->ProposeFileName(ProposedFileName(FileNameProposal()));
-        if (report && report->Accepted()) preview ? report->Preview() : report->Print();
+        // What left the register while the chooser was open is not printed.
+        if (report && report->Accepted() && !IsOutdated()) preview ? report->Preview() : report->Print();
         if (pages) {
             const QSignalBlocker quiet(pages);
             pages->setCurrentIndex(page);
@@ -108,4 +116,19 @@ void CBaseWithFormCtrl::PrintReport(bool preview, PageTabs* pages,
     } catch (const std::exception& e) {
         platform::MessageBox(e.what(), LoadStr(6534), platform::MbButtons::Ok, platform::MbIcon::Error);
     }
+}
+
+std::vector<CKyrCompleteVavovuTest*> CBaseWithFormCtrl::StoredTests(const std::vector<CKyrCompleteVavovuTest*>& tests,
+                                                                   const Register& stored) {
+    std::vector<CKyrCompleteVavovuTest*> left;
+    for (CKyrCompleteVavovuTest* test : tests)
+        if (stored.HasTest(*test)) left.push_back(test);
+    return left;
+}
+
+void CBaseWithFormCtrl::KeepPage(const PageTabs* from, PageTabs* to) {
+    if (!from || !to) return;
+    const int page = from->currentIndex();
+    if (page >= 0 && page < to->count() && to->isTabVisible(page) && page != to->currentIndex())
+        to->setCurrentIndex(page);
 }

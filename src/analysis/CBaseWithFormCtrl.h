@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+class CKyrCompleteVavovuTest;
 class PageTabs;
 class QLocale;
 
@@ -63,4 +65,10 @@ protected:
     // pages while they copy charts). Failures are shown, never passed on.
     void PrintReport(bool preview, PageTabs* pages, const std::function<std::unique_ptr<AnalysisReport>()>& make,
                      const std::function<void()>& rebuildPage);
+
+    // The tests of `tests` that are still stored, in their order.
+    static std::vector<CKyrCompleteVavovuTest*> StoredTests(const std::vector<CKyrCompleteVavovuTest*>& tests,
+                                                           const Register& stored);
+    // The view that replaces another one shows the page it showed, where it has it.
+    static void KeepPage(const PageTabs* from, PageTabs* to);
 };

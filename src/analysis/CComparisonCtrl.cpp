@@ -1,5 +1,6 @@
 #include "analysis/CComparisonCtrl.h"
 
+#include "analysis/PageTabs.h"
 #include "analysis/TComparisonForm.h"
 #include "analysis/TestSorting.h"
 #include "export/ComparisonExport.h"
@@ -36,6 +37,20 @@ void CComparisonCtrl::SetGroup(const CKyrGroup* group) {
     group_.reset();
     if (group) group_.emplace(*group);
     Group = group_ ? &*group_ : nullptr;
+}
+
+bool CComparisonCtrl::ShowsDeleted(const Register& stored) const {
+    return StoredTests(Tests, stored).size() != Tests.size();
+}
+
+std::unique_ptr<CKyrDockableCtrl> CComparisonCtrl::RemainingView(const Register& stored) const {
+    const std::vector<CKyrCompleteVavovuTest*> left = StoredTests(Tests, stored);
+    if (left.size() < 2) return nullptr;
+    auto view = std::make_unique<CComparisonCtrl>(left, DataManager, SourceName);
+    view->SetGroup(Group);
+    view->SetPerson(Person);
+    KeepPage(form_ ? Form->GCPageControl : nullptr, view->Form->GCPageControl);
+    return view;
 }
 
 void CComparisonCtrl::SortTestsByDate() { SortTestsByDateStable(Tests); }

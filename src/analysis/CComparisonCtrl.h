@@ -28,6 +28,9 @@ public:
     void Print(bool preview) override;
     // The compared tests, with the title line in the Normal layout.
     bool Export() override;
+    bool ShowsDeleted(const Register& stored) const override;
+    // The comparison of the tests left, when two or more are.
+    std::unique_ptr<CKyrDockableCtrl> RemainingView(const Register& stored) const override;
 
     // The person or group whose tests are compared; null for the basket and
     // for a search result.

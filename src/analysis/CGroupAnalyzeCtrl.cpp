@@ -47,6 +47,26 @@ int CGroupAnalyzeCtrl::GetFirstPeriod(int kind) const {
 
 int CGroupAnalyzeCtrl::GetCurrentPeriod(int kind) const { return PeriodNumber(Clock(), kind); }
 
+bool CGroupAnalyzeCtrl::ShowsDeleted(const Register& stored) const {
+    for (const CKyrPerson& person : Group->Persons)
+        if (!stored.HasPerson(person)) return true;
+    return StoredTests(Tests, stored).size() != Tests.size();
+}
+
+std::unique_ptr<CKyrDockableCtrl> CGroupAnalyzeCtrl::RemainingView(const Register& stored) const {
+    const std::vector<CKyrCompleteVavovuTest*> left = StoredTests(Tests, stored);
+    if (left.size() < 2) return nullptr;
+    CKyrGroup group = *Group;
+    for (const CKyrPerson& person : Group->Persons)
+        if (!stored.HasPerson(person)) group.RemovePerson(person);
+    auto view = std::make_unique<CGroupAnalyzeCtrl>(group, DataManager, left);
+    if (form_) {
+        view->Form->SetPeriodKind(Form->PeriodKind());
+        KeepPage(Form->ViewPC, view->Form->ViewPC);
+    }
+    return view;
+}
+
 // The group report has no chooser of printed items.
 void CGroupAnalyzeCtrl::Print(bool preview) {
     if (!form_) return;

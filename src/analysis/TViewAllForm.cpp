@@ -241,6 +241,7 @@ void TViewAllForm::RemoveClick() {
     std::vector<CKyrCompleteVavovuTest*> left = TestsLeftAfterRemoval(Controller->Tests, Grid, top, bottom);
     if (left.size() == Controller->Tests.size()) return;  // the rows show no test
     if (left.empty()) {
+        const CKyrDockableCtrl::Busy busy(*Controller);
         const platform::MbResult answer =
             platform::MessageBox(LoadStr(7158) + " " + LoadStr(7159), LoadStr(7160), platform::MbButtons::OkCancel,
                                  platform::MbIcon::Warning);

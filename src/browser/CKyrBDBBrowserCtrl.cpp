@@ -147,6 +147,17 @@ CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::GetSelectedTest() {
     return row < 0 ? nullptr : TestOfItem(List.Item(row));
 }
 
+CKyrDockableCtrl::Register CKyrBDBBrowserCtrl::StoredRecords() {
+    return {[this](const CKyrCompleteVavovuTest& test) {
+                const CKyrCompleteVavovuTest* stored = FindTest(test.ID, test.PersonID);
+                return stored && stored->Created == test.Created;
+            },
+            [this](const CKyrPerson& person) {
+                const CKyrPerson* stored = DataManager->FindPerson(person.ID);
+                return stored && stored->Created == person.Created;
+            }};
+}
+
 CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::TestOfItem(const CKyrListItem& item) {
     return item.Kind == 3 ? FindTest(item.ID, item.OwnerID) : nullptr;
 }
@@ -238,6 +249,7 @@ void CKyrBDBBrowserCtrl::DeleteSelected() {
     RemoveTestItems(-1);  // of the deleted persons, also where a search listed them
 
     if (Mode_ == ModeContainer) ShowContainer();
+    CheckDockedView();
     SelectionChanged();
     Info.GroupCount = std::to_string(DataManager->Groups().size());
     Info.PersonCount = std::to_string(DataManager->CountPersons(CurrentGroup()));
@@ -359,6 +371,7 @@ void CKyrBDBBrowserCtrl::OnGroupDeleted(CKyrGroup& group) {
     for (const CKyrPerson& person : group.Persons) RemoveTestItems(person.ID);
     RemoveTreeNode(Tree.FindTreeNode(1, group.ID));
     List.RemoveItems(1, group.ID);
+    DockedStale = true;
     ShowChangedDetails();
 }
 
@@ -385,6 +398,7 @@ void CKyrBDBBrowserCtrl::OnPersonDeleted(CKyrPerson& person) {
     RemoveTestItems(person.ID);
     RemoveTreeNode(Tree.FindTreeNode(2, person.ID));
     List.RemoveItems(2, person.ID);
+    DockedStale = true;
     ShowChangedDetails();
 }
 
@@ -416,6 +430,7 @@ void CKyrBDBBrowserCtrl::OnTestInserted(CKyrCompleteVavovuTest&) { ShowChangedDe
 void CKyrBDBBrowserCtrl::OnTestDeleted() {
     PruneContainer();
     RemoveTestItems(-1);
+    DockedStale = true;
     ShowChangedDetails();
 }
 
@@ -425,6 +440,7 @@ void CKyrBDBBrowserCtrl::OnRegisterReloaded() {
     BuildTree(IdOf(SelectedNode()));
     ForgetRemovedNodes();
     PruneContainer();
+    DockedStale = true;
     ShowChangedDetails();
 }
 
@@ -434,9 +450,7 @@ void CKyrBDBBrowserCtrl::OnRegisterReloaded() {
 // before the old data manager does.
 void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager,
                                            std::unique_ptr<CKyrBrowserWebLink> webLink) {
-    DockController(nullptr);
-    HideLowerView();
-    SetLowerViewActive(false);
+    CloseDockedView();
     SetWebLink(std::move(webLink));
     DataManager = dataManager;
     DataManager->SetBrowser(this);

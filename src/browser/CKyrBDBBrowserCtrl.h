@@ -110,6 +110,9 @@ public:
     // manager it was made for.
     void ChangeDataManager(CKyrBDataManager* dataManager, std::unique_ptr<CKyrBrowserWebLink> webLink);
 
+protected:
+    CKyrDockableCtrl::Register StoredRecords() override;
+
 private:
     void RenameSelectedNode();
     void ShowChangedDetails();

@@ -43,6 +43,10 @@ public:
     virtual void FocusTree() = 0;
     // Shows the lower panel with the form in it (null: the panel stays empty).
     virtual void DockForm(QWidget* form) = 0;
+    // Puts `form` in the place of the docked form, which is deleted right
+    // after: the panel keeps its size and visibility, and the new form gets
+    // the focus only when the old one had it.
+    virtual void RedockForm(QWidget* form) { DockForm(form); }
     virtual void HideLowerView() = 0;
     virtual void HighlightLowerView(QWidget* headerPanel, bool active) = 0;
     // The modal editors; true when closed with OK and the record was filled.

@@ -10,6 +10,7 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
+#include <utility>
 #include <QCoreApplication>
 
 namespace {
@@ -213,6 +214,7 @@ void CaKyrDBBrowserCtrl::BuildTree(int id) {
 void CaKyrDBBrowserCtrl::RefreshDatabase() {
     TriggerTimerHold hold(*this);
     GetDataManager()->ReloadRegister();
+    if (DockedStale) CheckDockedView();
 }
 
 void CaKyrDBBrowserCtrl::UpdateCountLabels() {
@@ -513,6 +515,38 @@ void CaKyrDBBrowserCtrl::HideLowerView() {
     if (View_) View_->HideLowerView();
 }
 
+void CaKyrDBBrowserCtrl::CloseDockedView() {
+    DockController(nullptr);
+    HideLowerView();
+    SetLowerViewActive(false);
+}
+
+// The replacement takes the old view's place as it was: shown or hidden, and
+// with the focus only when the old one had it.
+void CaKyrDBBrowserCtrl::CheckDockedView() {
+    DockedStale = false;
+    if (!DockedCtrl) return;
+    const CKyrDockableCtrl::Register stored = StoredRecords();
+    if (!DockedCtrl->ShowsDeleted(stored)) return;
+    if (DockedCtrl->IsBusy()) {
+        DockedCtrl->MarkOutdated();
+        DockedStale = true;
+        return;
+    }
+    std::unique_ptr<CKyrDockableCtrl> remaining = DockedCtrl->RemainingView(stored);
+    if (!remaining) {
+        CloseDockedView();
+        return;
+    }
+    std::unique_ptr<CKyrDockableCtrl> old = std::exchange(DockedCtrl, std::move(remaining));
+    if (View_) View_->RedockForm(DockedCtrl->GetForm());
+    old.reset();  // its form goes with it, after the new one took its place
+}
+
+CKyrDockableCtrl::Register CaKyrDBBrowserCtrl::StoredRecords() {
+    return {[](const CKyrCompleteVavovuTest&) { return true; }, [](const CKyrPerson&) { return true; }};
+}
+
 void CaKyrDBBrowserCtrl::PrintAnalysis() {
     if (DockedCtrl) DockedCtrl->Print(false);
 }
@@ -549,6 +583,7 @@ void CaKyrDBBrowserCtrl::TriggerTimerTimer() {
         CountsStale = false;
         UpdateCountLabels();
     }
+    if (DockedStale) CheckDockedView();
 }
 
 void CaKyrDBBrowserCtrl::PublishInfo() {

@@ -157,6 +157,12 @@ public:
     CKyrDockableCtrl* DockedController() const { return DockedCtrl.get(); }
     void SetLowerViewActive(bool active);
     void HideLowerView();
+    // Undocks and deletes the docked controller, hiding the lower panel.
+    void CloseDockedView();
+    // After records left the register: a docked view that shows one of them
+    // is replaced by what is left of it, or closed. A busy view is only
+    // marked; it is dealt with at a later tick, once its code has returned.
+    void CheckDockedView();
     void PrintAnalysis();
     void PreviewAnalysis();
     void ExportAnalysis();
@@ -198,6 +204,9 @@ protected:
     CKyrGroup* GroupOf(const QModelIndex& node);
     CKyrPerson* PersonOf(const QModelIndex& node);
 
+    // The register's lookups for the docked view; the base knows no register.
+    virtual CKyrDockableCtrl::Register StoredRecords();
+
     // Drops the history entries whose node has left the tree.
     void ForgetRemovedNodes();
     void NavigateHistory(int index, bool back);
@@ -213,6 +222,7 @@ protected:
     bool TreeFocus = false;
     bool ListFocus = false;
     bool CountsStale = false;  // a change event came in; counted after the poll
+    bool DockedStale = false;  // records left the register; the docked view is checked after the poll
 
     CKyrBrowserTreeModel Tree;
     QItemSelectionModel TreeSelect{&Tree};

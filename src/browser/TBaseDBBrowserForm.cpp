@@ -7,6 +7,7 @@
 #include "browser/CKyrEditPersonCtrl.h"
 #include "browser/CKyrSortHeaderView.h"
 #include "browser/CaKyrDBBrowserCtrl.h"
+#include "browser/ListColumnWidths.h"
 #include "browser/QtText.h"
 #include "browser/TContainerPanel.h"
 #include "browser/TSearchPanel.h"
@@ -395,14 +396,31 @@ void TBaseDBBrowserForm::BuildListViews() {
     ContentsDetailsView->setAllColumnsShowFocus(true);
     const int widths[] = {170, 100, 150, 150};
     for (int c = 0; c < 4; ++c) ContentsDetailsView->header()->resizeSection(c, widths[c]);
-    // The name column takes the room the list has to spare, so long names are
-    // not cut while there is room; the others keep their widths.
+    // The columns share the list's width by what they hold, whenever the list
+    // or its width changes: a long group name in "Besitzer" is not cut while
+    // "Name" has room to spare, which takes what is left over.
     ContentsDetailsView->header()->setStretchLastSection(false);
-    ContentsDetailsView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    ContentsDetailsView->viewport()->installEventFilter(this);
+    connect(&list, &QAbstractItemModel::modelReset, this, &TBaseDBBrowserForm::FitListColumns);
+    connect(&list, &QAbstractItemModel::layoutChanged, this, &TBaseDBBrowserForm::FitListColumns);
+    connect(&list, &QAbstractItemModel::rowsInserted, this, &TBaseDBBrowserForm::FitListColumns);
+    connect(&list, &QAbstractItemModel::rowsRemoved, this, &TBaseDBBrowserForm::FitListColumns);
+    connect(&list, &QAbstractItemModel::dataChanged, this, &TBaseDBBrowserForm::FitListColumns);
     connect(ContentsDetailsView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (Controller) Controller->ListModel().ColumnClick(column);
     });
     SetViewStyle(3);
+}
+
+void TBaseDBBrowserForm::FitListColumns() {
+    QHeaderView* header = ContentsDetailsView->header();
+    const QAbstractItemView* list = ContentsDetailsView;  // the tree view hides its measure
+    std::vector<int> wanted;
+    for (int c = 0; c < header->count(); ++c)
+        wanted.push_back(std::max(list->sizeHintForColumn(c), header->sectionSizeHint(c)));
+    const std::vector<int> widths = ShareListRoom(wanted, ContentsDetailsView->viewport()->width(), 0);
+    for (int c = 0; c < header->count(); ++c)
+        if (header->sectionSize(c) != widths[c]) header->resizeSection(c, widths[c]);
 }
 
 QMenu* TBaseDBBrowserForm::BuildViewMenu(QMenu* menu, bool tick) {
@@ -745,6 +763,16 @@ void TBaseDBBrowserForm::DockForm(QWidget* form) {
     form->setFocus();
 }
 
+void TBaseDBBrowserForm::RedockForm(QWidget* form) {
+    if (!form) return;
+    const bool hadFocus = IsInside(QApplication::focusWidget(), LowerViewPanel);
+    form->setWindowFlags(Qt::Widget);
+    LowerViewPanel->layout()->addWidget(form);
+    form->show();
+    ClosePanel->raise();
+    if (hadFocus) form->setFocus();
+}
+
 void TBaseDBBrowserForm::HideLowerView() { LowerViewPanel->hide(); }
 
 void TBaseDBBrowserForm::HighlightLowerView(QWidget* headerPanel, bool active) {
@@ -787,6 +815,10 @@ bool TBaseDBBrowserForm::EditPerson(CKyrPerson& person, bool isNew) {
 // The controller hears which view has the focus. Popup menus and other windows
 // take the focus only for a moment and change nothing.
 bool TBaseDBBrowserForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ContentsDetailsView->viewport()) {
+        if (event->type() == QEvent::Resize) FitListColumns();
+        return QWidget::eventFilter(watched, event);
+    }
     if (!Controller) return QWidget::eventFilter(watched, event);
     if (watched == DBLocationEdit) {
         if (event->type() == QEvent::MouseButtonDblClick) OpenDatabaseFolder();

@@ -59,6 +59,7 @@ public:
     void ExpandNode(const QModelIndex& node) override;
     void FocusTree() override;
     void DockForm(QWidget* form) override;
+    void RedockForm(QWidget* form) override;
     void HideLowerView() override;
     void HighlightLowerView(QWidget* headerPanel, bool active) override;
     bool EditGroup(CKyrGroup& group) override;
@@ -120,6 +121,7 @@ private:
     void FillHistoryMenu(QToolButton* button, const std::vector<std::string>& captions, bool back);
     void OpenDatabaseFolder();
     void BuildListViews();
+    void FitListColumns();
     QMenu* BuildViewMenu(QMenu* parent, bool tick);
     QMenu* BuildArrangeMenu(QMenu* parent, const char* byName);
     void SetListIcons(bool container);

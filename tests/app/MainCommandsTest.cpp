@@ -85,7 +85,7 @@ TEST(MenuStatesTest, CommandsFollowTheSelectionKindAndTheBasket) {
         {0, 0, false, true, false, false, false, false, false},  {1, 1, true, false, false, true, true, true, false},
         {2, 2, true, false, true, true, true, false, true},      {3, 2, true, false, true, true, true, false, false},
         {0, -2, false, true, false, true, false, false, false},  {3, -2, true, false, true, true, true, false, false},
-        {0, -1, false, true, false, false, false, false, false},
+        {0, -1, false, true, false, true, false, false, false},  {3, -1, true, false, true, true, true, false, false},
     };
     for (const Case& c : cases) {
         const CKyrMenuStates s = MenuStatesFor(c.kind, c.panel);

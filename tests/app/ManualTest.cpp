@@ -137,6 +137,53 @@ TEST(Manual, TheBuiltManualHoldsEveryPictureItsChaptersName) {
     EXPECT_EQ(images, named);
 }
 
+// A section's first picture stands on the page of the section's title, never
+// under the next section's title or alone at the end of its chapter.
+TEST(Manual, EverySectionsFirstPictureStandsOnThePageOfItsTitle) {
+    std::vector<std::string> titles;  // per picture: its section's title when it is the section's first
+    for (const std::string& chapter : Chapters()) {
+        std::ifstream in(chapter);
+        std::string title;
+        bool first = true;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("# ", 0) == 0 || line.rfind("## ", 0) == 0) {
+                title = line.substr(line.find(' ') + 1);
+                first = true;
+            }
+            if (line.rfind("![", 0) != 0) continue;
+            titles.push_back(first ? title : std::string());
+            first = false;
+        }
+    }
+    QProcess p;
+    p.start("pdfimages", {"-list", QString::fromStdString(kManual.string())});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    rows.erase(rows.begin(), rows.begin() + 2);  // the column titles and the rule
+    ASSERT_EQ(rows.size(), qsizetype(titles.size()));
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        if (titles[i].empty()) continue;
+        const QString page = rows[qsizetype(i)].simplified().section(' ', 0, 0);
+        const QString text = QString::fromStdString(PdfText({"-f", page, "-l", page})).simplified();
+        EXPECT_TRUE(text.contains(QString::fromStdString(titles[i])))
+            << "picture " << i + 1 << " of \"" << titles[i] << "\" on page " << page.toStdString();
+    }
+}
+
+// What the manual says of the commands is what they do.
+TEST(Manual, SaysWhatTheCommandsDo) {
+    const QString text = QString::fromStdString(PdfText({})).simplified();
+    // "Daten exportieren" writes the docked view; a person's or a group's
+    // tests come from the list's menu.
+    EXPECT_FALSE(text.contains("Exportiert wird, was angezeigt oder ausgewählt ist"));
+    for (const char* item : {"Personentests exportieren", "Tests der Gruppe exportieren", "Testhistorie",
+                             "Gruppenhistorie", "Suche jetzt"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(item))) << item;
+    // Both ways out of a measurement ask first.
+    EXPECT_FALSE(text.contains("verwirft die Eingabe"));
+    EXPECT_EQ(text.count(QString::fromUtf8("„Sind Sie sicher dass Sie den Test beenden wollen?“")), 2);
+}
+
 // The builder on a chapter of our own: a picture that is there is drawn into
 // the PDF, one that is missing is left out with its line and breaks nothing.
 TEST(Manual, PicturesThatExistAreDrawnAndMissingOnesLeftOut) {

@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using platform::MbResult;
@@ -595,6 +598,59 @@ TEST_F(BrowserTest, DockingReplacesTheDockedControllerAndSizesThePanel) {
     EXPECT_TRUE(view.detached);
 }
 
+// A docked view of tests, as the analysis views are: after a deletion it is
+// replaced by the view of the tests left, or closed when fewer than two are;
+// while it waits for the user it is only marked.
+TEST_F(BrowserTest, DeletedTestsLeaveTheDockedView) {
+    struct Docked : CKyrDockableCtrl {
+        explicit Docked(std::vector<CKyrCompleteVavovuTest> shown) : shown(std::move(shown)) {}
+        QWidget* GetForm() override { return nullptr; }
+        QWidget* GetHeaderPanel() override { return nullptr; }
+        bool CanExport() override { return true; }
+        bool CanPrint() override { return true; }
+        void Print(bool) override {}
+        bool Export() override { return true; }
+        bool ShowsDeleted(const Register& stored) const override {
+            return std::any_of(shown.begin(), shown.end(), [&](const auto& t) { return !stored.HasTest(t); });
+        }
+        std::unique_ptr<CKyrDockableCtrl> RemainingView(const Register& stored) const override {
+            std::vector<CKyrCompleteVavovuTest> left;
+            std::copy_if(shown.begin(), shown.end(), std::back_inserter(left), [&](const auto& t) { return stored.HasTest(t); });
+            return left.size() < 2 ? nullptr : std::make_unique<Docked>(left);
+        }
+        std::vector<CKyrCompleteVavovuTest> shown;
+    };
+    const auto shown = [this] { return static_cast<Docked*>(ctrl->DockedController())->shown.size(); };
+    CKyrCompleteVavovuTest* july = Test(anna, "Juli", platform::EncodeDateTime(2024, 7, 1, 9, 0, 0));
+    ctrl->DockController(std::make_unique<Docked>(std::vector{*may, *june, *july}));
+    ctrl->SetLowerViewActive(true);
+    ASSERT_TRUE(main.printEnabled);
+
+    // Deleted here, from the list: the view shows the two left.
+    Select(2, anna->ID);
+    ctrl->SetListFocus(true);
+    SelectRow(ctrl->ListModel().FindItem(3, june->ID));
+    ctrl->DeleteSelected();
+    ASSERT_NE(ctrl->DockedController(), nullptr);
+    EXPECT_EQ(shown(), 2u);
+
+    // Deleted by another program while the view waits for the user: marked,
+    // replaced after its wait.
+    CKyrDockableCtrl* waiting = ctrl->DockedController();
+    {
+        const CKyrDockableCtrl::Busy busy(*waiting);
+        OtherProgram peer = Peer();
+        ASSERT_TRUE(peer.Exec("DELETE FROM VavovuTests WHERE ID = " + std::to_string(july->ID)));
+        Poll();
+        EXPECT_EQ(ctrl->DockedController(), waiting);
+        EXPECT_TRUE(waiting->IsOutdated());
+    }
+    Poll();
+    EXPECT_EQ(ctrl->DockedController(), nullptr);  // one test is no view
+    EXPECT_FALSE(view.lowerVisible);
+    EXPECT_FALSE(main.printEnabled);
+}
+
 TEST_F(BrowserTest, TriggerTimerRunsTheWebCheckThenThePoll) {
     struct CountingLink : CKyrBrowserWebLink {
         explicit CountingLink(int* ticks) : ticks(ticks) {}
@@ -628,7 +684,7 @@ TEST(BrowserMenuStates, Table) {
         {2, 2, true, false, true, true, true, false, true},       // person
         {3, 2, true, false, true, true, true, false, false},      // test
         {0, -2, false, true, false, true, false, false, false},   // nothing, basket shown
-        {0, -1, false, true, false, false, false, false, false},  // nothing, search results
+        {0, -1, false, true, false, true, false, false, false},   // nothing, search results: all listed compared
     };
     for (const Case& c : cases) {
         const CKyrMenuStates s = MenuStatesFor(c.kind, c.panel);

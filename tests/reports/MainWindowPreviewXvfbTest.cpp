@@ -1,6 +1,6 @@
 // Under a real X server (Xvfb): the main window's preview command on a docked
 // VM-810 test from the database opens the sheet's preview, which keeps
-// working after another program has deleted the test.
+// working after another program has deleted the test; the docked view goes.
 #include "ReportFixtures.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "app/AppPrinter.h"
@@ -83,10 +83,14 @@ TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest
     EXPECT_TRUE(preview->grab().save(dir + "/report-preview-from-main-window.png"));
     EXPECT_EQ(preview->PagePanel->text(), "Seite 1 von 1");
 
-    // Another program deletes the test; the browser learns of it.
+    // Another program deletes the test; the browser learns of it and closes
+    // the docked view, so the preview command has nothing more to show. The
+    // preview already open keeps its pages.
     ASSERT_TRUE(Peer().Exec("DELETE FROM VavovuTests WHERE ID = " + std::to_string(testId)));
     window->MainCtrl()->GetBrowserCtrl()->TriggerTimerTimer();
     QTest::qWait(100);
+    EXPECT_EQ(window->MainCtrl()->GetBrowserCtrl()->DockedController(), nullptr);
+    EXPECT_FALSE(window->PrintPreviewToolButton->isEnabled());
     ASSERT_NE(preview, nullptr);
     const std::filesystem::path pdf = PictureDir() / "report-after-delete.pdf";
     ASSERT_TRUE(preview->SavePdf(pdf.string()));
