@@ -28,7 +28,9 @@ TEST(ListColumnWidths, ShareTheRoomByWhatTheyNeed) {
         SCOPED_TRACE(c.what);
         const std::vector<int> widths = ShareListRoom(c.wanted, c.room, 0);
         EXPECT_EQ(widths, c.widths);
-        if (!c.wanted.empty() && c.room > 0) EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.room);
+        if (!c.wanted.empty() && c.room > 0) {
+            EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.room);
+        }
     }
 }
 

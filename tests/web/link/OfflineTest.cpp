@@ -187,7 +187,7 @@ TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
         Control("/control/fault?clear=1", user);
         Fault("POST", "/mach-api/visits_activities/", c.fault, 1);
         auto web = Connected();
-        web->RequestVersion();  // as in the program, a read comes first and learns the account's challenge
+        web->RequestVersion();  // as in the program, a read comes first
         ASSERT_TRUE(Serve(*web, [&] { return Count("GET mach-api/version/") == std::size_t(&c - cases) + 1; }));
         const std::size_t postsBefore = Count("POST mach-api/visits_activities/");
         const std::size_t activitiesBefore = VisitOnService(9001)["activities"].size();
