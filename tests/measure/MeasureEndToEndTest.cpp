@@ -220,11 +220,14 @@ TEST_F(MeasureEndToEndTest, ASilentAnalyserEndsOnAFailedPageThatOffersAnotherTry
         script.Add("guidelines", [&form] { return form.isVisible(); }, [&form] { form.ContinueBitBtn->click(); });
         script.Add("settings page", [&form] { return form.Controller().Step() == 1; },
                    [&form] { form.ContinueBitBtn->click(); });
-        script.Add("failure shown", [&form] { return form.Controller().Step() == 2 && form.ContinueBitBtn->isEnabled(); }, [&] {
+        // The page is painted (events run) before "Fortfahren" goes grey: wait
+        // for the offer itself.
+        script.Add("failure shown", [&form] {
+            return form.ContinueBitBtn->isEnabled() && form.ContinueBitBtn->text() == "Erneut versuchen";
+        }, [&] {
             statusAfterFailure = form.Label26->text();
             busyAfterFailure = form.MeasureAnimate->isVisible();
             messagesOfTheFailure = box.recorder->texts.size();
-            EXPECT_EQ(form.ContinueBitBtn->text(), "Erneut versuchen");
             EXPECT_TRUE(form.CloseBitBtn->isEnabled());
             EXPECT_EQ(form.Controller().Step(), 2);
             answering = true;
