@@ -64,6 +64,14 @@ void PrepareAnalysisChart(QChartView& view) {
     chart->setTitleFont(title);
 }
 
+void ApplyTicks(QValueAxis& axis, const AxisTicks& ticks) {
+    axis.setRange(ticks.Min, ticks.Max);
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setTickAnchor(ticks.Min);
+    axis.setTickInterval(ticks.Step);
+    axis.setLabelFormat(QStringLiteral("%.%1f").arg(ticks.Decimals));
+}
+
 void ClearAnalysisChart(QChart& chart) {
     chart.removeAllSeries();
     for (QAbstractAxis* axis : chart.axes()) {

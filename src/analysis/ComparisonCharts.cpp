@@ -155,12 +155,19 @@ void SetupAxes(PointChart& chart, int page, bool metric) {
     }
 }
 
-// The mean as the grid rounds the page's values: whole kcal and ohms, the
-// waist-hip ratio to hundredths, the rest to tenths.
+// Decimals of a page's values as the grid rounds them: whole kcal and ohms,
+// the waist-hip ratio to hundredths, the rest to tenths.
+int PageDecimals(int page) {
+    if (page == kBMRSheet || page == kImpedanceSheet) return 0;
+    return page == kWHRTabSheet ? 2 : 1;
+}
+
 std::string MeanText(int page, double shown) {
-    if (page == kBMRSheet || page == kImpedanceSheet) return IntegerText(int(std::lround(shown)));
-    if (page == kWHRTabSheet) return TwoDecimals(shown);
-    return OneDecimal(shown);
+    switch (PageDecimals(page)) {
+    case 0: return IntegerText(int(std::lround(shown)));
+    case 2: return TwoDecimals(shown);
+    default: return OneDecimal(shown);
+    }
 }
 
 }  // namespace
@@ -183,19 +190,14 @@ ComparisonContents ScanTests(const std::vector<CKyrCompleteVavovuTest*>& tests) 
         c.MuscleMass |= HasValue(t->MuscleMass);
         c.Segments |= t->TrunkSegment != nullptr;
     }
+    for (int page = 0; page < kSegmentalTabSheet; ++page)
+        c.Charted[std::size_t(page)] = !ComparisonChart(page, tests, true).Series.front().Points.empty();
     return c;
 }
 
 bool ComparisonPageVisible(int page, const ComparisonContents& c) {
-    switch (page) {
-    case kVisceralTabSheet: return c.Visceral;
-    case kMetabolicAgeTabSheet: return c.MetabolicAge;
-    case kWHRTabSheet: return c.Waist;
-    case kECWICWTabSheet: return c.ECW;
-    case kMuscleMassTabSheet: return c.MuscleMass;
-    case kSegmentalTabSheet: return c.Segments;
-    default: return page >= 0 && page < kComparisonPageCount;
-    }
+    if (page == kSegmentalTabSheet) return c.Segments;
+    return page >= 0 && page < kSegmentalTabSheet && c.Charted[std::size_t(page)];
 }
 
 std::optional<Rgb> ClassColour(int page, int classOfTest) {
@@ -250,6 +252,7 @@ PointChart ComparisonChart(int page, const std::vector<CKyrCompleteVavovuTest*>&
     }
     chart.Series = {std::move(points), std::move(average)};
     SetupAxes(chart, page, metric);
+    chart.LeftDecimals = PageDecimals(page);
     return chart;
 }
 
@@ -259,6 +262,7 @@ PointChart SegmentalComparisonChart(int item, const TextGrid& segmentGrid, bool 
     chart.Legend = true;
     chart.LeftMinorTicks = 4;
     item = item >= 0 && item < 5 ? item : 0;
+    chart.LeftDecimals = item == 4 ? 0 : 1;  // whole ohms
     chart.Title = LoadStr(titles[item]);
     chart.LeftAxisTitle = item == 0   ? LoadStr(7157) + " (%)"
                           : item == 4 ? LoadStr(7123)

@@ -7,6 +7,7 @@
 #include "analysis/PointChart.h"
 #include "analysis/TextGrid.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +22,16 @@ enum ComparisonPage {
 };
 std::string ComparisonPageCaption(int page);
 
-// Which of the optional quantities at least one test has.
+// Which of the optional quantities at least one test has, and which quantity
+// pages have a point on their chart.
 struct ComparisonContents {
     bool Visceral = false, MetabolicAge = false, Waist = false, ECW = false, MuscleMass = false;
     bool Segments = false;  // a trunk segment
+    std::array<bool, kSegmentalTabSheet> Charted{};
 };
 ComparisonContents ScanTests(const std::vector<CKyrCompleteVavovuTest*>& tests);
-// The tabs the contents leave visible.
+// The tabs the contents leave visible: a quantity's tab only when its chart
+// has a point.
 bool ComparisonPageVisible(int page, const ComparisonContents& contents);
 
 // The colour of a class on a page's chart; none when the page's colour map

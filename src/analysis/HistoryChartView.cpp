@@ -59,14 +59,15 @@ QValueAxis* LeftAxis(const HistoryChart& data, double lo, double hi) {
     auto* axis = new QValueAxis;
     axis->setTitleText(Q(data.LeftAxisTitle));
     if (data.LeftRange) {
-        axis->setRange(data.LeftRange->Min, data.LeftRange->Max);
-        axis->setTickCount(int(data.LeftRange->Max - data.LeftRange->Min) + 1);
+        lo = data.LeftRange->Min;
+        hi = data.LeftRange->Max;
     } else {
         const double pad = hi > lo ? (hi - lo) * 0.1 : std::max(std::abs(hi) * 0.05, 1.0);
         // Quantities that cannot be negative keep the axis at zero and above.
-        axis->setRange(lo >= 0 ? std::max(0.0, lo - pad) : lo - pad, hi + pad);
-        axis->applyNiceNumbers();
+        lo = lo >= 0 ? std::max(0.0, lo - pad) : lo - pad;
+        hi += pad;
     }
+    ApplyTicks(*axis, TicksFor(lo, hi, data.LeftDecimals));
     axis->setMinorTickCount(data.MinorTicks);
     return axis;
 }

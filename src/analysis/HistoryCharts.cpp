@@ -34,6 +34,13 @@ double CutToOneDecimal(double v) {
     return platform::NumberFromText(platform::FixedNumberText(v, 1)).value_or(v);
 }
 
+// Decimals of a page's values as its grid rounds them: whole kcal and ohms,
+// the waist-hip ratio to hundredths, the rest to tenths.
+int PageDecimals(int page) {
+    if (page == kHistBmrPage || page == kHistImpedancePage) return 0;
+    return page == kHistWaistHipRatioPage ? 2 : 1;
+}
+
 // Title and axis caption of a page's chart; `who` is the person's name.
 struct Captions {
     std::string Title, Axis;
@@ -154,6 +161,7 @@ HistoryChart HistoryCharts::ShowHistory(int page) const {
     c.Title = captions.Title;
     c.LeftAxisTitle = captions.Axis;
     c.BottomAxisTitle = LoadStr(7080);
+    c.LeftDecimals = PageDecimals(page);
     float sum = 0;
     for (size_t k = 0; k < tests_.size(); ++k) {
         const double raw = HistoryRawValue(*tests_[k], page);
@@ -163,9 +171,9 @@ HistoryChart HistoryCharts::ShowHistory(int page) const {
     }
     if (!c.Points.empty()) {
         c.Average = Display(page, sum / static_cast<float>(c.Points.size()));
-        c.AverageText = page == kHistBmrPage || page == kHistImpedancePage ? IntegerText(int(std::lround(*c.Average)))
-                        : page == kHistWaistHipRatioPage ? TwoDecimals(*c.Average)
-                                                         : OneDecimal(*c.Average);
+        c.AverageText = c.LeftDecimals == 0   ? IntegerText(int(std::lround(*c.Average)))
+                        : c.LeftDecimals == 2 ? TwoDecimals(*c.Average)
+                                              : OneDecimal(*c.Average);
     }
     if (page == kHistHeightPage && !metric_) {
         c.LeftRange = AxisRange{4, 8};
@@ -182,7 +190,10 @@ HistoryChart HistoryCharts::ShowSegmental(int item) const {
     case kSegFatMass:
     case kSegFatFreeMass:
     case kSegMuscleMass: c.LeftAxisTitle = MassUnit(metric_); break;
-    case kSegImpedance: c.LeftAxisTitle = LoadStr(7123); break;
+    case kSegImpedance:
+        c.LeftAxisTitle = LoadStr(7123);
+        c.LeftDecimals = 0;
+        break;
     }
     using namespace colours;
     const Rgb grey{128, 128, 128}, yellow{255, 255, 0}, white{255, 255, 255};

@@ -35,6 +35,7 @@ struct HistoryChart {
     // A fixed left axis (imperial heights in feet), else automatic.
     std::optional<AxisRange> LeftRange;
     int MinorTicks = 4;
+    int LeftDecimals = 1;  // the left axis labels': the page's own rounding
     // The segmental page: right leg, left leg, right arm, left arm, trunk.
     std::vector<HistorySeries> Segments;
 };

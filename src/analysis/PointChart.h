@@ -35,6 +35,7 @@ struct PointChart {
     bool VerticalLabels = false;    // the bottom axis texts turned by 90 degrees
     std::optional<AxisRange> LeftRange, BottomRange;  // automatic when unset
     int LeftMinorTicks = 0;
+    int LeftDecimals = 1;  // the left axis labels': the quantity's own rounding
 };
 
 // A number as the charts write it ("#,##0.#" without the thousands

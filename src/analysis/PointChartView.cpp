@@ -1,5 +1,6 @@
 #include "analysis/PointChartView.h"
 
+#include "analysis/AnalysisChartView.h"
 #include "browser/QtText.h"
 
 #include <QCategoryAxis>
@@ -39,15 +40,6 @@ std::pair<double, double> Span(const PointChart& data, double LabelledPoint::*co
     if (!any) return {0, 1};
     const double pad = hi > lo ? (hi - lo) * 0.05 : std::max(1.0, std::abs(hi) * 0.05);
     return {lo - pad, hi + pad};
-}
-
-// 1, 2 or 5 times a power of ten, the nearest at or above `step`.
-double RoundStep(double step) {
-    if (!(step > 0)) return 1;
-    const double power = std::pow(10.0, std::floor(std::log10(step)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (m * power >= step) return m * power;
-    return 10 * power;
 }
 
 }  // namespace
@@ -104,8 +96,7 @@ QAbstractAxis* PointChartView::BottomAxis(const PointChart& data) {
     if (labelled.empty()) {
         auto* axis = new QValueAxis;
         axis->setTitleText(Q(data.BottomAxisTitle));
-        axis->setRange(lo, hi);
-        axis->setLabelFormat("%.0f");
+        ApplyTicks(*axis, TicksFor(lo, hi, 0));  // positions count whole
         return axis;
     }
     std::sort(labelled.begin(), labelled.end(), [](auto* a, auto* b) { return a->X < b->X; });
@@ -127,19 +118,10 @@ QAbstractAxis* PointChartView::BottomAxis(const PointChart& data) {
 QAbstractAxis* PointChartView::LeftAxis(const PointChart& data) {
     auto* axis = new QValueAxis;
     axis->setTitleText(Q(data.LeftAxisTitle));
-    if (data.LeftRange) {
-        // A fixed range ticks at round numbers inside it.
-        axis->setRange(data.LeftRange->Min, data.LeftRange->Max);
-        axis->setTickType(QValueAxis::TicksDynamic);
-        axis->setTickAnchor(0);
-        axis->setTickInterval(RoundStep((data.LeftRange->Max - data.LeftRange->Min) / 5));
-    } else {
-        const auto [lo, hi] = Span(data, &LabelledPoint::Y);
-        axis->setRange(lo, hi);
-        axis->applyNiceNumbers();
-    }
+    const auto [lo, hi] =
+        data.LeftRange ? std::pair{data.LeftRange->Min, data.LeftRange->Max} : Span(data, &LabelledPoint::Y);
+    ApplyTicks(*axis, TicksFor(lo, hi, data.LeftDecimals));
     axis->setMinorTickCount(data.LeftMinorTicks);
-    axis->setLabelFormat("%.1f");
     return axis;
 }
 

@@ -152,9 +152,11 @@ void CKyrBaseProtocol::Execute() {
         } catch (const std::exception& e) {
             State.store(ProtocolState::Idle);
             if (!Terminated()) ShowMessage(e.what(), kAppTitle);
-            // The owner waits for a result once the device was set up; tell it.
+            // The owner waits for a result or for the set-up; tell it.
             if (state == ProtocolState::WaitingForResult)
                 ResultCode.store(ProtocolResult::Failed, std::memory_order_release);
+            else
+                SetUpFailed.store(true, std::memory_order_release);
         }
         lock.lock();
     }
@@ -174,6 +176,7 @@ void CKyrBaseProtocol::ConnectAndConfigure() {
         if (!Terminated())
             ShowMessage(platform::LoadStr(6503) + "\n\n" + PortProblem(comPort, Port->LastErrorNumber()),
                         platform::LoadStr(6504));
+        SetUpFailed.store(true, std::memory_order_release);
         return;
     }
     if (ControlMode == ProtocolControlMode::Manual) {
@@ -181,10 +184,11 @@ void CKyrBaseProtocol::ConnectAndConfigure() {
         return;
     }
     try {
-        RunSetUp();
+        if (RunSetUp()) return;
     } catch (const std::exception& e) {
         if (!Terminated()) ShowMessage(e.what(), kAppTitle);
     }
+    SetUpFailed.store(true, std::memory_order_release);
 }
 
 std::string CKyrBaseProtocol::ResetDisplayMessage() const {
@@ -200,8 +204,10 @@ std::string CKyrBaseProtocol::ResetDisplayMessage() const {
     return text;
 }
 
-void CKyrBaseProtocol::RunSetUp() {
-    if (!Pause(300)) return;
+// True once the analyser waits for the person; false after the failed
+// step's message (or when told to stop).
+bool CKyrBaseProtocol::RunSetUp() {
+    if (!Pause(300)) return false;
     const CKyrPerson* person = Test->Person;
     const std::string sex = person ? person->Sex : Test->Gender;
     const std::string birthDate = platform::DateToStr(person ? person->DateOfBirth : 0.0);
@@ -226,8 +232,10 @@ void CKyrBaseProtocol::RunSetUp() {
         run([&] { return SendAge(birthDate); }, 6513) &&
         run([&] { return SendPersonId(); }, 6536) &&
         run([&] { return ConfirmSettings(); }, 6514);
-    if (!configured || !Pause(100)) return;
-    if (run([&] { return StartMeasurement(); }, 6505)) SetState(ProtocolState::WaitingForResult);
+    if (!configured || !Pause(100)) return false;
+    if (!run([&] { return StartMeasurement(); }, 6505)) return false;
+    SetState(ProtocolState::WaitingForResult);
+    return true;
 }
 
 void CKyrBaseProtocol::ReadResult() {

@@ -97,6 +97,10 @@ public:
     std::atomic<int> ResultCode{ProtocolResult::None};
     std::atomic<int> StageCode{MeasuringStage::NoStage};
     std::atomic<bool> StageSignal{false};  // the owner clears it after its beep
+    // Set once the cycle has ended before the analyser measured: the port did
+    // not open or a set-up step failed, and its message has been answered.
+    // ResultCode stays None then.
+    std::atomic<bool> SetUpFailed{false};
 
     CKyrCompleteVavovuTest* const Test;
     const int ControlMode;
@@ -163,7 +167,7 @@ private:
     struct Prompt;
     void Execute();
     void ConnectAndConfigure();
-    void RunSetUp();
+    bool RunSetUp();
     void ReadResult();
     void FinishCycle(bool parsed);
     bool HandlePrompt(const std::string& line, const Prompt* table, std::size_t rows);

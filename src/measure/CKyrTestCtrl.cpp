@@ -21,6 +21,8 @@ namespace measure {
 namespace {
 
 constexpr const char* kContinueCaption = "Fortfahren";
+constexpr const char* kRetryCaption = "Erneut versuchen";
+constexpr const char* kSendingStatus = "SENDE DATEN...";
 
 bool IsVM890Family(const std::string& model) { return model == "VM-890" || model == "VM-890MF-PLUS"; }
 
@@ -58,6 +60,10 @@ bool CKyrTestCtrl::AsianVisible() const { return !ShowsMetabolicRows(model_); }
 void CKyrTestCtrl::ContinueClicked(const TestSettingsInputs& inputs) {
     double waist = kNoValueD, hip = kNoValueD;
     if (!CheckWaistAndHip(inputs, waist, hip)) return;
+    if (step_ == 2 && failed_) {
+        TryAgain(inputs, waist, hip);
+        return;
+    }
     // A press that reaches the measuring page before its result (a double
     // click while the page is painted) must not save an empty test.
     if (step_ == 2 && !measured_) return;
@@ -169,6 +175,10 @@ void CKyrTestCtrl::MeasureTimerTick() {
     if (!protocol_) return;
     std::string status = status_;
     const int result = protocol_->ResultCode.load(std::memory_order_acquire);
+    if (protocol_->SetUpFailed.load(std::memory_order_acquire)) {
+        ShowFailure(LoadStr(6505));  // the failed step has shown its message
+        return;
+    }
     if (result == ProtocolResult::Ok) {
         status = LoadStr(7099);
         SetMeasureTimer(false);
@@ -178,6 +188,8 @@ void CKyrTestCtrl::MeasureTimerTick() {
         SetMeasureTimer(false);
         protocol_->Suspend();
         platform::ShowMessage(LoadStr(6530));
+        ShowFailure(LoadStr(6530));
+        return;
     }
     if (protocol_->State.load() == ProtocolState::WaitingForResult) {
         status = LoadStr(StagePrompts() ? 7238 : 7101);
@@ -198,6 +210,28 @@ void CKyrTestCtrl::MeasureTimerTick() {
         status_ = status;
         view_.SetStatusText(status_);
     }
+}
+
+// The page says that the measurement failed and offers another try; "Schließen"
+// stays the other way out.
+void CKyrTestCtrl::ShowFailure(const std::string& status) {
+    SetMeasureTimer(false);
+    failed_ = true;
+    status_ = status;
+    view_.SetStatusText(status_);
+    view_.ShowResults(WaitingRows(model_, metric_), true);
+    view_.SetContinueButton(true, kRetryCaption);
+}
+
+// Another measurement thread on the page's settings as they stand; the ended
+// one has closed its port.
+void CKyrTestCtrl::TryAgain(const TestSettingsInputs& inputs, double waist, double hip) {
+    EndMeasurement();
+    failed_ = false;
+    status_ = kSendingStatus;
+    view_.SetStatusText(status_);
+    view_.ShowStep(step_);
+    StartMeasurement(inputs, waist, hip);
 }
 
 void CKyrTestCtrl::ShowResult() {

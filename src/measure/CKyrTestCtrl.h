@@ -83,6 +83,8 @@ private:
     void FillWorkingTest(const TestSettingsInputs& inputs, double waist, double hip);
     void BackToSettings();
     void ShowResult();
+    void ShowFailure(const std::string& status);
+    void TryAgain(const TestSettingsInputs& inputs, double waist, double hip);
     std::string StageStatus(std::string status);
     void SaveTest();
     void UpdatePersonWeight(double testKg);
@@ -108,6 +110,7 @@ private:
     int controlMode_ = ProtocolControlMode::Computer;
     bool saved_ = false;
     bool measured_ = false;  // the thread delivered its result
+    bool failed_ = false;    // the measurement failed; "Erneut versuchen" is offered
     bool longBeepPending_ = true;
     bool timerRunning_ = false;
     std::string status_;

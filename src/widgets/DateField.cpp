@@ -1,31 +1,77 @@
 #include "widgets/DateField.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QWidgetAction>
+
+#include <optional>
 
 namespace {
 
 const QString kFormat = QStringLiteral("dd.MM.yyyy");
+const QString kEmpty = QStringLiteral("__.__.____");
+constexpr QChar kBlank = u'_';
+
+// Day, month and year: where each stands in the text and how many digits it has.
+struct Part {
+    int Start, Length;
+};
+constexpr Part kParts[] = {{0, 2}, {3, 2}, {6, 4}};
+constexpr int kLastPart = 2;
 
 bool IsDateKey(const QString& text) {
     return text.size() == 1 && (text[0].isDigit() || QStringLiteral(".,/-").contains(text[0]));
 }
 
-// A whole date as typed: day and month with one or two digits and any of the
-// separators, or eight digits in a row. Anything else is no date.
-QDate ParseTyped(const QString& typed) {
-    static const QRegularExpression separated(QStringLiteral("^(\\d{1,2})[.,/-](\\d{1,2})[.,/-](\\d{4})$"));
-    static const QRegularExpression digits(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
-    QRegularExpressionMatch m = separated.match(typed);
-    if (!m.hasMatch()) m = digits.match(typed);
-    if (!m.hasMatch()) return {};
-    return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+// The part a position edits: the one it stands in, or the one it closes (a
+// click just behind "12" edits the day).
+int PartAt(int position) {
+    for (int p = 0; p < kLastPart; ++p)
+        if (position <= kParts[p].Start + kParts[p].Length) return p;
+    return kLastPart;
+}
+
+struct Laid {
+    QString Text;
+    int Cursor = 0;
+};
+
+// Writes the typed run over `text` from part `first` on. Each part the run
+// enters is emptied first and holds only what was typed into it; digits go
+// on into the next part when one is full, a separator closes a part (a lone
+// digit of the day or the month gets its leading zero). None when the run
+// does not fit behind `first`.
+std::optional<Laid> Lay(QString text, int first, const QString& run) {
+    int part = first, count = 0;
+    const auto enter = [&](int p) {
+        part = p;
+        count = 0;
+        text.replace(kParts[p].Start, kParts[p].Length, QString(kParts[p].Length, kBlank));
+    };
+    enter(first);
+    for (const QChar c : run) {
+        const Part& now = kParts[part];
+        if (c.isDigit()) {
+            if (count == now.Length) {
+                if (part == kLastPart) return std::nullopt;
+                enter(part + 1);
+            }
+            text[kParts[part].Start + count++] = c;
+        } else if (count > 0) {
+            if (part == kLastPart) return std::nullopt;
+            if (count == 1) {
+                text[now.Start + 1] = text[now.Start];
+                text[now.Start] = u'0';
+            }
+            enter(part + 1);
+        }
+    }
+    return Laid{text, kParts[part].Start + count};
 }
 
 }  // namespace
@@ -33,7 +79,7 @@ QDate ParseTyped(const QString& typed) {
 DateField::DateField(QWidget* parent) : QWidget(parent) {
     Edit = new QLineEdit(this);
     Edit->setObjectName(QStringLiteral("DateEdit"));
-    // Digits in fixed places: typing overwrites, the dots stay.
+    // Digits in fixed places; the dots stay.
     Edit->setInputMask(QStringLiteral("99.99.9999;_"));
     Edit->installEventFilter(this);
     CalendarButton = new QToolButton(this);
@@ -74,9 +120,8 @@ void DateField::setDate(const QDate& date) {
 
 QString DateField::text() const { return Edit->text(); }
 
-// Placing the cursor (a click, a cursor key, the focus) starts a new date;
-// a date key is handed to the edit, which overwrites at the cursor, and then
-// the characters typed so far are read as a whole date.
+// Placing the cursor (a click, a cursor key, the focus) starts a new run of
+// typing; the field shows each date key at once as the run reads so far.
 bool DateField::eventFilter(QObject* watched, QEvent* event) {
     if (watched != Edit) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -90,14 +135,7 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
             typing_.clear();
             break;
         }
-        // Nothing left to overwrite behind the cursor: the date starts anew.
-        if (typing_.isEmpty() && !Edit->hasSelectedText() && Edit->cursorPosition() >= Edit->displayText().size()) {
-            Edit->clear();
-            Edit->setCursorPosition(0);
-        }
-        typing_ += key->text();
-        Edit->event(event);  // the edit's own handling, past this filter
-        Typed();
+        if (!Type(key->text())) QApplication::beep();
         return true;
     }
     default:
@@ -106,13 +144,36 @@ bool DateField::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// The run goes on: a character more makes it no date, and the field keeps
-// this one.
-void DateField::Typed() {
-    const QDate typed = ParseTyped(typing_);
-    if (!typed.isValid()) return;
-    Edit->setText(typed.toString(kFormat));
-    Edit->setCursorPosition(Edit->text().size());
+// The run begins in the part of the cursor, over the text with the selection
+// emptied; with nothing left to overwrite behind the cursor it begins a new date.
+void DateField::StartRun() {
+    base_ = Edit->displayText();
+    if (base_.size() != kEmpty.size()) base_ = kEmpty;
+    if (Edit->hasSelectedText()) {
+        const int from = Edit->selectionStart(), to = from + Edit->selectionLength();
+        for (int i = from; i < to && i < base_.size(); ++i)
+            if (base_[i].isDigit()) base_[i] = kBlank;
+        firstPart_ = PartAt(Edit->selectedText().startsWith(u'.') ? from + 1 : from);
+    } else if (Edit->cursorPosition() >= base_.size()) {
+        base_ = kEmpty;
+        firstPart_ = 0;
+    } else {
+        firstPart_ = PartAt(Edit->cursorPosition());
+    }
+}
+
+// A run longer than the room behind its first part is a whole date typed
+// anew; one that does not fit even then is refused key by key.
+bool DateField::Type(const QString& key) {
+    if (typing_.isEmpty()) StartRun();
+    const QString run = typing_ + key;
+    std::optional<Laid> laid = Lay(base_, firstPart_, run);
+    if (!laid) laid = Lay(kEmpty, 0, run);
+    if (!laid) return false;
+    typing_ = run;
+    Edit->setText(laid->Text);
+    Edit->setCursorPosition(laid->Cursor);
+    return true;
 }
 
 void DateField::TextChanged() {

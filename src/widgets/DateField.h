@@ -1,11 +1,12 @@
 #pragma once
 // A date field that takes a date as a trainer types it: "07.06.1991", also
 // "7.6.1991" or "07061991", or picked from the calendar beside it. Typing
-// overwrites from the cursor, and a date typed in full replaces the whole
-// field wherever the typing began (over a selection, after a single click,
-// at the end of the text). What is not a whole, real date reads as an invalid
-// QDate, for the form to refuse with a message; it is never completed by
-// guessing.
+// begins in the part (day, month, year) where the cursor or the selection
+// stands and fills each part it enters anew, so no digit of the old date is
+// left inside a part the user typed into; more than fits from there on is
+// read as a whole new date (a date typed in full arrives wherever the typing
+// began). What is not a whole, real date reads as an invalid QDate, for the
+// form to refuse with a message; it is never completed by guessing.
 #include <QDate>
 #include <QWidget>
 
@@ -37,7 +38,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Typed();
+    // The key of a date typed on; false when it fits nowhere.
+    bool Type(const QString& key);
+    void StartRun();
     void TextChanged();
     void ShowCalendar();
 
@@ -46,4 +49,6 @@ private:
     QDate minimum_;
     QDate last_;       // the last valid date announced
     QString typing_;   // the characters typed since the cursor was last placed
+    QString base_;     // the text the run is written over, the selection emptied
+    int firstPart_ = 0;  // the part the run began in: 0 day, 1 month, 2 year
 };

@@ -1,6 +1,7 @@
 // What the comparison view shows of a set of tests: the charts coloured by
 // class, the three grids and the text copied to the clipboard.
 #include "AnalysisFixture.h"
+#include "analysis/AxisTicks.h"
 #include "analysis/ComparisonCharts.h"
 #include "analysis/ComparisonGrids.h"
 
@@ -137,6 +138,51 @@ TEST(ComparisonPages, OptionalTabsFollowWhatTheTestsHold) {
     s[1].SetTrunkSegment(s.f.test->TrunkSegment);
     EXPECT_TRUE(ComparisonPageVisible(kSegmentalTabSheet, ScanTests(s.pointers)));
     EXPECT_EQ(ComparisonPageCaption(kSegmentalTabSheet), "Segmentale Auswertung");
+}
+
+// A chart without a point is not offered: no test with an impedance (the
+// analysers without one report 1) leaves the "Impedanz" tab out.
+TEST(ComparisonPages, AQuantityNoTestHoldsHasNoTab) {
+    TestSet s(2);
+    EXPECT_TRUE(ComparisonPageVisible(kImpedanceSheet, ScanTests(s.pointers)));
+    for (size_t i = 0; i < 2; ++i) s[i].SetImpedance(1);
+    const ComparisonContents c = ScanTests(s.pointers);
+    EXPECT_FALSE(ComparisonPageVisible(kImpedanceSheet, c));
+    EXPECT_TRUE(ComparisonChart(kImpedanceSheet, s.pointers, true).Series.front().Points.empty());
+    for (int page = 0; page < kSegmentalTabSheet; ++page)
+        EXPECT_EQ(ComparisonPageVisible(page, c), !ComparisonChart(page, s.pointers, true).Series.front().Points.empty())
+            << ComparisonPageCaption(page);
+}
+
+// The axis ticks step in round numbers no finer than the quantity's rounding,
+// so that labels with that rounding differ from tick to tick.
+TEST(AxisTicks, StepNoFinerThanTheQuantitysRounding) {
+    const struct {
+        double lo, hi;
+        int decimals;
+        double min, max, step;
+    } cases[] = {
+        {0.9295, 0.9405, 2, 0.92, 0.95, 0.01},  // waist-hip ratios 0,93 to 0,94
+        {0.5, 1.5, 2, 0.4, 1.6, 0.2},
+        {70.1, 70.3, 1, 70.1, 70.3, 0.1},
+        {62.0, 84.0, 1, 60, 85, 5},
+        {1673, 1674, 0, 1673, 1674, 1},          // whole kcal
+        {4, 8, 1, 4, 8, 1},                      // imperial heights, fixed
+        {0, 0, 0, 0, 1, 1},                      // one position
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lo) + ".." + std::to_string(c.hi));
+        const AxisTicks t = TicksFor(c.lo, c.hi, c.decimals);
+        EXPECT_NEAR(t.Min, c.min, 1e-9);
+        EXPECT_NEAR(t.Max, c.max, 1e-9);
+        EXPECT_NEAR(t.Step, c.step, 1e-9);
+        EXPECT_EQ(t.Decimals, c.decimals);
+    }
+    // The pages' own rounding: hundredths for the waist-hip ratio, whole kcal.
+    TestSet s(2);
+    EXPECT_EQ(ComparisonChart(kWHRTabSheet, s.pointers, true).LeftDecimals, 2);
+    EXPECT_EQ(ComparisonChart(kBMRSheet, s.pointers, true).LeftDecimals, 0);
+    EXPECT_EQ(ComparisonChart(kWeightSheet, s.pointers, true).LeftDecimals, 1);
 }
 
 TEST(ComparisonGrids, CellsInGermanNumbersMetricAndImperial) {

@@ -18,24 +18,34 @@
 #include "analysis/TGroupHistoryForm.h"
 #include "analysis/TViewAllForm.h"
 #include "analysis/TViewSingleForm.h"
+#include "analysis/TextGridTable.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/MainWindowXvfb.h"
 #include "app/TMainForm.h"
 #include "browser/BrowserFixture.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "reports/TComparisonReportForm.h"
+#include "reports/TPrintItemsForm.h"
 
 #include <QAction>
 #include <QChartView>
+#include <QCheckBox>
 #include <QDir>
 #include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPieSeries>
+#include <QPrinter>
 #include <QPieSlice>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
+#include <QTimer>
 #include <QWheelEvent>
+
+#include <set>
 
 namespace {
 
@@ -60,7 +70,7 @@ protected:
             t.SetFatPercent(31.2 - 0.7 * k);
             t.SetFatMass(t.Weight * t.FatPercent / 100);
             t.SetFFM(t.Weight - t.FatMass);
-            t.SetWaistCircum(98);
+            t.SetWaistCircum(97.0 + 0.1 * k);  // waist-hip ratios from 0,933 to 0,941
             t.SetHipCircum(104);
             if (k < 4) t.SetECW(kNoValueD);
             t.SetMetabolicAge(kNoValue);
@@ -69,16 +79,29 @@ protected:
         lenaId = lena->ID;
         tomId = tom->ID;
         yogaId = yoga->ID;
+        const double tomWaists[] = {96.8, 97.2, 97.6, 97.8};  // waist-hip ratios 0,931 to 0,940
         for (int k = 0; k < 4; ++k) {  // the comparison's and the group history's
             AnalysisFixture f;
             CKyrCompleteVavovuTest t(*f.test);
             t.SetPerson(tom);
             t.SetName("Tom " + std::to_string(k + 1));
             t.SetCreated(platform::EncodeDateTime(2024, 10, 10 + k, 18, 0, 0));
-            t.SetWaistCircum(98);
+            t.SetWaistCircum(tomWaists[k]);
             t.SetHipCircum(104);
             tomTests.push_back(data->AddTest(t)->ID);
         }
+        // Two tests of an analyser that measures no impedance (it reports 1).
+        CKyrPerson* mia = Person(back, "Klein", "Mia");
+        for (int k = 0; k < 2; ++k) {
+            AnalysisFixture f;
+            CKyrCompleteVavovuTest t(*f.test);
+            t.SetPerson(mia);
+            t.SetName("Mia " + std::to_string(k + 1));
+            t.SetCreated(platform::EncodeDateTime(2024, 11, 4 + k, 18, 0, 0));
+            t.SetImpedance(1);
+            data->AddTest(t);
+        }
+        miaId = mia->ID;
         // A maximised window: the screen less a desktop panel and the title bar.
         OpenMainWindow(QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 0, -68));
     }
@@ -131,7 +154,48 @@ protected:
         EXPECT_GT(texts, 2);
     }
 
-    int lenaId = 0, tomId = 0, yogaId = 0;
+    // "Vergleiche" on the person's tests, as the menu does; the docked view.
+    TComparisonForm* OpenComparison(int personId) {
+        SelectNode(2, personId);
+        window->Compare1->trigger();
+        auto* comparison = dynamic_cast<CComparisonCtrl*>(Browser()->DockedController());
+        QTest::qWait(200);
+        return comparison ? comparison->Form : nullptr;
+    }
+
+    // The texts of the left axis' labels from top to bottom, as the chart
+    // draws them (left of the plot, upright: not the axis title).
+    static std::vector<std::string> LeftAxisLabels(QChartView* view) {
+        const QRectF plot = view->chart()->mapRectToScene(view->chart()->plotArea());
+        std::vector<std::pair<double, std::string>> found;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->sceneTransform().isRotating()) continue;
+            const QRectF r = text->sceneBoundingRect();
+            if (r.center().x() >= plot.left() || r.center().y() < plot.top() - 2 || r.center().y() > plot.bottom() + 2)
+                continue;
+            found.push_back({r.center().y(), text->toPlainText().toStdString()});
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> labels;
+        for (const auto& [y, label] : found) labels.push_back(label);
+        return labels;
+    }
+    // At least three labels, none twice, each with two decimals, within `lo` to `hi`.
+    static void ExpectWaistHipLabels(QChartView* view, double lo, double hi) {
+        const std::vector<std::string> labels = LeftAxisLabels(view);
+        SCOPED_TRACE(::testing::PrintToString(labels));
+        EXPECT_GE(labels.size(), 3u);
+        EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size()) << "ticks told apart";
+        for (const std::string& label : labels) {
+            EXPECT_TRUE(QRegularExpression("^\\d[,.]\\d\\d$").match(QString::fromStdString(label)).hasMatch()) << label;
+            const double value = QString::fromStdString(label).replace(',', '.').toDouble();
+            EXPECT_GE(value, lo);
+            EXPECT_LE(value, hi);
+        }
+    }
+
+    int lenaId = 0, tomId = 0, yogaId = 0, miaId = 0;
     std::vector<int> tomTests;
 };
 
@@ -153,6 +217,10 @@ TEST_F(LaptopXvfbTest, ThePersonsHistoryOffersEveryPageItShowsWithOneClick) {
         QTest::mouseClick(view->ViewPC->childAt(view->ViewPC->tabRect(page).center()), Qt::LeftButton);
         QTest::qWait(60);
         ExpectChartTextsWhole(view->ViewChart, HistoryPageCaption(page));
+        if (page == kHistWaistHipRatioPage) {
+            Picture("history-whr");
+            ExpectWaistHipLabels(view->ViewChart, 0.9, 0.96);  // ratios of 0,93 to 0,94
+        }
     }
 }
 
@@ -181,21 +249,21 @@ TEST_F(LaptopXvfbTest, TheSingleTestShowsEveryPageAndItsPieWithItsPercentages) {
     ExpectChartTextsWhole(view->ViewChart, "pie");
 }
 
+// Waist-hip ratios of 0,93 to 0,94: the axis labels its ticks with two
+// decimals, each tick its own.
 TEST_F(LaptopXvfbTest, TheComparisonShowsItsWaistHipAxisAndItsLegendWhole) {
-    SelectNode(2, tomId);
-    window->Compare1->trigger();
-    auto* comparison = dynamic_cast<CComparisonCtrl*>(Browser()->DockedController());
-    ASSERT_NE(comparison, nullptr);
-    TComparisonForm* form = comparison->Form;
-    QTest::qWait(200);
+    TComparisonForm* form = OpenComparison(tomId);
+    ASSERT_NE(form, nullptr);
     ExpectEveryShownPageOneClickAway(form->GCPageControl, [&](int page) {
         return page == kSegmentalTabSheet ? form->Contents.Segments : ComparisonPageVisible(page, form->Contents);
     });
     QTest::mouseClick(form->GCPageControl->childAt(form->GCPageControl->tabRect(kWHRTabSheet).center()),
                       Qt::LeftButton);
     QTest::qWait(120);
+    ASSERT_EQ(form->GCPageControl->currentIndex(), int(kWHRTabSheet));
     Picture("comparison-whr");
     ExpectChartTextsWhole(form->CompareGChart, "WHR");
+    ExpectWaistHipLabels(form->CompareGChart, 0.9, 0.96);
     // Every legend line has the height of its text, descenders included.
     for (QLabel* label : form->legendGroupBox->findChildren<QLabel*>()) {
         EXPECT_GE(label->height(), label->fontMetrics().height()) << label->text().toStdString();
@@ -219,3 +287,53 @@ TEST_F(LaptopXvfbTest, TheGroupHistoryChartHasTheHeightForItsAxisTitles) {
     ExpectChartTextsWhole(form->ViewChart, "group history");
 }
 
+
+// No test of the comparison has an impedance: the view has no "Impedanz" tab,
+// every tab it shows has a point on its chart, and the print chooser offers
+// no impedance chart.
+TEST_F(LaptopXvfbTest, AComparisonWithoutImpedanceOffersNoImpedanceChart) {
+    TComparisonForm* form = OpenComparison(miaId);
+    ASSERT_NE(form, nullptr);
+    PageTabs* tabs = form->GCPageControl;
+    EXPECT_FALSE(tabs->isTabVisible(kImpedanceSheet));
+    for (int page = 0; page < kSegmentalTabSheet; ++page) {
+        if (!tabs->isTabVisible(page)) continue;
+        SCOPED_TRACE(tabs->tabText(page).toStdString());
+        QTest::mouseClick(tabs->childAt(tabs->tabRect(page).center()), Qt::LeftButton);
+        ASSERT_EQ(tabs->currentIndex(), page);
+        EXPECT_FALSE(form->CompareGChart->Shown().Series.front().Points.empty());
+    }
+
+    // "Druck Vorschau" on the view: the chooser's boxes, read and cancelled.
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const auto installed = CComparisonCtrl::ComparisonReport;
+    CComparisonCtrl::ComparisonReport = [&printer](CComparisonCtrl& c) {
+        return std::make_unique<TComparisonReportForm>(&c, printer);
+    };
+    struct Restore {
+        CComparisonCtrl::ReportFactory report;
+        ~Restore() { CComparisonCtrl::ComparisonReport = report; }
+    } restore{installed};
+    QTest::mouseClick(form->DataStringGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->PrintPreviewToolButton->isEnabled());
+    QStringList offered;
+    bool chooserShown = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<TPrintItemsForm*>(QApplication::activeModalWidget());
+        if (!chooser) return;
+        watch.stop();
+        chooserShown = true;
+        for (QCheckBox* box : chooser->Boxes) offered << box->text();
+        chooser->reject();
+    });
+    watch.start();
+    QTest::mouseClick(window->PrintPreviewToolButton, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(chooserShown);
+    EXPECT_TRUE(offered.contains("Gewicht")) << offered.join("|").toStdString();
+    EXPECT_FALSE(offered.contains("Impedanz")) << offered.join("|").toStdString();
+}

@@ -11,10 +11,14 @@
 #include "app/TMainForm.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "browser/TEditPersonForm.h"
 #include "db/CKyrBDataManager.h"
+#include "platform/DateTime.h"
 #include "reports/Reports.h"
 #include "reports/TFKyrReportPreviewForm.h"
 #include "reports/TPrintItemsForm.h"
+#include "widgets/DateField.h"
+#include "support/CursorClick.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
 
@@ -298,6 +302,43 @@ TEST_F(MainWindowCommandsTest, SettingsKeepTheConfiguredPortOnOk) {
     window->Settings1->trigger();
     EXPECT_EQ(shown, "/dev/rfcomm0");
     EXPECT_EQ(MakeSettings(dir)->GetComPort(), "/dev/rfcomm0");
+}
+
+// "Person bearbeiten" for a member born 07.06.1991: a click between "19|91"
+// and "1990" typed store 07.06.1990, never 07.06.1919; "0706199" typed from
+// the start is refused as incomplete and stores nothing.
+TEST_F(MainWindowCommandsTest, ABirthYearTypedAtTheCursorIsStoredAsTyped) {
+    CKyrBDataManager& data = *window->MainCtrl()->GetDataManager();
+    const struct {
+        int position;
+        const char* typed;
+        const char* stored;
+    } cases[] = {{8, "1990", "07.06.1990"}, {0, "0706199", "07.06.1991"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box.recorder->texts.clear();
+        anna->SetDateOfBirth(platform::EncodeDate(1991, 6, 7));
+        ASSERT_TRUE(data.UpdatePerson(*anna));
+        browser()->SelectTreeNode(browser()->TreeModel().FindTreeNode(2, anna->ID)->index());
+        browser()->SetTreeFocus(true);
+        QString shown;
+        bool refused = false;
+        WhenModal([&](QWidget* w) {
+            auto* form = qobject_cast<TEditPersonForm*>(w);
+            ASSERT_NE(form, nullptr);
+            QLineEdit* date = form->DateTimePicker->Edit;
+            ASSERT_TRUE(ClickAtPosition(date, c.position));
+            QTest::keyClicks(date, c.typed);
+            shown = date->displayText();
+            QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
+            refused = form->isVisible();
+            if (refused) QTest::mouseClick(form->CancelBitBtn, Qt::LeftButton);
+        });
+        QTest::mouseClick(window->findChild<TBaseDBBrowserForm*>()->EditPersonButton, Qt::LeftButton);
+        EXPECT_EQ(platform::DateToStr(anna->DateOfBirth), c.stored);
+        EXPECT_EQ(refused, std::string(c.stored) == "07.06.1991") << shown.toStdString();
+        EXPECT_EQ(box.recorder->texts.size(), refused ? 1u : 0u);
+    }
 }
 
 // "Daten exportieren" from the tool button: the dialog proposes the test's

@@ -6,6 +6,7 @@
 #include "model/CKyrGroup.h"
 #include "model/DBTools.h"
 #include "platform/StringTable.h"
+#include "support/CursorClick.h"
 #include "support/RecordingMessageBox.h"
 #include "widgets/DateField.h"
 
@@ -346,6 +347,39 @@ TEST(PersonEditor, NumbersOutsideTheirRangeAreRefusedWithTheRange) {
     EXPECT_EQ(editor.GetForm()->HeightUpDown->value(), 250);
 }
 
+namespace {
+
+// The person editor, shown with a person born on `born`.
+TEditPersonForm* ShownWithBirthDate(CKyrEditPersonCtrl& editor, const QDate& born) {
+    TEditPersonForm* form = editor.GetForm();
+    CKyrPerson p = Stored(170, 65000);
+    p.SetDateOfBirth(platform::EncodeDate(born.year(), born.month(), born.day()));
+    form->SetPersonData(p);
+    form->show();
+    return form;
+}
+
+// A click on OK takes the date typed (`expected`), or, for an invalid one,
+// refuses it with the incomplete-date message and keeps the dialog open.
+void ExpectOkTakesOrRefuses(TEditPersonForm* form, const QDate& expected, const std::vector<std::string>& shown) {
+    QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
+    if (expected.isValid()) {
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        EXPECT_TRUE(shown.empty());
+        CKyrPerson read;
+        ASSERT_TRUE(form->GetPersonData(read));
+        EXPECT_EQ(read.DateOfBirth, platform::EncodeDate(expected.year(), expected.month(), expected.day()));
+    } else {
+        EXPECT_NE(form->result(), QDialog::Accepted);
+        EXPECT_TRUE(form->isVisible());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], platform::FormatStr(platform::LoadStr(9630), {form->DateTimePicker->text().toStdString()}));
+        EXPECT_NE(shown[0].find("TT.MM.JJJJ"), std::string::npos);
+    }
+}
+
+}  // namespace
+
 // The birth date as a trainer types it: over a selection (Ctrl+A, a double
 // click on the day), after a click anywhere in the field, with or without the
 // dots. A date typed in full arrives as typed; an incomplete or impossible one
@@ -375,11 +409,7 @@ TEST(PersonEditor, BirthDateArrivesAsTyped) {
         SCOPED_TRACE(std::string(c.typed) + " way " + std::to_string(int(c.how)));
         box.recorder->texts.clear();
         CKyrEditPersonCtrl editor;
-        TEditPersonForm* form = editor.GetForm();
-        CKyrPerson p = Stored(170, 65000);
-        p.SetDateOfBirth(platform::EncodeDate(1980, 3, 12));
-        form->SetPersonData(p);
-        form->show();
+        TEditPersonForm* form = ShownWithBirthDate(editor, QDate(1980, 3, 12));
         QLineEdit* edit = form->DateTimePicker->Edit;
         ASSERT_EQ(edit->text(), "12.03.1980");
         const int middle = edit->height() / 2;
@@ -409,21 +439,48 @@ TEST(PersonEditor, BirthDateArrivesAsTyped) {
         }
         QTest::keyClicks(edit, c.typed);
         EXPECT_EQ(form->DateTimePicker->date(), c.expected);
-        QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
-        if (c.expected.isValid()) {
-            EXPECT_EQ(form->result(), QDialog::Accepted);
-            EXPECT_TRUE(box.recorder->texts.empty());
-            CKyrPerson read;
-            ASSERT_TRUE(form->GetPersonData(read));
-            EXPECT_EQ(read.DateOfBirth, platform::EncodeDate(c.expected.year(), c.expected.month(), c.expected.day()));
-        } else {
-            EXPECT_NE(form->result(), QDialog::Accepted);
-            EXPECT_TRUE(form->isVisible());
-            ASSERT_EQ(box.recorder->texts.size(), 1u);
-            EXPECT_EQ(box.recorder->texts[0],
-                      platform::FormatStr(platform::LoadStr(9630), {edit->text().toStdString()}));
-            EXPECT_NE(box.recorder->texts[0].find("TT.MM.JJJJ"), std::string::npos);
-        }
+        ExpectOkTakesOrRefuses(form, c.expected, box.recorder->texts);
+        form->hide();
+    }
+}
+
+// A birth date of 07.06.1991, the cursor put by a click at a place of the text
+// ("19|91" is position 8), and digits typed: the field shows what was typed and
+// OK takes it, or OK refuses it as incomplete. No digit of the old date is left
+// inside a part the typing went into, and no typed digit is dropped.
+TEST(PersonEditor, ATypedYearArrivesAsTypedWhereverTheClickPutTheCursor) {
+    UnitFlag metric(true);
+    ScopedMessageBox box;
+    const struct {
+        int position;
+        const char* typed;
+        const char* shown;
+        QDate expected;  // invalid: refused
+    } cases[] = {
+        {8, "1990", "07.06.1990", QDate(1990, 6, 7)},      // the year typed inside the year
+        {6, "1990", "07.06.1990", QDate(1990, 6, 7)},
+        {8, "19", "07.06.19__", QDate()},                    // never 1919
+        {9, "0", "07.06.0___", QDate()},
+        {0, "0706199", "07.06.199_", QDate()},              // no year digit left from the old date
+        {0, "08", "08.06.1991", QDate(1991, 6, 8)},          // the day alone
+        {1, "8", "8_.06.1991", QDate()},                     // a part is typed whole
+        {4, "12", "07.12.1991", QDate(1991, 12, 7)},         // the month alone
+        {8, "07061990", "07.06.1990", QDate(1990, 6, 7)},    // a whole date, wherever it began
+        {8, "7.6.1990", "07.06.1990", QDate(1990, 6, 7)},
+        {10, "1990", "19.90.____", QDate()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " at " + std::to_string(c.position));
+        box.recorder->texts.clear();
+        CKyrEditPersonCtrl editor;
+        TEditPersonForm* form = ShownWithBirthDate(editor, QDate(1991, 6, 7));
+        QLineEdit* edit = form->DateTimePicker->Edit;
+        ASSERT_EQ(edit->text(), "07.06.1991");
+        ASSERT_TRUE(ClickAtPosition(edit, c.position));
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->displayText().toStdString(), c.shown);
+        EXPECT_EQ(form->DateTimePicker->date(), c.expected);
+        ExpectOkTakesOrRefuses(form, c.expected, box.recorder->texts);
         form->hide();
     }
 }

@@ -21,11 +21,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using platform::LoadStr;
 
@@ -196,6 +199,57 @@ TEST_F(MeasureEndToEndTest, TheVM890PromptsItsStagesAndStoresItsPhaseAngles) {
     EXPECT_EQ(Rows("VavovuTestResistances", test->ID), 6);
     EXPECT_EQ(Rows("VavovuTestPhaseAngles", test->ID), 6);
     EXPECT_EQ(sim.Commands().back(), "Q\n") << "the reset after the result";
+}
+
+// An analyser that never answers: after the failed step's message the page
+// says that the measurement failed, its busy bar stops, and it offers
+// "Erneut versuchen" beside "Schließen". Once the analyser answers, the next
+// try measures and saves.
+TEST_F(MeasureEndToEndTest, ASilentAnalyserEndsOnAFailedPageThatOffersAnotherTry) {
+    Settings::GetInstance().SetDefaultModel("VM-870");
+    AnalyserSimulator silent;  // the fixture's one answers everything
+    std::atomic<bool> answering{false};
+    silent.Run([&answering](const std::string&) { return answering ? Answer::Ok() : Answer::Nothing(); });
+    Settings::GetInstance().SetComPort(silent.PortPath());
+    Script script;
+    QString statusAfterFailure;
+    bool busyAfterFailure = true;
+    std::size_t messagesOfTheFailure = 0;
+    view.drive = [&](TTestForm& form) {
+        form.Controller().SetPortLister([&silent] { return std::vector<std::string>{silent.PortPath()}; });
+        script.Add("guidelines", [&form] { return form.isVisible(); }, [&form] { form.ContinueBitBtn->click(); });
+        script.Add("settings page", [&form] { return form.Controller().Step() == 1; },
+                   [&form] { form.ContinueBitBtn->click(); });
+        // The page is painted (events run) before "Fortfahren" goes grey: wait
+        // for the offer itself.
+        script.Add("failure shown", [&form] {
+            return form.ContinueBitBtn->isEnabled() && form.ContinueBitBtn->text() == "Erneut versuchen";
+        }, [&] {
+            statusAfterFailure = form.Label26->text();
+            busyAfterFailure = form.MeasureAnimate->isVisible();
+            messagesOfTheFailure = box.recorder->texts.size();
+            EXPECT_TRUE(form.CloseBitBtn->isEnabled());
+            EXPECT_EQ(form.Controller().Step(), 2);
+            answering = true;
+            QTest::mouseClick(form.ContinueBitBtn, Qt::LeftButton);
+        });
+        script.Add("analyser set up", [&form] {
+            const CKyrBaseProtocol* p = form.Controller().Protocol();
+            return p && p->State == ProtocolState::WaitingForResult;
+        }, [] {});
+        script.Add("result line", [] { return true; }, [&] { silent.Send(KeyedLine(WholeBody(), "VM-870", "\n")); });
+        Save(script, form, "Zweiter Versuch");
+        script.Start();
+    };
+    ASSERT_TRUE(ctrl->PerformTest()) << "stuck at: " << script.Stuck() << " "
+                                     << ::testing::PrintToString(box.recorder->texts);
+    EXPECT_EQ(statusAfterFailure.toStdString(), LoadStr(6505));
+    EXPECT_FALSE(busyAfterFailure);
+    ASSERT_GE(messagesOfTheFailure, 1u) << "the failed step's own message";
+    EXPECT_NE(box.recorder->texts[messagesOfTheFailure - 1].find("fehlgeschlagen"), std::string::npos)
+        << ::testing::PrintToString(box.recorder->texts);
+    EXPECT_EQ(box.recorder->texts.size(), messagesOfTheFailure) << "nothing more on the next try";
+    EXPECT_TRUE(Listed("Zweiter Versuch"));
 }
 
 // "Schließen" while the analyser waits: the thread ends within a second, the

@@ -27,6 +27,7 @@ protected:
                                                        int mode) -> std::unique_ptr<CKyrBaseProtocol> {
             madeFor = model;
             madeMode = mode;
+            ++made;
             if (model == "VS-431") return nullptr;
             auto p = std::make_unique<FakeProtocol>(test, mode, startSucceeds);
             protocol = p.get();
@@ -69,6 +70,7 @@ protected:
     FakeProtocol* protocol = nullptr;
     std::string madeFor;
     int madeMode = -1;
+    int made = 0;  // protocol objects
 };
 
 TEST_F(TestCtrlTest, WaistAndHipAreCheckedOnEveryPress) {
@@ -316,21 +318,49 @@ TEST_F(TestCtrlTest, ResultShowsItsRowsAndOffersSaving) {
     EXPECT_FALSE(view.rows[measure::VisceralRow].visible) << "no value";
 }
 
-TEST_F(TestCtrlTest, AFailedMeasurementIsReportedAndCannotBeSaved) {
-    auto ctrl = Ctrl();
-    ToMeasuring(*ctrl);
-    ctrl->ContinueClicked({});  // a second press before any result
-    EXPECT_EQ(ctrl->Step(), 2);
-    EXPECT_TRUE(view.offered.empty());
-    protocol->ResultCode = ProtocolResult::Failed;
-    ctrl->MeasureTimerTick();
-    EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(6530)});
-    EXPECT_FALSE(view.timerRunning);
-    EXPECT_TRUE(protocol->Suspended());
-    EXPECT_FALSE(view.continueEnabled);
-    ctrl->ContinueClicked({});
-    EXPECT_EQ(ctrl->Step(), 2) << "nothing to save";
-    EXPECT_EQ(Peer().Count("VavovuTests"), 0);
+// A failed result or a failed set-up: the page says so, stops its busy bar
+// and offers another try on a new thread; nothing can be saved.
+TEST_F(TestCtrlTest, AFailedMeasurementIsReportedOnThePageAndCanBeTriedAgain) {
+    const struct {
+        const char* what;
+        bool setUp;
+        std::vector<std::string> boxes;  // beside the thread's own
+        std::string status;
+    } cases[] = {{"result", false, {LoadStr(6530)}, LoadStr(6530)}, {"set-up", true, {}, LoadStr(6505)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shown().clear();
+        auto ctrl = Ctrl();
+        ToMeasuring(*ctrl);
+        ctrl->ContinueClicked({});  // a second press before any result
+        EXPECT_EQ(ctrl->Step(), 2);
+        EXPECT_TRUE(view.offered.empty());
+        const int before = made;
+        if (c.setUp)
+            protocol->SetUpFailed = true;
+        else
+            protocol->ResultCode = ProtocolResult::Failed;
+        ctrl->MeasureTimerTick();
+        EXPECT_EQ(Shown(), c.boxes);
+        EXPECT_EQ(view.statuses.back(), c.status);
+        EXPECT_FALSE(view.timerRunning);
+        EXPECT_TRUE(view.measured) << "the busy bar stops";
+        EXPECT_TRUE(view.continueEnabled);
+        EXPECT_EQ(view.continueCaption, "Erneut versuchen");
+        ctrl->MeasureTimerTick();
+        EXPECT_EQ(view.statuses.back(), c.status) << "the page keeps saying so";
+
+        ctrl->ContinueClicked({});
+        EXPECT_EQ(ctrl->Step(), 2) << "nothing to save";
+        EXPECT_EQ(made, before + 1) << "a new thread";
+        EXPECT_EQ(view.statuses.back(), "SENDE DATEN...");
+        EXPECT_TRUE(view.timerRunning);
+        EXPECT_FALSE(view.continueEnabled);
+        Measured(*ctrl->Test());
+        ctrl->MeasureTimerTick();
+        EXPECT_EQ(view.continueCaption, "Sichern");
+        EXPECT_EQ(Peer().Count("VavovuTests"), 0);
+    }
 }
 
 TEST(ResultRows, MetricAndImperialTexts) {
