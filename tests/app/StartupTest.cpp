@@ -67,6 +67,21 @@ int WaitForEnd(pid_t pid, int seconds) {
     return -1;
 }
 
+// Sends `signal` and expects the program to end the ordinary way, with exit
+// code 0, within the bound; one that goes on is killed.
+void ExpectEndsTheOrdinaryWayOn(int signal, pid_t pid, const std::string& otherwise) {
+    kill(pid, signal);
+    const int status = WaitForEnd(pid, 30);
+    if (status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        ADD_FAILURE() << otherwise;
+        return;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
 
 TEST(Startup, SecondStartIsRefusedWhileTheFirstRunsAndAllowedAfterItWasKilled) {
@@ -103,15 +118,7 @@ TEST(Startup, TheEndOfTheSessionEndsTheProgramTheOrdinaryWay) {
         const pid_t pid = StartProgram(dir);
         ASSERT_GT(pid, 0);
         usleep(300000);  // into the event loop, mostly; a signal before it counts as well
-        kill(pid, signal);
-        const int status = WaitForEnd(pid, 30);
-        if (status == -1) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            FAIL() << "the program did not end";
-        }
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ExpectEndsTheOrdinaryWayOn(signal, pid, "the program did not end");
     }
 }
 
@@ -168,14 +175,6 @@ TEST(Startup, TheEndOfTheSessionEndsTheFirstStartWhileItsQuestionWaits) {
         waitpid(pid, nullptr, 0);
         FAIL() << "the folder question did not come";
     }
-    kill(pid, SIGTERM);
-    const int status = WaitForEnd(pid, 30);
-    if (status == -1) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        FAIL() << "the program did not end while its question waited";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ExpectEndsTheOrdinaryWayOn(SIGTERM, pid, "the program did not end while its question waited");
     EXPECT_FALSE(std::filesystem::exists(dir / "programs" / "Common Files" / "KyrDB30"));
 }
