@@ -74,6 +74,14 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlencode, urlsplit
 
+
+def pause(seconds):
+    """Waits `seconds`. time.sleep fails (EINVAL) under a faked wall clock
+    whose monotonic clock is left real, as scripts/clock-check.sh runs the
+    suite; a timed wait on an event works there too."""
+    threading.Event().wait(seconds)
+
+
 USER = "station-7"
 PASSWORD = "s3cret-Pässwort"
 PAGE_SIZE = 2
@@ -362,7 +370,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(401, b'{"detail": "Authentication credentials were not provided."}',
                              [("WWW-Authenticate", 'Basic realm="Quorvex"')])
         if "delay" in query:
-            time.sleep(float(query["delay"]))
+            pause(float(query["delay"]))
         fault = take_fault(user, method, url.path) or query.get("body")
         if fault and fault.startswith("status="):
             query["status"] = fault[len("status="):]
@@ -565,7 +573,7 @@ def serve(folder):
     os.replace(os.path.join(folder, "service.json.tmp"), os.path.join(folder, "service.json"))
     signal.signal(signal.SIGTERM, lambda *_: os._exit(0))
     while True:
-        time.sleep(3600)
+        pause(3600)
 
 
 def running(pid):
@@ -592,7 +600,7 @@ def stop(folder):
     for _ in range(100):
         if not running(pid):
             return
-        time.sleep(0.1)
+        pause(0.1)
     os.kill(pid, signal.SIGKILL)
 
 
@@ -612,7 +620,7 @@ def start(folder, openssl):
             return 0
         if child.poll() is not None:
             break
-        time.sleep(0.1)
+        pause(0.1)
     child.kill()
     sys.stderr.write(open(os.path.join(folder, "service.err")).read())
     sys.stderr.write("test service did not start\n")
