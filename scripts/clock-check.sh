@@ -2,8 +2,9 @@
 # Runs the whole suite at faked clocks, as a German desktop would see them
 # (TZ=Europe/Berlin, de_DE.UTF-8): minutes before midnight on the 31st of a
 # month, on New Year's Eve and on 29 February, and minutes before both clock
-# changes. The faked clock runs on from its start, so each run crosses the
-# midnight or the change it names. Arguments go to ctest (e.g. -L db).
+# changes. The faked clock runs on from its start, so a run that takes more
+# than three minutes (on a small machine) crosses the midnight or the change
+# it names. Arguments go to ctest (e.g. -L db).
 #   scripts/clock-check.sh [ctest arguments]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
