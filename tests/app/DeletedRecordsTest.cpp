@@ -41,13 +41,6 @@
 
 namespace {
 
-std::vector<TFKyrReportPreviewForm*> OpenPreviews() {
-    std::vector<TFKyrReportPreviewForm*> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<TFKyrReportPreviewForm*>(w); p && p->isVisible()) open.push_back(p);
-    return open;
-}
-
 class DeletedRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override {

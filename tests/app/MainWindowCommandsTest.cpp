@@ -57,13 +57,6 @@ private:
     int& prints_;
 };
 
-std::vector<TFKyrReportPreviewForm*> OpenPreviews() {
-    std::vector<TFKyrReportPreviewForm*> open;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<TFKyrReportPreviewForm*>(w); p && p->isVisible()) open.push_back(p);
-    return open;
-}
-
 // Every text the window shows, from its visible labels and edits.
 QStringList ShownTexts(QWidget& window) {
     QStringList texts;

@@ -6,9 +6,20 @@
 #include "app/CKyrBMainCtrl.h"
 #include "app/TMainForm.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
+#include "reports/TFKyrReportPreviewForm.h"
 
+#include <QApplication>
 #include <QRect>
 #include <QTest>
+#include <vector>
+
+// The report previews open on screen.
+inline std::vector<TFKyrReportPreviewForm*> OpenPreviews() {
+    std::vector<TFKyrReportPreviewForm*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<TFKyrReportPreviewForm*>(w); p && p->isVisible()) open.push_back(p);
+    return open;
+}
 
 // Writes settings that name `databaseFile` into `dir`, opens the main window
 // over them and shows it at `geometry`, active; null when it did not start or
