@@ -9,6 +9,7 @@
 #include "app/TSplashForm.h"
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
+#include "platform/StringTable.h"
 #include "reports/Reports.h"
 
 #include <QIcon>
@@ -19,7 +20,11 @@
 std::unique_ptr<platform::SingleInstanceLock> AcquireInstance() {
     auto lock = std::make_unique<platform::SingleInstanceLock>(kInstanceLockName);
     if (lock->Acquired()) return lock;
-    platform::MessageBox("Nimbara software is already running. You can only start it once.");
+    if (lock->HeldByAnother())
+        platform::MessageBox("Nimbara software is already running. You can only start it once.");
+    else
+        platform::MessageBox(platform::FormatStr(platform::LoadStr(9025), {lock->LastError()}), "Nimbara",
+                             platform::MbButtons::Ok, platform::MbIcon::Error);
     return nullptr;
 }
 

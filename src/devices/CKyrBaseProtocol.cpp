@@ -3,6 +3,7 @@
 #include "model/DBTools.h"
 #include "model/Settings.h"
 #include "platform/DateTime.h"
+#include "platform/SerialPort.h"
 #include "platform/StringTable.h"
 
 #include <array>
@@ -44,7 +45,11 @@ std::string PortProblem(const std::string& port, int error) {
         case ENOENT: case ENODEV: case ENXIO: return FormatStr(LoadStr(9302), {port});
         case EBUSY: case EWOULDBLOCK: return FormatStr(LoadStr(9303), {port});
         case ENOTTY: return FormatStr(LoadStr(9304), {port});
-        case EACCES: case EPERM: return FormatStr(LoadStr(9305), {port});
+        case EACCES: case EPERM: {
+            // The group to join, where one gives the right; else only that it is missing.
+            const std::string group = platform::SerialPort::AccessGroup(port);
+            return group.empty() ? FormatStr(LoadStr(9307), {port}) : FormatStr(LoadStr(9305), {port, group});
+        }
         default: return FormatStr(LoadStr(9306), {port, std::strerror(error)});
     }
 }

@@ -1,6 +1,7 @@
 #include "model/Settings.h"
 
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
@@ -260,7 +261,7 @@ bool Settings::Save() {
         ini.WriteString("Model", std::to_string(i + 1), Models[i]);
 
     std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
+    platform::CreatePrivateDirectories(file_.parent_path(), ec);
     if (!ini.Save()) {
         error_ = platform::FormatStr(platform::LoadStr(9003), {ini.LastError()});
         return false;
@@ -282,7 +283,7 @@ bool Settings::SaveReportItems(const std::string& section) {
     if (unreadable_ || !ini.Load()) return false;
     for (const auto& k : kReportKeys) ini.WriteBool(section, k.key, this->*k.field);
     std::error_code ec;
-    std::filesystem::create_directories(file_.parent_path(), ec);
+    platform::CreatePrivateDirectories(file_.parent_path(), ec);
     if (ini.Save()) return true;
     error_ = platform::FormatStr(platform::LoadStr(9003), {ini.LastError()});
     return false;

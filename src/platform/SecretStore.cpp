@@ -2,11 +2,15 @@
 
 #include "platform/KeyringSecretStore.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SafeFile.h"
 
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -35,9 +39,43 @@ std::string Unescape(const std::string& s) {
     return out;
 }
 
-std::map<std::string, std::string> ReadAll(const std::filesystem::path& path) {
-    std::map<std::string, std::string> all;
-    std::ifstream in(path);
+using Secrets = std::map<std::string, std::string>;
+
+// The whole file behind `fd`; false with errno set when a read fails.
+bool ReadText(int fd, std::string& text) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        text.append(buffer, std::size_t(n));
+    }
+}
+
+// The secrets of the file, none when there is no file. Nothing, with `error`
+// naming the file, when it cannot be read or is not a regular file of this
+// user's: a link in its place (to another user's file, or to /etc/passwd for
+// root) is neither read nor written through.
+std::optional<Secrets> ReadAll(const std::filesystem::path& path, std::string& error) {
+    // Non-blocking, so that a FIFO in its place cannot hang the start.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return Secrets {};
+        const int why = errno;
+        struct stat st {};
+        error = why == ELOOP && lstat(path.c_str(), &st) == 0 ? OwnFileProblem(path, st)
+                                                             : path.string() + ": " + std::strerror(why);
+        return std::nullopt;
+    }
+    struct stat st {};
+    error = fstat(fd, &st) == 0 ? OwnFileProblem(path, st) : path.string() + ": " + std::strerror(errno);
+    std::string text;
+    if (error.empty() && !ReadText(fd, text)) error = path.string() + ": " + std::strerror(errno);
+    close(fd);
+    if (!error.empty()) return std::nullopt;
+    Secrets all;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const auto eq = line.find('=');
@@ -46,10 +84,9 @@ std::map<std::string, std::string> ReadAll(const std::filesystem::path& path) {
     return all;
 }
 
-bool WriteAll(const std::filesystem::path& path, const std::map<std::string, std::string>& all,
-              std::string& error) {
+bool WriteAll(const std::filesystem::path& path, const Secrets& all, std::string& error) {
     std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    CreatePrivateDirectories(path.parent_path(), ec);
     std::ostringstream out;
     for (const auto& [k, v] : all) out << k << '=' << Escape(v) << '\n';
     return WriteFileAtomically(path, out.str(), error, 0600);
@@ -60,22 +97,27 @@ bool WriteAll(const std::filesystem::path& path, const std::map<std::string, std
 FileSecretStore::FileSecretStore(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::optional<std::string> FileSecretStore::Get(const std::string& name) {
-    auto all = ReadAll(path_);
-    const auto it = all.find(name);
-    if (it == all.end()) return std::nullopt;
+    error_.clear();
+    const auto all = ReadAll(path_, error_);
+    if (!all) return std::nullopt;
+    const auto it = all->find(name);
+    if (it == all->end()) return std::nullopt;
     return it->second;
 }
 
+// A file that cannot be read is left as it is, with whatever else it holds.
 bool FileSecretStore::Set(const std::string& name, const std::string& value) {
-    auto all = ReadAll(path_);
-    all[name] = value;
-    return WriteAll(path_, all, error_);
+    auto all = ReadAll(path_, error_);
+    if (!all) return false;
+    (*all)[name] = value;
+    return WriteAll(path_, *all, error_);
 }
 
 bool FileSecretStore::Remove(const std::string& name) {
-    auto all = ReadAll(path_);
-    if (all.erase(name) == 0) return true;
-    return WriteAll(path_, all, error_);
+    auto all = ReadAll(path_, error_);
+    if (!all) return false;
+    if (all->erase(name) == 0) return true;
+    return WriteAll(path_, *all, error_);
 }
 
 std::shared_ptr<SecretStore> DefaultSecretStore() {

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
 #include <regex>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -262,6 +264,18 @@ SerialPort::Offer SerialPort::OfferPorts(std::vector<std::string> found, const s
         offer.Selected = 0;
     }
     return offer;
+}
+
+std::string SerialPort::AccessGroup(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP) || st.st_gid == 0) return {};
+    std::vector<gid_t> groups(std::max(getgroups(0, nullptr), 0));
+    groups.resize(std::max(getgroups(int(groups.size()), groups.data()), 0));
+    if (st.st_gid == getegid() || std::find(groups.begin(), groups.end(), st.st_gid) != groups.end())
+        return {};
+    const group* g = getgrgid(st.st_gid);
+    return g ? g->gr_name : std::string();
 }
 
 }  // namespace platform

@@ -85,6 +85,12 @@ public:
     };
     static Offer OfferPorts(std::vector<std::string> found, const std::string& configured);
 
+    // The group whose members may read and write the device at `path`, for the
+    // advice to join it when the port was refused; empty when joining a group
+    // would not help: the device gives its group no such right, the group is
+    // root's, or this process belongs to it already.
+    static std::string AccessGroup(const std::string& path);
+
 private:
     bool Fail(const std::string& what);
 

@@ -1,23 +1,27 @@
 #include "platform/SingleInstanceLock.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-// Without a runtime folder, a folder of our own under /tmp that only this user
-// may enter, so that nobody else can hold or remove the lock file.
+// The runtime folder when it is this user's own; one of another account (left
+// by `su`), or none: a folder of our own under /tmp. Wherever the lock lies,
+// only this user may write there, so nobody else can hold or remove it.
 std::filesystem::path RuntimeDir() {
-    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir) return dir;
-    const auto dir = std::filesystem::temp_directory_path() / ("nimbara-" + std::to_string(getuid()));
-    mkdir(dir.c_str(), 0700);
-    return dir;
+    if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir && PrivateFolderProblem(dir).empty())
+        return dir;
+    std::error_code ec;
+    std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) tmp = "/tmp";
+    return tmp / ("nimbara-" + std::to_string(geteuid()));
 }
 
 }  // namespace
@@ -28,6 +32,12 @@ std::filesystem::path SingleInstanceLock::LockFile(const std::string& name) {
 
 SingleInstanceLock::SingleInstanceLock(const std::string& name) {
     const auto file = LockFile(name);
+    // Another user may have made the folder under /tmp first, or opened it to
+    // everyone: then it is not used, and the reason is told.
+    std::error_code ec;
+    CreatePrivateDirectories(file.parent_path(), ec);
+    error_ = PrivateFolderProblem(file.parent_path());
+    if (!error_.empty()) return;
     // Close-on-exec: a program we start (the desktop opener) must not inherit
     // the lock and keep it after we are gone.
     const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -36,6 +46,7 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) {
         return;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        heldByAnother_ = errno == EWOULDBLOCK;
         error_ = file.string() + ": " + std::strerror(errno);
         close(fd);
         return;

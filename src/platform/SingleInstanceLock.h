@@ -16,15 +16,20 @@ public:
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
     bool Acquired() const { return fd_ >= 0; }
+    // Not taken because another process holds it; any other failure is told
+    // by LastError (a lock folder of another user's, a file that cannot be made).
+    bool HeldByAnother() const { return heldByAnother_; }
     void Release();
-    // Why the lock was not taken, for the rare case that is not another copy.
+    // Why the lock was not taken, naming the file or folder.
     const std::string& LastError() const { return error_; }
 
-    // "$XDG_RUNTIME_DIR/<name>.lock", else a private folder under /tmp.
+    // "$XDG_RUNTIME_DIR/<name>.lock" when that folder is this user's alone, else
+    // in a folder "nimbara-<uid>" under /tmp.
     static std::filesystem::path LockFile(const std::string& name);
 
 private:
     int fd_ = -1;
+    bool heldByAnother_ = false;
     std::string error_;
 };
 

@@ -3,9 +3,11 @@
 # the program, stripped (the build's own keeps its debug information), the
 # manual, the icon, and a menu entry that starts the installed program at once
 # with `gio launch`, while the prefix's bin folder is not on the PATH; one
-# prefix's path needs quoting in Exec.
+# prefix's path needs quoting in Exec. Then the README's removal for ~/.local,
+# run as it stands with HOME above the prefix, leaves no file or folder of the
+# install, and keeps a database in the data folder that shares its place.
 #   cmake -DBUILD=<build> -DPROGRAM=<the build's program> -DREADELF=<readelf>
-#         -DPREFIX=<folder> -P InstallTest.cmake
+#         -DREADME=<README.md> -DPREFIX=<folder> -P InstallTest.cmake
 
 function(has_debug_info program result)
   execute_process(COMMAND "${READELF}" -S --wide "${program}" OUTPUT_VARIABLE sections
@@ -26,8 +28,22 @@ if(NOT debug)
   message(FATAL_ERROR "the build's program has no debug information: ${PROGRAM}")
 endif()
 
-foreach(prefix "${PREFIX}/plain" "${PREFIX}/with space")
-  file(REMOVE_RECURSE "${prefix}")
+# The README's removal: one line for ~/.local, the same with sudo for /usr/local.
+file(STRINGS "${README}" removal REGEX "^xargs .*install_manifest")
+file(STRINGS "${README}" removal_as_root REGEX "^sudo xargs .*install_manifest")
+list(LENGTH removal count)
+if(NOT count EQUAL 1 OR NOT removal MATCHES "~/.local/share/nimbara/install_manifest.txt")
+  message(FATAL_ERROR "the README gives no one removal for ~/.local: ${removal}")
+endif()
+string(REPLACE "~/.local" "/usr/local" expected "${removal}")
+string(REPLACE "&& " "&& sudo " expected "sudo ${expected}")
+if(NOT removal_as_root STREQUAL expected)
+  message(FATAL_ERROR "the README's removal as root differs: ${removal_as_root}")
+endif()
+
+foreach(home "${PREFIX}/plain" "${PREFIX}/with space")
+  set(prefix "${home}/.local")
+  file(REMOVE_RECURSE "${home}")
   execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --strip --prefix "${prefix}"
                   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -61,7 +77,7 @@ foreach(prefix "${PREFIX}/plain" "${PREFIX}/with space")
   # A stand-in for the installed program notes its start, so that no window
   # opens; the entry must find it by its path alone.
   file(WRITE "${program}" "#!/bin/sh\nprintf '%s' \"$0\" >\"$0.started\"\n")
-  execute_process(COMMAND env -i PATH=/usr/bin:/bin "HOME=${prefix}" gio launch "${entry}"
+  execute_process(COMMAND env -i PATH=/usr/bin:/bin "HOME=${home}" gio launch "${entry}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "gio launch ${entry}: ${rc} ${out}")
@@ -80,5 +96,32 @@ foreach(prefix "${PREFIX}/plain" "${PREFIX}/with space")
   if(NOT started STREQUAL program)
     message(FATAL_ERROR "the entry started ${started}, not ${program}")
   endif()
-  file(REMOVE_RECURSE "${prefix}")
+  file(REMOVE "${program}.started")
+
+  # One install's data folder, the same as its share/nimbara, holds a database.
+  set(database "share/nimbara/Common Files/KyrDB30/kyr.s3db")
+  if(home MATCHES "space")
+    file(WRITE "${prefix}/${database}" "members")
+  endif()
+  execute_process(COMMAND env "HOME=${home}" sh -c "${removal}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the README's removal failed: ${rc} ${err}")
+  endif()
+  file(GLOB_RECURSE left RELATIVE "${prefix}" LIST_DIRECTORIES true "${prefix}/*")
+  set(expected "bin;share;share/applications;share/icons;share/icons/hicolor;share/icons/hicolor/scalable"
+      "share/icons/hicolor/scalable/apps")
+  if(home MATCHES "space")
+    file(READ "${prefix}/${database}" kept)
+    if(NOT kept STREQUAL "members")
+      message(FATAL_ERROR "the removal took the database in the data folder")
+    endif()
+    list(APPEND expected "share/nimbara" "share/nimbara/Common Files" "share/nimbara/Common Files/KyrDB30"
+         "${database}")
+  endif()
+  list(SORT left)
+  list(SORT expected)
+  if(NOT left STREQUAL expected)
+    message(FATAL_ERROR "after the README's removal ${prefix} holds: ${left}")
+  endif()
+  file(REMOVE_RECURSE "${home}")
 endforeach()

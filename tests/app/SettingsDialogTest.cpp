@@ -148,6 +148,25 @@ TEST_F(SettingsDialogTest, EveryPageRoundTripsThroughTheFile) {
     DBTools::SIPreferredFlag = true;
 }
 
+// A link in the password file's place (to another's file in a shared folder):
+// OK wrote the password line into the file it names. Now OK names the link,
+// the dialog stays open, and the other file keeps every byte.
+TEST_F(SettingsDialogTest, OkWithALinkInThePasswordFilesPlaceNamesItAndWritesNothingThrough) {
+    const std::string theirs = "root:x:0:0:root:/root:/bin/bash\n";
+    TempDir::Write(dir / "shared" / "passwd", theirs);
+    std::filesystem::create_directories(dir / "config");
+    std::filesystem::create_symlink(dir / "shared" / "passwd", dir / "config" / "secrets");
+    auto dialog = Open();
+    dialog->QuorvexPasswordEdit->setText("geheim");
+    dialog->BitBtn1->click();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_NE(box.recorder->texts[0].find((dir / "config" / "secrets").string()), std::string::npos)
+        << box.recorder->texts[0];
+    EXPECT_EQ(TempDir::Read(dir / "shared" / "passwd"), theirs);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "config" / "secrets"));
+}
+
 TEST_F(SettingsDialogTest, CancelChangesNothingNotEvenTheUnits) {
     DBTools::SIPreferredFlag = true;
     auto dialog = Open();

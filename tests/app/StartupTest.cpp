@@ -2,6 +2,7 @@
 // again after the first was killed. The session's end quits the program.
 #include "AppTestSupport.h"
 #include "app/Startup.h"
+#include "platform/StringTable.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QApplication>
@@ -177,4 +178,33 @@ TEST(Startup, TheEndOfTheSessionEndsTheFirstStartWhileItsQuestionWaits) {
     }
     ExpectEndsTheOrdinaryWayOn(SIGTERM, pid, "the program did not end while its question waited");
     EXPECT_FALSE(std::filesystem::exists(dir / "programs" / "Common Files" / "KyrDB30"));
+}
+
+// Without a runtime folder of its own the lock lies in a folder "nimbara-<uid>"
+// under /tmp. When another user made that folder first, or opened it to
+// everyone, the program said "already running" although no copy ran; now it
+// says what is wrong with the folder, and does not start.
+TEST(Startup, ALockFolderThatCannotBeUsedIsNamedNotTakenForARunningCopy) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    const fs::path folder = dir / "tmp" / ("nimbara-" + std::to_string(geteuid()));
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all);
+
+    ScopedMessageBox box;
+    EXPECT_EQ(AcquireInstance(), nullptr);
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(box.recorder->texts[0],
+              platform::FormatStr(platform::LoadStr(9025),
+                                  {platform::FormatStr(platform::LoadStr(9024), {folder.string()})}));
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    if (runtime.empty()) unsetenv("XDG_RUNTIME_DIR");
+    else setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    if (tmp.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", tmp.c_str(), 1);
 }

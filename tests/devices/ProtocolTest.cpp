@@ -11,7 +11,12 @@
 #include <clocale>
 #include <condition_variable>
 #include <future>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::LoadStr;
 
@@ -267,6 +272,84 @@ TEST(MeasurementThread, UnavailablePortIsReportedWithItsReasonAndNothingIsSent) 
         EXPECT_EQ(r.protocol.State, ProtocolState::Idle);
         EXPECT_EQ(r.protocol.ResultCode, ProtocolResult::None);
         EXPECT_EQ(r.sim.Received(), "");
+    }
+}
+
+namespace {
+
+// What the measurement thread shows when the port is refused: run in a child
+// process that has no right to the device. As root that child becomes
+// "nobody" (root itself may open any device); otherwise it runs as this user.
+std::string RefusedPortMessage(const std::string& port) {
+    UseDevice(port, "VX-250");  // the settings are made here, so that the child makes no folder
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        const passwd* nobody = getpwnam("nobody");
+        if (geteuid() == 0 && (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                               setuid(nobody->pw_uid) != 0))
+            _exit(2);
+        Cycle r;
+        UseDevice(port, "VX-250");
+        const std::string text =
+            r.protocol.Start() && r.Shown(1) ? r.protocol.notifier->Texts()[0] : "nothing shown";
+        _exit(write(out[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 3);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
+    close(out[0]);
+    waitpid(child, nullptr, 0);
+    return text;
+}
+
+// A group that serial devices may have besides "dialout" on some systems.
+const group* AnotherDeviceGroup() {
+    for (const char* name : {"uucp", "tty", "users"})
+        if (const group* g = getgrnam(name)) return g;
+    return nullptr;
+}
+
+}  // namespace
+
+// A port the user may not use: the advice named the group "dialout" whatever
+// group the device has. Now it names the device's own group where joining it
+// gives the right, and otherwise only says that the right is missing.
+TEST(MeasurementThread, RefusedPortNamesTheGroupThatGivesTheRightOrNone) {
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));  // "nobody" may look in
+    const group* other = AnotherDeviceGroup();
+    const struct {
+        const char* what;
+        gid_t group;
+        std::filesystem::perms mode;
+        bool asRootOnly;
+        std::string advice;  // the group named, or empty for the missing right alone
+    } cases[] = {
+        {"root:root 0600", 0, std::filesystem::perms(0600), true, ""},
+        {"root:root 0660", 0, std::filesystem::perms(0660), true, ""},
+        {"a group that may read only", other ? other->gr_gid : 0, std::filesystem::perms(0640), true, ""},
+        {"a group that may read and write", other ? other->gr_gid : 0, std::filesystem::perms(0660), true,
+         other ? other->gr_name : ""},
+        {"the user's own file without rights", getegid(), std::filesystem::perms::none, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asRootOnly && (geteuid() != 0 || !other)) {
+            std::cout << "not as this user: " << c.what << "\n";
+            continue;
+        }
+        const std::string port = (dir / "ttyS9").string();
+        TempDir::Write(port, "");
+        ASSERT_EQ(chown(port.c_str(), geteuid(), c.group), 0);
+        std::filesystem::permissions(port, c.mode);
+        const std::string reason = c.advice.empty() ? platform::FormatStr(LoadStr(9307), {port})
+                                                    : platform::FormatStr(LoadStr(9305), {port, c.advice});
+        EXPECT_EQ(RefusedPortMessage(port), "Ausgewählter COM port ist nicht verfügbar\n\n" + reason);
+        std::filesystem::remove(port);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "platform/SecretStore.h"
 
+#include "support/OtherUser.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,4 +22,106 @@ TEST(FileSecretStore, KeepsSecretsInAFileOnlyTheOwnerReads) {
     ASSERT_TRUE(store.Remove("pw"));
     EXPECT_FALSE(store.Get("pw").has_value());
     EXPECT_EQ(store.Get("other").value(), "x");
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What stands at `path`, down to the bytes of the file it is or names.
+std::string Snapshot(const fs::path& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return "nothing";
+    std::string state = std::to_string(st.st_mode) + " of " + std::to_string(st.st_uid);
+    if (S_ISLNK(st.st_mode)) {
+        const fs::path target = fs::read_symlink(path);
+        state += " -> " + target.string() + ": " + (fs::exists(path) ? TempDir::Read(path) : "nothing");
+    } else if (S_ISREG(st.st_mode)) {
+        state += ": " + TempDir::Read(path);
+    }
+    return state;
+}
+
+// The store neither reads what stands at `file` nor writes through it, says
+// so naming it, and leaves it as it was.
+void ExpectRefusedAndKept(const fs::path& file) {
+    const std::string before = Snapshot(file);
+    FileSecretStore store(file);
+    EXPECT_FALSE(store.Get("pw").has_value());
+    EXPECT_NE(store.LastError().find(file.string()), std::string::npos) << store.LastError();
+    store.ClearLastError();
+    EXPECT_FALSE(store.Set("pw", "geheim"));
+    EXPECT_NE(store.LastError().find(file.string()), std::string::npos) << store.LastError();
+    EXPECT_FALSE(store.Remove("pw"));
+    EXPECT_EQ(Snapshot(file), before);
+}
+
+}  // namespace
+
+// A link in the place of the password file (to another user's file in a
+// shared folder, or to /etc/passwd for root) would have the password written
+// into the file it names; a FIFO would hang the start.
+TEST(FileSecretStore, WhatIsNotARegularFileIsNeitherReadNorWrittenThrough) {
+    const struct {
+        const char* what;
+        std::function<void(const TempDir&, const fs::path&)> make;
+    } cases[] = {
+        {"a link to a file",
+         [](const TempDir& dir, const fs::path& file) {
+             TempDir::Write(dir / "shared" / "passwd", "pw=alt\nroot:x:0:0:root:/root:/bin/bash\n");
+             fs::create_symlink(dir / "shared" / "passwd", file);
+         }},
+        {"a link to no file", [](const TempDir& dir, const fs::path& file) {
+             fs::create_directories(dir / "shared");
+             fs::create_symlink(dir / "shared" / "new", file);
+         }},
+        {"a folder", [](const TempDir&, const fs::path& file) { fs::create_directories(file); }},
+        {"a FIFO", [](const TempDir&, const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir / "cfg" / "secrets";
+        fs::create_directories(file.parent_path());
+        c.make(dir, file);
+        ExpectRefusedAndKept(file);
+        EXPECT_FALSE(fs::exists(dir / "shared" / "new"));
+    }
+}
+
+TEST(FileSecretStore, AnotherUsersFileIsNeitherReadNorReplaced) {
+    TempDir dir;
+    const fs::path file = dir / "cfg" / "secrets";
+    TempDir::Write(file, "pw=theirs\n");
+    if (!GiveToNobody(file)) GTEST_SKIP() << kNeedsRootToGiveAway;
+    ExpectRefusedAndKept(file);
+}
+
+// Nothing tells what else the file holds, so it is not replaced either.
+TEST(FileSecretStore, AFileItCannotReadIsNamedAndKept) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
+    TempDir dir;
+    const fs::path file = dir / "cfg" / "secrets";
+    TempDir::Write(file, "pw=alt\n");
+    fs::permissions(file, fs::perms::none);
+    ExpectRefusedAndKept(file);
+}
+
+// Under a permissive umask the folders it makes would be open to everyone,
+// who could then put a file of their own in the password's place.
+TEST(FileSecretStore, FoldersItMakesAreTheOwnersAloneWhateverTheUmask) {
+    TempDir dir;
+    fs::create_directories(dir / "home");
+    fs::permissions(dir / "home", fs::perms(0755));
+    const mode_t old = umask(0);
+    FileSecretStore store(dir / "home" / ".config" / "nimbara" / "secrets");
+    const bool kept = store.Set("pw", "geheim");
+    umask(old);
+    ASSERT_TRUE(kept) << store.LastError();
+    for (const auto& [folder, mode] : {std::pair{dir / "home", 0755}, {dir / "home" / ".config", 0700},
+                                       {dir / "home" / ".config" / "nimbara", 0700}}) {
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(mode)) << folder;
+    }
 }

@@ -1,7 +1,13 @@
 #include "platform/SingleInstanceLock.h"
+#include "support/OtherUser.h"
 #include "support/TempDir.h"
 
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,13 +38,26 @@ pid_t HoldLockInChild(const std::string& name) {
 
 }  // namespace
 
+// The runtime folder and the temporary folder (for the one made when there is
+// no runtime folder of the user's own) lie in the test's folder.
 class SingleInstanceLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(dir / "run");
+        std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        std::filesystem::create_directories(dir / "tmp");
+        if (const char* tmp = std::getenv("TMPDIR")) oldTmp = tmp;
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
     }
+    void TearDown() override {
+        if (oldTmp) setenv("TMPDIR", oldTmp->c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+    // The folder under /tmp that stands in for a missing runtime folder.
+    std::filesystem::path Private() const { return dir / "tmp" / ("nimbara-" + std::to_string(geteuid())); }
     TempDir dir;
+    std::optional<std::string> oldTmp;
 };
 
 TEST_F(SingleInstanceLockTest, SecondHolderIsRefusedUntilTheFirstReleases) {
@@ -60,7 +79,11 @@ TEST_F(SingleInstanceLockTest, SecondHolderIsRefusedUntilTheFirstReleases) {
 TEST_F(SingleInstanceLockTest, LockOfAKilledProcessIsFreed) {
     const pid_t child = HoldLockInChild("Nimbara_Software_mutex");
     ASSERT_GT(child, 0);
-    EXPECT_FALSE(SingleInstanceLock("Nimbara_Software_mutex").Acquired());
+    {
+        SingleInstanceLock second("Nimbara_Software_mutex");
+        EXPECT_FALSE(second.Acquired());
+        EXPECT_TRUE(second.HeldByAnother()) << second.LastError();
+    }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_TRUE(SingleInstanceLock("Nimbara_Software_mutex").Acquired());
@@ -85,11 +108,105 @@ TEST_F(SingleInstanceLockTest, ProgramsStartedByTheHolderDoNotInheritTheLock) {
     waitpid(child, nullptr, 0);
 }
 
-TEST_F(SingleInstanceLockTest, UnusableRuntimeFolderIsReportedNotIgnored) {
-    // A file where the folder should be.
-    TempDir::Write(dir / "notadir", "x");
-    setenv("XDG_RUNTIME_DIR", (dir / "notadir").c_str(), 1);
-    SingleInstanceLock lock("Nimbara_Software_mutex");
-    EXPECT_FALSE(lock.Acquired());
-    EXPECT_NE(lock.LastError().find("notadir"), std::string::npos);
+// A runtime folder that is not the user's alone (one of the account that ran
+// `su`, one that others may write, none at all) must neither keep the program
+// from starting nor hold the lock: a private folder under /tmp takes its place,
+// made for the user alone whatever the umask.
+TEST_F(SingleInstanceLockTest, RuntimeFolderNotTheUsersAloneGivesWayToAPrivateOne) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        std::function<fs::path()> make;  // the runtime folder
+    } cases[] = {
+        {"a file", [&] { TempDir::Write(dir / "file", "x"); return dir / "file"; }},
+        {"a missing folder", [&] { return dir / "gone"; }},
+        {"a folder others may write into",
+         [&] {
+             fs::create_directories(dir / "open");
+             fs::permissions(dir / "open", fs::perms::all);
+             return dir / "open";
+         }},
+        {"another user's folder",
+         [&] {
+             fs::create_directories(dir / "theirs");
+             fs::permissions(dir / "theirs", fs::perms::owner_all);
+             return GiveToNobody(dir / "theirs") ? dir / "theirs" : fs::path("/");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Private());
+        const fs::path runtime = c.make();
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const mode_t old = umask(0);
+        SingleInstanceLock lock("Nimbara_Software_mutex");
+        umask(old);
+        ASSERT_TRUE(lock.Acquired()) << lock.LastError();
+        EXPECT_EQ(SingleInstanceLock::LockFile("Nimbara_Software_mutex"), Private() / "Nimbara_Software_mutex.lock");
+        struct stat st {};
+        ASSERT_EQ(stat(Private().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_FALSE(fs::exists(runtime / "Nimbara_Software_mutex.lock"));
+    }
+}
+
+// Without a runtime folder of its own the lock lies in /tmp, where any user
+// can make the folder "nimbara-<uid>" first. One that another user owns or may
+// write into, or a link, is not used: the reason is told, not "another copy
+// runs", and nothing is put there.
+TEST_F(SingleInstanceLockTest, PrivateFolderUnderTmpThatOthersCouldUseIsRefusedWithItsReason) {
+    namespace fs = std::filesystem;
+    unsetenv("XDG_RUNTIME_DIR");
+    const struct {
+        const char* what;
+        std::function<bool(const fs::path&)> make;  // false when it cannot be made here
+        std::string reason;
+    } cases[] = {
+        {"a folder others may write into",
+         [](const fs::path& folder) {
+             fs::create_directories(folder);
+             fs::permissions(folder, fs::perms::all);
+             return true;
+         },
+         "andere Benutzer"},
+        {"another user's folder",
+         [](const fs::path& folder) {
+             fs::create_directories(folder);
+             fs::permissions(folder, fs::perms::owner_all);
+             return GiveToNobody(folder);
+         },
+         "nobody"},
+        {"a link to a folder of the user's own",
+         [&](const fs::path& folder) {
+             fs::create_directories(dir / "elsewhere");
+             fs::permissions(dir / "elsewhere", fs::perms::owner_all);
+             fs::create_directory_symlink(dir / "elsewhere", folder);
+             return true;
+         },
+         "symbolische Verknüpfung"},
+        {"a file", [](const fs::path& folder) { TempDir::Write(folder, "x"); return true; }, "kein Ordner"},
+        {"a folder the user cannot write",
+         [](const fs::path& folder) {
+             fs::create_directories(folder);
+             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+             return geteuid() != 0;  // root writes it all the same
+         },
+         std::strerror(EACCES)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "elsewhere");
+        fs::remove_all(Private());
+        if (!c.make(Private())) {  // only root can make it, or root is not kept out
+            std::cout << "not as this user: " << c.what << "\n";
+            continue;
+        }
+        SingleInstanceLock lock("Nimbara_Software_mutex");
+        EXPECT_FALSE(lock.Acquired());
+        EXPECT_FALSE(lock.HeldByAnother());
+        EXPECT_NE(lock.LastError().find(Private().string()), std::string::npos) << lock.LastError();
+        EXPECT_NE(lock.LastError().find(c.reason), std::string::npos) << lock.LastError();
+        EXPECT_FALSE(fs::exists(Private() / "Nimbara_Software_mutex.lock"));
+        EXPECT_FALSE(fs::exists(dir / "elsewhere" / "Nimbara_Software_mutex.lock"));
+    }
 }

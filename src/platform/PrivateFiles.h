@@ -1,0 +1,28 @@
+#pragma once
+// The program's own folders and files that others must neither read nor
+// change (the settings, the web password, the single-instance lock): made for
+// this user alone, and checked before use without following links, since a
+// link or a folder of another account in their place would let that account
+// read the password or keep the program from starting.
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace platform {
+
+// Creates `dir` and the folders above it that are missing, each with mode 0700
+// whatever the umask. Folders that exist already stay as they are (the user's
+// own ~/.config among them). False with `ec` set when one cannot be made.
+bool CreatePrivateDirectories(const std::filesystem::path& dir, std::error_code& ec);
+
+// Why `dir` cannot hold what only this user may change, in words for the user;
+// empty when it is a folder of this user's (not a link) that nobody else may
+// write into and this user can.
+std::string PrivateFolderProblem(const std::filesystem::path& dir);
+
+// Why `file`, whose status `st` was taken without following a link, is not a
+// regular file of this user's; empty when it is.
+std::string OwnFileProblem(const std::filesystem::path& file, const struct stat& st);
+
+}  // namespace platform
