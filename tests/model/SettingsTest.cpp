@@ -358,7 +358,7 @@ TEST_F(SettingsTest, StandardKeyIsBuiltInUnlessTheSiteSetsOne) {
     EXPECT_EQ(key[1], 0x11);
     EXPECT_EQ(key[15], 0xff);
     // A key that cannot be read is never taken for the built-in one.
-    for (const std::string bad : {std::string(31, 'a'), std::string(33, 'a'), "0011223344556677889g" + std::string(12, '0'),
+    for (const std::string& bad : {std::string(31, 'a'), std::string(33, 'a'), "0011223344556677889g" + std::string(12, '0'),
                                   std::string("not-hex")}) {
         SCOPED_TRACE(bad);
         TempDir::Write(file, "[Database]\nStandard Key=" + bad + "\n");
