@@ -71,7 +71,7 @@ bool IniFile::Load() {
     exists_ = garbled_ = false;
     error_.clear();
     std::error_code ec;
-    // A link whose target is missing is no first run: the file is elsewhere
+    // A link whose target is missing is no missing file: the file is elsewhere
     // (a share not mounted), and a save must not put a plain file in its place.
     error_ = DanglingLinkReason(path_);
     if (!error_.empty()) {

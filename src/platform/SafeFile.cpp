@@ -69,8 +69,8 @@ std::string ReplaceRefusal(const std::filesystem::path& path) {
     if (stat(path.c_str(), &st) != 0) return {};
     if (S_ISDIR(st.st_mode)) return FormatStr(LoadStr(9933), {path.string()});
     if (!S_ISREG(st.st_mode)) return {};
-    // Root may write whatever access() allows; a file without any write bit
-    // was protected on purpose, and stays so for root as well.
+    // access() lets root write anything; a file without any write bit was
+    // protected on purpose, and stays so for root as well.
     const bool noWriteBit = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (noWriteBit || (access(path.c_str(), W_OK) != 0 && errno == EACCES))
         return FormatStr(LoadStr(9932), {path.string()});
