@@ -37,6 +37,13 @@ using platform::LoadStr;
 
 CKyrBMainCtrl::CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt& passwords)
     : Form(form), settings_(settings), passwords_(passwords) {
+    // A site's key that cannot be read must not be replaced by the built-in
+    // one: a file enciphered with the site's key would ask for a password, and
+    // a new one would be made under a key nobody meant.
+    if (const std::string badKey = settings_.DatabaseKeyError(); !badKey.empty()) {
+        Refuse(badKey);
+        return;
+    }
     std::string path = settings_.GetDatabasePath();
     // The settings supply the default path when the file names none; an empty
     // value written into the file falls back to it here and is saved at once.

@@ -34,16 +34,19 @@ bool CKyrBMainCtrl::ChangeDatabase() {
 // once the new file is open, and the program goes on with it.
 bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
     if (!DataManager || !BrowserCtrl) return false;
-    std::vector<std::uint8_t> standard;
-    settings_.GetDatabaseKey(standard);
-    DatabaseOpener opener("Kyr Database v.2.0", standard, [this] { return TypedKey(passwords_); });
-    opener.UseHeldKey(DataManager->GetDatabase()->CopyKey());
-    std::unique_ptr<CKyrDatabase_BDE> database = opener.Open(path);
     const auto refuse = [](const std::string& message) {
         platform::MessageBox(message + "\n" + LoadStr(9640), "Nimbara", platform::MbButtons::Ok,
                              platform::MbIcon::Error);
         return false;
     };
+    // The path goes into the settings, which could not hold it: the next start
+    // would look for another file and offer to make it.
+    if (const std::string refusal = Settings::PathRefusal(path); !refusal.empty()) return refuse(refusal);
+    std::vector<std::uint8_t> standard;
+    if (!settings_.GetDatabaseKey(standard)) return refuse(settings_.DatabaseKeyError());
+    DatabaseOpener opener("Kyr Database v.2.0", standard, [this] { return TypedKey(passwords_); });
+    opener.UseHeldKey(DataManager->GetDatabase()->CopyKey());
+    std::unique_ptr<CKyrDatabase_BDE> database = opener.Open(path);
     if (!database) return refuse(opener.ErrorText());
     if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     auto next = std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
@@ -58,8 +61,7 @@ bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
     settings_.SetDatabasePath(path);
     if (!settings_.Save())
-        platform::MessageBox(platform::FormatStr(LoadStr(9003), {settings_.LastError()}), "Nimbara",
-                             platform::MbButtons::Ok, platform::MbIcon::Error);
+        platform::MessageBox(settings_.LastError(), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
     return true;
 }
 

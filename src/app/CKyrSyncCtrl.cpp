@@ -73,7 +73,7 @@ void CKyrSyncCtrl::SaveRecentFiles() {
     std::string files[kRecentFiles];
     for (std::size_t i = 0; i < kRecentFiles && i < Recent.size(); ++i) files[i] = Recent[i];
     settings_.SetSyncDatabases(files[0], files[1], files[2], files[3], files[4]);
-    if (!settings_.Save()) ShowError(FormatStr(LoadStr(9003), {settings_.LastError()}));
+    if (!settings_.Save()) ShowError(settings_.LastError());
 }
 
 std::string CKyrSyncCtrl::BrowseFolder() const {
@@ -134,7 +134,10 @@ bool CKyrSyncCtrl::OpenTargetDatabase(const std::string& path) {
 // standard key, as the program's own database does.
 std::unique_ptr<CKyrDatabase_BDE> CKyrSyncCtrl::OpenDatabase(const std::string& path) {
     std::vector<std::uint8_t> standard;
-    settings_.GetDatabaseKey(standard);
+    if (!settings_.GetDatabaseKey(standard)) {
+        ShowError(settings_.DatabaseKeyError());
+        return nullptr;
+    }
     DatabaseOpener opener("Temp Kyr Database", standard, [this] { return TypedKey(passwords_); });
     std::unique_ptr<CKyrDatabase_BDE> database = opener.Open(path);
     if (!database) ShowError(opener.ErrorText());

@@ -463,6 +463,10 @@ void TDBSettingsForm::BitBtn1Click() {
     // An address the web link could not use is refused here, not found out later.
     std::string address = S(QuorvexAddressEdit->text());
     if (!NormaliseServiceAddress(address)) return;
+    // A path the settings file cannot hold would come back as another path.
+    if (!StorablePath(backupDestinationEdit->text(), backupDestinationEdit) ||
+        !StorablePath(SelectedText(LogoComboBox), LogoComboBox))
+        return;
     settings_.SetComPort(S(ComComboBox->currentText().trimmed()));
     const bool metric = UnitsRadioGroup->checkedId() == 0;
     settings_.SetDefaultModel(S(SelectedText(ModelComboBox)));
@@ -497,6 +501,18 @@ void TDBSettingsForm::BitBtn1Click() {
         return;
     }
     accept();
+}
+
+// False, with the reason shown and the field in sight, when the path holds a
+// character the settings file cannot store.
+bool TDBSettingsForm::StorablePath(const QString& path, QWidget* field) {
+    const std::string refusal = Settings::PathRefusal(S(path));
+    if (refusal.empty()) return true;
+    for (QWidget* w = field; w; w = w->parentWidget())
+        if (const int page = PageControl1->indexOf(w); page >= 0) PageControl1->setCurrentIndex(page);
+    field->setFocus();
+    platform::MessageBox(refusal, "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+    return false;
 }
 
 void TDBSettingsForm::dirButtonClick() {
@@ -601,8 +617,11 @@ void TDBSettingsForm::ApplyEncBtnClick() {
             Rekey(nullptr, 0);
         } else if (StdEncRadioButton->isChecked()) {
             std::vector<std::uint8_t> key;
-            settings_.GetDatabaseKey(key);
-            Rekey(key.data(), static_cast<int>(key.size()));
+            if (settings_.GetDatabaseKey(key))
+                Rekey(key.data(), static_cast<int>(key.size()));
+            else
+                platform::MessageBox(settings_.DatabaseKeyError(), "Nimbara", platform::MbButtons::Ok,
+                                     platform::MbIcon::Error);
         } else if (CustEncRadioButton->isChecked()) {
             QApplication::restoreOverrideCursor();
             const auto typed = passwords_.AskNewPassword();

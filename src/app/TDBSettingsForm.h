@@ -101,6 +101,7 @@ private:
     void FillLogos();
     void FillComPorts();
     void FillCountries();
+    bool StorablePath(const QString& path, QWidget* field);
     void Rekey(const std::uint8_t* bytes, int length);
     enum class Encryption { None, Standard, Own };
     Encryption FileEncryption() const;

@@ -75,9 +75,11 @@ TMainForm::TMainForm(Settings& settings, PasswordPrompt& passwords, TSplashForm*
     bool firstRun = false;
     {
         WaitCursor wait;
-        // The settings file the program really uses, wherever it was started from.
+        // The settings file the program really uses, wherever it was started
+        // from. A link whose target is missing is no first run: the settings
+        // named it at start.
         std::error_code ec;
-        firstRun = !std::filesystem::exists(settings_.File(), ec);
+        firstRun = !std::filesystem::exists(std::filesystem::symlink_status(settings_.File(), ec));
         mainCtrl_ = std::make_unique<CKyrBMainCtrl>(this, settings_, passwords_);
     }
     MainStatusBar->SetProvider([this] {

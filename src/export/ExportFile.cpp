@@ -33,6 +33,12 @@ bool IsSpssStyle(const std::string& style) { return style == "SPSS"; }
 bool MayReplaceFile(const std::string& fileName) {
     std::error_code ec;
     if (!std::filesystem::exists(fileName, ec)) return true;
+    // A folder, or a file protected against writing, is not ours to replace:
+    // it is named for what it is and nothing is asked.
+    if (const std::string refusal = platform::ReplaceRefusal(fileName); !refusal.empty()) {
+        platform::MessageBox(refusal, "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+        return false;
+    }
     return platform::MessageBox(platform::FormatStr(platform::LoadStr(9900), {fileName}), "Nimbara",
                                 platform::MbButtons::YesNo, platform::MbIcon::Question) == platform::MbResult::Yes;
 }

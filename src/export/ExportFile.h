@@ -30,6 +30,8 @@ bool IsSpssStyle(const std::string& style);
 
 // True when nothing is at `fileName` yet or the user agrees to replace it
 // (9900). Asked once the extension is added, about the name that is written.
+// A folder or a write-protected file of that name is named as such and false
+// returned without a question.
 bool MayReplaceFile(const std::string& fileName);
 // The file name a save dialog proposes for a test, person or group `name`:
 // without the slashes, which would make it a folder.

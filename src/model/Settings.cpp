@@ -1,11 +1,16 @@
 #include "model/Settings.h"
 
+#include "platform/Cp1252.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
+#include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
 
 using platform::IniFile;
 
@@ -134,19 +139,20 @@ Settings::Settings(std::filesystem::path file, std::shared_ptr<platform::SecretS
 
 bool Settings::Load() {
     error_.clear();
+    damagedKept_ = false;
     IniFile ini(file_);
     unreadable_ = !ini.Load();
     if (unreadable_) {
+        unreadableReason_ = ini.LastError();
         error_ = platform::FormatStr(platform::LoadStr(9001), {file_.string(), ini.LastError()});
         ini = IniFile(file_);  // read nothing, so every default stands
     } else if (ini.Garbled()) {
-        // Keep the damaged file for whoever wants to look at it; the next Save
-        // writes a fresh one.
-        const auto kept = file_.string() + ".broken";
-        std::error_code ec;
-        std::filesystem::copy_file(file_, kept, std::filesystem::copy_options::overwrite_existing, ec);
-        error_ = platform::FormatStr(platform::LoadStr(9002), {file_.string(), kept});
-        ini = IniFile(file_);
+        // The readable lines before the damage are used; the damaged file is
+        // kept whole for whoever wants to look at what was lost.
+        std::string reason;
+        error_ = KeepDamagedCopy(reason)
+                     ? platform::FormatStr(platform::LoadStr(9002), {file_.string(), DamagedCopy().string()})
+                     : platform::FormatStr(platform::LoadStr(9040), {file_.string(), DamagedCopy().string(), reason});
     }
 
     BackupPath = ini.ReadString("Path", "BackupPath", "");
@@ -193,7 +199,8 @@ void Settings::LoadPassword(IniFile& ini) {
     const std::string inFile = ini.ReadString("Quorvex", "Password", "");
     if (!inFile.empty() && !unreadable_) {
         QuorvexPassword = inFile;
-        if (secrets_ && secrets_->Set(kPasswordSecret, inFile)) {
+        // A damaged file is left as it is until the user saves.
+        if (secrets_ && secrets_->Set(kPasswordSecret, inFile) && !ini.Garbled()) {
             ini.WriteString("Quorvex", "Password", "");
             ini.Save();
         }
@@ -223,14 +230,40 @@ bool Settings::SavePassword() {
     return ok;
 }
 
-bool Settings::Save() {
-    error_.clear();
-    if (unreadable_) {
-        error_ = platform::FormatStr(platform::LoadStr(9003), {file_.string()});
+std::filesystem::path Settings::DamagedCopy() const { return file_.string() + ".broken"; }
+
+// A whole copy of the file as it is on disk, written like any other file, so
+// that a full disk cannot leave half of it while the message says it is kept.
+bool Settings::KeepDamagedCopy(std::string& reason) {
+    if (damagedKept_) return true;
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) {
+        reason = platform::FileErrorText(errno ? errno : EIO);
         return false;
     }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    damagedKept_ = platform::WriteFileAtomically(DamagedCopy(), bytes.str(), reason);
+    return damagedKept_;
+}
+
+// What the file holds now, so that the lines other programs wrote are kept.
+// A file that could not be read is never overwritten, and a damaged one only
+// once a whole copy of it is kept.
+bool Settings::LoadForWriting(IniFile& ini) {
+    std::string reason = unreadable_ ? unreadableReason_ : std::string();
+    if (reason.empty() && !ini.Load()) reason = ini.LastError();
+    if (reason.empty() && ini.Garbled() && !KeepDamagedCopy(reason))
+        reason = platform::FormatStr(platform::LoadStr(9041), {file_.string(), DamagedCopy().string(), reason});
+    if (reason.empty()) return true;
+    error_ = platform::FormatStr(platform::LoadStr(9003), {reason});
+    return false;
+}
+
+bool Settings::Save() {
+    error_.clear();
     IniFile ini(file_);
-    if (!ini.Load() || ini.Garbled()) ini = IniFile(file_);
+    if (!LoadForWriting(ini)) return false;
 
     ini.WriteString("Path", "BackupPath", BackupPath);
     ini.WriteString("Database", "Alias", DatabaseAlias);
@@ -266,6 +299,7 @@ bool Settings::Save() {
         error_ = platform::FormatStr(platform::LoadStr(9003), {ini.LastError()});
         return false;
     }
+    damagedKept_ = false;  // the file is whole again; a later damage is copied anew
     return passwordKept;
 }
 
@@ -280,7 +314,7 @@ bool Settings::LoadReportItems(const std::string& section) {
 
 bool Settings::SaveReportItems(const std::string& section) {
     IniFile ini(file_);
-    if (unreadable_ || !ini.Load()) return false;
+    if (!LoadForWriting(ini)) return false;
     for (const auto& k : kReportKeys) ini.WriteBool(section, k.key, this->*k.field);
     std::error_code ec;
     platform::CreatePrivateDirectories(file_.parent_path(), ec);
@@ -305,8 +339,23 @@ void Settings::SetSyncDatabases(const std::string& db1, const std::string& db2,
 }
 
 bool Settings::GetDatabaseKey(std::vector<std::uint8_t>& key) const {
-    if (!ParseHexKey(StandardKeyHex, key)) key.assign(std::begin(kBuiltInKey), std::end(kBuiltInKey));
-    return true;
+    if (StandardKeyHex.empty()) {
+        key.assign(std::begin(kBuiltInKey), std::end(kBuiltInKey));
+        return true;
+    }
+    if (ParseHexKey(StandardKeyHex, key)) return true;
+    key.clear();
+    return false;
+}
+
+std::string Settings::DatabaseKeyError() const {
+    std::vector<std::uint8_t> key;
+    return GetDatabaseKey(key) ? std::string() : platform::FormatStr(platform::LoadStr(9042), {file_.string()});
+}
+
+std::string Settings::PathRefusal(const std::string& path) {
+    const std::string character = platform::FirstCharacterOutsideCp1252(path);
+    return character.empty() ? std::string() : platform::FormatStr(platform::LoadStr(9043), {path, character});
 }
 
 bool Settings::IsAlternativeBrand() {

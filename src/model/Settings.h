@@ -20,9 +20,12 @@ public:
     Settings(std::filesystem::path file, std::shared_ptr<platform::SecretStore> secrets);
 
     // Reads every key; false when the file could not be read or was garbled, in
-    // which case the defaults stand and LastError tells the user why.
+    // which case the defaults stand (for a garbled file: where its readable
+    // lines give no value) and LastError tells the user why.
     bool Load();
-    // Writes every key back; false with LastError when the file could not be written.
+    // Writes every key back; false with LastError when the file could not be
+    // written. A file that could not be read is never overwritten, and a
+    // garbled one only once a whole copy of it is kept as "settings.ini.broken".
     bool Save();
     const std::string& LastError() const { return error_; }
     const std::filesystem::path& File() const { return file_; }
@@ -60,8 +63,16 @@ public:
 
     // The standard database key: the site's own (32 hex digits under
     // "Database"/"Standard Key") or else the program's built-in one. It is never
-    // written to the file, logged or shown.
+    // written to the file, logged or shown. False, with no key, while the
+    // site's value is not 32 hex digits: a database made or rekeyed with the
+    // built-in key instead would ask for a password nobody knows.
     bool GetDatabaseKey(std::vector<std::uint8_t>& key) const;
+    // The message naming a "Standard Key" that cannot be read; empty when it can.
+    std::string DatabaseKeyError() const;
+
+    // The message refusing a path that the file, written in Windows-1252,
+    // cannot hold (it names the first such character); empty when it can.
+    static std::string PathRefusal(const std::string& path);
 
     static std::string GetBrandResourceName(const std::string& name);
     static bool IsAlternativeBrand();
@@ -108,10 +119,15 @@ private:
     void ReadModels(const platform::IniFile& ini);
     void LoadPassword(platform::IniFile& ini);
     bool SavePassword();
+    std::filesystem::path DamagedCopy() const;
+    bool KeepDamagedCopy(std::string& reason);
+    bool LoadForWriting(platform::IniFile& ini);
 
     std::filesystem::path file_;
     std::shared_ptr<platform::SecretStore> secrets_;
     bool unreadable_ = false;  // never overwrite a file we could not read
+    std::string unreadableReason_;
+    bool damagedKept_ = false;  // the garbled file on disk has its whole copy
     // The store held a password we could not read (a locked keyring): leave it
     // there unless the user types a new one.
     bool passwordUnread_ = false;

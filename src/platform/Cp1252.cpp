@@ -128,6 +128,15 @@ std::string ValidUtf8(std::string_view utf8, bool& fitsCp1252) {
 
 }  // namespace
 
+std::string FirstCharacterOutsideCp1252(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
+        const long cp = DecodeUtf8(utf8, i);
+        if (cp < 0 || CodePointToByte(char32_t(cp)) < 0) return std::string(utf8.substr(start, i - start));
+    }
+    return {};
+}
+
 std::string Utf8ToStoredBytes(std::string_view utf8) {
     bool fitsCp1252 = false;
     std::string text = ValidUtf8(utf8, fitsCp1252);

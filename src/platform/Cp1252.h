@@ -17,6 +17,10 @@ std::string Utf8ToCp1252(std::string_view utf8);
 // takes more bytes than in UTF-8); returns the end of what was written.
 char* Utf8ToCp1252(std::string_view utf8, char* out);
 
+// The first character of a UTF-8 text that Windows-1252 has no byte for (a
+// broken sequence counts as one), as UTF-8; empty when every character fits.
+std::string FirstCharacterOutsideCp1252(std::string_view utf8);
+
 // The bytes stored for a text in the shared database: Windows-1252 when every
 // character has a byte there (the older programs read it), else the UTF-8
 // itself. Windows-1252 bytes that happen to form UTF-8 ("Ã¼" is the bytes of

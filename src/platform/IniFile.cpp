@@ -2,12 +2,12 @@
 
 #include "platform/Cp1252.h"
 #include "platform/SafeFile.h"
+#include "platform/StringTable.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -71,26 +71,39 @@ bool IniFile::Load() {
     exists_ = garbled_ = false;
     error_.clear();
     std::error_code ec;
+    // A link whose target is missing is no missing file: the file is elsewhere
+    // (a share not mounted), and a save must not put a plain file in its place.
+    error_ = DanglingLinkReason(path_);
+    if (!error_.empty()) {
+        exists_ = true;
+        return false;
+    }
     if (!std::filesystem::exists(path_, ec)) return true;
     exists_ = true;
     if (std::filesystem::is_directory(path_, ec)) {
-        error_ = path_.string() + ": " + std::strerror(EISDIR);
+        error_ = FormatStr(LoadStr(9933), {path_.string()});
         return false;
     }
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
-        error_ = path_.string() + ": " + std::strerror(errno ? errno : EACCES);
+        error_ = path_.string() + ": " + FileErrorText(errno ? errno : EACCES);
         return false;
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
     const std::string bytes = buffer.str();
-    garbled_ = bytes.find('\0') != std::string::npos;
-    Parse(Cp1252ToUtf8(bytes));
-    if (!garbled_ && sections_.size() == 1 &&
+    // A file cut by a power failure ends in NUL bytes where its last blocks
+    // never reached the disk: the whole lines before them still hold.
+    const std::size_t damage = bytes.find('\0');
+    garbled_ = damage != std::string::npos;
+    Parse(Cp1252ToUtf8(garbled_ ? bytes.substr(0, bytes.rfind('\n', damage) + 1) : bytes));
+    // Text without any section is no initialisation file at all.
+    if (sections_.size() == 1 &&
         std::any_of(sections_[0].lines.begin(), sections_[0].lines.end(),
-                    [](const Line& l) { return !Trim(l.raw).empty() || !l.key.empty(); }))
+                    [](const Line& l) { return !Trim(l.raw).empty() || !l.key.empty(); })) {
         garbled_ = true;
+        sections_.assign(1, Section{});
+    }
     return true;
 }
 

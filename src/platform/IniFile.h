@@ -14,7 +14,8 @@ public:
     explicit IniFile(std::filesystem::path path);
 
     // Reads the file; a missing file is an empty one. Returns false, with
-    // LastError set and no values loaded, when the file exists but cannot be read.
+    // LastError set and no values loaded, when the file exists but cannot be
+    // read, or is a symbolic link whose target is missing.
     bool Load();
     // Writes every line back in Windows-1252; the old file is replaced only once
     // the new one is complete on disk. Returns false with LastError on failure.
@@ -39,7 +40,8 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     bool Exists() const { return exists_; }
     // True when the file held bytes that no initialisation file holds (NUL
-    // bytes, or text without any section): its values could not be trusted.
+    // bytes, or text without any section). Only the whole lines before the
+    // first NUL byte were read; text without any section gives nothing.
     bool Garbled() const { return garbled_; }
     const std::string& LastError() const { return error_; }
 

@@ -1,4 +1,5 @@
 #include "platform/PrivateFiles.h"
+#include "platform/SafeFile.h"
 
 #include "platform/StringTable.h"
 
@@ -12,7 +13,7 @@ namespace platform {
 namespace {
 
 std::string WithReason(const std::filesystem::path& path, int error) {
-    return path.string() + ": " + std::strerror(error);
+    return path.string() + ": " + FileErrorText(error);
 }
 
 std::string OwnedByAnother(const std::filesystem::path& path, uid_t owner) {

@@ -1,10 +1,13 @@
 #include "platform/SafeFile.h"
 
+#include "platform/StringTable.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -25,7 +28,54 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The temporary file's name beside the target: hidden, of bounded length, so
+// that a target whose name takes all 255 bytes a name may have can be written
+// too. The start of the target's name tells whose a leftover was.
+std::string TemporaryName(const std::filesystem::path& target) {
+    constexpr std::size_t kKeptBytes = 64;
+    std::string name = target.filename().string();
+    if (name.size() > kKeptBytes) {
+        std::size_t cut = kKeptBytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        name.resize(cut);
+    }
+    return (target.parent_path() / ("." + name + ".XXXXXX")).string();
+}
+
 }  // namespace
+
+std::string FileErrorText(int error) {
+    static const struct {
+        int error;
+        int text;
+    } kTexts[] = {{ENOSPC, 9935}, {EDQUOT, 9935}, {EACCES, 9936}, {EPERM, 9936},   {EROFS, 9937},
+                  {ENOENT, 9938}, {ENOTDIR, 9939}, {ENAMETOOLONG, 9940}, {EISDIR, 9941}, {EIO, 9942},
+                  {EFBIG, 9943},  {ELOOP, 9944}};
+    for (const auto& t : kTexts)
+        if (t.error == error) return LoadStr(t.text);
+    return FormatStr(LoadStr(9945), {std::to_string(error), std::strerror(error)});
+}
+
+std::string DanglingLinkReason(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec) || std::filesystem::exists(path, ec)) return {};
+    std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+    if (target.is_relative()) target = path.parent_path() / target;
+    return FormatStr(LoadStr(9934), {path.string(), target.lexically_normal().string()});
+}
+
+std::string ReplaceRefusal(const std::filesystem::path& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return FormatStr(LoadStr(9933), {path.string()});
+    if (!S_ISREG(st.st_mode)) return {};
+    // access() lets root write anything; a file without any write bit was
+    // protected on purpose, and stays so for root as well.
+    const bool noWriteBit = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (noWriteBit || (access(path.c_str(), W_OK) != 0 && errno == EACCES))
+        return FormatStr(LoadStr(9932), {path.string()});
+    return {};
+}
 
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes,
                          std::string& error, int mode) {
@@ -34,25 +84,35 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& b
 
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
                          std::string& error, int mode) {
+    // A link whose target is missing (a share not mounted) would be replaced
+    // by a plain file, and the shared file lost from sight.
+    if (std::string why = DanglingLinkReason(path); !why.empty()) {
+        error = std::move(why);
+        return false;
+    }
     // Through a symbolic link the file it points to is replaced, so that a
     // settings file kept elsewhere and linked in stays linked.
     std::error_code ec;
     const std::filesystem::path resolved =
         std::filesystem::is_symlink(path, ec) ? std::filesystem::weakly_canonical(path, ec) : path;
     const std::string target = ec ? path.string() : resolved.string();
-    std::string tmp = target + ".XXXXXX";
-    auto fail = [&](const std::string& what) {
-        error = "Cannot write " + target + ": " + what;
+    if (std::string why = ReplaceRefusal(target); !why.empty()) {
+        error = std::move(why);
+        return false;
+    }
+    std::string tmp = TemporaryName(target);
+    auto fail = [&](int why) {
+        error = FormatStr(LoadStr(9931), {target, FileErrorText(why)});
         return false;
     };
     const int fd = mkstemp(tmp.data());
-    if (fd < 0) return fail(std::strerror(errno));
+    if (fd < 0) return fail(errno);
     struct stat st {};
     if (mode < 0) mode = stat(target.c_str(), &st) == 0 ? int(st.st_mode & 07777) : 0644;
     fchmod(fd, mode_t(mode));
     for (const std::string_view piece : pieces) {
         if (!WriteAll(fd, piece)) {
-            const std::string why = std::strerror(errno);
+            const int why = errno;
             close(fd);
             unlink(tmp.c_str());
             return fail(why);
@@ -61,12 +121,12 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<st
     const bool synced = fsync(fd) == 0;
     const int syncError = errno;
     if (close(fd) != 0 || !synced) {
-        const std::string why = std::strerror(synced ? errno : syncError);
+        const int why = synced ? errno : syncError;
         unlink(tmp.c_str());
         return fail(why);
     }
     if (rename(tmp.c_str(), target.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
+        const int why = errno;
         unlink(tmp.c_str());
         return fail(why);
     }

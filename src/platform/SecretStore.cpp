@@ -65,13 +65,13 @@ std::optional<Secrets> ReadAll(const std::filesystem::path& path, std::string& e
         const int why = errno;
         struct stat st {};
         error = why == ELOOP && lstat(path.c_str(), &st) == 0 ? OwnFileProblem(path, st)
-                                                             : path.string() + ": " + std::strerror(why);
+                                                             : path.string() + ": " + FileErrorText(why);
         return std::nullopt;
     }
     struct stat st {};
-    error = fstat(fd, &st) == 0 ? OwnFileProblem(path, st) : path.string() + ": " + std::strerror(errno);
+    error = fstat(fd, &st) == 0 ? OwnFileProblem(path, st) : path.string() + ": " + FileErrorText(errno);
     std::string text;
-    if (error.empty() && !ReadText(fd, text)) error = path.string() + ": " + std::strerror(errno);
+    if (error.empty() && !ReadText(fd, text)) error = path.string() + ": " + FileErrorText(errno);
     close(fd);
     if (!error.empty()) return std::nullopt;
     Secrets all;

@@ -1,4 +1,5 @@
 #include "platform/SingleInstanceLock.h"
+#include "platform/SafeFile.h"
 
 #include "platform/PrivateFiles.h"
 
@@ -42,12 +43,12 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name) {
     // the lock and keep it after we are gone.
     const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        error_ = file.string() + ": " + std::strerror(errno);
+        error_ = file.string() + ": " + FileErrorText(errno);
         return;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         heldByAnother_ = errno == EWOULDBLOCK;
-        error_ = file.string() + ": " + std::strerror(errno);
+        error_ = file.string() + ": " + FileErrorText(errno);
         close(fd);
         return;
     }

@@ -215,6 +215,26 @@ TEST_F(MainCommandsTest, RefusedPasswordKeepsTheOpenFile) {
     EXPECT_EQ(ctrl->Database()->GetPath(), file.string());
 }
 
+// The chosen file's path goes into "settings.ini", which stays Windows-1252:
+// a folder named "Daten Łódź" would come back as "Daten ?ód?", and the next
+// start would offer an empty database there. It is refused before anything
+// is opened or made, and the open file stays.
+TEST_F(MainCommandsTest, AFilePathTheSettingsCannotHoldIsRefused) {
+    const auto polish = dir / "Daten Łódź" / "kyr.s3db";
+    std::filesystem::create_directories(polish.parent_path());
+    view.chosenFile = polish.string();
+    EXPECT_FALSE(ctrl->ChangeDatabase());
+    EXPECT_EQ(box.recorder->texts,
+              std::vector<std::string>{"Der Pfad \"" + polish.string() + "\" enthält das Zeichen \"Ł\", das die "
+                                       "Einstellungsdatei nicht speichern kann. Bitte wählen Sie einen Pfad ohne "
+                                       "dieses Zeichen; der bisherige bleibt eingestellt.\nDie bisherige Datenbank "
+                                       "bleibt geöffnet."});
+    EXPECT_EQ(ctrl->Database()->GetPath(), file.string());
+    EXPECT_EQ(MakeSettings(dir)->GetDatabasePath(), file.string());
+    EXPECT_FALSE(std::filesystem::exists(polish));
+    EXPECT_EQ(data()->Groups().front().Name, "Yoga");
+}
+
 TEST_F(MainCommandsTest, NewFileIsCreatedWithTheKeyOfTheOpenOne) {
     const auto fresh = dir / "db" / "neu.s3db";
     view.chosenFile = fresh.string();

@@ -333,6 +333,68 @@ TEST_F(DatabaseOpeningTest, DamagedEncipheredFileIsReportedAsDamagedNotAsAWrongP
     }
 }
 
+// A site's own "Standard Key" with a digit too few or too many, or with one
+// that is no hex digit, is named at the start. No database is made under the
+// built-in key in its stead, and a file enciphered with the site's key is not
+// taken for one with a password nobody knows.
+TEST_F(DatabaseOpeningTest, ASiteKeyThatCannotBeReadIsNamedAndNoDatabaseIsMade) {
+    const std::string siteKey = "00112233445566778899aabbccddeeff";
+    const auto useKey = [&](const std::string& key) {
+        TempDir::Write(dir / "config" / "settings.ini",
+                       "[Database]\nOptional Path=" + file.string() + "\nStandard Key=" + key + "\n");
+        settings = MakeSettings(dir);
+    };
+    const std::string named = "Der Eintrag \"Standard Key\" im Abschnitt [Database] der Einstellungsdatei \"" +
+                              (dir / "config" / "settings.ini").string() +
+                              "\" besteht nicht aus 32 Hexadezimalziffern (0-9, A-F). Solange er nicht berichtigt "
+                              "ist, wird keine Datenbank geöffnet, angelegt oder umgeschlüsselt.";
+    for (const std::string& typo : {siteKey.substr(0, 31), siteKey + "0", siteKey.substr(0, 31) + "g"}) {
+        for (const bool enciphered : {false, true}) {
+            SCOPED_TRACE(typo + (enciphered ? ", file with the site's key" : ", fresh station"));
+            std::filesystem::remove(file);
+            if (enciphered) {
+                useKey(siteKey);
+                MakeDatabase(file, Cipher::Standard, *settings);
+            }
+            const std::string before = enciphered ? TempDir::Read(file) : "";
+            useKey(typo);
+            box.recorder->texts.clear();
+            passwords.asked = 0;
+            CKyrBMainCtrl ctrl(&view, *settings, passwords);
+            EXPECT_TRUE(ctrl.IsTerminated());
+            EXPECT_EQ(ctrl.Database(), nullptr);
+            EXPECT_EQ(passwords.asked, 0);
+            EXPECT_EQ(box.recorder->texts, std::vector<std::string>{named});
+            if (enciphered) EXPECT_EQ(TempDir::Read(file), before);
+            else EXPECT_FALSE(std::filesystem::exists(file));
+        }
+    }
+    // Once the key is put right, the file opens without a question.
+    useKey(siteKey);
+    box.recorder->texts.clear();
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    EXPECT_FALSE(ctrl.IsTerminated());
+    EXPECT_EQ(passwords.asked, 0);
+    EXPECT_TRUE(box.recorder->texts.empty());
+}
+
+// A settings file cut by a power failure still names the site's database:
+// the start opens it and offers no new one in the default place.
+TEST_F(DatabaseOpeningTest, ASettingsFileCutByAPowerFailureStillOpensItsDatabase) {
+    MakeDatabase(file, Cipher::Standard, *settings);
+    TempDir::Write(dir / "config" / "settings.ini",
+                   "[Database]\r\nOptional Path=" + file.string() + "\r\n[Company]\r\nName=Stud" +
+                       std::string(4096, '\0'));
+    settings = MakeSettings(dir);
+    EXPECT_NE(settings->LastError().find("settings.ini.broken\" erhalten"), std::string::npos) << settings->LastError();
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    EXPECT_FALSE(ctrl.IsTerminated());
+    EXPECT_TRUE(box.recorder->texts.empty());
+    ASSERT_NE(ctrl.Database(), nullptr);
+    EXPECT_EQ(ctrl.Database()->GetPath(), file.string());
+    EXPECT_FALSE(std::filesystem::exists(platform::DefaultDatabasePath()));
+}
+
 // A plain file whose header no engine reads cannot be helped by a key either.
 TEST_F(DatabaseOpeningTest, PlainFileWithADamagedHeaderAsksForNoPassword) {
     MakeDatabase(file, Cipher::None, *settings);

@@ -11,6 +11,7 @@
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
 
+#include <QDialog>
 #include <QMenu>
 #include <QPainter>
 #include <QMenuBar>
@@ -106,6 +107,35 @@ TEST_F(MainWindowTest, FirstStartOpensTheSettingsDialogUntilTheSettingsAreSaved)
     EXPECT_FALSE(shown);
     QWidget* modal = QApplication::activeModalWidget();
     EXPECT_EQ(modal, nullptr);
+}
+
+// A settings file that is a link to a share not mounted is no first run: the
+// settings name the missing target, no settings dialog opens, and the link
+// stays (OK would have put a plain file in its place).
+TEST_F(MainWindowTest, ALinkedSettingsFileWhoseTargetIsMissingIsNoFirstStart) {
+    std::filesystem::create_directories(dir / "programs" / "Common Files" / "KyrDB30");
+    std::filesystem::create_directories(dir / "config");
+    const auto shared = dir / "share" / "settings.ini";
+    std::filesystem::create_symlink(shared, dir / "config" / "settings.ini");
+    auto settings = MakeSettings(dir);
+    EXPECT_NE(settings->LastError().find("zeigt auf \"" + shared.string() + "\"; dieses Ziel fehlt."),
+              std::string::npos)
+        << settings->LastError();
+    bool shown = false;
+    WhenModal([&](QWidget* w) {
+        shown = qobject_cast<TDBSettingsForm*>(w) != nullptr;
+        if (shown) static_cast<TDBSettingsForm*>(w)->BitBtn1->click();
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) dialog->reject();
+    });
+    {
+        TMainForm form(*settings, passwords);
+        EXPECT_FALSE(form.IsTerminated());
+    }
+    // When the start opened no dialog, one of the test's own takes the answer.
+    if (!shown) QDialog().exec();
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "config" / "settings.ini"));
+    EXPECT_FALSE(std::filesystem::exists(shared));
 }
 
 TEST_F(MainWindowTest, DeclinedFolderEndsTheStartWithoutAnyFurtherDialog) {

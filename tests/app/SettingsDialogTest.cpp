@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -284,6 +285,52 @@ TEST_F(SettingsDialogTest, TheConfiguredPortIsKeptUnlessAnotherIsChosenOrTyped) 
     }
 }
 
+// "settings.ini" stays Windows-1252, which its other readers expect: a folder
+// or logo whose name it cannot hold is refused on OK, naming the character,
+// and the old value stays in memory and in the file ("Daten ?ód?" otherwise).
+TEST_F(SettingsDialogTest, APathTheSettingsFileCannotHoldIsRefusedOnOk) {
+    WriteLogo("Łogo.png");
+    WriteLogo("logo.png");
+    settings->BackupPath = (dir / "Sicherung").string();
+    settings->CompanyLogo = "logo.png";
+    ASSERT_TRUE(settings->Save());
+    const std::string before = TempDir::Read(dir / "config" / "settings.ini");
+    const std::string polish = (dir / "Daten Łódź").string();
+    const struct {
+        std::function<void(TDBSettingsForm&)> choose;
+        std::string path;
+        const char* character;
+        int page;
+    } cases[] = {
+        {[&](TDBSettingsForm& d) { d.backupDestinationEdit->setText(QString::fromStdString(polish)); }, polish, "Ł", 4},
+        {[](TDBSettingsForm& d) { d.LogoComboBox->setCurrentIndex(d.LogoComboBox->findText("Łogo.png")); },
+         "Łogo.png", "Ł", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        box.recorder->texts.clear();
+        auto dialog = Open();
+        dialog->PageControl1->setCurrentIndex(2);
+        c.choose(*dialog);
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(box.recorder->texts,
+                  std::vector<std::string>{"Der Pfad \"" + c.path + "\" enthält das Zeichen \"" + c.character +
+                                           "\", das die Einstellungsdatei nicht speichern kann. Bitte wählen Sie "
+                                           "einen Pfad ohne dieses Zeichen; der bisherige bleibt eingestellt."});
+        EXPECT_EQ(dialog->PageControl1->currentIndex(), c.page);
+        EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"), before);
+        EXPECT_EQ(settings->GetBackupPath(), (dir / "Sicherung").string());
+        EXPECT_EQ(settings->CompanyLogo, "logo.png");
+    }
+    // A path Windows-1252 can hold is saved as it was chosen.
+    auto dialog = Open();
+    dialog->backupDestinationEdit->setText(QString::fromStdString((dir / "Daten Köln").string()));
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(MakeSettings(dir)->GetBackupPath(), (dir / "Daten Köln").string());
+}
+
 TEST_F(SettingsDialogTest, AlternativeBrandHidesTheLogo) {
     TempDir::Write(dir / "programs" / "KYR Labs" / "general.ini",
                    "[Body Composition Software]\nVersion=MORVENTALIS\n");
@@ -380,6 +427,18 @@ TEST_F(EncryptionPageTest, EachChoiceRekeysTheOpenFile) {
     EXPECT_EQ(Questions(), 3);
     // The open connection goes on working.
     EXPECT_TRUE(db.IsReadable());
+}
+
+// A site's "Standard Key" that cannot be read is named; the file is not
+// enciphered with the built-in key in its stead.
+TEST_F(EncryptionPageTest, AStandardKeyThatCannotBeReadRekeysNothing) {
+    settings->StandardKeyHex = std::string(31, 'a');
+    dialog->StdEncRadioButton->setChecked(true);
+    dialog->ApplyEncBtn->click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{settings->DatabaseKeyError()});
+    EXPECT_NE(Messages().front().find("\"Standard Key\""), std::string::npos);
+    settings->StandardKeyHex.clear();
+    EXPECT_EQ(ReadableWith(""), "none");
 }
 
 TEST_F(EncryptionPageTest, DifferentTextsOrCancelChangeNothing) {

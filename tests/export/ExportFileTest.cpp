@@ -118,7 +118,8 @@ TEST_F(ExportFileTest, FullFileSystemKeepsTheOldFile) {
     TempDir::Write(file, "alt");
     EXPECT_FALSE(WriteExportFile(file.string(), SomeText(10000)));
     ExpectFailureShown();
-    EXPECT_NE(messages->shown[0].first.find("No space left"), std::string::npos) << messages->shown[0].first;
+    EXPECT_NE(messages->shown[0].first.find("Auf dem Datenträger ist kein Platz mehr."), std::string::npos)
+        << messages->shown[0].first;
     EXPECT_EQ(TempDir::Read(file), "alt");
     EXPECT_EQ(Names(small.path), std::vector<std::string> {"daten.xls"});
 }
@@ -138,6 +139,64 @@ TEST_F(ExportFileTest, FailingWriteKeepsTheOldFile) {
     ExpectFailureShown();
     EXPECT_EQ(TempDir::Read(file), "alt");
     EXPECT_EQ(Names(dir.path()), std::vector<std::string> {"daten.xls"});
+}
+
+// A name may take 255 bytes: the longest the file system takes is written,
+// and no temporary file is left beside it.
+TEST_F(ExportFileTest, TheLongestNameTheFileSystemTakesIsWritten) {
+    for (const std::string& name : {std::string(251, 'a') + ".xls", std::string(247, 'b') + "ü.txt"}) {
+        SCOPED_TRACE(name.size());
+        messages->shown.clear();
+        const auto file = dir / name;
+        ASSERT_TRUE(WriteExportFile(file.string(), SomeText(1)));
+        EXPECT_EQ(TempDir::Read(file), "M\xFCller\t72,5\t\r\n");
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string> {name});
+        std::filesystem::remove(file);
+    }
+}
+
+// A file without any write bit is left as it is, as other programs leave it,
+// and said to be write-protected; a folder of that name is called a folder.
+// Neither is offered for replacing. Root may write anything: the file's own
+// mode bits decide.
+TEST_F(ExportFileTest, AWriteProtectedFileOrAFolderIsNamedAndLeftAlone) {
+    struct Asking : platform::MessageBoxService {
+        platform::MbResult Show(const std::string& text, const std::string&, platform::MbButtons buttons,
+                                platform::MbIcon) override {
+            shown.push_back(text);
+            questions += buttons == platform::MbButtons::YesNo;
+            return platform::MbResult::Yes;
+        }
+        std::vector<std::string> shown;
+        int questions = 0;
+    };
+    auto asking = std::make_shared<Asking>();
+    platform::SetMessageBoxService(asking);
+    const auto file = dir / "daten.xls";
+    TempDir::Write(file, "alt");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    std::filesystem::create_directories(dir / "ordner.xls");
+    const std::string protectedText =
+        "Die Datei \"" + file.string() + "\" ist schreibgeschützt; sie bleibt unverändert.";
+    const std::string folderText = "\"" + (dir / "ordner.xls").string() + "\" ist ein Ordner, keine Datei.";
+    EXPECT_FALSE(MayReplaceFile(file.string()));
+    EXPECT_FALSE(MayReplaceFile((dir / "ordner.xls").string()));
+    EXPECT_EQ(asking->shown, (std::vector<std::string> {protectedText, folderText}));
+    EXPECT_EQ(asking->questions, 0);
+
+    // Written all the same (a caller without the question), it stays as it was.
+    asking->shown.clear();
+    EXPECT_FALSE(WriteExportFile(file.string(), SomeText()));
+    ASSERT_EQ(asking->shown.size(), 1u);
+    EXPECT_EQ(asking->shown[0],
+              "Die Daten wurden nicht exportiert; eine vorhandene Datei dieses Namens ist unverändert.\n" +
+                  protectedText);
+    EXPECT_EQ(TempDir::Read(file), "alt");
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                  std::filesystem::perms::others_read);
+    EXPECT_EQ(Names(dir.path()).size(), 2u);
 }
 
 TEST(ExportFileTypes, ExtensionOnlyForANameWithoutAnyPoint) {

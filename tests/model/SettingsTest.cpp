@@ -1,9 +1,11 @@
 #include "model/Settings.h"
 
 #include "platform/Paths.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -163,6 +165,102 @@ TEST_F(SettingsTest, GarbledFileGivesDefaultsAMessageAndIsKept) {
     EXPECT_EQ(TempDir::Read(file.string() + ".broken"), junk);
 }
 
+// A file cut by a power failure keeps every whole line before the damage:
+// the database path above all, or the start would offer an empty database in
+// the default place. The damaged file is kept, and the user told so.
+TEST_F(SettingsTest, APowerCutFileKeepsItsReadableLines) {
+    const std::string cut = "[Database]\r\nOptional Path=/daten/studio/kyr.s3db\r\n[General]\r\nCountry=Germany\r\n"
+                            "[Company]\r\nName=Fitness N" + std::string(8192, '\0');
+    TempDir::Write(file, cut);
+    Settings s(file, secrets);
+    EXPECT_FALSE(s.Load());
+    EXPECT_EQ(s.LastError(), "Die Einstellungsdatei \"" + file.string() +
+                                 "\" ist beschädigt. Es werden die lesbaren Zeilen vor der beschädigten Stelle "
+                                 "verwendet, für alles Übrige die Standardeinstellungen; die Datei bleibt als \"" +
+                                 file.string() + ".broken\" erhalten.");
+    EXPECT_EQ(s.GetDatabasePath(), "/daten/studio/kyr.s3db");
+    EXPECT_EQ(s.GetCountry(), "Germany");
+    EXPECT_EQ(s.CompanyName, "");  // the line the damage cut into
+    EXPECT_EQ(TempDir::Read(file.string() + ".broken"), cut);
+    EXPECT_EQ(TempDir::Read(file), cut);  // untouched until the user saves
+    ASSERT_TRUE(s.Save()) << s.LastError();
+    const std::string saved = TempDir::Read(file);
+    EXPECT_EQ(saved.find('\0'), std::string::npos);
+    EXPECT_NE(saved.find("Optional Path=/daten/studio/kyr.s3db\r\n"), std::string::npos);
+    EXPECT_EQ(TempDir::Read(file.string() + ".broken"), cut);
+    EXPECT_TRUE(Loaded().LastError().empty());
+}
+
+// When the copy of a damaged file cannot be made whole (a full disk cuts it
+// short; a folder stands in its place), the message says so and the only
+// whole copy, the damaged file itself, is not overwritten until it can be.
+TEST_F(SettingsTest, AFailedCopyOfADamagedFileIsSaidAndTheFileKept) {
+    const std::string damaged = "[Database]\r\nOptional Path=/daten/kyr.s3db\r\n[Mine]\r\n" +
+                                std::string(16 * 1024, 'x') + "\r\n" + std::string(64, '\0');
+    const std::filesystem::path copy = file.string() + ".broken";
+    enum class Block { FullDisk, Folder };
+    for (const Block block : {Block::FullDisk, Block::Folder}) {
+        SCOPED_TRACE(block == Block::FullDisk ? "full disk" : "folder");
+        std::filesystem::remove_all(copy);
+        TempDir::Write(file, damaged);
+        if (block == Block::Folder) std::filesystem::create_directories(copy);
+        Settings s(file, secrets);
+        {
+            std::optional<FileSizeLimit> full;
+            if (block == Block::FullDisk) full.emplace(4096);
+            EXPECT_FALSE(s.Load());
+            EXPECT_NE(s.LastError().find("Eine Kopie \"" + copy.string() + "\" der beschädigten Datei konnte nicht "
+                                         "angelegt werden: "),
+                      std::string::npos)
+                << s.LastError();
+            EXPECT_EQ(s.LastError().find("bleibt als"), std::string::npos) << s.LastError();
+            EXPECT_EQ(s.GetDatabasePath(), "/daten/kyr.s3db");
+            // Saving now would overwrite the only whole copy.
+            s.SetCountry("Germany");
+            EXPECT_FALSE(s.Save());
+            EXPECT_NE(s.LastError().find("wird nicht überschrieben, solange keine Kopie"), std::string::npos)
+                << s.LastError();
+            EXPECT_FALSE(s.SaveReportItems("Single Report"));
+            EXPECT_EQ(TempDir::Read(file), damaged);
+        }
+        if (block == Block::Folder) std::filesystem::remove(copy);
+        // Once there is room, the copy is made whole and then the file written.
+        ASSERT_TRUE(s.Save()) << s.LastError();
+        EXPECT_EQ(TempDir::Read(copy), damaged);
+        EXPECT_EQ(Loaded().GetCountry(), "Germany");
+    }
+}
+
+// A link in the place of the settings file whose target is missing (a share
+// not mounted) is no first run: it is named, and no save replaces it.
+TEST_F(SettingsTest, ALinkWhoseTargetIsMissingIsNamedAndKept) {
+    const auto shared = dir / "share" / "settings.ini";
+    std::filesystem::create_directories(shared.parent_path());
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink(shared, file);
+    Settings s(file, secrets);
+    EXPECT_FALSE(s.Load());
+    EXPECT_EQ(s.LastError(), "Die Einstellungsdatei \"" + file.string() + "\" konnte nicht gelesen werden: Die "
+                             "Verknüpfung \"" + file.string() + "\" zeigt auf \"" + shared.string() +
+                             "\"; dieses Ziel fehlt.\nEs werden die Standardeinstellungen verwendet.");
+    s.SetCountry("Germany");
+    EXPECT_FALSE(s.Save());
+    EXPECT_NE(s.LastError().find("dieses Ziel fehlt"), std::string::npos) << s.LastError();
+    EXPECT_FALSE(s.SaveReportItems("Single Report"));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(std::filesystem::read_symlink(file), shared);
+    EXPECT_FALSE(std::filesystem::exists(shared));
+    // Once the share is back, the link is written through.
+    TempDir::Write(shared, "[General]\r\nCountry=Spain\r\n");
+    Settings back(file, secrets);
+    ASSERT_TRUE(back.Load()) << back.LastError();
+    EXPECT_EQ(back.GetCountry(), "Spain");
+    back.SetCountry("Germany");
+    ASSERT_TRUE(back.Save()) << back.LastError();
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_NE(TempDir::Read(shared).find("Country=Germany"), std::string::npos);
+}
+
 TEST_F(SettingsTest, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
     std::filesystem::create_directories(file);  // a folder where the file should be
     Settings s(file, secrets);
@@ -259,9 +357,30 @@ TEST_F(SettingsTest, StandardKeyIsBuiltInUnlessTheSiteSetsOne) {
     Loaded().GetDatabaseKey(key);
     EXPECT_EQ(key[1], 0x11);
     EXPECT_EQ(key[15], 0xff);
-    TempDir::Write(file, "[Database]\nStandard Key=not-hex\n");
-    Loaded().GetDatabaseKey(key);
-    EXPECT_EQ(key, builtIn);
+    // A key that cannot be read is never taken for the built-in one.
+    for (const std::string& bad : {std::string(31, 'a'), std::string(33, 'a'), "0011223344556677889g" + std::string(12, '0'),
+                                  std::string("not-hex")}) {
+        SCOPED_TRACE(bad);
+        TempDir::Write(file, "[Database]\nStandard Key=" + bad + "\n");
+        const Settings site = Loaded();
+        EXPECT_FALSE(site.GetDatabaseKey(key));
+        EXPECT_TRUE(key.empty());
+        EXPECT_EQ(site.DatabaseKeyError(),
+                  "Der Eintrag \"Standard Key\" im Abschnitt [Database] der Einstellungsdatei \"" + file.string() +
+                      "\" besteht nicht aus 32 Hexadezimalziffern (0-9, A-F). Solange er nicht berichtigt ist, wird "
+                      "keine Datenbank geöffnet, angelegt oder umgeschlüsselt.");
+    }
+    EXPECT_EQ(s.DatabaseKeyError(), "");
+}
+
+// A path with a character Windows-1252 has no byte for would be saved as
+// another path ("Daten ?ód?").
+TEST_F(SettingsTest, APathTheFileCannotHoldIsRefusedWithItsCharacter) {
+    EXPECT_EQ(Settings::PathRefusal("/home/trainer/Daten Köln/kyr.s3db"), "");
+    EXPECT_EQ(Settings::PathRefusal("/home/trainer/Daten Łódź"),
+              "Der Pfad \"/home/trainer/Daten Łódź\" enthält das Zeichen \"Ł\", das die Einstellungsdatei nicht "
+              "speichern kann. Bitte wählen Sie einen Pfad ohne dieses Zeichen; der bisherige bleibt eingestellt.");
+    EXPECT_NE(Settings::PathRefusal("/daten/€uro/ü/ž/😀").find("\"😀\""), std::string::npos);
 }
 
 TEST_F(SettingsTest, ReportItemsHaveDefaultsPerSection) {

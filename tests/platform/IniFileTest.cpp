@@ -131,3 +131,55 @@ TEST(IniFile, SaveThroughASymbolicLinkKeepsTheLink) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "dotfiles"),
                             std::filesystem::directory_iterator()), 1);
 }
+
+// A file cut by a power failure ends in NUL bytes: the whole lines before the
+// damage are read, the line it cut into is not, and the file counts as garbled.
+TEST(IniFile, APowerCutKeepsTheWholeLinesBeforeTheDamage) {
+    TempDir dir;
+    const std::string head = "[Database]\r\nOptional Path=/daten/kyr.s3db\r\n[Company]\r\n";
+    const struct {
+        std::string bytes;
+        const char* name;  // "Company"/"Name", when read
+    } cases[] = {
+        {head + "Name=Fitness Nord\r\n" + std::string(4096, '\0'), "Fitness Nord"},
+        {head + "Name=Fitn" + std::string(4096, '\0'), ""},  // the cut line
+        {head + std::string(4096, '\0') + "Name=danach\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        TempDir::Write(dir / "a.ini", c.bytes);
+        IniFile ini(dir / "a.ini");
+        ASSERT_TRUE(ini.Load());
+        EXPECT_TRUE(ini.Garbled());
+        EXPECT_EQ(ini.ReadString("Database", "Optional Path", ""), "/daten/kyr.s3db");
+        EXPECT_TRUE(ini.SectionExists("Company"));
+        EXPECT_EQ(ini.ReadString("Company", "Name", ""), c.name);
+    }
+    // Random bytes without any section give nothing, NUL or not: none of
+    // them is written back.
+    const std::string elf = std::string("\x7f" "ELF\x02\x01") + std::string(2, '\0') + "[A]\nk=v\n";
+    for (const std::string& junk : {elf, std::string("k=v\nx\n")}) {
+        TempDir::Write(dir / "a.ini", junk);
+        IniFile ini(dir / "a.ini");
+        ASSERT_TRUE(ini.Load());
+        EXPECT_TRUE(ini.Garbled());
+        EXPECT_FALSE(ini.SectionExists("A"));
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(TempDir::Read(dir / "a.ini"), "");
+    }
+}
+
+// A link whose target is missing (a share that is not mounted) is no missing
+// file: it is named with its target, and a save leaves it a link.
+TEST(IniFile, ALinkWhoseTargetIsMissingIsNamedAndKept) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "share");
+    std::filesystem::create_symlink(dir / "share" / "a.ini", dir / "a.ini");
+    IniFile ini(dir / "a.ini");
+    EXPECT_FALSE(ini.Load());
+    EXPECT_NE(ini.LastError().find((dir / "share" / "a.ini").string()), std::string::npos) << ini.LastError();
+    EXPECT_NE(ini.LastError().find("fehlt"), std::string::npos) << ini.LastError();
+    ini.WriteString("A", "k", "v");
+    EXPECT_FALSE(ini.Save());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.ini"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "share"));
+}

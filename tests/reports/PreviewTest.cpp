@@ -137,6 +137,45 @@ TEST_F(PrintDispatchTest, SavingAsPdfProposesTheNameAndAsksBeforeReplacing) {
     EXPECT_NE(PdfText(dir / "bericht.pdf").find("1673"), std::string::npos);
 }
 
+// "Als PDF" onto a write-protected file or a folder of that name: it is
+// named for what it is, nothing is asked, and it stays as it was. A name of
+// the full 255 bytes is written.
+TEST_F(PrintDispatchTest, SavingAsPdfLeavesAWriteProtectedFileAndTakesTheLongestName) {
+    Open()->Print(true);
+    TFKyrReportPreviewForm* preview = OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    TempDir::Write(dir / "bericht.pdf", "alt");
+    fs::permissions(dir / "bericht.pdf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directories(dir / "ordner.pdf");
+    const struct {
+        fs::path chosen;
+        std::string message;
+    } cases[] = {
+        {dir / "bericht",
+         "Die Datei \"" + (dir / "bericht.pdf").string() + "\" ist schreibgeschützt; sie bleibt unverändert."},
+        {dir / "ordner", "\"" + (dir / "ordner.pdf").string() + "\" ist ein Ordner, keine Datei."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        box.recorder->texts.clear();
+        box.recorder->answers = {platform::MbResult::Yes};  // were it asked
+        QString proposed;
+        WhenFileDialog(c.chosen, proposed);
+        preview->PdfToolButton->trigger();
+        EXPECT_EQ(box.recorder->texts, std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(TempDir::Read(dir / "bericht.pdf"), "alt");
+    EXPECT_TRUE(fs::is_empty(dir / "ordner.pdf"));
+
+    box.recorder->texts.clear();
+    const fs::path longest = dir / (std::string(251, 'x') + ".pdf");
+    QString proposed;
+    WhenFileDialog(dir / std::string(251, 'x'), proposed);
+    preview->PdfToolButton->trigger();
+    EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
+    EXPECT_NE(PdfText(longest).find("1673"), std::string::npos);
+}
+
 TEST_F(PrintDispatchTest, ThePreviewGoesWithTheMainWindow) {
     auto* mainWindow = new QWidget;
     mainWindow->show();
