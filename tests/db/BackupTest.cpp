@@ -156,7 +156,8 @@ private:
 };
 
 // The unix file layer under its own name, counting the bytes read through it,
-// so that a test sees how far a copy got; `onRead` runs after each read.
+// so that a test sees how far a copy got; `onRead` runs after each read. Every
+// file the layer opens here has the same methods.
 class CountingUnixFiles {
 public:
     CountingUnixFiles() {
@@ -443,7 +444,6 @@ TEST_F(BackupTest, CancelLeavesNoArchive) {
 // than 504 bytes cannot be read under the engine's locks, and the backup says
 // so by name instead of writing past the layer's buffers.
 TEST_F(BackupTest, PathsTooLongForTheFileLayerFailTheBackupByName) {
-    const std::string content = "ok 500 0";
     ASSERT_TRUE(killed::Exec(dir / "source.s3db", otherKey,
                              "CREATE TABLE Persons (ID integer primary key, LastName text);" +
                                  killed::InsertPersons(500)));
@@ -515,9 +515,6 @@ TEST_F(BackupTest, FileHeldOpenInWalModeFailsTheBackupByName) {
     ASSERT_TRUE(db::ExecSql(own.GetHandle(), "SELECT COUNT(*) FROM t;"));  // now reads in WAL mode
     ASSERT_TRUE(killed::Exec(kyr, StandardKey(), "PRAGMA wal_autocheckpoint = 0; INSERT INTO t VALUES(2);"));
     ASSERT_TRUE(fs::exists(kyr.string() + "-wal"));
-    fs::remove(folder / "zweite.s3db-wal");
-    fs::remove(folder / "zweite.s3db-shm");
-    fs::remove(second);
     failsNaming(kyr);
 }
 
