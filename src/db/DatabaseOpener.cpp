@@ -1,5 +1,6 @@
 #include "db/DatabaseOpener.h"
 
+#include "db/DatabaseFileName.h"
 #include "db/Sql.h"
 #include "platform/StringTable.h"
 
@@ -20,6 +21,8 @@ std::vector<DatabaseOpener::Key> DatabaseOpener::KnownKeys() const {
 
 std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::Open(const std::string& path) {
     Error.clear();
+    // The engine would refuse it only as "unable to open database file".
+    if (const DatabaseFileName name(path); name.TooLong()) return CannotOpen(path, name.Error());
     if (CKyrDatabase_BDE::HoldsNoDatabase(path)) return Create(path);
     // Taken for a new database, such a stub would be overwritten.
     if (CKyrDatabase_BDE::ShorterThanAPage(path)) return CannotOpen(path, sqlite3_errstr(SQLITE_CORRUPT));

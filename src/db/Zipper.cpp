@@ -1,6 +1,8 @@
 #include "db/Zipper.h"
 
 #include "db/CKyrDatabase_BDE.h"
+#include "db/DatabaseFileName.h"
+#include "platform/StringTable.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,16 +46,29 @@ struct LockWait {
     }
 };
 
+// The consistent bytes of one database file and of the files beside it that
+// belong to its state, each in a temporary file of its own.
+struct FileCopies {
+    FilePtr Data{nullptr, &std::fclose};
+    FilePtr Journal{nullptr, &std::fclose};  // "<name>-journal" of a save that was cut off
+    FilePtr Wal{nullptr, &std::fclose};      // "<name>-wal" of a file in WAL mode that no program holds open
+};
+
 // A file opened through SQLite's own unix file layer, which shares the
 // process's POSIX locks on it: closing a descriptor of our own would silently
-// drop the locks of every connection of this process on the file.
+// drop the locks of every connection of this process on the file. `name` comes
+// from a DatabaseFileName, which outlives the file. A database file is opened
+// for reading and writing, as the engine opens it, since only such a
+// descriptor can take the exclusive lock (a file this process may not write is
+// opened read-only); nothing is ever written.
 class UnixFile {
 public:
-    UnixFile(const std::string& path, int type) {
-        if (!Vfs) return;
+    UnixFile(const char* name, int type) {
+        if (!Vfs || !name) return;
         Handle.resize(static_cast<std::size_t>(Vfs->szOsFile));
+        const int access = type == SQLITE_OPEN_MAIN_DB ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
         int flags = 0;
-        if (Vfs->xOpen(Vfs, path.c_str(), File(), type | SQLITE_OPEN_READONLY, &flags) == SQLITE_OK) Opened = true;
+        if (Vfs->xOpen(Vfs, name, File(), type | access, &flags) == SQLITE_OK) Opened = true;
     }
     ~UnixFile() {
         if (Opened) File()->pMethods->xClose(File());
@@ -71,8 +86,9 @@ public:
         return File()->pMethods->xCheckReservedLock(File(), &reserved) != SQLITE_OK || reserved;
     }
 
-    // The whole file into a temporary file; null with `error` set on failure.
-    FilePtr Copy(std::string& error) {
+    // The whole file into a temporary file, looking at a cancel before each
+    // block; null with `error` set on failure or cancel.
+    FilePtr Copy(const std::atomic<bool>& cancelled, std::string& error) {
         FilePtr out(std::tmpfile(), &std::fclose);
         if (!out) {
             error = std::strerror(errno);
@@ -85,6 +101,10 @@ public:
         }
         std::vector<char> block(1 << 20);
         for (sqlite3_int64 at = 0; at < size;) {
+            if (cancelled) {
+                error = sqlite3_errstr(SQLITE_INTERRUPT);
+                return {nullptr, &std::fclose};
+            }
             const int n = static_cast<int>(std::min<sqlite3_int64>(size - at, static_cast<sqlite3_int64>(block.size())));
             if (File()->pMethods->xRead(File(), block.data(), n, at) != SQLITE_OK) {
                 error = "read error";
@@ -110,19 +130,51 @@ private:
     bool Opened = false;
 };
 
+// Takes the lock, waiting for other programs with the program's lock-wait
+// limit; a cancel ends the wait. The engine's result code.
+int TakeLock(UnixFile& file, int level, LockWait& wait) {
+    for (int count = 0;; ++count) {
+        const int rc = file.Lock(level);
+        if (rc != SQLITE_BUSY || !LockWait::Handler(&wait, count)) return rc;
+    }
+}
+
+// Whether "<name>-wal" lies beside the file, even empty: while a connection in
+// WAL mode holds the file open, it is there, and its transactions may be moved
+// into the file at any moment. Only an absence for certain counts.
+bool WalPresent(const DatabaseFileName& name) {
+    struct stat st {};
+    return ::stat(name.Wal(), &st) == 0 || errno != ENOENT;
+}
+
+std::string WalInUse(const DatabaseFileName& name) {
+    return platform::FormatStr(platform::LoadStr(9807), {std::filesystem::path(name.Wal()).filename().string()});
+}
+
 // A consistent copy of the open database: a connection of its own with the
 // key holds a read transaction (other writers wait for it) while the raw,
 // still enciphered bytes are copied into a temporary file; compressing then
-// runs without the lock.
+// runs without the lock. In WAL mode the program's own connection holds the
+// file open, and no lock of a reader keeps a checkpoint from changing the
+// file while it is copied: such a file is refused.
 class LiveCopy {
 public:
     // Null with `error` set when the copy could not be made.
     static FilePtr Make(const std::string& path, const std::vector<std::uint8_t>& key, LockWait& wait,
                         std::string& error) {
+        const DatabaseFileName name(path);
+        if (!name.Database()) {
+            error = name.Error();
+            return {nullptr, &std::fclose};
+        }
         LiveCopy copy;
         if (!copy.BeginRead(path, key, wait, error)) return {nullptr, &std::fclose};
-        UnixFile file(path, SQLITE_OPEN_MAIN_DB);
-        if (file.IsOpen()) return file.Copy(error);
+        if (WalPresent(name)) {
+            error = WalInUse(name);
+            return {nullptr, &std::fclose};
+        }
+        UnixFile file(name.Database(), SQLITE_OPEN_MAIN_DB);
+        if (file.IsOpen()) return file.Copy(wait.Cancelled, error);
         error = "cannot open the file";
         return {nullptr, &std::fclose};
     }
@@ -157,40 +209,65 @@ private:
 // taken under SQLite's own locking without a connection: a connection without
 // the key would read nothing, and one that met a hot journal would replay it
 // wrongly and delete it. The shared lock that every reader takes keeps any
-// writer from changing the file while it is copied. A journal left by a save
-// that was cut off (no writer holds the reserved lock) is copied with it, so
-// that the file restored beside it is brought back whole when it is opened.
+// writer in rollback mode from changing the file while it is copied. A
+// journal left by a save that was cut off (no writer holds the reserved lock)
+// is copied with it, so that the file restored beside it is brought back whole
+// when it is opened.
+//
+// A file in WAL mode keeps its last transactions in "<name>-wal", and its
+// connections change the file under nothing more than the shared lock. Only
+// the exclusive lock, which no connection can hold beside one that has the
+// file open (the engine takes it for the same question before it removes a
+// WAL), keeps file and WAL still: both are then copied, and the file restored
+// with its WAL opens with every committed transaction. While a program holds
+// the file open, the backup fails and names it.
 class LockedCopy {
 public:
-    // False with `error` set when the file cannot be copied so.
-    static bool Make(const std::string& path, LockWait& wait, FilePtr& data, FilePtr& journal,
-                     std::string& error) {
-        UnixFile file(path, SQLITE_OPEN_MAIN_DB);
+    // False, with no copies and `error` set, when the file cannot be copied so.
+    static bool Make(const std::string& path, LockWait& wait, FileCopies& copies, std::string& error) {
+        const DatabaseFileName name(path);
+        if (!name.Database()) {
+            error = name.Error();
+            return false;
+        }
+        UnixFile file(name.Database(), SQLITE_OPEN_MAIN_DB);
         if (!file.IsOpen()) {
             error = "cannot open the file";
             return false;
         }
-        if (!TakeSharedLock(file, wait, error)) return false;
-        data = file.Copy(error);
-        UnixFile hot(path + "-journal", SQLITE_OPEN_MAIN_JOURNAL);
-        if (data && IsHot(hot, file)) {
-            journal = hot.Copy(error);
-            if (!journal) data.reset();
+        if (const int rc = TakeLock(file, SQLITE_LOCK_SHARED, wait); rc != SQLITE_OK) {
+            error = sqlite3_errstr(rc);
+            return false;
         }
+        const bool copied = CopyUnderLock(name, file, wait, copies, error);
         file.Unlock();
-        return data != nullptr;
+        if (!copied) copies = {};
+        return copied;
     }
 
 private:
-    static bool TakeSharedLock(UnixFile& file, LockWait& wait, std::string& error) {
-        for (int count = 0;; ++count) {
-            const int rc = file.Lock(SQLITE_LOCK_SHARED);
-            if (rc == SQLITE_OK) return true;
-            if (rc != SQLITE_BUSY || !LockWait::Handler(&wait, count)) {
-                error = sqlite3_errstr(rc);
-                return false;
-            }
+    static bool CopyUnderLock(const DatabaseFileName& name, UnixFile& file, LockWait& wait, FileCopies& copies,
+                              std::string& error) {
+        copies.Data = file.Copy(wait.Cancelled, error);
+        if (!copies.Data) return false;
+        UnixFile hot(name.Journal(), SQLITE_OPEN_MAIN_JOURNAL);
+        if (IsHot(hot, file)) {
+            copies.Journal = hot.Copy(wait.Cancelled, error);
+            if (!copies.Journal) return false;
         }
+        if (!WalPresent(name)) return true;
+        if (const int rc = TakeLock(file, SQLITE_LOCK_EXCLUSIVE, wait); rc != SQLITE_OK) {
+            error = rc == SQLITE_BUSY ? WalInUse(name) : sqlite3_errstr(rc);
+            return false;
+        }
+        UnixFile wal(name.Wal(), SQLITE_OPEN_WAL);
+        if (!wal.IsOpen()) {
+            error = "cannot open the file";
+            return false;
+        }
+        copies.Data = file.Copy(wait.Cancelled, error);
+        if (copies.Data) copies.Wal = wal.Copy(wait.Cancelled, error);
+        return copies.Data && copies.Wal;
     }
 
     // SQLite's own rule: a journal that is not empty, does not begin with a
@@ -280,26 +357,28 @@ void Zipper::Run() {
     Done = true;
 }
 
-// The file's consistent bytes, and the hot journal that belongs to them, are
-// taken under the file's lock first; the entries are then compressed without it.
+// The file's consistent bytes, and the hot journal or the WAL that belong to
+// them, are taken under the file's lock first; the entries are then compressed
+// without it.
 bool Zipper::AddFile(const Source& source) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(source.Path, ec);
     Report(source.Name, 0, ec ? 0 : static_cast<std::uint64_t>(size));  // shown while waiting for the lock
     std::string reason;
     LockWait wait{CancelFlag};
-    FilePtr data(nullptr, &std::fclose), journal(nullptr, &std::fclose);
+    FileCopies copies;
     if (source.Key)
-        data = LiveCopy::Make(source.Path, *source.Key, wait, reason);
+        copies.Data = LiveCopy::Make(source.Path, *source.Key, wait, reason);
     else
-        LockedCopy::Make(source.Path, wait, data, journal, reason);
-    if (!data) {
+        LockedCopy::Make(source.Path, wait, copies, reason);
+    if (!copies.Data) {
         if (CancelFlag) return false;
         Fail(CannotOpen, source.Path + ": " + reason);
         return false;
     }
-    if (!AddEntry(source, source.Name, data.get())) return false;
-    return !journal || AddEntry(source, source.Name + "-journal", journal.get());
+    if (!AddEntry(source, source.Name, copies.Data.get())) return false;
+    if (copies.Journal && !AddEntry(source, source.Name + "-journal", copies.Journal.get())) return false;
+    return !copies.Wal || AddEntry(source, source.Name + "-wal", copies.Wal.get());
 }
 
 bool Zipper::AddEntry(const Source& source, const std::string& name, std::FILE* file) {

@@ -15,7 +15,9 @@ public:
     // One database file to add, copied consistently while other programs write
     // to it: the open database (Key set, empty for a plain file) under a read
     // transaction of its own connection, any other under SQLite's shared lock,
-    // together with the journal of a save that was cut off ("<name>-journal").
+    // together with the journal of a save that was cut off ("<name>-journal"),
+    // or, for a file in WAL mode that no program holds open, under the
+    // exclusive lock with its WAL ("<name>-wal").
     struct Source {
         std::string Path;  // full path; the process's current folder is never used
         std::string Name;  // the entry's name in the archive
@@ -55,8 +57,9 @@ public:
     // Adds the files on a worker thread; false while a worker exists or with
     // code 11 when none can be started.
     bool Start(std::vector<Source> files);
-    // Asks the worker to stop before its next block, or at once while it waits
-    // for another program's lock; does not wait.
+    // Asks the worker to stop before its next block, also while it copies a
+    // file under its lock, or at once while it waits for another program's
+    // lock; does not wait.
     void Cancel() { CancelFlag = true; }
     // True once the worker has ended (its code is then final).
     bool Finished() const { return Done; }

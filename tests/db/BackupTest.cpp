@@ -126,6 +126,83 @@ private:
     bool saving_ = false;
 };
 
+// Another program, in a process of its own, that keeps the file in WAL mode:
+// it adds persons 501 to 600 in a transaction of their own, which stays in
+// "<name>-wal" (no checkpoint moves it into the file), and keeps the file open
+// until it is killed, as a crash ends it.
+class WalWriter {
+public:
+    WalWriter(const fs::path& file, const std::vector<std::uint8_t>& key)
+        : child_([&](int out) {
+              sqlite3* db = killed::Connect(file, key);
+              const bool ok = sqlite3_exec(db,
+                                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                           "WITH RECURSIVE c(i) AS (SELECT 501 UNION ALL SELECT i + 1 FROM c "
+                                           "WHERE i < 600) INSERT INTO Persons (ID, LastName) "
+                                           "SELECT i, printf('Person %d', i) FROM c;",
+                                           nullptr, nullptr, nullptr) == SQLITE_OK;
+              killed::Child::Report(out, ok);
+              pause();
+          }) {
+        std::int32_t ok = 0;
+        committed_ = child_.Next(ok) && ok;
+    }
+    bool Committed() const { return committed_; }
+    void Kill() { child_.Kill(); }
+
+private:
+    killed::Child child_;
+    bool committed_ = false;
+};
+
+// The unix file layer under its own name, counting the bytes read through it,
+// so that a test sees how far a copy got; `onRead` runs after each read. Every
+// file the layer opens here has the same methods.
+class CountingUnixFiles {
+public:
+    CountingUnixFiles() {
+        real_ = sqlite3_vfs_find("unix");
+        vfs_ = *real_;
+        vfs_.pNext = nullptr;
+        vfs_.xOpen = &Open;
+        self_ = this;
+        sqlite3_vfs_register(&vfs_, 0);  // after the default, before the real one
+    }
+    ~CountingUnixFiles() {
+        sqlite3_vfs_unregister(&vfs_);
+        self_ = nullptr;
+    }
+    CountingUnixFiles(const CountingUnixFiles&) = delete;
+    CountingUnixFiles& operator=(const CountingUnixFiles&) = delete;
+
+    bool Found() const { return sqlite3_vfs_find("unix") == &vfs_; }
+    std::atomic<std::uint64_t> bytesRead{0};
+    std::function<void(std::uint64_t)> onRead;
+
+private:
+    static int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        const int rc = self_->real_->xOpen(self_->real_, name, file, flags, outFlags);
+        if (rc != SQLITE_OK || !file->pMethods) return rc;
+        self_->realMethods_ = file->pMethods;
+        self_->methods_ = *file->pMethods;
+        self_->methods_.xRead = &Read;
+        file->pMethods = &self_->methods_;
+        return rc;
+    }
+    static int Read(sqlite3_file* file, void* out, int count, sqlite3_int64 offset) {
+        const int rc = self_->realMethods_->xRead(file, out, count, offset);
+        const std::uint64_t total = self_->bytesRead += static_cast<std::uint64_t>(count);
+        if (self_->onRead) self_->onRead(total);
+        return rc;
+    }
+
+    static inline CountingUnixFiles* self_ = nullptr;
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs vfs_{};
+    const sqlite3_io_methods* realMethods_ = nullptr;
+    sqlite3_io_methods methods_{};
+};
+
 class BackupTest : public DbTest {
 protected:
     void SetUp() override {
@@ -359,6 +436,107 @@ TEST_F(BackupTest, CancelLeavesNoArchive) {
     CancellingView view;
     EXPECT_FALSE(Backup(view));
     EXPECT_TRUE(FilesIn(target).empty());
+    EXPECT_EQ(Texts(), std::vector<std::string>{platform::LoadStr(7097)});
+}
+
+// The unix file layer holds names of at most 512 bytes, and a database's
+// journal is named by its path and "-journal": a file whose path is longer
+// than 504 bytes cannot be read under the engine's locks, and the backup says
+// so by name instead of writing past the layer's buffers.
+TEST_F(BackupTest, PathsTooLongForTheFileLayerFailTheBackupByName) {
+    ASSERT_TRUE(killed::Exec(dir / "source.s3db", otherKey,
+                             "CREATE TABLE Persons (ID integer primary key, LastName text);" +
+                                 killed::InsertPersons(500)));
+    const fs::path base = fs::canonical(dir.path());
+    int number = 0;
+    for (const std::size_t length : {503u, 504u, 505u, 600u, 1500u, 4000u}) {
+        SCOPED_TRACE(length);
+        const fs::path file = PathOfLength(base / ("case" + std::to_string(++number)), length);
+        ASSERT_EQ(file.string().size(), length);
+        fs::create_directories(file.parent_path());
+        fs::copy_file(dir / "source.s3db", file);
+        folder = file.parent_path();
+        messages.recorder->texts.clear();
+        const bool fits = length <= 504;
+        EXPECT_EQ(Backup(), fits) << ::testing::PrintToString(Texts());
+        if (fits) {
+            EXPECT_EQ(Tested(), "ok");
+            EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), file.filename().string() + "\n");
+            fs::remove(archive);
+            continue;
+        }
+        EXPECT_TRUE(FilesIn(target).empty());
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0], platform::LoadStr(6525) + ": 5\n" + file.string() + ": " +
+                                  platform::FormatStr(platform::LoadStr(9806), {std::to_string(length), "504"}));
+    }
+}
+
+// Another program kept the second file in WAL mode and was killed: its last
+// transaction is only in "zweite.s3db-wal". No program holds the file open
+// any more, so the pair is archived together and the restored file opens
+// with every committed person.
+TEST_F(BackupTest, WalOfAProgramThatEndedIsArchivedWithItsFile) {
+    LiveAndSecondFile();
+    WalWriter writer(second, otherKey);
+    ASSERT_TRUE(writer.Committed());
+    writer.Kill();
+    ASSERT_EQ(CopyWithoutJournal(second), "ok 500 0");  // the file alone lacks persons 501 to 600
+    ASSERT_TRUE(Backup()) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Tested(), "ok");
+    EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), "kyr.s3db\nzweite.s3db\nzweite.s3db-wal\n");
+    EXPECT_EQ(ArchivedSecondFile(), "ok 600 0");
+}
+
+// While a program holds a file open in WAL mode, its transactions may move
+// from "-wal" into the file at any moment, and no lock of a reader keeps the
+// pair still: the backup fails and names the file, whether another program
+// or this one (the open database) holds it.
+TEST_F(BackupTest, FileHeldOpenInWalModeFailsTheBackupByName) {
+    LiveAndSecondFile();
+    ScopedLockWait wait(std::chrono::milliseconds(300));
+    const auto failsNaming = [&](const fs::path& file) {
+        messages.recorder->texts.clear();
+        EXPECT_FALSE(Backup());
+        EXPECT_TRUE(FilesIn(target).empty());
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0], platform::LoadStr(6525) + ": 5\n" + file.string() + ": " +
+                                  platform::FormatStr(platform::LoadStr(9807), {file.filename().string() + "-wal"}));
+    };
+    {
+        SCOPED_TRACE("another program");
+        WalWriter writer(second, otherKey);
+        ASSERT_TRUE(writer.Committed());
+        failsNaming(second);
+    }
+    SCOPED_TRACE("the open database");
+    const fs::path kyr = folder / "kyr.s3db";
+    ASSERT_TRUE(killed::Exec(kyr, StandardKey(), "PRAGMA journal_mode = WAL;"));
+    ASSERT_TRUE(db::ExecSql(own.GetHandle(), "SELECT COUNT(*) FROM t;"));  // now reads in WAL mode
+    ASSERT_TRUE(killed::Exec(kyr, StandardKey(), "PRAGMA wal_autocheckpoint = 0; INSERT INTO t VALUES(2);"));
+    ASSERT_TRUE(fs::exists(kyr.string() + "-wal"));
+    failsNaming(kyr);
+}
+
+// "Abbrechen" while a large file is copied under its lock ends the copy
+// within a block or two, long before its end; nothing is left behind.
+TEST_F(BackupTest, CancelInsideALargeCopyStopsIt) {
+    constexpr std::uint64_t size = 64u << 20, cancelAt = 4u << 20;
+    TempDir::Write(folder / "gross.s3db", std::string(size, 'x'));
+    const std::size_t openFiles = FilesIn("/proc/self/fd").size();
+    CountingUnixFiles files;
+    ASSERT_TRUE(files.Found());
+    CKyrBBackupCtrl* running = nullptr;
+    files.onRead = [&](std::uint64_t total) {
+        if (total >= cancelAt && running) std::exchange(running, nullptr)->Cancel();
+    };
+    WaitingBackupView view;
+    CKyrBBackupCtrl ctrl(view);
+    running = &ctrl;
+    EXPECT_FALSE(ctrl.Backup(folder, destination));
+    EXPECT_LT(files.bytesRead, 2 * cancelAt);
+    EXPECT_TRUE(FilesIn(target).empty());
+    EXPECT_EQ(FilesIn("/proc/self/fd").size(), openFiles);  // no temporary copy stays open
     EXPECT_EQ(Texts(), std::vector<std::string>{platform::LoadStr(7097)});
 }
 

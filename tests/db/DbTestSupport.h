@@ -8,6 +8,7 @@
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -72,6 +73,17 @@ inline ShellResult RunShell(const std::filesystem::path& file, const std::string
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
     r.status = pclose(p);
     return r;
+}
+
+// A path of exactly `length` bytes below `base`, in as many nested folders as
+// Linux needs (one name holds at most 255 bytes), naming a database file.
+inline std::filesystem::path PathOfLength(const std::filesystem::path& base, std::size_t length) {
+    std::filesystem::path path = base;
+    for (;;) {
+        const std::size_t left = length - path.string().size() - 1;
+        if (left <= 250) return path / (std::string(left - 5, 'n') + ".s3db");
+        path /= std::string(std::min<std::size_t>(200, left - 60), 'd');
+    }
 }
 
 class DbTest : public ::testing::Test {
