@@ -161,12 +161,24 @@ int ParadoxTable::ColumnIndex(const std::string& column) const {
     return -1;
 }
 
+void ParadoxTable::RequireTypes(const std::vector<ColumnTypes>& columns) const {
+    for (const ColumnTypes& c : columns) {
+        const int i = ColumnIndex(c.Column);
+        if (i < 0) continue;
+        const Field& field = Fields[static_cast<std::size_t>(i)];
+        if (std::find(c.Types.begin(), c.Types.end(), field.Type) == c.Types.end()) WrongType(field);
+    }
+}
+
+void ParadoxTable::WrongType(const Field& field) const {
+    throw OldDataError(FormatStr(LoadStr(9825), {TableName, FormatStr(LoadStr(9845), {field.Name})}));
+}
+
 ParadoxTable::Value ParadoxTable::Get(const std::string& column, Reading as) {
     const int i = ColumnIndex(column);
     if (i < 0) throw OldDataError(FormatStr(LoadStr(9828), {TableName, column}));
     const Field& field = Fields[static_cast<std::size_t>(i)];
-    if (!TypeReadsAs(field.Type, as))
-        throw OldDataError(FormatStr(LoadStr(9825), {TableName, FormatStr(LoadStr(9845), {field.Name})}));
+    if (!TypeReadsAs(field.Type, as)) WrongType(field);
     return Decode(field);
 }
 

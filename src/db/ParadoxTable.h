@@ -31,6 +31,17 @@ public:
     void Read(int n);
     bool HasColumn(const std::string& column) const { return ColumnIndex(column) >= 0; }
 
+    // A column and the field types it may have.
+    struct ColumnTypes {
+        std::string Column;
+        std::vector<int> Types;
+    };
+    // Refuses the table as damaged, naming the first listed column whose
+    // field has another type: of the same width, its bytes would read as
+    // something else. A column the table lacks is left to its reading, which
+    // names it.
+    void RequireTypes(const std::vector<ColumnTypes>& columns) const;
+
     // The current row's column: a blank field is "", `blank` (the caller's
     // "not set") or the empty date 0, and so is a value outside its type's
     // range (a date past the calendar, a number that is NaN or infinite); a
@@ -65,6 +76,7 @@ private:
     int ColumnIndex(const std::string& column) const;
     Value Get(const std::string& column, Reading as);
     static bool TypeReadsAs(int type, Reading as);
+    [[noreturn]] void WrongType(const Field& field) const;
     Value Decode(const Field& field);
     void ReadFields();
     void Release(bool opened);

@@ -531,6 +531,18 @@ void HugeMemo(const std::filesystem::path& d) {
     Poke(d / "PERSONS.MB", block + 3, {0x00, 0x00, 0x00, 0xf0});
 }
 
+// The header gives fields (by their place) another type and width, as a
+// foreign writer might; the widths still add up to the record's size.
+struct FieldInfo {
+    int field;
+    unsigned char type, width;
+};
+std::function<void(const std::filesystem::path&)> Retyped(const std::string& table, std::vector<FieldInfo> fields) {
+    return [=](const std::filesystem::path& d) {
+        for (const FieldInfo& f : fields) Poke(d / table, kFieldInfo + 2 * f.field, {f.type, f.width});
+    };
+}
+
 // PERSONS without records, its header ending ten bytes into the table name.
 void CutInTheName(const std::filesystem::path& d) {
     const std::streamoff end = NameAreaOf(kOldPersons.size()) + 10;
@@ -580,6 +592,28 @@ const std::vector<Damage>& Damages() {
         {"PERSONS table name without its zero",
          [](const auto& d) { FillNameArea(d / "PERSONS.DB", kOldPersons.size(), kNameArea); }, "PERSONS.DB"},
         {"PERSONS header ending in its table name", CutInTheName, "PERSONS.DB"},
+        // Types of the same kind and width that mean something else. Taken as
+        // they were, a birth date became 30 December 1899, a group's name an
+        // empty text and a note its memo pointer's bytes.
+        {"PERSONS DateOfBirth typed as a time", Retyped("PERSONS.DB", {{11, pxfTime, 4}}),
+         WrongType("PERSONS.DB", "DateOfBirth")},
+        {"PERSONS DateOfBirth typed as a time stamp, Email 4 bytes shorter",
+         Retyped("PERSONS.DB", {{9, pxfAlpha, 36}, {11, pxfTimestamp, 8}}), WrongType("PERSONS.DB", "DateOfBirth")},
+        {"GROUPS Created typed as a date, ContactEmail 4 bytes longer",
+         Retyped("GROUPS.DB", {{6, pxfAlpha, 44}, {7, pxfDate, 4}}), WrongType("GROUPS.DB", "Created")},
+        {"GROUPS Name typed as a memo", Retyped("GROUPS.DB", {{1, pxfMemoBLOb, 40}}), WrongType("GROUPS.DB", "Name")},
+        {"PERSONS AdditionalInfo typed as alpha", Retyped("PERSONS.DB", {{14, pxfAlpha, 20}}),
+         WrongType("PERSONS.DB", "AdditionalInfo")},
+        {"BCTest CreationDateTime typed as a memo", Retyped("BCTest.DB", {{3, pxfMemoBLOb, 30}}),
+         WrongType("BCTest.DB", "CreationDateTime")},
+        {"VB610 TestData typed as alpha", Retyped("VB610.DB", {{1, pxfAlpha, 30}}), WrongType("VB610.DB", "TestData")},
+        {"GROUPS AdditionalInfo typed as a formatted memo", Retyped("GROUPS.DB", {{5, pxfFmtMemoBLOb, 20}}),
+         WrongType("GROUPS.DB", "AdditionalInfo")},
+        {"PERSONS Weight typed as money", Retyped("PERSONS.DB", {{12, pxfCurrency, 8}}),
+         WrongType("PERSONS.DB", "Weight")},
+        {"BCTest Fat typed as money", Retyped("BCTest.DB", {{9, pxfCurrency, 8}}), WrongType("BCTest.DB", "Fat")},
+        {"PERSONS ID typed as an autoincrement", Retyped("PERSONS.DB", {{0, pxfAutoInc, 4}}),
+         WrongType("PERSONS.DB", "ID")},
     };
     return list;
 }
