@@ -263,7 +263,7 @@ int ParadoxTable::Integer(const std::string& column, int blank) {
     }
     const double rounded = std::round(v.Num);
     if (!(std::abs(rounded) <= std::numeric_limits<int>::max()))
-        RowError(FormatStr(LoadStr(9830), {column, NumberText(v.Num)}));
+        RowError(FormatStr(LoadStr(9830), {column, platform::ReadableNumberText(v.Num)}));
     return static_cast<int>(rounded);
 }
 

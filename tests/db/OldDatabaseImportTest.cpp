@@ -14,6 +14,7 @@
 #include "model/NoValue.h"
 #include "platform/Cp1252.h"
 #include "platform/StringTable.h"
+#include "support/NumberLocale.h"
 
 #include <clocale>
 #include <csignal>
@@ -804,6 +805,45 @@ TEST_F(OldDatabaseImportTest, ACodePageItCannotReadIsRefused) {
         << result.Error;
     EXPECT_EQ(FileBytes(), before);
     EXPECT_EQ(Count("Persons"), 0);
+}
+
+// A number too large for its integer column is named in the message as a
+// person reads it, with the desktop's decimal mark. Printed in full, a weight
+// of 2.5e300 filled the message with 301 digits.
+TEST_F(OldDatabaseImportTest, ANumberTooLargeForItsColumnIsNamedReadably) {
+    WriteOldDatabase();
+    {
+        ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
+        persons.Add({"11", "7", "Anna", "Lang", "", "", "", "", "", "", "F", "1970-05-17", "2.5e300"});
+        ParadoxWriter all(old / "ALL.DB", kEveryType);
+        all.Add({"", "", "", "", "", "-3.75e12"});
+    }
+    struct Case {
+        const char* locale;
+        std::string weight, number;
+    };
+    for (const Case& c : std::vector<Case>{{"C", "2.5e+300", "-3.75e+12"}, {"de_DE.UTF-8", "2,5e+300", "-3,75e+12"}}) {
+        SCOPED_TRACE(c.locale);
+        NumberLocale locale(c.locale);
+        ASSERT_TRUE(locale.Active()) << "locale missing: run scripts/setup.sh";
+        using platform::FormatStr, platform::LoadStr;
+        auto m = OpenManager();
+        const std::string before = FileBytes();
+        EXPECT_FALSE(Import(*m));
+        EXPECT_NE(result.Error.find(FormatStr(LoadStr(9830), {"Weight", c.weight})), std::string::npos) << result.Error;
+        EXPECT_LT(result.Error.size(), 400u);
+        EXPECT_EQ(FileBytes(), before);
+
+        ParadoxTable table(old / "ALL.DB");
+        table.Read(0);
+        try {
+            table.Integer("N", 0);
+            ADD_FAILURE() << "read as an integer";
+        } catch (const OldDataError& e) {
+            EXPECT_NE(std::string(e.what()).find(FormatStr(LoadStr(9830), {"N", c.number})), std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 // The field cutters of the VB-610 memo, under a German locale whose decimal
