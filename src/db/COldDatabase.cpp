@@ -75,21 +75,38 @@ ParadoxTable& COldDatabase::RequiredTable(const std::string& name) {
     return *table;
 }
 
-const std::vector<int>& COldDatabase::RowsWhere(const std::string& tableName, const std::string& column,
-                                                const std::string& value) {
-    static const std::vector<int> none;
+// Built on first use: one reading of each row.
+const COldDatabase::Index* COldDatabase::IndexOf(const std::string& tableName, const std::string& column) {
     ParadoxTable* table = Table(tableName);
-    if (!table) return none;
+    if (!table) return nullptr;
     const std::string key = tableName + '\n' + Lower(column);
     auto index = Indexes.find(key);
     if (index == Indexes.end()) {
-        std::map<std::string, std::vector<int>> rows;
+        Index rows;
         for (int n = 0; n < table->RecordCount(); ++n) {
             table->Read(n);
             rows[table->Text(column)].push_back(n);
         }
         index = Indexes.emplace(key, std::move(rows)).first;
     }
-    const auto found = index->second.find(value);
-    return found == index->second.end() ? none : found->second;
+    return &index->second;
+}
+
+const std::vector<int>& COldDatabase::RowsWhere(const std::string& table, const std::string& column,
+                                                const std::string& value) {
+    static const std::vector<int> none;
+    const Index* index = IndexOf(table, column);
+    if (!index) return none;
+    const auto found = index->find(value);
+    return found == index->end() ? none : found->second;
+}
+
+void COldDatabase::RequireUniqueKey(const std::string& table, const std::string& column) {
+    const Index* index = IndexOf(table, column);
+    if (!index) return;
+    for (const auto& [value, rows] : *index)
+        if (rows.size() > 1)
+            throw OldDataError(platform::FormatStr(
+                platform::LoadStr(9825),
+                {Table(table)->Name(), platform::FormatStr(platform::LoadStr(9847), {column, value})}));
 }

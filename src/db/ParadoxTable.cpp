@@ -90,7 +90,9 @@ std::string NumberText(double v) { return platform::GeneralNumberText(v, 15); }
 ParadoxTable::ParadoxTable(const std::filesystem::path& file)
     : TableName(file.filename().string()), Memos(MemoFileOf(file)) {
     // pxlib walks the block chain as it opens the file: a bad chain must never reach it.
-    if (!ParadoxBlocksAreSound(file)) throw OldDataError(FormatStr(LoadStr(9825), {TableName, LoadStr(9826)}));
+    auto blocks = ParadoxDataBlocks(file);
+    if (!blocks) throw OldDataError(FormatStr(LoadStr(9825), {TableName, LoadStr(9826)}));
+    Blocks = std::move(*blocks);
     static std::once_flag booted;
     std::call_once(booted, [] { PX_boot(); });
     Doc = PX_new3(&ParadoxTable::OnError, nullptr, nullptr, nullptr, this);
@@ -110,8 +112,11 @@ ParadoxTable::ParadoxTable(const std::filesystem::path& file)
         Release(opened);  // the destructor does not run for a constructor that throws
         throw;
     }
-    Count = PX_get_num_records(Doc);
+    for (const ParadoxBlock& block : Blocks) BlockEnds.push_back(Count += block.Records);
     Record.resize(static_cast<std::size_t>(PX_get_recordsize(Doc)));
+    // Whole blocks are read, so the stream's own buffer would only copy them twice.
+    File.rdbuf()->pubsetbuf(nullptr, 0);
+    File.open(file, std::ios::binary);
 }
 
 ParadoxTable::~ParadoxTable() { Release(true); }
@@ -144,11 +149,31 @@ void ParadoxTable::ReadFields() {
         throw OldDataError(FormatStr(LoadStr(9825), {TableName, LoadStr(9826)}));
 }
 
+// Records are read from the blocks found when the table was opened, a whole
+// block at a time: reading a table in its order reads each block once.
+// (pxlib looks for each record's block from the first block on, so a table of
+// many small blocks took as many steps as records times blocks.)
 void ParadoxTable::Read(int n) {
     Current = n;
-    LastError.clear();
-    if (n < 0 || n >= Count || !PX_get_record(Doc, n, Record.data()))
-        RowError(LastError.empty() ? LoadStr(9826) : LastError);
+    if (n < 0 || n >= Count) RowError(LoadStr(9826));
+    const auto block = std::upper_bound(BlockEnds.begin(), BlockEnds.end(), n) - BlockEnds.begin();
+    if (block != Loaded) Load(block);
+    const auto first = BlockEnds[std::size_t(block)] - Blocks[std::size_t(block)].Records;
+    std::copy_n(BlockBytes.begin() + std::ptrdiff_t(n - first) * std::ptrdiff_t(Record.size()), Record.size(),
+                Record.begin());
+}
+
+void ParadoxTable::Load(std::ptrdiff_t block) {
+    const ParadoxBlock& b = Blocks[std::size_t(block)];
+    Loaded = -1;
+    BlockBytes.resize(std::size_t(b.Records) * Record.size());
+    if (!File.seekg(std::streamoff(b.RecordsAt)) ||
+        !File.read(BlockBytes.data(), std::streamsize(BlockBytes.size()))) {
+        File.clear();
+        RowError(LoadStr(9826));
+    }
+    Loaded = block;
+    ++BlocksLoaded;
 }
 
 void ParadoxTable::RowError(const std::string& detail) const {

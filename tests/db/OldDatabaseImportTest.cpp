@@ -512,6 +512,12 @@ std::string WrongType(const std::string& table, const std::string& column) {
     return FormatStr(LoadStr(9825), {table, FormatStr(LoadStr(9845), {column})});
 }
 
+// The message that refuses a table whose key stands in more than one row.
+std::string RepeatedKey(const std::string& table, const std::string& column, const std::string& value) {
+    using platform::FormatStr, platform::LoadStr;
+    return FormatStr(LoadStr(9825), {table, FormatStr(LoadStr(9847), {column, value})});
+}
+
 // The table name's area: after the field infos, the name's pointer and one
 // pointer per field; 261 bytes in the version 7 tables pxlib writes, all zero
 // without a name.
@@ -615,6 +621,21 @@ const std::vector<Damage>& Damages() {
         {"BCTest Fat typed as money", Retyped("BCTest.DB", {{9, pxfCurrency, 8}}), WrongType("BCTest.DB", "Fat")},
         {"PERSONS ID typed as an autoincrement", Retyped("PERSONS.DB", {{0, pxfAutoInc, 4}}),
          WrongType("PERSONS.DB", "ID")},
+        // Each copy of a key took all rows of the next table once more.
+        {"GROUPS ID 7 twice",
+         [](const auto& d) {
+             ParadoxWriter groups(d / "GROUPS.DB", kOldGroups);
+             groups.Add({"7", W("Läufer")});
+             groups.Add({"7", W("Läufer 2")});
+         },
+         RepeatedKey("GROUPS.DB", "ID", "7")},
+        {"PERSONS ID 11 twice",
+         [](const auto& d) {
+             ParadoxWriter persons(d / "PERSONS.DB", kOldPersons);
+             persons.Add({"11", "7", "Anna", W("Müller")});
+             persons.Add({"11", "9", "Anna", "Lang"});
+         },
+         RepeatedKey("PERSONS.DB", "ID", "11")},
     };
     return list;
 }
@@ -658,6 +679,101 @@ TEST_P(DamagedOldDatabaseTest, StopsWithAMessageNamingTheTableAndLeavesTheFileAs
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedOldDatabaseTest, ::testing::Range(0, int(Damages().size())));
+
+// GROUPS made 16 MiB, as a hostile writer can: its header's blocks of 1 KiB
+// and record count, every block full of copies of its first group ("Läufer",
+// ID 7), each sound by itself. Returns the number of blocks.
+int SixteenMegabyteGroups(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "GROUPS.DB";
+    const std::string table = TempDir::Read(file);
+    const auto le16 = [](std::string& bytes, std::size_t at, unsigned v) {
+        bytes[at] = char(v & 0xff);
+        bytes[at + 1] = char(v >> 8);
+    };
+    const std::size_t header = kHeaderSize, record = std::uint8_t(table[0]) | std::uint8_t(table[1]) << 8;
+    const std::size_t perBlock = (1024 - 6) / record, blocks = ((16u << 20) - header) / 1024;
+    std::string out = table.substr(0, header);
+    out[5] = 1;  // KiB per block
+    const std::size_t records = perBlock * blocks;
+    le16(out, 6, unsigned(records & 0xffff));
+    le16(out, 8, unsigned(records >> 16));
+    le16(out, 0x0c, unsigned(blocks));
+    le16(out, 0x0e, 1);
+    le16(out, 0x10, unsigned(blocks));
+    for (std::size_t b = 1; b <= blocks; ++b) {
+        std::string block(1024, '\0');
+        le16(block, 0, b < blocks ? unsigned(b + 1) : 0);
+        le16(block, 2, unsigned(b - 1));
+        le16(block, 4, unsigned((perBlock - 1) * record));
+        for (std::size_t r = 0; r < perBlock; ++r) block.replace(6 + r * record, record, table, header + 6, record);
+        out += block;
+    }
+    TempDir::Write(file, out);
+    return int(blocks);
+}
+
+// Every copy of the group took Anna's and Bernd's rows and tests once more:
+// 163,820 persons and their tests stored one by one, each insert slower than
+// the one before, without a step of the progress bar for minutes. The key is
+// given twice: refused, after reading each block the header promises once.
+TEST_F(OldDatabaseImportTest, AHostileGroupsTableOf16MbIsRefusedAfterNoMoreWorkThanItsHeaderPromises) {
+    WriteOldDatabase();
+    const int blocks = SixteenMegabyteGroups(old);
+    ASSERT_EQ(std::filesystem::file_size(old / "GROUPS.DB"), 16u << 20);
+    OpenManager().reset();
+    const std::string before = FileBytes();
+    EXPECT_TRUE(ImportsBounded([&] {
+        auto m = OpenManager();
+        return !Import(*m) && result.Error.find(RepeatedKey("GROUPS.DB", "ID", "7")) != std::string::npos;
+    }));
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(Count("Groups"), 0);
+
+    COldDatabase database((old / "").string());
+    EXPECT_THROW(database.RequireUniqueKey("GROUPS", "ID"), OldDataError);
+    EXPECT_EQ(database.Table("GROUPS")->RecordCount(), blocks * 5);
+    EXPECT_EQ(database.Table("GROUPS")->BlocksRead(), blocks);
+}
+
+// The work of storing a group does not grow with the persons already in the
+// file. Each new group's free ID was looked for by reading every person: a
+// GROUPS of 16 MiB (606,134 groups, each sound) took more than 20 minutes to
+// import into a file of 5,000 persons, without a step of the progress bar.
+// The engine's count of the instructions it ran is the measure.
+TEST_F(OldDatabaseImportTest, StoringAGroupTakesNoMoreWorkForEveryPersonAlreadyStored) {
+    {
+        ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
+        for (int g = 1; g <= 300; ++g) groups.Add({std::to_string(g), "Kurs " + std::to_string(g)});
+        ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
+    }
+    std::vector<long long> work;
+    for (const int stored : {0, 5000}) {
+        std::filesystem::remove(File());
+        auto m = OpenManager();
+        CKyrGroup present;
+        present.SetName("Bestand");
+        const int group = m->AddGroup(present)->ID;
+        if (stored > 0)
+            ASSERT_TRUE(OtherProgram(File(), &key)
+                            .Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                  std::to_string(stored) + ") INSERT INTO Persons (ID, LastName, GroupID) SELECT i, " +
+                                  "'P' || i, " + std::to_string(group) + " FROM n"));
+        long long steps = 0;
+        sqlite3_progress_handler(
+            m->GetDatabase()->GetHandle(), 10,
+            [](void* count) {
+                ++*static_cast<long long*>(count);
+                return 0;
+            },
+            &steps);
+        ASSERT_TRUE(m->ImportOldDatabase((old / "").string(), {}, true, result)) << result.Error;
+        sqlite3_progress_handler(m->GetDatabase()->GetHandle(), 0, nullptr, nullptr);
+        EXPECT_EQ(result.Groups, 300);
+        work.push_back(steps);
+    }
+    EXPECT_LT(work[1], 2 * work[0]) << work[0] << " instructions (x10) with no persons stored, " << work[1]
+                                    << " with 5,000";
+}
 
 TEST_F(OldDatabaseImportTest, AFolderWithoutTestTablesImportsGroupsAndPersons) {
     WriteOldDatabase();
@@ -746,7 +862,7 @@ TEST_F(OldDatabaseImportTest, TableAndFieldNamesMustEndWithinTheHeader) {
             std::filesystem::resize_file(table, std::uintmax_t(c.header));
             Poke(table, 2, {std::uint8_t(c.header & 0xff), std::uint8_t(c.header >> 8)});
         }
-        EXPECT_EQ(ParadoxBlocksAreSound(table), c.sound);
+        EXPECT_EQ(ParadoxDataBlocks(table).has_value(), c.sound);
         if (c.sound) {
             ParadoxTable read(table);
             read.Read(0);
