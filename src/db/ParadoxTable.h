@@ -1,9 +1,10 @@
 #pragma once
 // A table (.DB) of the old Paradox database: its header read through pxlib,
-// its records one at a time from the chain of data blocks, its columns by name (in any case, as the old database engine's
-// queries allowed) as text, integer, real number or date-time. Texts are read
-// in the code page the table's header names and given as UTF-8. Memo columns
-// are read through ParadoxMemoFile from the .MB file beside the table.
+// its records one at a time from its chain of data blocks, its columns by
+// name (in any case, as the old database engine's queries allowed) as text,
+// integer, real number or date-time. Texts are read in the code page the
+// table's header names and given as UTF-8. Memo columns are read through
+// ParadoxMemoFile from the .MB file beside the table.
 #include "db/ParadoxCodePage.h"
 #include "db/ParadoxFileCheck.h"
 #include "db/ParadoxMemoFile.h"

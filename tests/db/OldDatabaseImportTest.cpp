@@ -713,9 +713,9 @@ int SixteenMegabyteGroups(const std::filesystem::path& folder) {
 }
 
 // Every copy of the group took Anna's and Bernd's rows and tests once more:
-// 163,820 persons and their tests stored one by one, each insert slower than
-// the one before, without a step of the progress bar for minutes. The key is
-// given twice: refused, after reading each block the header promises once.
+// 163,820 persons and their tests to store, each insert slower than the one
+// before (10,000 copies took two and a half minutes). The key is given more
+// than once: refused, after reading each block the header promises once.
 TEST_F(OldDatabaseImportTest, AHostileGroupsTableOf16MbIsRefusedAfterNoMoreWorkThanItsHeaderPromises) {
     WriteOldDatabase();
     const int blocks = SixteenMegabyteGroups(old);
