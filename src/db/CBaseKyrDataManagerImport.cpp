@@ -43,6 +43,10 @@ bool CBaseKyrDataManager::ImportOld(const std::string& folder, const OldImportCa
     COldDatabase old(folder);
     std::list<CKyrGroup> groups;
     try {
+        // Persons are found by their group's ID and tests by their person's:
+        // each row of the old database is read (and stored) once.
+        old.RequireUniqueKey("GROUPS", "ID");
+        old.RequireUniqueKey("PERSONS", "ID");
         CGroupKyrDataCtrl::ReadOldGroups(old, groups);
         text(7070);
         for (auto& group : groups) {

@@ -3,10 +3,43 @@
 #include "db/OldDataError.h"
 #include "platform/StringTable.h"
 
+extern "C" {  // pxlib's header declares no C linkage itself
+#include <paradox.h>
+}
+
 #include <algorithm>
 #include <cctype>
 
 namespace {
+
+// The field types the old program created each column it reads with. Another
+// type of the same width reads as something else: a date typed as a time gave
+// births in 1899, a text typed as a memo an empty text, a memo typed as a text
+// the bytes of its pointer. Only the integers come in either width: a short or
+// a long integer reads as the same number.
+const std::vector<int> kInteger = {pxfShort, pxfLong};
+const std::vector<int> kNumber = {pxfNumber};
+const std::vector<int> kText = {pxfAlpha};
+const std::vector<int> kMemo = {pxfMemoBLOb};
+const std::vector<int> kDate = {pxfDate};
+const std::vector<int> kTimestamp = {pxfTimestamp};
+
+const std::map<std::string, std::vector<ParadoxTable::ColumnTypes>> kColumnTypes = {
+    {"GROUPS",
+     {{"ID", kInteger}, {"Name", kText}, {"ContactFirstName", kText}, {"ContactLastName", kText},
+      {"ContactPhone", kText}, {"AdditionalInfo", kMemo}, {"ContactEmail", kText}, {"Created", kTimestamp}}},
+    {"PERSONS",
+     {{"ID", kInteger}, {"GroupID", kInteger}, {"FirstName", kText}, {"LastName", kText}, {"StreetAddress", kText},
+      {"PostCode", kText}, {"Town", kText}, {"Country", kText}, {"Phone", kText}, {"Email", kText}, {"Sex", kText},
+      {"DateOfBirth", kDate}, {"Weight", kNumber}, {"Height", kInteger}, {"AdditionalInfo", kMemo},
+      {"Created", kTimestamp}}},
+    {"BCTest",
+     {{"Id", kInteger}, {"Supervisor", kText}, {"Info", kMemo}, {"CreationDateTime", kText}, {"Gender", kText},
+      {"BodyType", kText}, {"Height", kInteger}, {"Weight", kInteger}, {"Impedance", kInteger}, {"Fat", kNumber},
+      {"FatMass", kNumber}, {"FFM", kNumber}, {"TBW", kNumber}, {"Age", kInteger}, {"BMI", kNumber},
+      {"BMR", kNumber}}},
+    {"VB610", {{"Id", kInteger}, {"TestData", kMemo}, {"Supervisor", kText}, {"Info", kMemo}}},
+};
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -25,6 +58,8 @@ ParadoxTable* COldDatabase::Table(const std::string& name) {
         if (Lower(entry.path().filename().string()) != wanted) continue;
         try {
             table = std::make_unique<ParadoxTable>(entry.path());
+            const auto types = kColumnTypes.find(name);
+            if (types != kColumnTypes.end()) table->RequireTypes(types->second);
         } catch (...) {
             Tables.erase(name);  // asked again, it fails again
             throw;
@@ -40,21 +75,38 @@ ParadoxTable& COldDatabase::RequiredTable(const std::string& name) {
     return *table;
 }
 
-const std::vector<int>& COldDatabase::RowsWhere(const std::string& tableName, const std::string& column,
-                                                const std::string& value) {
-    static const std::vector<int> none;
+// Built on first use: one reading of each row.
+const COldDatabase::Index* COldDatabase::IndexOf(const std::string& tableName, const std::string& column) {
     ParadoxTable* table = Table(tableName);
-    if (!table) return none;
+    if (!table) return nullptr;
     const std::string key = tableName + '\n' + Lower(column);
     auto index = Indexes.find(key);
     if (index == Indexes.end()) {
-        std::map<std::string, std::vector<int>> rows;
+        Index rows;
         for (int n = 0; n < table->RecordCount(); ++n) {
             table->Read(n);
             rows[table->Text(column)].push_back(n);
         }
         index = Indexes.emplace(key, std::move(rows)).first;
     }
-    const auto found = index->second.find(value);
-    return found == index->second.end() ? none : found->second;
+    return &index->second;
+}
+
+const std::vector<int>& COldDatabase::RowsWhere(const std::string& table, const std::string& column,
+                                                const std::string& value) {
+    static const std::vector<int> none;
+    const Index* index = IndexOf(table, column);
+    if (!index) return none;
+    const auto found = index->find(value);
+    return found == index->end() ? none : found->second;
+}
+
+void COldDatabase::RequireUniqueKey(const std::string& table, const std::string& column) {
+    const Index* index = IndexOf(table, column);
+    if (!index) return;
+    for (const auto& [value, rows] : *index)
+        if (rows.size() > 1)
+            throw OldDataError(platform::FormatStr(
+                platform::LoadStr(9825),
+                {Table(table)->Name(), platform::FormatStr(platform::LoadStr(9847), {column, value})}));
 }

@@ -26,9 +26,17 @@ public:
     // text), in table order; none when the folder has no such table.
     const std::vector<int>& RowsWhere(const std::string& table, const std::string& column,
                                       const std::string& value);
+    // Throws OldDataError naming the table, the column and the value when a
+    // value of the column stands in more than one row. The rows of the next
+    // table are found by a key: a key given twice would have all of them
+    // read, and stored, once for each.
+    void RequireUniqueKey(const std::string& table, const std::string& column);
 
 private:
+    using Index = std::map<std::string, std::vector<int>>;  // rows by the column's value
+    const Index* IndexOf(const std::string& table, const std::string& column);
+
     std::filesystem::path Folder;
     std::map<std::string, std::unique_ptr<ParadoxTable>> Tables;  // null: none in the folder
-    std::map<std::string, std::map<std::string, std::vector<int>>> Indexes;  // table + column
+    std::map<std::string, Index> Indexes;  // table + column
 };

@@ -47,6 +47,9 @@ bool BindPersonalData(SqlStatement& st, const CKyrPerson& p, int first) {
 CPersonKyrDataCtrl::CPersonKyrDataCtrl(CaKyrDatabase* database) : CaKyrDataCtrl(database) {
     const bool created = Database->CheckTable(kTable) == 1 && CreateTable();
     if (!created) Database->InstallCounterTriggers(kTable);
+    // A new group takes an ID no person refers to, and a group's persons are
+    // read by it: without the index each of these read every person.
+    db::ExecSql(Handle(), "CREATE INDEX IF NOT EXISTS Persons_GroupID ON Persons(GroupID)");
 }
 
 bool CPersonKyrDataCtrl::CreateTable() {

@@ -8,6 +8,7 @@
 #include "model/DBLMapper.h"
 #include "model/NoValue.h"
 #include "platform/Cp1252.h"
+#include "platform/NumberText.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ int WholePart(ParadoxTable& table, const std::string& column) {
     if (!HasValue(read)) return kNoValue;
     const double value = std::trunc(read);
     if (!(std::abs(value) <= std::numeric_limits<int>::max()))
-        table.RowError(FormatStr(LoadStr(9830), {column, std::to_string(value)}));
+        table.RowError(FormatStr(LoadStr(9830), {column, platform::ReadableNumberText(read)}));
     return static_cast<int>(value);
 }
 

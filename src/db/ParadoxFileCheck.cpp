@@ -7,7 +7,6 @@ extern "C" {  // pxlib's header declares no C linkage itself
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <vector>
 
 namespace {
 
@@ -50,12 +49,12 @@ bool NamesEnd(std::ifstream& in, unsigned version, unsigned fieldCount, unsigned
 
 }  // namespace
 
-bool ParadoxBlocksAreSound(const std::filesystem::path& table) {
+std::optional<std::vector<ParadoxBlock>> ParadoxDataBlocks(const std::filesystem::path& table) {
     std::error_code ec;
     const std::uintmax_t fileSize = std::filesystem::file_size(table, ec);
     std::ifstream in(table, std::ios::binary);
     unsigned char head[kHeadBytes];
-    if (ec || !in || fileSize < kHeadBytes || !ReadAt(in, 0, head, sizeof head)) return false;
+    if (ec || !in || fileSize < kHeadBytes || !ReadAt(in, 0, head, sizeof head)) return std::nullopt;
 
     const unsigned recordSize = Le16(head + kRecordSizeAt), headerSize = Le16(head + kHeaderSizeAt);
     const unsigned blockKb = head[kBlockKbAt], fileBlocks = Le16(head + kFileBlocksAt);
@@ -72,23 +71,27 @@ bool ParadoxBlocksAreSound(const std::filesystem::path& table) {
         recordSize + kBlockHeadBytes > blockSize || fieldCount == 0 ||
         kFieldInfoAt + 2u * fieldCount > headerSize ||
         headerSize + fileBlocks * blockSize > fileSize || !NamesEnd(in, version, fieldCount, headerSize))
-        return false;
+        return std::nullopt;
 
     std::vector<bool> met(fileBlocks + 1u, false);
+    std::vector<ParadoxBlock> blocks;
     std::uint64_t counted = 0;
     for (unsigned block = Le16(head + kFirstBlockAt); block != 0;) {
-        if (block > fileBlocks || met[block]) return false;
+        if (block > fileBlocks || met[block]) return std::nullopt;
         met[block] = true;
+        const std::uint64_t at = headerSize + (block - 1) * blockSize;
         unsigned char blockHead[kBlockHeadBytes];
-        if (!ReadAt(in, headerSize + (block - 1) * blockSize, blockHead, sizeof blockHead)) return false;
+        if (!ReadAt(in, at, blockHead, sizeof blockHead)) return std::nullopt;
         // The offset of the block's last record; one record size less when it is empty.
         const int lastRecord = static_cast<std::int16_t>(Le16(blockHead + 4));
         const long used = long(lastRecord) + long(recordSize);
-        if (used < 0 || used % recordSize != 0 || used + kBlockHeadBytes > long(blockSize)) return false;
+        if (used < 0 || used % recordSize != 0 || used + kBlockHeadBytes > long(blockSize)) return std::nullopt;
         counted += std::uint64_t(used) / recordSize;
+        if (used > 0) blocks.push_back({at + kBlockHeadBytes, int(used / long(recordSize))});
         block = Le16(blockHead);
     }
-    return counted == records;
+    if (counted != records) return std::nullopt;
+    return blocks;
 }
 
 bool ParadoxFieldWidthFits(int type, int width) {

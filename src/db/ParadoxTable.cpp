@@ -90,7 +90,9 @@ std::string NumberText(double v) { return platform::GeneralNumberText(v, 15); }
 ParadoxTable::ParadoxTable(const std::filesystem::path& file)
     : TableName(file.filename().string()), Memos(MemoFileOf(file)) {
     // pxlib walks the block chain as it opens the file: a bad chain must never reach it.
-    if (!ParadoxBlocksAreSound(file)) throw OldDataError(FormatStr(LoadStr(9825), {TableName, LoadStr(9826)}));
+    auto blocks = ParadoxDataBlocks(file);
+    if (!blocks) throw OldDataError(FormatStr(LoadStr(9825), {TableName, LoadStr(9826)}));
+    Blocks = std::move(*blocks);
     static std::once_flag booted;
     std::call_once(booted, [] { PX_boot(); });
     Doc = PX_new3(&ParadoxTable::OnError, nullptr, nullptr, nullptr, this);
@@ -110,8 +112,11 @@ ParadoxTable::ParadoxTable(const std::filesystem::path& file)
         Release(opened);  // the destructor does not run for a constructor that throws
         throw;
     }
-    Count = PX_get_num_records(Doc);
+    for (const ParadoxBlock& block : Blocks) BlockEnds.push_back(Count += block.Records);
     Record.resize(static_cast<std::size_t>(PX_get_recordsize(Doc)));
+    // Whole blocks are read, so the stream's own buffer would only copy them twice.
+    File.rdbuf()->pubsetbuf(nullptr, 0);
+    File.open(file, std::ios::binary);
 }
 
 ParadoxTable::~ParadoxTable() { Release(true); }
@@ -144,11 +149,31 @@ void ParadoxTable::ReadFields() {
         throw OldDataError(FormatStr(LoadStr(9825), {TableName, LoadStr(9826)}));
 }
 
+// Records are read from the blocks found when the table was opened, a whole
+// block at a time: reading a table in its order reads each block once.
+// (pxlib looks for each record's block from the first block on, so a table of
+// many small blocks took as many steps as records times blocks.)
 void ParadoxTable::Read(int n) {
     Current = n;
-    LastError.clear();
-    if (n < 0 || n >= Count || !PX_get_record(Doc, n, Record.data()))
-        RowError(LastError.empty() ? LoadStr(9826) : LastError);
+    if (n < 0 || n >= Count) RowError(LoadStr(9826));
+    const auto block = std::upper_bound(BlockEnds.begin(), BlockEnds.end(), n) - BlockEnds.begin();
+    if (block != Loaded) Load(block);
+    const auto first = BlockEnds[std::size_t(block)] - Blocks[std::size_t(block)].Records;
+    std::copy_n(BlockBytes.begin() + std::ptrdiff_t(n - first) * std::ptrdiff_t(Record.size()), Record.size(),
+                Record.begin());
+}
+
+void ParadoxTable::Load(std::ptrdiff_t block) {
+    const ParadoxBlock& b = Blocks[std::size_t(block)];
+    Loaded = -1;
+    BlockBytes.resize(std::size_t(b.Records) * Record.size());
+    if (!File.seekg(std::streamoff(b.RecordsAt)) ||
+        !File.read(BlockBytes.data(), std::streamsize(BlockBytes.size()))) {
+        File.clear();
+        RowError(LoadStr(9826));
+    }
+    Loaded = block;
+    ++BlocksLoaded;
 }
 
 void ParadoxTable::RowError(const std::string& detail) const {
@@ -161,12 +186,24 @@ int ParadoxTable::ColumnIndex(const std::string& column) const {
     return -1;
 }
 
+void ParadoxTable::RequireTypes(const std::vector<ColumnTypes>& columns) const {
+    for (const ColumnTypes& c : columns) {
+        const int i = ColumnIndex(c.Column);
+        if (i < 0) continue;
+        const Field& field = Fields[static_cast<std::size_t>(i)];
+        if (std::find(c.Types.begin(), c.Types.end(), field.Type) == c.Types.end()) WrongType(field);
+    }
+}
+
+void ParadoxTable::WrongType(const Field& field) const {
+    throw OldDataError(FormatStr(LoadStr(9825), {TableName, FormatStr(LoadStr(9845), {field.Name})}));
+}
+
 ParadoxTable::Value ParadoxTable::Get(const std::string& column, Reading as) {
     const int i = ColumnIndex(column);
     if (i < 0) throw OldDataError(FormatStr(LoadStr(9828), {TableName, column}));
     const Field& field = Fields[static_cast<std::size_t>(i)];
-    if (!TypeReadsAs(field.Type, as))
-        throw OldDataError(FormatStr(LoadStr(9825), {TableName, FormatStr(LoadStr(9845), {field.Name})}));
+    if (!TypeReadsAs(field.Type, as)) WrongType(field);
     return Decode(field);
 }
 
@@ -251,7 +288,7 @@ int ParadoxTable::Integer(const std::string& column, int blank) {
     }
     const double rounded = std::round(v.Num);
     if (!(std::abs(rounded) <= std::numeric_limits<int>::max()))
-        RowError(FormatStr(LoadStr(9830), {column, NumberText(v.Num)}));
+        RowError(FormatStr(LoadStr(9830), {column, platform::ReadableNumberText(v.Num)}));
     return static_cast<int>(rounded);
 }
 

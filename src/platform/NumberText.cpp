@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace platform {
 
@@ -39,6 +40,12 @@ std::optional<double> NumberFromText(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+std::string ReadableNumberText(double value) {
+    char text[32];  // "%g" needs at most 13 characters, "-nan" and "-inf" fewer
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 }  // namespace platform

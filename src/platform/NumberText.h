@@ -3,7 +3,8 @@
 // The program runs with the desktop's locale, so printf, strtod and their kin
 // write and read "," on a German desktop; text that a service, a file or a
 // device reads back must not change with it. (What the user reads in views,
-// reports and exports follows the regional settings and is formatted there.)
+// reports and exports follows the regional settings and is formatted there;
+// a number named in a message is written by ReadableNumberText.)
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,10 @@ std::string FixedNumberText(double value, int decimals);
 // with an optional ".", an optional exponent); nothing for any other text or
 // one beyond the range of a double.
 std::optional<double> NumberFromText(std::string_view text);
+
+// A number named in a message, as the user reads it: "%g" in the process
+// locale, so at most six significant digits with the desktop's decimal mark
+// ("2,5e+300", "65500,7" on a German desktop), never hundreds of digits.
+std::string ReadableNumberText(double value);
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include "model/NoValue.h"
 #include "platform/Cp1252.h"
 #include "platform/StringTable.h"
+#include "support/NumberLocale.h"
 
 #include <clocale>
 #include <csignal>
@@ -511,6 +512,12 @@ std::string WrongType(const std::string& table, const std::string& column) {
     return FormatStr(LoadStr(9825), {table, FormatStr(LoadStr(9845), {column})});
 }
 
+// The message that refuses a table whose key stands in more than one row.
+std::string RepeatedKey(const std::string& table, const std::string& column, const std::string& value) {
+    using platform::FormatStr, platform::LoadStr;
+    return FormatStr(LoadStr(9825), {table, FormatStr(LoadStr(9847), {column, value})});
+}
+
 // The table name's area: after the field infos, the name's pointer and one
 // pointer per field; 261 bytes in the version 7 tables pxlib writes, all zero
 // without a name.
@@ -529,6 +536,18 @@ void HugeMemo(const std::filesystem::path& d) {
     const std::uint32_t block = Peek32(d / "PERSONS.DB", tail) & 0xffffff00u;
     Poke(d / "PERSONS.DB", tail + 4, {0x00, 0x00, 0x00, 0xf0});
     Poke(d / "PERSONS.MB", block + 3, {0x00, 0x00, 0x00, 0xf0});
+}
+
+// The header gives fields (by their place) another type and width, as a
+// foreign writer might; the widths still add up to the record's size.
+struct FieldInfo {
+    int field;
+    unsigned char type, width;
+};
+std::function<void(const std::filesystem::path&)> Retyped(const std::string& table, std::vector<FieldInfo> fields) {
+    return [=](const std::filesystem::path& d) {
+        for (const FieldInfo& f : fields) Poke(d / table, kFieldInfo + 2 * f.field, {f.type, f.width});
+    };
 }
 
 // PERSONS without records, its header ending ten bytes into the table name.
@@ -580,6 +599,43 @@ const std::vector<Damage>& Damages() {
         {"PERSONS table name without its zero",
          [](const auto& d) { FillNameArea(d / "PERSONS.DB", kOldPersons.size(), kNameArea); }, "PERSONS.DB"},
         {"PERSONS header ending in its table name", CutInTheName, "PERSONS.DB"},
+        // Types of the same kind and width that mean something else. Taken as
+        // they were, a birth date became 30 December 1899, a group's name an
+        // empty text and a note its memo pointer's bytes.
+        {"PERSONS DateOfBirth typed as a time", Retyped("PERSONS.DB", {{11, pxfTime, 4}}),
+         WrongType("PERSONS.DB", "DateOfBirth")},
+        {"PERSONS DateOfBirth typed as a time stamp, Email 4 bytes shorter",
+         Retyped("PERSONS.DB", {{9, pxfAlpha, 36}, {11, pxfTimestamp, 8}}), WrongType("PERSONS.DB", "DateOfBirth")},
+        {"GROUPS Created typed as a date, ContactEmail 4 bytes longer",
+         Retyped("GROUPS.DB", {{6, pxfAlpha, 44}, {7, pxfDate, 4}}), WrongType("GROUPS.DB", "Created")},
+        {"GROUPS Name typed as a memo", Retyped("GROUPS.DB", {{1, pxfMemoBLOb, 40}}), WrongType("GROUPS.DB", "Name")},
+        {"PERSONS AdditionalInfo typed as alpha", Retyped("PERSONS.DB", {{14, pxfAlpha, 20}}),
+         WrongType("PERSONS.DB", "AdditionalInfo")},
+        {"BCTest CreationDateTime typed as a memo", Retyped("BCTest.DB", {{3, pxfMemoBLOb, 30}}),
+         WrongType("BCTest.DB", "CreationDateTime")},
+        {"VB610 TestData typed as alpha", Retyped("VB610.DB", {{1, pxfAlpha, 30}}), WrongType("VB610.DB", "TestData")},
+        {"GROUPS AdditionalInfo typed as a formatted memo", Retyped("GROUPS.DB", {{5, pxfFmtMemoBLOb, 20}}),
+         WrongType("GROUPS.DB", "AdditionalInfo")},
+        {"PERSONS Weight typed as money", Retyped("PERSONS.DB", {{12, pxfCurrency, 8}}),
+         WrongType("PERSONS.DB", "Weight")},
+        {"BCTest Fat typed as money", Retyped("BCTest.DB", {{9, pxfCurrency, 8}}), WrongType("BCTest.DB", "Fat")},
+        {"PERSONS ID typed as an autoincrement", Retyped("PERSONS.DB", {{0, pxfAutoInc, 4}}),
+         WrongType("PERSONS.DB", "ID")},
+        // Each copy of a key took all rows of the next table once more.
+        {"GROUPS ID 7 twice",
+         [](const auto& d) {
+             ParadoxWriter groups(d / "GROUPS.DB", kOldGroups);
+             groups.Add({"7", W("Läufer")});
+             groups.Add({"7", W("Läufer 2")});
+         },
+         RepeatedKey("GROUPS.DB", "ID", "7")},
+        {"PERSONS ID 11 twice",
+         [](const auto& d) {
+             ParadoxWriter persons(d / "PERSONS.DB", kOldPersons);
+             persons.Add({"11", "7", "Anna", W("Müller")});
+             persons.Add({"11", "9", "Anna", "Lang"});
+         },
+         RepeatedKey("PERSONS.DB", "ID", "11")},
     };
     return list;
 }
@@ -623,6 +679,101 @@ TEST_P(DamagedOldDatabaseTest, StopsWithAMessageNamingTheTableAndLeavesTheFileAs
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedOldDatabaseTest, ::testing::Range(0, int(Damages().size())));
+
+// GROUPS made 16 MiB, as a hostile writer can: its header's blocks of 1 KiB
+// and record count, every block full of copies of its first group ("Läufer",
+// ID 7), each sound by itself. Returns the number of blocks.
+int SixteenMegabyteGroups(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "GROUPS.DB";
+    const std::string table = TempDir::Read(file);
+    const auto le16 = [](std::string& bytes, std::size_t at, unsigned v) {
+        bytes[at] = char(v & 0xff);
+        bytes[at + 1] = char(v >> 8);
+    };
+    const std::size_t header = kHeaderSize, record = std::uint8_t(table[0]) | std::uint8_t(table[1]) << 8;
+    const std::size_t perBlock = (1024 - 6) / record, blocks = ((16u << 20) - header) / 1024;
+    std::string out = table.substr(0, header);
+    out[5] = 1;  // KiB per block
+    const std::size_t records = perBlock * blocks;
+    le16(out, 6, unsigned(records & 0xffff));
+    le16(out, 8, unsigned(records >> 16));
+    le16(out, 0x0c, unsigned(blocks));
+    le16(out, 0x0e, 1);
+    le16(out, 0x10, unsigned(blocks));
+    for (std::size_t b = 1; b <= blocks; ++b) {
+        std::string block(1024, '\0');
+        le16(block, 0, b < blocks ? unsigned(b + 1) : 0);
+        le16(block, 2, unsigned(b - 1));
+        le16(block, 4, unsigned((perBlock - 1) * record));
+        for (std::size_t r = 0; r < perBlock; ++r) block.replace(6 + r * record, record, table, header + 6, record);
+        out += block;
+    }
+    TempDir::Write(file, out);
+    return int(blocks);
+}
+
+// Every copy of the group took Anna's and Bernd's rows and tests once more:
+// 163,820 persons and their tests to store, each insert slower than the one
+// before (10,000 copies took two and a half minutes). The key is given more
+// than once: refused, after reading each block the header promises once.
+TEST_F(OldDatabaseImportTest, AHostileGroupsTableOf16MbIsRefusedAfterNoMoreWorkThanItsHeaderPromises) {
+    WriteOldDatabase();
+    const int blocks = SixteenMegabyteGroups(old);
+    ASSERT_EQ(std::filesystem::file_size(old / "GROUPS.DB"), 16u << 20);
+    OpenManager().reset();
+    const std::string before = FileBytes();
+    EXPECT_TRUE(ImportsBounded([&] {
+        auto m = OpenManager();
+        return !Import(*m) && result.Error.find(RepeatedKey("GROUPS.DB", "ID", "7")) != std::string::npos;
+    }));
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(Count("Groups"), 0);
+
+    COldDatabase database((old / "").string());
+    EXPECT_THROW(database.RequireUniqueKey("GROUPS", "ID"), OldDataError);
+    EXPECT_EQ(database.Table("GROUPS")->RecordCount(), blocks * 5);
+    EXPECT_EQ(database.Table("GROUPS")->BlocksRead(), blocks);
+}
+
+// The work of storing a group does not grow with the persons already in the
+// file. Each new group's free ID was looked for by reading every person: a
+// GROUPS of 16 MiB (606,134 groups, each sound) took more than 20 minutes to
+// import into a file of 5,000 persons, without a step of the progress bar.
+// The engine's count of the instructions it ran is the measure.
+TEST_F(OldDatabaseImportTest, StoringAGroupTakesNoMoreWorkForEveryPersonAlreadyStored) {
+    {
+        ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
+        for (int g = 1; g <= 300; ++g) groups.Add({std::to_string(g), "Kurs " + std::to_string(g)});
+        ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
+    }
+    std::vector<long long> work;
+    for (const int stored : {0, 5000}) {
+        std::filesystem::remove(File());
+        auto m = OpenManager();
+        CKyrGroup present;
+        present.SetName("Bestand");
+        const int group = m->AddGroup(present)->ID;
+        if (stored > 0)
+            ASSERT_TRUE(OtherProgram(File(), &key)
+                            .Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                  std::to_string(stored) + ") INSERT INTO Persons (ID, LastName, GroupID) SELECT i, " +
+                                  "'P' || i, " + std::to_string(group) + " FROM n"));
+        long long steps = 0;
+        sqlite3_progress_handler(
+            m->GetDatabase()->GetHandle(), 10,
+            [](void* count) {
+                ++*static_cast<long long*>(count);
+                return 0;
+            },
+            &steps);
+        ASSERT_TRUE(m->ImportOldDatabase((old / "").string(), {}, true, result)) << result.Error;
+        sqlite3_progress_handler(m->GetDatabase()->GetHandle(), 0, nullptr, nullptr);
+        EXPECT_EQ(result.Groups, 300);
+        work.push_back(steps);
+    }
+    EXPECT_LT(work[1], 2 * work[0]) << work[0] << " instructions (x10) with no persons stored, " << work[1]
+                                    << " with 5,000";
+}
 
 TEST_F(OldDatabaseImportTest, AFolderWithoutTestTablesImportsGroupsAndPersons) {
     WriteOldDatabase();
@@ -711,7 +862,7 @@ TEST_F(OldDatabaseImportTest, TableAndFieldNamesMustEndWithinTheHeader) {
             std::filesystem::resize_file(table, std::uintmax_t(c.header));
             Poke(table, 2, {std::uint8_t(c.header & 0xff), std::uint8_t(c.header >> 8)});
         }
-        EXPECT_EQ(ParadoxBlocksAreSound(table), c.sound);
+        EXPECT_EQ(ParadoxDataBlocks(table).has_value(), c.sound);
         if (c.sound) {
             ParadoxTable read(table);
             read.Read(0);
@@ -770,6 +921,45 @@ TEST_F(OldDatabaseImportTest, ACodePageItCannotReadIsRefused) {
         << result.Error;
     EXPECT_EQ(FileBytes(), before);
     EXPECT_EQ(Count("Persons"), 0);
+}
+
+// A number too large for its integer column is named in the message as a
+// person reads it, with the desktop's decimal mark. Printed in full, a weight
+// of 2.5e300 filled the message with 301 digits.
+TEST_F(OldDatabaseImportTest, ANumberTooLargeForItsColumnIsNamedReadably) {
+    WriteOldDatabase();
+    {
+        ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
+        persons.Add({"11", "7", "Anna", "Lang", "", "", "", "", "", "", "F", "1970-05-17", "2.5e300"});
+        ParadoxWriter all(old / "ALL.DB", kEveryType);
+        all.Add({"", "", "", "", "", "-3.75e12"});
+    }
+    struct Case {
+        const char* locale;
+        std::string weight, number;
+    };
+    for (const Case& c : std::vector<Case>{{"C", "2.5e+300", "-3.75e+12"}, {"de_DE.UTF-8", "2,5e+300", "-3,75e+12"}}) {
+        SCOPED_TRACE(c.locale);
+        NumberLocale locale(c.locale);
+        ASSERT_TRUE(locale.Active()) << "locale missing: run scripts/setup.sh";
+        using platform::FormatStr, platform::LoadStr;
+        auto m = OpenManager();
+        const std::string before = FileBytes();
+        EXPECT_FALSE(Import(*m));
+        EXPECT_NE(result.Error.find(FormatStr(LoadStr(9830), {"Weight", c.weight})), std::string::npos) << result.Error;
+        EXPECT_LT(result.Error.size(), 400u);
+        EXPECT_EQ(FileBytes(), before);
+
+        ParadoxTable table(old / "ALL.DB");
+        table.Read(0);
+        try {
+            table.Integer("N", 0);
+            ADD_FAILURE() << "read as an integer";
+        } catch (const OldDataError& e) {
+            EXPECT_NE(std::string(e.what()).find(FormatStr(LoadStr(9830), {"N", c.number})), std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 // The field cutters of the VB-610 memo, under a German locale whose decimal
