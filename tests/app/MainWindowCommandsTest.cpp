@@ -23,6 +23,7 @@
 #include "support/RegisterRecords.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QFileDialog>
@@ -298,17 +299,24 @@ TEST_F(MainWindowCommandsTest, SettingsKeepTheConfiguredPortOnOk) {
 }
 
 // "Person bearbeiten" for a member born 07.06.1991: a click between "19|91"
-// and "1990" typed store 07.06.1990, never 07.06.1919; "0706199" typed from
-// the start is refused as incomplete and stores nothing.
-TEST_F(MainWindowCommandsTest, ABirthYearTypedAtTheCursorIsStoredAsTyped) {
+// and "1990" typed or pasted (Ctrl+V from the clipboard) store 07.06.1990,
+// never 07.06.1919; "0706199" typed from the start is refused by OK as
+// incomplete and stores nothing; text pasted that is no date is refused at
+// once and the date stays.
+TEST_F(MainWindowCommandsTest, ABirthYearTypedOrPastedAtTheCursorIsStoredAsEntered) {
     CKyrBDataManager& data = *window->MainCtrl()->GetDataManager();
     const struct {
         int position;
-        const char* typed;
+        const char* entered;
+        bool pasted;
         const char* stored;
-    } cases[] = {{8, "1990", "07.06.1990"}, {0, "0706199", "07.06.1991"}};
+        bool refusedByOk;
+    } cases[] = {{8, "1990", false, "07.06.1990", false},
+                 {0, "0706199", false, "07.06.1991", true},
+                 {8, "1990", true, "07.06.1990", false},
+                 {8, "Hallo", true, "07.06.1991", false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.entered) + (c.pasted ? " pasted" : " typed"));
         box.recorder->texts.clear();
         anna->SetDateOfBirth(platform::EncodeDate(1991, 6, 7));
         ASSERT_TRUE(data.UpdatePerson(*anna));
@@ -321,7 +329,13 @@ TEST_F(MainWindowCommandsTest, ABirthYearTypedAtTheCursorIsStoredAsTyped) {
             ASSERT_NE(form, nullptr);
             QLineEdit* date = form->DateTimePicker->Edit;
             ASSERT_TRUE(ClickAtPosition(date, c.position));
-            QTest::keyClicks(date, c.typed);
+            if (c.pasted) {
+                QGuiApplication::clipboard()->setText(c.entered);
+                QTest::keyClick(date, Qt::Key_V, Qt::ControlModifier);
+                QCoreApplication::processEvents();  // a refusal's message
+            } else {
+                QTest::keyClicks(date, c.entered);
+            }
             shown = date->displayText();
             QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
             refused = form->isVisible();
@@ -329,8 +343,9 @@ TEST_F(MainWindowCommandsTest, ABirthYearTypedAtTheCursorIsStoredAsTyped) {
         });
         QTest::mouseClick(window->findChild<TBaseDBBrowserForm*>()->EditPersonButton, Qt::LeftButton);
         EXPECT_EQ(platform::DateToStr(anna->DateOfBirth), c.stored);
-        EXPECT_EQ(refused, std::string(c.stored) == "07.06.1991") << shown.toStdString();
-        EXPECT_EQ(box.recorder->texts.size(), refused ? 1u : 0u);
+        EXPECT_EQ(refused, c.refusedByOk) << shown.toStdString();
+        const bool toldAtOnce = std::string(c.stored) == "07.06.1991" && !c.refusedByOk;
+        EXPECT_EQ(box.recorder->texts.size(), refused || toldAtOnce ? 1u : 0u);
     }
 }
 
