@@ -10,7 +10,9 @@
 #include "app/TDBSettingsForm.h"
 #include "app/TMainForm.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
+#include "browser/CKyrBrowserTreeView.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "browser/TEditGroupForm.h"
 #include "browser/TEditPersonForm.h"
 #include "db/CKyrBDataManager.h"
 #include "platform/DateTime.h"
@@ -23,6 +25,7 @@
 #include "support/RegisterRecords.h"
 
 #include <QAbstractItemView>
+#include <QTreeView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
@@ -237,6 +240,53 @@ TEST_F(MainWindowCommandsTest, VergleicheComparesTheBasketWithNothingSelected) {
     browser()->SetTreeFocus(true);
     EXPECT_FALSE(window->TrainerToolButton->isEnabled());
     EXPECT_FALSE(window->Compare1->isEnabled());
+}
+
+// "Neue Gruppe hinzufügen" from the database panel, as the window opens it
+// (no node selected yet, the panel standing for the database), and "Gruppe
+// hinzufügen" from the menu with the database node clicked: the list shows
+// the database's groups with the new one at once, the database node selected.
+TEST_F(MainWindowCommandsTest, ANewGroupIsListedAtOnce) {
+    auto* form = window->findChild<TBaseDBBrowserForm*>();
+    QTreeView* tree = form->TreeView;
+    QTreeView* list = form->ContentsDetailsView;
+    const QModelIndex root = browser()->TreeModel().RootNode()->index();
+    ASSERT_FALSE(browser()->SelectedNode().isValid());
+    ASSERT_TRUE(form->AddNewGroupButton->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), 0);
+    const struct {
+        const char* name;
+        bool clickDatabaseNode;
+        std::function<void()> command;
+    } ways[] = {
+        {"Aqua", false, [&] { QTest::mouseClick(form->AddNewGroupButton, Qt::LeftButton); }},
+        {"Zumba", true, [&] { window->AddGroupItem->trigger(); }},
+    };
+    int groups = 1;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (way.clickDatabaseNode) {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(root).center());
+            ASSERT_EQ(browser()->SelectedNode(), root);
+        }
+        WhenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<TEditGroupForm*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->NameEdit, way.name);
+            QTest::mouseClick(dialog->OKBitBtn, Qt::LeftButton);
+        });
+        way.command();
+        ++groups;
+        QStringList listed;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            listed << list->model()->index(row, 0).data().toString();
+        EXPECT_EQ(listed.size(), groups) << listed.join(", ").toStdString();
+        EXPECT_TRUE(listed.contains(way.name)) << listed.join(", ").toStdString();
+        EXPECT_EQ(browser()->SelectedNode(), root);
+        EXPECT_TRUE(tree->selectionModel()->isSelected(root));
+        EXPECT_EQ(form->GroupCountLabel->text(), QString::number(groups));
+    }
+    EXPECT_TRUE(box.recorder->texts.empty());
 }
 
 // "Wechsle Datenbank" from the database menu: the info panel, the list and the
