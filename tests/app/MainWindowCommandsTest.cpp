@@ -348,6 +348,43 @@ TEST_F(MainWindowCommandsTest, SettingsKeepTheConfiguredPortOnOk) {
     EXPECT_EQ(MakeSettings(dir)->GetComPort(), "/dev/rfcomm0");
 }
 
+// "Einstellungen" closed with OK or with "Abbrechen", then a click on a
+// person in the list of the group clicked before: the person is the
+// selection, "Test durchführen" can be chosen and the status bar names her.
+TEST_F(MainWindowCommandsTest, APersonClickedAfterTheSettingsDialogCanBeMeasured) {
+    auto* form = window->findChild<TBaseDBBrowserForm*>();
+    QTreeView* tree = form->TreeView;
+    QTreeView* list = form->ContentsDetailsView;
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Abbrechen");
+        const QModelIndex groupNode = browser()->TreeModel().FindTreeNode(1, group->ID)->index();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(groupNode).center());
+        ASSERT_EQ(browser()->GetSelectionKind(), 1);
+        ASSERT_FALSE(window->PerformTestItem->isEnabled());
+        WhenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<TDBSettingsForm*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::mouseClick(ok ? dialog->BitBtn1 : dialog->BitBtn2, Qt::LeftButton);
+        });
+        window->Settings1->trigger();
+        const int row = browser()->ListModel().FindItem(2, anna->ID);
+        ASSERT_GE(row, 0);
+        // The dialog has gone and the window is not active: the click gives
+        // the list the focus, and the window system activates the window for it.
+        ASSERT_FALSE(window->isActiveWindow());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_EQ(browser()->GetSelectionKind(), 2);
+        EXPECT_TRUE(window->PerformTestItem->isEnabled());
+        EXPECT_TRUE(window->PerformTestToolButton->isEnabled());
+        std::string person;
+        EXPECT_TRUE(window->MainCtrl()->GetSelectedPersonName(person));
+        EXPECT_EQ(person, "Berg Anna");
+    }
+    EXPECT_TRUE(box.recorder->texts.empty());
+}
+
 // "Person bearbeiten" for a member born 07.06.1991: a click between "19|91"
 // and "1990" typed or pasted (Ctrl+V from the clipboard) store 07.06.1990,
 // never 07.06.1919; "0706199" typed from the start is refused by OK as
