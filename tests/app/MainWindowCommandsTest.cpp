@@ -7,6 +7,7 @@
 #include "analysis/CComparisonCtrl.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/MainWindowXvfb.h"
+#include "app/TAboutForm.h"
 #include "app/TDBSettingsForm.h"
 #include "app/TMainForm.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
@@ -348,25 +349,43 @@ TEST_F(MainWindowCommandsTest, SettingsKeepTheConfiguredPortOnOk) {
     EXPECT_EQ(MakeSettings(dir)->GetComPort(), "/dev/rfcomm0");
 }
 
-// "Einstellungen" closed with OK or with "Abbrechen", then a click on a
-// person in the list of the group clicked before: the person is the
-// selection, "Test durchführen" can be chosen and the status bar names her.
-TEST_F(MainWindowCommandsTest, APersonClickedAfterTheSettingsDialogCanBeMeasured) {
+// "Einstellungen" closed with OK or with "Abbrechen", or the about box
+// closed, then a click on a person in the list of the group clicked before:
+// the person is the selection, "Test durchführen" can be chosen and the
+// status bar names her.
+TEST_F(MainWindowCommandsTest, APersonClickedAfterADialogCanBeMeasured) {
     auto* form = window->findChild<TBaseDBBrowserForm*>();
     QTreeView* tree = form->TreeView;
     QTreeView* list = form->ContentsDetailsView;
-    for (const bool ok : {true, false}) {
-        SCOPED_TRACE(ok ? "OK" : "Abbrechen");
+    const auto settingsClosedBy = [](bool ok) {
+        return [ok](QWidget* w) {
+            auto* dialog = qobject_cast<TDBSettingsForm*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::mouseClick(ok ? dialog->BitBtn1 : dialog->BitBtn2, Qt::LeftButton);
+        };
+    };
+    const struct {
+        const char* dialog;
+        QAction* command;
+        std::function<void(QWidget*)> close;
+    } dialogs[] = {
+        {"Einstellungen, OK", window->Settings1, settingsClosedBy(true)},
+        {"Einstellungen, Abbrechen", window->Settings1, settingsClosedBy(false)},
+        {"Über", window->MenuItem2,
+         [](QWidget* w) {
+             auto* about = qobject_cast<TAboutForm*>(w);
+             ASSERT_NE(about, nullptr);
+             QTest::mouseClick(about->CloseButton, Qt::LeftButton);
+         }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.dialog);
         const QModelIndex groupNode = browser()->TreeModel().FindTreeNode(1, group->ID)->index();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(groupNode).center());
         ASSERT_EQ(browser()->GetSelectionKind(), 1);
         ASSERT_FALSE(window->PerformTestItem->isEnabled());
-        WhenModal([&](QWidget* w) {
-            auto* dialog = qobject_cast<TDBSettingsForm*>(w);
-            ASSERT_NE(dialog, nullptr);
-            QTest::mouseClick(ok ? dialog->BitBtn1 : dialog->BitBtn2, Qt::LeftButton);
-        });
-        window->Settings1->trigger();
+        WhenModal(d.close);
+        d.command->trigger();
         const int row = browser()->ListModel().FindItem(2, anna->ID);
         ASSERT_GE(row, 0);
         // The dialog has gone and the window is not active: the click gives
