@@ -395,11 +395,7 @@ TEST_F(MainWindowCommandsTest, APersonClickedAfterADialogCanBeMeasured) {
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         EXPECT_EQ(browser()->GetSelectionKind(), 2);
-        EXPECT_TRUE(window->PerformTestItem->isEnabled());
-        EXPECT_TRUE(window->PerformTestToolButton->isEnabled());
-        std::string person;
-        EXPECT_TRUE(window->MainCtrl()->GetSelectedPersonName(person));
-        EXPECT_EQ(person, "Berg Anna");
+        ExpectMeasurable(*window, "Berg Anna");
     }
     EXPECT_TRUE(box.recorder->texts.empty());
 }

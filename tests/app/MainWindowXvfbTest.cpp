@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -152,11 +151,8 @@ TEST_F(MainWindowXvfbTest, APersonClickedAfterTheSettingsDialogCanBeMeasured) {
         ASSERT_GE(row, 0);
         XClickWidget(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return browser->SelectedRow() == row; }, kWait));
-        EXPECT_TRUE(QTest::qWaitFor([this] { return window->PerformTestItem->isEnabled(); }, kWait));
-        EXPECT_TRUE(window->PerformTestToolButton->isEnabled());
-        std::string person;
-        EXPECT_TRUE(window->MainCtrl()->GetSelectedPersonName(person));
-        EXPECT_EQ(person, "Berg Anna");
+        QTest::qWaitFor([this] { return window->PerformTestItem->isEnabled(); }, kWait);
+        ExpectMeasurable(*window, "Berg Anna");
     }
     EXPECT_TRUE(box.recorder->texts.empty());
 }
