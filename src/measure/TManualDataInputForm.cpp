@@ -238,7 +238,6 @@ void TManualDataInputForm::SetInputsLocked(bool locked) {
         FatEdit->setFocus();
 }
 
-
 void TManualDataInputForm::reject() { Ctrl->CloseClicked(Inputs() != shown_); }
 
 measure::ManualInputs TManualDataInputForm::Inputs() const {

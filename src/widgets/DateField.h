@@ -47,7 +47,7 @@ protected:
 
 private:
     bool KeyPress(const QKeyEvent& key);
-    // The key of a date typed on; false when it fits nowhere.
+    // Date keys typed on the run; false when they fit nowhere.
     bool Type(const QString& keys);
     // Text put in at once.
     void Insert(const QString& text);

@@ -26,7 +26,6 @@
 #include "support/RegisterRecords.h"
 
 #include <QAbstractItemView>
-#include <QTreeView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
@@ -37,6 +36,7 @@
 #include <QPrinter>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -413,10 +413,11 @@ TEST_F(MainWindowCommandsTest, ABirthYearTypedOrPastedAtTheCursorIsStoredAsEnter
         bool pasted;
         const char* stored;
         bool refusedByOk;
-    } cases[] = {{8, "1990", false, "07.06.1990", false},
-                 {0, "0706199", false, "07.06.1991", true},
-                 {8, "1990", true, "07.06.1990", false},
-                 {8, "Hallo", true, "07.06.1991", false}};
+        size_t messages;
+    } cases[] = {{8, "1990", false, "07.06.1990", false, 0},
+                 {0, "0706199", false, "07.06.1991", true, 1},
+                 {8, "1990", true, "07.06.1990", false, 0},
+                 {8, "Hallo", true, "07.06.1991", false, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.entered) + (c.pasted ? " pasted" : " typed"));
         box.recorder->texts.clear();
@@ -434,7 +435,7 @@ TEST_F(MainWindowCommandsTest, ABirthYearTypedOrPastedAtTheCursorIsStoredAsEnter
             if (c.pasted) {
                 QGuiApplication::clipboard()->setText(c.entered);
                 QTest::keyClick(date, Qt::Key_V, Qt::ControlModifier);
-                QCoreApplication::processEvents();  // a refusal's message
+                QCoreApplication::processEvents();  // a refusal speaks once the paste has ended
             } else {
                 QTest::keyClicks(date, c.entered);
             }
@@ -446,8 +447,7 @@ TEST_F(MainWindowCommandsTest, ABirthYearTypedOrPastedAtTheCursorIsStoredAsEnter
         QTest::mouseClick(window->findChild<TBaseDBBrowserForm*>()->EditPersonButton, Qt::LeftButton);
         EXPECT_EQ(platform::DateToStr(anna->DateOfBirth), c.stored);
         EXPECT_EQ(refused, c.refusedByOk) << shown.toStdString();
-        const bool toldAtOnce = std::string(c.stored) == "07.06.1991" && !c.refusedByOk;
-        EXPECT_EQ(box.recorder->texts.size(), refused || toldAtOnce ? 1u : 0u);
+        EXPECT_EQ(box.recorder->texts.size(), c.messages);
     }
 }
 
