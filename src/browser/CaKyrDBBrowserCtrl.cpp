@@ -385,8 +385,15 @@ bool CaKyrDBBrowserCtrl::AddGroup() {
     if (!EditGroup(&group)) return false;
     CKyrGroup* stored = GetDataManager()->AddGroup(group);
     if (!stored) return false;  // the data manager has said why
-    if (QStandardItem* root = Tree.RootNode()) Tree.AddTreeNode(root, stored->Name, stored->ID);
-    ShowSelectionDetails();
+    QStandardItem* root = Tree.RootNode();
+    if (root) Tree.AddTreeNode(root, stored->Name, stored->ID);
+    // While no node is selected the database panel stands for the database
+    // node; the group is made on it, so it becomes the selection and the list
+    // shows its groups, the new one among them.
+    if (root && Mode_ == ModeDatabase && !SelectedNode().isValid())
+        SelectTreeNode(root->index());
+    else
+        ShowSelectionDetails();
     Info.GroupCount = std::to_string(GetDataManager()->Groups().size());
     PublishInfo();
     return true;

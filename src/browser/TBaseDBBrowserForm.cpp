@@ -813,7 +813,9 @@ bool TBaseDBBrowserForm::EditPerson(CKyrPerson& person, bool isNew) {
 // --- Events ------------------------------------------------------------------------
 
 // The controller hears which view has the focus. Popup menus and other windows
-// take the focus only for a moment and change nothing.
+// take the focus only for a moment: losing it to them changes nothing. The
+// focus that comes back with the window does tell: a click into the list of a
+// window left inactive by a dialog gives the list the focus only so.
 bool TBaseDBBrowserForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ContentsDetailsView->viewport()) {
         if (event->type() == QEvent::Resize) FitListColumns();
@@ -827,8 +829,8 @@ bool TBaseDBBrowserForm::eventFilter(QObject* watched, QEvent* event) {
     const bool tree = watched == TreeView;
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-            const bool in = event->type() == QEvent::FocusIn;
+        const bool in = event->type() == QEvent::FocusIn;
+        if (reason != Qt::PopupFocusReason && (in || reason != Qt::ActiveWindowFocusReason)) {
             if (tree)
                 Controller->SetTreeFocus(in);
             else

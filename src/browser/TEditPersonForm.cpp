@@ -215,12 +215,7 @@ void TEditPersonForm::OKBitBtnClick() {
         return;
     }
     if (!NumbersInRange()) return;
-    if (!DateTimePicker->date().isValid()) {
-        platform::MessageBox(platform::FormatStr(platform::LoadStr(9630), {S(DateTimePicker->text())}), "Nimbara",
-                             platform::MbButtons::Ok, platform::MbIcon::Information);
-        DateTimePicker->setFocus();
-        return;
-    }
+    if (!DateTimePicker->CheckComplete()) return;
     accept();
 }
 

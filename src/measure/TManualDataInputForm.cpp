@@ -1,7 +1,6 @@
 #include "measure/TManualDataInputForm.h"
 
 #include "measure/TSaveTestForm.h"
-#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "widgets/DateField.h"
 
@@ -165,7 +164,7 @@ TManualDataInputForm::TManualDataInputForm(CKyrBDataManager* dataManager, CKyrPe
     for (QLineEdit* e : {WeightEdit, FatEdit, WaistEdit, HipEdit}) e->installEventFilter(this);
     measure::CKyrManualEntryCtrl* ctrl = Ctrl.get();
     connect(ContinueBitBtn, &QPushButton::clicked, this, [this, ctrl] {
-        if (TestDateComplete()) ctrl->ContinueClicked(Inputs());
+        if (DatePicker->CheckComplete()) ctrl->ContinueClicked(Inputs());
     });
     connect(SaveBitBtn, &QPushButton::clicked, this, [this, ctrl] { ctrl->SaveClicked(Inputs(), Derived()); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -237,14 +236,6 @@ void TManualDataInputForm::SetInputsLocked(bool locked) {
         SaveBitBtn->setFocus();
     else
         FatEdit->setFocus();
-}
-
-bool TManualDataInputForm::TestDateComplete() {
-    if (DatePicker->date().isValid()) return true;
-    platform::MessageBox(platform::FormatStr(LoadStr(9630), {S(DatePicker->text())}), "Nimbara",
-                         platform::MbButtons::Ok, platform::MbIcon::Information);
-    DatePicker->setFocus();
-    return false;
 }
 
 void TManualDataInputForm::reject() { Ctrl->CloseClicked(Inputs() != shown_); }

@@ -55,9 +55,6 @@ private:
     void SetUnitLabels();
     measure::ManualInputs Inputs() const;
     measure::ManualDerived Derived() const;
-    // False, with the message and the focus on the field, while the test date
-    // is not a whole, real date.
-    bool TestDateComplete();
 
     std::unique_ptr<measure::CKyrManualEntryCtrl> Ctrl;
     measure::ManualInputs shown_;  // the inputs as the form showed them last

@@ -1,14 +1,20 @@
 #include "widgets/DateField.h"
 
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QToolButton>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -24,8 +30,27 @@ struct Part {
 constexpr Part kParts[] = {{0, 2}, {3, 2}, {6, 4}};
 constexpr int kLastPart = 2;
 
-bool IsDateKey(const QString& text) {
-    return text.size() == 1 && (text[0].isDigit() || QStringLiteral(".,/-").contains(text[0]));
+bool IsDateChar(QChar c) { return c.isDigit() || QStringLiteral(".,/-").contains(c); }
+
+bool IsDateKey(const QString& text) { return text.size() == 1 && IsDateChar(text[0]); }
+
+// Whether the line edit would put the key's text in: Ctrl alone or with Shift
+// makes a shortcut of a key, any other modifier does not.
+bool InsertsText(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers held = key.modifiers();
+    return !key.text().isEmpty() && held != Qt::ControlModifier && held != (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// A modifier held (Shift for the "/" of a German keyboard) keeps the run.
+bool IsModifierKey(int key) {
+    return (key >= Qt::Key_Shift && key <= Qt::Key_ScrollLock) || key == Qt::Key_AltGr || key == Qt::Key_Super_L ||
+           key == Qt::Key_Super_R;
+}
+
+// A focus that comes back from a popup or another window leaves the cursor
+// where it was; any other places it.
+bool PlacesCursor(const QFocusEvent& focus) {
+    return focus.reason() != Qt::PopupFocusReason && focus.reason() != Qt::ActiveWindowFocusReason;
 }
 
 // The part a position edits: the one it stands in, or the one it closes (a
@@ -120,28 +145,119 @@ void DateField::setDate(const QDate& date) {
 
 QString DateField::text() const { return Edit->text(); }
 
+bool DateField::CheckComplete() {
+    if (date().isValid()) return true;
+    Refuse(text());
+    Edit->setFocus();
+    return false;
+}
+
+void DateField::Refuse(const QString& text) {
+    platform::MessageBox(platform::FormatStr(platform::LoadStr(9630), {text.toStdString()}), "Nimbara",
+                         platform::MbButtons::Ok, platform::MbIcon::Information);
+}
+
 // Placing the cursor (a click, a cursor key, the focus) starts a new run of
-// typing; the field shows each date key at once as the run reads so far.
+// typing; the field shows each date key at once as the run reads so far. Every
+// way the line edit takes text in is led through the run as well.
 bool DateField::eventFilter(QObject* watched, QEvent* event) {
     if (watched != Edit) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:
-    case QEvent::MouseButtonPress:
-        typing_.clear();
+        if (PlacesCursor(*static_cast<QFocusEvent*>(event))) typing_.clear();
         break;
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!IsDateKey(key->text()) || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            typing_.clear();
-            break;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::RightButton) typing_.clear();
+        break;
+    case QEvent::MouseButtonRelease:
+        // The middle button pastes the selection where its press put the cursor.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+            QGuiApplication::clipboard()->supportsSelection()) {
+            Insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
+            return true;
         }
-        if (!Type(key->text())) QApplication::beep();
+        break;
+    case QEvent::KeyPress:
+        if (KeyPress(*static_cast<QKeyEvent*>(event))) return true;
+        break;
+    case QEvent::ContextMenu:
+        ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData()->hasText()) break;
+        QDragLeaveEvent leave;  // the line edit's drop cursor goes
+        QCoreApplication::sendEvent(Edit, &leave);
+        typing_.clear();
+        Edit->deselect();
+        Edit->setCursorPosition(Edit->cursorPositionAt(drop->position().toPoint()));
+        drop->setDropAction(Qt::CopyAction);  // a date dragged from this field is not cut out of it
+        drop->accept();
+        Insert(drop->mimeData()->text());
+        return true;
+    }
+    case QEvent::InputMethod: {
+        const QString committed = static_cast<QInputMethodEvent*>(event)->commitString();
+        if (committed.isEmpty()) break;
+        Insert(committed);
         return true;
     }
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// A paste by key is text put in at once; a key the line edit would insert is
+// typed. True when the key was used here.
+bool DateField::KeyPress(const QKeyEvent& key) {
+    if (key.matches(QKeySequence::Paste)) {
+        Insert(QGuiApplication::clipboard()->text());
+        return true;
+    }
+    if (IsModifierKey(key.key())) return false;
+    if (!IsDateKey(key.text()) || !InsertsText(key)) {
+        typing_.clear();
+        return false;
+    }
+    if (!Type(key.text())) QApplication::beep();
+    return true;
+}
+
+// Text put in at once (pasted, dropped, committed by an input method): a
+// whole date replaces the field; other date keys go on the run as typed ones
+// would. Anything else leaves the field as it was and is refused with the
+// message of a date that is none, once the event that brought it has ended.
+void DateField::Insert(const QString& text) {
+    QString keys = text;
+    keys.removeIf([](QChar c) { return c.isSpace(); });
+    if (keys.isEmpty()) return;
+    if (std::all_of(keys.cbegin(), keys.cend(), IsDateChar)) {
+        const std::optional<Laid> whole = Lay(kEmpty, 0, keys);
+        if (whole && QDate::fromString(whole->Text, kFormat).isValid()) {
+            base_ = kEmpty;
+            firstPart_ = 0;
+            Show(keys, whole->Text, whole->Cursor);
+            return;
+        }
+        if (Type(keys)) return;
+    }
+    const QString refused = text.simplified();
+    QMetaObject::invokeMethod(this, [this, refused] { Refuse(refused); }, Qt::QueuedConnection);
+}
+
+// The line edit's own menu, whose "Einfügen" pastes as the key does. The
+// entry is known by its caption (in the language the line edit speaks), the
+// shortcut shown behind it left aside.
+void DateField::ShowContextMenu(const QPoint& at) {
+    QMenu* menu = Edit->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* entry : menu->actions()) {
+        if (entry->text().section(u'\t', 0, 0) != QLineEdit::tr("&Paste")) continue;
+        entry->disconnect(Edit);
+        connect(entry, &QAction::triggered, this, [this] { Insert(QGuiApplication::clipboard()->text()); });
+    }
+    menu->popup(at);
 }
 
 // The run begins in the part of the cursor, over the text with the selection
@@ -163,17 +279,21 @@ void DateField::StartRun() {
 }
 
 // A run longer than the room behind its first part is a whole date typed
-// anew; one that does not fit even then is refused key by key.
-bool DateField::Type(const QString& key) {
+// anew; one that does not fit even then is refused.
+bool DateField::Type(const QString& keys) {
     if (typing_.isEmpty()) StartRun();
-    const QString run = typing_ + key;
+    const QString run = typing_ + keys;
     std::optional<Laid> laid = Lay(base_, firstPart_, run);
     if (!laid) laid = Lay(kEmpty, 0, run);
     if (!laid) return false;
-    typing_ = run;
-    Edit->setText(laid->Text);
-    Edit->setCursorPosition(laid->Cursor);
+    Show(run, laid->Text, laid->Cursor);
     return true;
+}
+
+void DateField::Show(const QString& run, const QString& text, int cursor) {
+    typing_ = run;
+    Edit->setText(text);
+    Edit->setCursorPosition(cursor);
 }
 
 void DateField::TextChanged() {

@@ -5,12 +5,17 @@
 // stands and fills each part it enters anew, so no digit of the old date is
 // left inside a part the user typed into; more than fits from there on is
 // read as a whole new date (a date typed in full arrives wherever the typing
-// began). What is not a whole, real date reads as an invalid QDate, for the
-// form to refuse with a message; it is never completed by guessing.
+// began). Text that comes in at once (pasted by key, menu or middle button,
+// dropped, committed by an input method) takes the same road: a whole date
+// replaces the field, other date keys land as typed at the cursor, and what
+// is no date is refused with a message, the field left as it was. What is
+// not a whole, real date reads as an invalid QDate, for the form to refuse
+// with a message; it is never completed by guessing.
 #include <QDate>
 #include <QWidget>
 
 class QCalendarWidget;
+class QKeyEvent;
 class QLineEdit;
 class QMenu;
 class QToolButton;
@@ -26,6 +31,9 @@ public:
     void setDate(const QDate& date);
     void setMinimumDate(const QDate& date) { minimum_ = date; }
     QString text() const;
+    // True with a date; otherwise tells the user that the text shown is none
+    // and takes the focus back, for the form to stay open.
+    bool CheckComplete();
 
     QLineEdit* Edit;
     QToolButton* CalendarButton;
@@ -38,9 +46,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The key of a date typed on; false when it fits nowhere.
-    bool Type(const QString& key);
+    bool KeyPress(const QKeyEvent& key);
+    // Date keys typed on the run; false when they fit nowhere.
+    bool Type(const QString& keys);
+    // Text put in at once.
+    void Insert(const QString& text);
+    // Tells the user that `text` is no whole, real date.
+    static void Refuse(const QString& text);
+    void Show(const QString& run, const QString& text, int cursor);
     void StartRun();
+    void ShowContextMenu(const QPoint& at);
     void TextChanged();
     void ShowCalendar();
 

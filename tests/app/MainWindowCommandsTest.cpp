@@ -7,10 +7,13 @@
 #include "analysis/CComparisonCtrl.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/MainWindowXvfb.h"
+#include "app/TAboutForm.h"
 #include "app/TDBSettingsForm.h"
 #include "app/TMainForm.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
+#include "browser/CKyrBrowserTreeView.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "browser/TEditGroupForm.h"
 #include "browser/TEditPersonForm.h"
 #include "db/CKyrBDataManager.h"
 #include "platform/DateTime.h"
@@ -23,6 +26,7 @@
 #include "support/RegisterRecords.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QFileDialog>
@@ -32,6 +36,7 @@
 #include <QPrinter>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -238,6 +243,53 @@ TEST_F(MainWindowCommandsTest, VergleicheComparesTheBasketWithNothingSelected) {
     EXPECT_FALSE(window->Compare1->isEnabled());
 }
 
+// "Neue Gruppe hinzufügen" from the database panel, as the window opens it
+// (no node selected yet, the panel standing for the database), and "Gruppe
+// hinzufügen" from the menu with the database node clicked: the list shows
+// the database's groups with the new one at once, the database node selected.
+TEST_F(MainWindowCommandsTest, ANewGroupIsListedAtOnce) {
+    auto* form = window->findChild<TBaseDBBrowserForm*>();
+    QTreeView* tree = form->TreeView;
+    QTreeView* list = form->ContentsDetailsView;
+    const QModelIndex root = browser()->TreeModel().RootNode()->index();
+    ASSERT_FALSE(browser()->SelectedNode().isValid());
+    ASSERT_TRUE(form->AddNewGroupButton->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), 0);
+    const struct {
+        const char* name;
+        bool clickDatabaseNode;
+        std::function<void()> command;
+    } ways[] = {
+        {"Aqua", false, [&] { QTest::mouseClick(form->AddNewGroupButton, Qt::LeftButton); }},
+        {"Zumba", true, [&] { window->AddGroupItem->trigger(); }},
+    };
+    int groups = 1;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (way.clickDatabaseNode) {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(root).center());
+            ASSERT_EQ(browser()->SelectedNode(), root);
+        }
+        WhenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<TEditGroupForm*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->NameEdit, way.name);
+            QTest::mouseClick(dialog->OKBitBtn, Qt::LeftButton);
+        });
+        way.command();
+        ++groups;
+        QStringList listed;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            listed << list->model()->index(row, 0).data().toString();
+        EXPECT_EQ(listed.size(), groups) << listed.join(", ").toStdString();
+        EXPECT_TRUE(listed.contains(way.name)) << listed.join(", ").toStdString();
+        EXPECT_EQ(browser()->SelectedNode(), root);
+        EXPECT_TRUE(tree->selectionModel()->isSelected(root));
+        EXPECT_EQ(form->GroupCountLabel->text(), QString::number(groups));
+    }
+    EXPECT_TRUE(box.recorder->texts.empty());
+}
+
 // "Wechsle Datenbank" from the database menu: the info panel, the list and the
 // status bar show the new file only.
 TEST_F(MainWindowCommandsTest, AnotherDatabaseLeavesNothingOfTheOldFileOnScreen) {
@@ -297,18 +349,77 @@ TEST_F(MainWindowCommandsTest, SettingsKeepTheConfiguredPortOnOk) {
     EXPECT_EQ(MakeSettings(dir)->GetComPort(), "/dev/rfcomm0");
 }
 
+// "Einstellungen" closed with OK or with "Abbrechen", or the about box
+// closed, then a click on a person in the list of the group clicked before:
+// the person is the selection, "Test durchführen" can be chosen and the
+// status bar names her.
+TEST_F(MainWindowCommandsTest, APersonClickedAfterADialogCanBeMeasured) {
+    auto* form = window->findChild<TBaseDBBrowserForm*>();
+    QTreeView* tree = form->TreeView;
+    QTreeView* list = form->ContentsDetailsView;
+    const auto settingsClosedBy = [](bool ok) {
+        return [ok](QWidget* w) {
+            auto* dialog = qobject_cast<TDBSettingsForm*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::mouseClick(ok ? dialog->BitBtn1 : dialog->BitBtn2, Qt::LeftButton);
+        };
+    };
+    const struct {
+        const char* dialog;
+        QAction* command;
+        std::function<void(QWidget*)> close;
+    } dialogs[] = {
+        {"Einstellungen, OK", window->Settings1, settingsClosedBy(true)},
+        {"Einstellungen, Abbrechen", window->Settings1, settingsClosedBy(false)},
+        {"Über", window->MenuItem2,
+         [](QWidget* w) {
+             auto* about = qobject_cast<TAboutForm*>(w);
+             ASSERT_NE(about, nullptr);
+             QTest::mouseClick(about->CloseButton, Qt::LeftButton);
+         }},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.dialog);
+        const QModelIndex groupNode = browser()->TreeModel().FindTreeNode(1, group->ID)->index();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(groupNode).center());
+        ASSERT_EQ(browser()->GetSelectionKind(), 1);
+        ASSERT_FALSE(window->PerformTestItem->isEnabled());
+        WhenModal(d.close);
+        d.command->trigger();
+        const int row = browser()->ListModel().FindItem(2, anna->ID);
+        ASSERT_GE(row, 0);
+        // The dialog has gone and the window is not active: the click gives
+        // the list the focus, and the window system activates the window for it.
+        ASSERT_FALSE(window->isActiveWindow());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_EQ(browser()->GetSelectionKind(), 2);
+        ExpectMeasurable(*window, "Berg Anna");
+    }
+    EXPECT_TRUE(box.recorder->texts.empty());
+}
+
 // "Person bearbeiten" for a member born 07.06.1991: a click between "19|91"
-// and "1990" typed store 07.06.1990, never 07.06.1919; "0706199" typed from
-// the start is refused as incomplete and stores nothing.
-TEST_F(MainWindowCommandsTest, ABirthYearTypedAtTheCursorIsStoredAsTyped) {
+// and "1990" typed or pasted (Ctrl+V from the clipboard) store 07.06.1990,
+// never 07.06.1919; "0706199" typed from the start is refused by OK as
+// incomplete and stores nothing; text pasted that is no date is refused at
+// once and the date stays.
+TEST_F(MainWindowCommandsTest, ABirthYearTypedOrPastedAtTheCursorIsStoredAsEntered) {
     CKyrBDataManager& data = *window->MainCtrl()->GetDataManager();
     const struct {
         int position;
-        const char* typed;
+        const char* entered;
+        bool pasted;
         const char* stored;
-    } cases[] = {{8, "1990", "07.06.1990"}, {0, "0706199", "07.06.1991"}};
+        bool refusedByOk;
+        size_t messages;
+    } cases[] = {{8, "1990", false, "07.06.1990", false, 0},
+                 {0, "0706199", false, "07.06.1991", true, 1},
+                 {8, "1990", true, "07.06.1990", false, 0},
+                 {8, "Hallo", true, "07.06.1991", false, 1}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.entered) + (c.pasted ? " pasted" : " typed"));
         box.recorder->texts.clear();
         anna->SetDateOfBirth(platform::EncodeDate(1991, 6, 7));
         ASSERT_TRUE(data.UpdatePerson(*anna));
@@ -321,7 +432,13 @@ TEST_F(MainWindowCommandsTest, ABirthYearTypedAtTheCursorIsStoredAsTyped) {
             ASSERT_NE(form, nullptr);
             QLineEdit* date = form->DateTimePicker->Edit;
             ASSERT_TRUE(ClickAtPosition(date, c.position));
-            QTest::keyClicks(date, c.typed);
+            if (c.pasted) {
+                QGuiApplication::clipboard()->setText(c.entered);
+                QTest::keyClick(date, Qt::Key_V, Qt::ControlModifier);
+                QCoreApplication::processEvents();  // a refusal speaks once the paste has ended
+            } else {
+                QTest::keyClicks(date, c.entered);
+            }
             shown = date->displayText();
             QTest::mouseClick(form->OKBitBtn, Qt::LeftButton);
             refused = form->isVisible();
@@ -329,8 +446,8 @@ TEST_F(MainWindowCommandsTest, ABirthYearTypedAtTheCursorIsStoredAsTyped) {
         });
         QTest::mouseClick(window->findChild<TBaseDBBrowserForm*>()->EditPersonButton, Qt::LeftButton);
         EXPECT_EQ(platform::DateToStr(anna->DateOfBirth), c.stored);
-        EXPECT_EQ(refused, std::string(c.stored) == "07.06.1991") << shown.toStdString();
-        EXPECT_EQ(box.recorder->texts.size(), refused ? 1u : 0u);
+        EXPECT_EQ(refused, c.refusedByOk) << shown.toStdString();
+        EXPECT_EQ(box.recorder->texts.size(), c.messages);
     }
 }
 

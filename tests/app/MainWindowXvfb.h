@@ -8,9 +8,12 @@
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "reports/TFKyrReportPreviewForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QRect>
 #include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
 #include <vector>
 
 // The report previews open on screen.
@@ -52,4 +55,14 @@ inline CAnalyzeCtrl* OpenTestInBrowser(TMainForm& window, int personId, int test
         return dynamic_cast<CAnalyzeCtrl*>(browser->DockedController());
     }
     return nullptr;
+}
+
+// "Test durchführen" can be chosen, in the menu and on the tool bar, for the
+// person the status bar names.
+inline void ExpectMeasurable(TMainForm& window, const std::string& name) {
+    EXPECT_TRUE(window.PerformTestItem->isEnabled());
+    EXPECT_TRUE(window.PerformTestToolButton->isEnabled());
+    std::string person;
+    EXPECT_TRUE(window.MainCtrl()->GetSelectedPersonName(person));
+    EXPECT_EQ(person, name);
 }

@@ -11,10 +11,13 @@
 #include "widgets/DateField.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +26,8 @@
 #include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -478,6 +483,137 @@ TEST(PersonEditor, ATypedYearArrivesAsTypedWhereverTheClickPutTheCursor) {
         ASSERT_EQ(edit->text(), "07.06.1991");
         ASSERT_TRUE(ClickAtPosition(edit, c.position));
         QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->displayText().toStdString(), c.shown);
+        EXPECT_EQ(form->DateTimePicker->date(), c.expected);
+        ExpectOkTakesOrRefuses(form, c.expected, box.recorder->texts);
+        form->hide();
+    }
+}
+
+namespace {
+
+// The ways text comes into the date field other than keys typed alone: and
+// keys typed with a modifier held, digits with Alt (which the line edit takes
+// in), a separator with Shift (the German keyboard's "/").
+enum class Entry { CtrlV, ShiftInsert, Menu, Drop, InputMethod, KeysHeld };
+
+// Puts `text` into `edit` by `entry`, at the point that places the cursor at
+// `position` (a drop goes there; the others follow the cursor put before).
+void Enter(QLineEdit* edit, Entry entry, int position, const QString& text) {
+    const QPoint at = PointAtPosition(edit, position < 0 ? 0 : position);
+    switch (entry) {
+    case Entry::CtrlV:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Entry::ShiftInsert:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case Entry::Menu: {
+        // The right button's menu and its "Einfügen".
+        QGuiApplication::clipboard()->setText(text);
+        QTest::mouseClick(edit->window()->windowHandle(), Qt::RightButton, {}, edit->mapTo(edit->window(), at));
+        auto* menu = edit->findChild<QMenu*>(QStringLiteral("qt_edit_menu"));
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        const QList<QAction*> entries = menu->actions();
+        const auto paste = std::find_if(entries.begin(), entries.end(), [](QAction* a) {
+            return a->text().startsWith(QLineEdit::tr("&Paste"));
+        });
+        ASSERT_NE(paste, entries.end());
+        ASSERT_TRUE((*paste)->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*paste).center());
+        break;
+    }
+    case Entry::Drop: {
+        QMimeData data;
+        data.setText(text);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edit, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(edit, &drop);
+        break;
+    }
+    case Entry::InputMethod: {
+        QInputMethodEvent input;
+        input.setCommitString(text);
+        QCoreApplication::sendEvent(edit, &input);
+        break;
+    }
+    case Entry::KeysHeld:
+        for (const QChar c : text) QTest::keyClick(edit, c.toLatin1(), c.isDigit() ? Qt::AltModifier : Qt::ShiftModifier);
+        break;
+    }
+}
+
+}  // namespace
+
+// A birth date of 07.06.1991, and text pasted (Ctrl+V, Shift+Insert, the
+// menu's "Einfügen"), dropped or committed by an input method: a whole date,
+// with any separator, replaces the field wherever the cursor stood; digits
+// land as the same digits typed there would ("1990" into the year is 1990,
+// never 1919); what is no date is refused at once with the message, the date
+// shown kept.
+TEST(PersonEditor, APastedOrDroppedDateArrivesAsMeantOrIsRefused) {
+    UnitFlag metric(true);
+    ScopedMessageBox box;
+    constexpr int kAll = -1, kMonth = -2;  // the whole text selected, the month selected
+    const struct {
+        Entry entry;
+        int position;
+        const char* text;
+        const char* shown;
+        QDate expected;      // invalid: refused by OK
+        bool refusedAtOnce;  // the message comes at once and the field stays
+    } cases[] = {
+        {Entry::CtrlV, 8, "1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::ShiftInsert, 7, "1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::Menu, 8, "1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::Drop, 8, "1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::InputMethod, 9, "1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::KeysHeld, 8, "1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::KeysHeld, 8, "7/6/1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::CtrlV, 0, "07.06.1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::Menu, kAll, "7.6.1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::CtrlV, kMonth, "23.11.1985", "23.11.1985", QDate(1985, 11, 23), false},
+        {Entry::ShiftInsert, 8, "7/6/1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::Drop, 4, "07-06-1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::InputMethod, 0, "7.6.1990", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::CtrlV, 8, " 07.06.1990\n", "07.06.1990", QDate(1990, 6, 7), false},
+        {Entry::CtrlV, kMonth, "12", "07.12.1991", QDate(1991, 12, 7), false},
+        {Entry::CtrlV, 8, "19", "07.06.19__", QDate(), false},
+        {Entry::Menu, 8, "31.02.1991", "31.02.1991", QDate(), false},
+        {Entry::CtrlV, 8, "Hallo", "07.06.1991", QDate(1991, 6, 7), true},
+        {Entry::Menu, 8, "geb. 07.06.1990", "07.06.1991", QDate(1991, 6, 7), true},
+        {Entry::Drop, 1, "1990 Berlin", "07.06.1991", QDate(1991, 6, 7), true},
+        {Entry::InputMethod, 8, "x", "07.06.1991", QDate(1991, 6, 7), true},
+        {Entry::ShiftInsert, 8, "1234567890123", "07.06.1991", QDate(1991, 6, 7), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " way " + std::to_string(int(c.entry)) + " at " +
+                     std::to_string(c.position));
+        box.recorder->texts.clear();
+        CKyrEditPersonCtrl editor;
+        TEditPersonForm* form = ShownWithBirthDate(editor, QDate(1991, 6, 7));
+        QLineEdit* edit = form->DateTimePicker->Edit;
+        ASSERT_EQ(edit->text(), "07.06.1991");
+        ASSERT_TRUE(ClickAtPosition(edit, c.position < 0 ? 3 : c.position));
+        if (c.position == kAll) QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (c.position == kMonth)
+            for (int i = 0; i < 2; ++i) QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
+        Enter(edit, c.entry, c.position, QString::fromLatin1(c.text));
+        if (c.refusedAtOnce) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !box.recorder->texts.empty(); }, 10000));
+            EXPECT_EQ(box.recorder->texts,
+                      std::vector<std::string>{platform::FormatStr(
+                          platform::LoadStr(9630), {QString::fromLatin1(c.text).simplified().toStdString()})});
+            box.recorder->texts.clear();
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(box.recorder->texts.empty());
+        }
         EXPECT_EQ(edit->displayText().toStdString(), c.shown);
         EXPECT_EQ(form->DateTimePicker->date(), c.expected);
         ExpectOkTakesOrRefuses(form, c.expected, box.recorder->texts);

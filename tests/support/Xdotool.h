@@ -18,11 +18,12 @@ inline void Xdotool(const QStringList& args) {
     EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
 }
 
-// A click at the global point; the pointer first moves next to it, since
-// xdotool's --sync waits for a movement.
-inline void XClick(const QPoint& global) {
+// A click at the global point, of the left button unless another (2 middle,
+// 3 right) is named; the pointer first moves next to it, since xdotool's
+// --sync waits for a movement.
+inline void XClick(const QPoint& global, int button = 1) {
     static int clicks = 0;
     const QPoint before = global + QPoint(0, ++clicks % 2 ? 1 : -1);
     Xdotool(QStringList{"mousemove", "--sync"} + XPoint(before) + QStringList{"mousemove", "--sync"} +
-            XPoint(global) + QStringList{"click", "1"});
+            XPoint(global) + QStringList{"click", QString::number(button)});
 }
