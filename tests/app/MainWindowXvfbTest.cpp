@@ -151,7 +151,7 @@ TEST_F(MainWindowXvfbTest, APersonClickedAfterTheSettingsDialogCanBeMeasured) {
         ASSERT_GE(row, 0);
         XClickWidget(list->viewport(), list->visualRect(list->model()->index(row, 0)).center());
         ASSERT_TRUE(QTest::qWaitFor([&] { return browser->SelectedRow() == row; }, kWait));
-        QTest::qWaitFor([this] { return window->PerformTestItem->isEnabled(); }, kWait);
+        (void)QTest::qWaitFor([this] { return window->PerformTestItem->isEnabled(); }, kWait);
         ExpectMeasurable(*window, "Berg Anna");
     }
     EXPECT_TRUE(box.recorder->texts.empty());
@@ -174,7 +174,7 @@ TEST_F(MainWindowXvfbTest, ABirthYearPastedIntoTheDateFieldIsStoredAsPasted) {
 
         QGuiApplication::clipboard()->setText("1990", QClipboard::Selection);
         XClickWidget(date, PointAtPosition(date, 8), 2);
-        QTest::qWaitFor([date] { return date->displayText() == "07.06.1990"; }, kWait);
+        (void)QTest::qWaitFor([date] { return date->displayText() == "07.06.1990"; }, kWait);
         pasted = date->displayText();
         Picture("date-field-middle-button-paste-1366x768.png");
 
@@ -194,7 +194,7 @@ TEST_F(MainWindowXvfbTest, ABirthYearPastedIntoTheDateFieldIsStoredAsPasted) {
             XClickWidget(message->button(QMessageBox::Ok));
         });
         XClickWidget(menu, menu->actionGeometry(paste).center());
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] { return !refusal.isEmpty() && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }, kWait);
         afterRefusal = date->displayText();
         XClickWidget(dialog->OKBitBtn);

@@ -753,11 +753,12 @@ TEST_F(OldDatabaseImportTest, StoringAGroupTakesNoMoreWorkForEveryPersonAlreadyS
         CKyrGroup present;
         present.SetName("Bestand");
         const int group = m->AddGroup(present)->ID;
-        if (stored > 0)
+        if (stored > 0) {
             ASSERT_TRUE(OtherProgram(File(), &key)
                             .Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                                   std::to_string(stored) + ") INSERT INTO Persons (ID, LastName, GroupID) SELECT i, " +
                                   "'P' || i, " + std::to_string(group) + " FROM n"));
+        }
         long long steps = 0;
         sqlite3_progress_handler(
             m->GetDatabase()->GetHandle(), 10,
