@@ -106,7 +106,7 @@ protected:
         OpenMainWindow(QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 0, -68));
     }
     void Picture(const QString& name) {
-        QTest::qWait(120);
+        LayoutAndPaint();
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(Dir() + "/laptop-" + name + ".png"));
     }
 
@@ -159,7 +159,7 @@ protected:
         SelectNode(2, personId);
         window->Compare1->trigger();
         auto* comparison = dynamic_cast<CComparisonCtrl*>(Browser()->DockedController());
-        QTest::qWait(200);
+        LayoutAndPaint();
         return comparison ? comparison->Form : nullptr;
     }
 
@@ -208,14 +208,14 @@ TEST_F(LaptopXvfbTest, ThePersonsHistoryOffersEveryPageItShowsWithOneClick) {
     auto* history = dynamic_cast<CAnalyzeCtrl*>(Browser()->DockedController());
     ASSERT_NE(history, nullptr);
     TViewAllForm* view = history->AllForm;
-    QTest::qWait(200);
+    LayoutAndPaint();
     Picture("history");
     const std::vector<PageInfo> pages = HistoryPages(history->Tests);
     EXPECT_FALSE(pages[kHistMetabolicAgePage].Visible);  // a page the view hides
     ExpectEveryShownPageOneClickAway(view->ViewPC, [&](int page) { return pages[std::size_t(page)].Visible; });
     for (int page : {int(kHistWaistHipRatioPage), int(kHistBmrPage), int(kHistFatPercentPage)}) {
         QTest::mouseClick(view->ViewPC->childAt(view->ViewPC->tabRect(page).center()), Qt::LeftButton);
-        QTest::qWait(60);
+        LayoutAndPaint();
         ExpectChartTextsWhole(view->ViewChart, HistoryPageCaption(page));
         if (page == kHistWaistHipRatioPage) {
             Picture("history-whr");
@@ -232,10 +232,10 @@ TEST_F(LaptopXvfbTest, TheSingleTestShowsEveryPageAndItsPieWithItsPercentages) {
     CAnalyzeCtrl* analysis = OpenTestInBrowser(*window, lenaId, latest);
     ASSERT_NE(analysis, nullptr);
     TViewSingleForm* view = analysis->SingleForm;
-    QTest::qWait(200);
+    LayoutAndPaint();
     ExpectEveryShownPageOneClickAway(view->ViewPC, [&](int page) { return view->Pages[std::size_t(page)].Visible; });
     QTest::mouseClick(view->ViewPC->childAt(view->ViewPC->tabRect(kFatMassPage).center()), Qt::LeftButton);
-    QTest::qWait(120);
+    LayoutAndPaint();
     Picture("single-test-pie");
     auto* pie = view->ViewChart->chart()->series().isEmpty()
                     ? nullptr
@@ -259,7 +259,7 @@ TEST_F(LaptopXvfbTest, TheComparisonShowsItsWaistHipAxisAndItsLegendWhole) {
     });
     QTest::mouseClick(form->GCPageControl->childAt(form->GCPageControl->tabRect(kWHRTabSheet).center()),
                       Qt::LeftButton);
-    QTest::qWait(120);
+    LayoutAndPaint();
     ASSERT_EQ(form->GCPageControl->currentIndex(), int(kWHRTabSheet));
     Picture("comparison-whr");
     ExpectChartTextsWhole(form->CompareGChart, "WHR");
@@ -281,7 +281,7 @@ TEST_F(LaptopXvfbTest, TheGroupHistoryChartHasTheHeightForItsAxisTitles) {
     auto* history = dynamic_cast<CGroupAnalyzeCtrl*>(Browser()->DockedController());
     ASSERT_NE(history, nullptr);
     TGroupHistoryForm* form = history->Form;
-    QTest::qWait(200);
+    LayoutAndPaint();
     Picture("group-history");
     ExpectEveryShownPageOneClickAway(form->ViewPC, [](int) { return true; });
     ExpectChartTextsWhole(form->ViewChart, "group history");
@@ -337,3 +337,4 @@ TEST_F(LaptopXvfbTest, AComparisonWithoutImpedanceOffersNoImpedanceChart) {
     EXPECT_TRUE(offered.contains("Gewicht")) << offered.join("|").toStdString();
     EXPECT_FALSE(offered.contains("Impedanz")) << offered.join("|").toStdString();
 }
+

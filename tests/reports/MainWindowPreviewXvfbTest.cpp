@@ -9,6 +9,7 @@
 #include "browser/BrowserFixture.h"
 #include "reports/Reports.h"
 #include "reports/TFKyrReportPreviewForm.h"
+#include "support/StateWait.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -49,11 +50,11 @@ protected:
         CAnalyzeCtrl* analysis = OpenTestInBrowser(*window, annaId, testId);
         ASSERT_NE(analysis, nullptr);
         // A click into the docked view makes it the one that prints.
-        QTest::qWait(100);
+        LayoutAndPaint();
         auto* grid = analysis->GetForm()->findChild<QAbstractItemView*>();
         ASSERT_NE(grid, nullptr);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        QTest::qWait(100);
+        LayoutAndPaint();
     }
     static TFKyrReportPreviewForm* OpenPreview() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -71,14 +72,13 @@ protected:
 
 TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest) {
     OpenTest();
-    QTest::qWait(100);
     EXPECT_TRUE(window->grab().save(QString::fromStdString(PictureDir().string()) + "/report-main-window.png"));
     ASSERT_TRUE(window->PrintPreviewToolButton->isEnabled());
     QTest::mouseClick(window->PrintPreviewToolButton, Qt::LeftButton);
     QPointer<TFKyrReportPreviewForm> preview = OpenPreview();
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
-    QTest::qWait(300);
+    LayoutAndPaint();
     const QString dir = QString::fromStdString(PictureDir().string());
     EXPECT_TRUE(preview->grab().save(dir + "/report-preview-from-main-window.png"));
     EXPECT_EQ(preview->PagePanel->text(), "Seite 1 von 1");
@@ -88,7 +88,6 @@ TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest
     // preview already open keeps its pages.
     ASSERT_TRUE(Peer().Exec("DELETE FROM VavovuTests WHERE ID = " + std::to_string(testId)));
     window->MainCtrl()->GetBrowserCtrl()->TriggerTimerTimer();
-    QTest::qWait(100);
     EXPECT_EQ(window->MainCtrl()->GetBrowserCtrl()->DockedController(), nullptr);
     EXPECT_FALSE(window->PrintPreviewToolButton->isEnabled());
     ASSERT_NE(preview, nullptr);
