@@ -19,11 +19,13 @@
 #include "analysis/TViewAllForm.h"
 #include "analysis/TViewSingleForm.h"
 #include "analysis/TextGridTable.h"
+#include "app/AppPrinter.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/MainWindowXvfb.h"
 #include "app/TMainForm.h"
 #include "browser/BrowserFixture.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "reports/Reports.h"
 #include "reports/TComparisonReportForm.h"
 #include "reports/TPrintItemsForm.h"
 
@@ -37,6 +39,7 @@
 #include <QPieSeries>
 #include <QPrinter>
 #include <QPieSlice>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -338,3 +341,40 @@ TEST_F(LaptopXvfbTest, AComparisonWithoutImpedanceOffersNoImpedanceChart) {
     EXPECT_FALSE(offered.contains("Impedanz")) << offered.join("|").toStdString();
 }
 
+// "Druck Vorschau" of a person's history fills the screen; then another
+// program deletes the person: at the next poll of the change log the docked
+// history and the preview close, and nothing is printed. Pictures of both.
+TEST_F(LaptopXvfbTest, ThePreviewOfAPersonDeletedElsewhereCloses) {
+    InstallReports(AppPrinter());
+    const auto choose = TPrintItemsForm::Choose;
+    TPrintItemsForm::Choose = [](PrintItems&, bool) { return true; };  // the chooser's OK
+    struct Restore {
+        std::function<bool(PrintItems&, bool)> choose;
+        ~Restore() {
+            TPrintItemsForm::Choose = choose;
+            CAnalyzeCtrl::HistoryReport = CAnalyzeCtrl::SingleReport = CAnalyzeCtrl::VM810Report = nullptr;
+            CComparisonCtrl::ComparisonReport = nullptr;
+            CGroupAnalyzeCtrl::GroupReport = nullptr;
+        }
+    } restore{choose};
+    SelectNode(2, lenaId);
+    QTest::mouseClick(window->findChild<TBaseDBBrowserForm*>()->ViewAllButton, Qt::LeftButton);
+    auto* history = dynamic_cast<CAnalyzeCtrl*>(Browser()->DockedController());
+    ASSERT_NE(history, nullptr);
+    LayoutAndPaint();
+    QTest::mouseClick(history->AllForm->StringGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(window->PrintPreviewItem->isEnabled());
+    window->PrintPreviewItem->trigger();
+    ASSERT_EQ(OpenPreviews().size(), 1u);
+    QPointer<TFKyrReportPreviewForm> preview = OpenPreviews().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    Picture("preview-of-a-person");
+
+    ASSERT_TRUE(Peer().Exec("DELETE FROM VavovuTests WHERE PersonID = " + std::to_string(lenaId) +
+                            "; DELETE FROM Persons WHERE ID = " + std::to_string(lenaId)));
+    Browser()->TriggerTimerTimer();
+    EXPECT_TRUE(WaitUntil([&] { return preview.isNull(); }));
+    EXPECT_EQ(Browser()->DockedController(), nullptr);
+    EXPECT_TRUE(OpenPreviews().empty());
+    Picture("preview-of-a-person-deleted");
+}

@@ -613,8 +613,10 @@ TEST_F(BrowserTest, DeletedTestsLeaveTheDockedView) {
         bool CanPrint() override { return true; }
         void Print(bool) override {}
         bool Export() override { return true; }
-        bool ShowsDeleted(const Register& stored) const override {
-            return std::any_of(shown.begin(), shown.end(), [&](const auto& t) { return !stored.HasTest(t); });
+        ShownRecords Shown() const override {
+            ShownRecords records;
+            for (const CKyrCompleteVavovuTest& test : shown) records.Add(test);
+            return records;
         }
         std::unique_ptr<CKyrDockableCtrl> RemainingView(const Register& stored) const override {
             std::vector<CKyrCompleteVavovuTest> left;

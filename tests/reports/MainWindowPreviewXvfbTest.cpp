@@ -1,6 +1,6 @@
 // Under a real X server (Xvfb): the main window's preview command on a docked
-// VM-810 test from the database opens the sheet's preview, which keeps
-// working after another program has deleted the test; the docked view goes.
+// VM-810 test from the database opens the sheet's preview, which saves it; once
+// another program has deleted the test, the docked view and the preview go.
 #include "ReportFixtures.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "app/AppPrinter.h"
@@ -70,7 +70,7 @@ protected:
     std::unique_ptr<TMainForm> window;
 };
 
-TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest) {
+TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetAndClosesWithItsTest) {
     OpenTest();
     EXPECT_TRUE(window->grab().save(QString::fromStdString(PictureDir().string()) + "/report-main-window.png"));
     ASSERT_TRUE(window->PrintPreviewToolButton->isEnabled());
@@ -82,22 +82,19 @@ TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest
     const QString dir = QString::fromStdString(PictureDir().string());
     EXPECT_TRUE(preview->grab().save(dir + "/report-preview-from-main-window.png"));
     EXPECT_EQ(preview->PagePanel->text(), "Seite 1 von 1");
-
-    // Another program deletes the test; the browser learns of it and closes
-    // the docked view, so the preview command has nothing more to show. The
-    // preview already open keeps its pages.
-    ASSERT_TRUE(Peer().Exec("DELETE FROM VavovuTests WHERE ID = " + std::to_string(testId)));
-    window->MainCtrl()->GetBrowserCtrl()->TriggerTimerTimer();
-    EXPECT_EQ(window->MainCtrl()->GetBrowserCtrl()->DockedController(), nullptr);
-    EXPECT_FALSE(window->PrintPreviewToolButton->isEnabled());
-    ASSERT_NE(preview, nullptr);
-    const std::filesystem::path pdf = PictureDir() / "report-after-delete.pdf";
+    const std::filesystem::path pdf = PictureDir() / "report-from-main-window.pdf";
     ASSERT_TRUE(preview->SavePdf(pdf.string()));
     KeepPagePictures(pdf);
     EXPECT_NE(PdfText(pdf).find("1673"), std::string::npos);
 
-    window.reset();  // the program ends: the preview goes with it
-    EXPECT_EQ(preview, nullptr);
+    // Another program deletes the test; the browser learns of it and closes
+    // the docked view, so the preview command has nothing more to show, and
+    // the preview of the deleted test closes.
+    ASSERT_TRUE(Peer().Exec("DELETE FROM VavovuTests WHERE ID = " + std::to_string(testId)));
+    window->MainCtrl()->GetBrowserCtrl()->TriggerTimerTimer();
+    EXPECT_EQ(window->MainCtrl()->GetBrowserCtrl()->DockedController(), nullptr);
+    EXPECT_FALSE(window->PrintPreviewToolButton->isEnabled());
+    EXPECT_TRUE(WaitUntil([&] { return preview.isNull(); }));
 }
 
 }  // namespace
