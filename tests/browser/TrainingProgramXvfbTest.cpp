@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
