@@ -50,10 +50,12 @@ void CAnalyzeCtrl::SetTests(const std::vector<CKyrCompleteVavovuTest*>& tests) {
 void CAnalyzeCtrl::SortTestsByDate() { ::SortTestsByDate(Tests); }
 
 // A history whose every test the user took out of it still names its person.
-bool CAnalyzeCtrl::ShowsDeleted(const Register& stored) const {
-    if (Test) return !stored.HasTest(*Test);
-    if (Person && !stored.HasPerson(*Person)) return true;
-    return StoredTests(Tests, stored).size() != Tests.size();
+CKyrDockableCtrl::ShownRecords CAnalyzeCtrl::Shown() const {
+    ShownRecords shown;
+    const CKyrPerson* person = Test ? Test->Person : Person;
+    if (person) shown.Add(*person);
+    for (const CKyrCompleteVavovuTest* test : Test ? std::vector{Test} : Tests) shown.Add(*test);
+    return shown;
 }
 
 std::unique_ptr<CKyrDockableCtrl> CAnalyzeCtrl::RemainingView(const Register& stored) const {

@@ -34,7 +34,8 @@ public:
     void Print(bool preview) override;
     // The single test (SPSS or Normal layout) or the history, as the view shows it.
     bool Export() override;
-    bool ShowsDeleted(const Register& stored) const override;
+    // The test and its person, or the person and the tests of the history.
+    ShownRecords Shown() const override;
     // A history of the tests left, when two or more are; a single test that
     // is gone leaves nothing.
     std::unique_ptr<CKyrDockableCtrl> RemainingView(const Register& stored) const override;

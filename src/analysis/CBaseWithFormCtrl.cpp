@@ -105,7 +105,10 @@ void CBaseWithFormCtrl::PrintReport(bool preview, PageTabs* pages,
             const WaitCursor wait;
             report = make();
         }
-        if (report) report->ProposeFileName(ProposedFileName(FileNameProposal()));
+        if (report) {
+            report->ProposeFileName(ProposedFileName(FileNameProposal()));
+            report->Shows(Shown());
+        }
         // What left the register while the chooser was open is not printed.
         if (report && report->Accepted() && !IsOutdated()) preview ? report->Preview() : report->Print();
         if (pages) {

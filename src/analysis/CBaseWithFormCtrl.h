@@ -25,6 +25,8 @@ public:
     virtual void Print() = 0;
     // The name the preview proposes for a saved PDF.
     virtual void ProposeFileName(const std::string& /*name*/) {}
+    // The records the report was made of: its preview closes when one is deleted.
+    virtual void Shows(CKyrDockableCtrl::ShownRecords /*records*/) {}
 };
 
 class CBaseWithFormCtrl : public CKyrDockableCtrl {

@@ -39,8 +39,10 @@ void CComparisonCtrl::SetGroup(const CKyrGroup* group) {
     Group = group_ ? &*group_ : nullptr;
 }
 
-bool CComparisonCtrl::ShowsDeleted(const Register& stored) const {
-    return StoredTests(Tests, stored).size() != Tests.size();
+CKyrDockableCtrl::ShownRecords CComparisonCtrl::Shown() const {
+    ShownRecords shown;
+    for (const CKyrCompleteVavovuTest* test : Tests) shown.Add(*test);
+    return shown;
 }
 
 std::unique_ptr<CKyrDockableCtrl> CComparisonCtrl::RemainingView(const Register& stored) const {

@@ -28,7 +28,8 @@ public:
     void Print(bool preview) override;
     // The compared tests, with the title line in the Normal layout.
     bool Export() override;
-    bool ShowsDeleted(const Register& stored) const override;
+    // The compared tests.
+    ShownRecords Shown() const override;
     // The comparison of the tests left, when two or more are.
     std::unique_ptr<CKyrDockableCtrl> RemainingView(const Register& stored) const override;
 

@@ -47,10 +47,11 @@ int CGroupAnalyzeCtrl::GetFirstPeriod(int kind) const {
 
 int CGroupAnalyzeCtrl::GetCurrentPeriod(int kind) const { return PeriodNumber(Clock(), kind); }
 
-bool CGroupAnalyzeCtrl::ShowsDeleted(const Register& stored) const {
-    for (const CKyrPerson& person : Group->Persons)
-        if (!stored.HasPerson(person)) return true;
-    return StoredTests(Tests, stored).size() != Tests.size();
+CKyrDockableCtrl::ShownRecords CGroupAnalyzeCtrl::Shown() const {
+    ShownRecords shown;
+    for (const CKyrPerson& person : Group->Persons) shown.Add(person);
+    for (const CKyrCompleteVavovuTest* test : Tests) shown.Add(*test);
+    return shown;
 }
 
 std::unique_ptr<CKyrDockableCtrl> CGroupAnalyzeCtrl::RemainingView(const Register& stored) const {

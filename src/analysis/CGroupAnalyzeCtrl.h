@@ -33,7 +33,7 @@ public:
     // The group values and the period grid as the view shows them.
     bool Export() override;
     // Its tests and its persons.
-    bool ShowsDeleted(const Register& stored) const override;
+    ShownRecords Shown() const override;
     // The history of the persons and tests left, when two or more tests are,
     // by the same periods.
     std::unique_ptr<CKyrDockableCtrl> RemainingView(const Register& stored) const override;

@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
+#include "reports/TFKyrReportPreviewForm.h"
 #include "web/link/CKyrQuorvexBrowserLink.h"
 #include "web/link/CKyrWebCtrl.h"
 
@@ -64,6 +65,7 @@ CKyrBMainCtrl::CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt&
         return;
     }
     BrowserCtrl = std::make_unique<CKyrBDBBrowserCtrl>(DataManager.get(), this, MakeWebLink());
+    BrowserCtrl->OnRecordsGone = &TFKyrReportPreviewForm::CloseShowingDeleted;
     BrowserCtrl->BuildTree(-1);
 }
 

@@ -249,7 +249,7 @@ void CKyrBDBBrowserCtrl::DeleteSelected() {
     RemoveTestItems(-1);  // of the deleted persons, also where a search listed them
 
     if (Mode_ == ModeContainer) ShowContainer();
-    CheckDockedView();
+    CheckShownRecords();
     SelectionChanged();
     Info.GroupCount = std::to_string(DataManager->Groups().size());
     Info.PersonCount = std::to_string(DataManager->CountPersons(CurrentGroup()));
@@ -371,7 +371,7 @@ void CKyrBDBBrowserCtrl::OnGroupDeleted(CKyrGroup& group) {
     for (const CKyrPerson& person : group.Persons) RemoveTestItems(person.ID);
     RemoveTreeNode(Tree.FindTreeNode(1, group.ID));
     List.RemoveItems(1, group.ID);
-    DockedStale = true;
+    RecordsGone = true;
     ShowChangedDetails();
 }
 
@@ -398,7 +398,7 @@ void CKyrBDBBrowserCtrl::OnPersonDeleted(CKyrPerson& person) {
     RemoveTestItems(person.ID);
     RemoveTreeNode(Tree.FindTreeNode(2, person.ID));
     List.RemoveItems(2, person.ID);
-    DockedStale = true;
+    RecordsGone = true;
     ShowChangedDetails();
 }
 
@@ -430,7 +430,7 @@ void CKyrBDBBrowserCtrl::OnTestInserted(CKyrCompleteVavovuTest&) { ShowChangedDe
 void CKyrBDBBrowserCtrl::OnTestDeleted() {
     PruneContainer();
     RemoveTestItems(-1);
-    DockedStale = true;
+    RecordsGone = true;
     ShowChangedDetails();
 }
 
@@ -440,7 +440,7 @@ void CKyrBDBBrowserCtrl::OnRegisterReloaded() {
     BuildTree(IdOf(SelectedNode()));
     ForgetRemovedNodes();
     PruneContainer();
-    DockedStale = true;
+    RecordsGone = true;
     ShowChangedDetails();
 }
 

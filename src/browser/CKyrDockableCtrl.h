@@ -3,12 +3,15 @@
 // panel (the analysis controllers): the form, its header panel, print and
 // export for the main window's commands, and what it shows of the register,
 // so that nothing deleted stays on screen.
+#include "model/CKyrPerson.h"
+#include "model/CKyrVavovuTest.h"
+
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWidget;
-class CKyrCompleteVavovuTest;
-class CKyrPerson;
 
 class CKyrDockableCtrl {
 public:
@@ -18,6 +21,24 @@ public:
     struct Register {
         std::function<bool(const CKyrCompleteVavovuTest&)> HasTest;
         std::function<bool(const CKyrPerson&)> HasPerson;
+    };
+
+    // What a view shows of the register, copied: a report preview made of the
+    // view outlives it and its records, and must still tell when they are
+    // gone. The copies keep no links, which would dangle once the records they
+    // name are deleted; only their identities are read.
+    class ShownRecords {
+    public:
+        void Add(const CKyrCompleteVavovuTest& test) { Tests.emplace_back(test).Person = nullptr; }
+        void Add(const CKyrPerson& person) { Persons.emplace_back(person).Group = nullptr; }
+        bool AnyDeleted(const Register& stored) const {
+            return std::any_of(Tests.begin(), Tests.end(), [&](const auto& t) { return !stored.HasTest(t); }) ||
+                   std::any_of(Persons.begin(), Persons.end(), [&](const auto& p) { return !stored.HasPerson(p); });
+        }
+
+    private:
+        std::vector<CKyrCompleteVavovuTest> Tests;
+        std::vector<CKyrPerson> Persons;
     };
 
     virtual ~CKyrDockableCtrl() = default;
@@ -30,8 +51,10 @@ public:
     virtual void Print(bool preview) = 0;
     virtual bool Export() = 0;
 
+    // The tests and persons the view shows.
+    virtual ShownRecords Shown() const { return {}; }
     // True when the view shows a test or a person that is no longer stored.
-    virtual bool ShowsDeleted(const Register& /*stored*/) const { return false; }
+    bool ShowsDeleted(const Register& stored) const { return Shown().AnyDeleted(stored); }
     // The same view of what is left of it in the register, on the same page,
     // or null when that is no view (its only test, or fewer than two tests to
     // follow or compare). The browser docks it in place of this one.

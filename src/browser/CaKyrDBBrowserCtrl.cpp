@@ -214,7 +214,7 @@ void CaKyrDBBrowserCtrl::BuildTree(int id) {
 void CaKyrDBBrowserCtrl::RefreshDatabase() {
     TriggerTimerHold hold(*this);
     GetDataManager()->ReloadRegister();
-    if (DockedStale) CheckDockedView();
+    if (RecordsGone) CheckShownRecords();
 }
 
 void CaKyrDBBrowserCtrl::UpdateCountLabels() {
@@ -530,14 +530,15 @@ void CaKyrDBBrowserCtrl::CloseDockedView() {
 
 // The replacement takes the old view's place as it was: shown or hidden, and
 // with the focus only when the old one had it.
-void CaKyrDBBrowserCtrl::CheckDockedView() {
-    DockedStale = false;
-    if (!DockedCtrl) return;
+void CaKyrDBBrowserCtrl::CheckShownRecords() {
+    RecordsGone = false;
     const CKyrDockableCtrl::Register stored = StoredRecords();
+    if (OnRecordsGone) OnRecordsGone(stored);
+    if (!DockedCtrl) return;
     if (!DockedCtrl->ShowsDeleted(stored)) return;
     if (DockedCtrl->IsBusy()) {
         DockedCtrl->MarkOutdated();
-        DockedStale = true;
+        RecordsGone = true;
         return;
     }
     std::unique_ptr<CKyrDockableCtrl> remaining = DockedCtrl->RemainingView(stored);
@@ -590,7 +591,7 @@ void CaKyrDBBrowserCtrl::TriggerTimerTimer() {
         CountsStale = false;
         UpdateCountLabels();
     }
-    if (DockedStale) CheckDockedView();
+    if (RecordsGone) CheckShownRecords();
 }
 
 void CaKyrDBBrowserCtrl::PublishInfo() {

@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,10 +160,14 @@ public:
     void HideLowerView();
     // Undocks and deletes the docked controller, hiding the lower panel.
     void CloseDockedView();
-    // After records left the register: a docked view that shows one of them
-    // is replaced by what is left of it, or closed. A busy view is only
-    // marked; it is dealt with at a later tick, once its code has returned.
-    void CheckDockedView();
+    // After records left the register: the windows outside the browser are
+    // told (OnRecordsGone), and a docked view that shows one of them is
+    // replaced by what is left of it, or closed. A busy view is only marked;
+    // it is dealt with at a later tick, once its code has returned.
+    void CheckShownRecords();
+    // The windows outside the browser that show records (the report
+    // previews), told of the register after records left it.
+    std::function<void(const CKyrDockableCtrl::Register&)> OnRecordsGone;
     void PrintAnalysis();
     void PreviewAnalysis();
     void ExportAnalysis();
@@ -222,7 +227,7 @@ protected:
     bool TreeFocus = false;
     bool ListFocus = false;
     bool CountsStale = false;  // a change event came in; counted after the poll
-    bool DockedStale = false;  // records left the register; the docked view is checked after the poll
+    bool RecordsGone = false;  // records left the register; what shows them is checked after the poll
 
     CKyrBrowserTreeModel Tree;
     QItemSelectionModel TreeSelect{&Tree};

@@ -15,7 +15,7 @@ void ReportForm::Print() { PrintReport(*Doc, Printer); }
 // goes with it when the program ends. Maximised; the geometry first, for
 // desktops whose window manager ignores the request (or that have none).
 void ReportForm::QuickRepPreview() {
-    preview_ = new TFKyrReportPreviewForm(Doc, Printer, QApplication::activeWindow());
+    preview_ = new TFKyrReportPreviewForm(Doc, Printer, QApplication::activeWindow(), shown_);
     if (const QScreen* screen = preview_->screen()) preview_->setGeometry(screen->availableGeometry());
     preview_->showMaximized();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The base of every printed report: the document it built from copies of what
 // it prints, and the printer chosen when it was made. The preview window takes
-// a share of the document, so it stays open after the report, the analysis
-// and its tests are gone.
+// a share of the document, so it stays open after the report and the
+// analysis are gone; it closes when the tests or persons it shows are deleted.
 #include "analysis/CBaseWithFormCtrl.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportPrinterChoice.h"
@@ -26,6 +26,7 @@ public:
     // False when the report's chooser of printed charts was cancelled.
     bool Accepted() const override { return accepted_; }
     void ProposeFileName(const std::string& name) override { Doc->FileName = name; }
+    void Shows(CKyrDockableCtrl::ShownRecords records) override { shown_ = std::move(records); }
 
     const ReportDocument& Document() const { return *Doc; }
     // The preview window opened last, while it is open.
@@ -39,5 +40,6 @@ protected:
     bool accepted_ = true;
 
 private:
+    CKyrDockableCtrl::ShownRecords shown_;
     QPointer<TFKyrReportPreviewForm> preview_;
 };

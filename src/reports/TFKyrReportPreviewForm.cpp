@@ -26,9 +26,26 @@ QString Str(int id) { return QString::fromStdString(LoadStr(id)); }
 
 }  // namespace
 
+// Held while the window's own code waits for the user; the last one out
+// closes a window whose records were deleted meanwhile.
+class TFKyrReportPreviewForm::Waiting {
+public:
+    explicit Waiting(TFKyrReportPreviewForm& form) : form_(form) { ++form_.waiting_; }
+    ~Waiting() {
+        if (--form_.waiting_ == 0 && form_.showsDeleted_) form_.close();
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+private:
+    TFKyrReportPreviewForm& form_;
+};
+
 TFKyrReportPreviewForm::TFKyrReportPreviewForm(std::shared_ptr<const ReportDocument> report,
-                                               ReportPrinterChoice printer, QWidget* parent)
-    : QMainWindow(parent), report_(std::move(report)), pages_(report_->Pages()), printer_(std::move(printer)) {
+                                               ReportPrinterChoice printer, QWidget* parent,
+                                               CKyrDockableCtrl::ShownRecords shown)
+    : QMainWindow(parent), report_(std::move(report)), pages_(report_->Pages()), printer_(std::move(printer)),
+      shown_(std::move(shown)) {
     setAttribute(Qt::WA_DeleteOnClose);
     // An open preview does not keep the program running once the main window
     // is closed.
@@ -72,6 +89,19 @@ TFKyrReportPreviewForm::TFKyrReportPreviewForm(std::shared_ptr<const ReportDocum
     statusBar()->addWidget(ZoomPanel);
     ShowPage();
     UpdateStatus();
+}
+
+// Closing frees the window later, from the event loop, so the caller's walk
+// over the windows and a poll of the change log that led here run on safely.
+void TFKyrReportPreviewForm::CloseShowingDeleted(const CKyrDockableCtrl::Register& stored) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<TFKyrReportPreviewForm*>(window)) preview->RecordsLeft(stored);
+}
+
+void TFKyrReportPreviewForm::RecordsLeft(const CKyrDockableCtrl::Register& stored) {
+    if (showsDeleted_ || !shown_.AnyDeleted(stored)) return;
+    showsDeleted_ = true;
+    if (waiting_ == 0) close();
 }
 
 QAction* TFKyrReportPreviewForm::AddButton(const QString& caption, int icon,
@@ -146,6 +176,8 @@ void TFKyrReportPreviewForm::QRPreviewPageAvailable() {
 }
 
 void TFKyrReportPreviewForm::PrintToolButtonClick() {
+    if (showsDeleted_) return;
+    const Waiting wait(*this);  // the message of a failure
     try {
         PrintReport(*report_, printer_);
     } catch (const std::exception& e) {
@@ -154,6 +186,8 @@ void TFKyrReportPreviewForm::PrintToolButtonClick() {
 }
 
 bool TFKyrReportPreviewForm::SavePdf(const std::string& path) {
+    if (showsDeleted_) return false;
+    const Waiting wait(*this);  // the message of a failure
     std::string error;
     if (SaveReportPdf(*report_, path, error)) return true;
     platform::MessageBox(error, LoadStr(6534), platform::MbButtons::Ok, platform::MbIcon::Error);
@@ -163,11 +197,13 @@ bool TFKyrReportPreviewForm::SavePdf(const std::string& path) {
 // The dialog does not ask about an existing file: ".pdf" is added after it,
 // so the question comes here, about the name that is written.
 void TFKyrReportPreviewForm::PdfToolButtonClick() {
+    if (showsDeleted_) return;
+    const Waiting wait(*this);
     const QString proposed =
         report_->FileName.empty() ? QString() : QString::fromStdString(report_->FileName) + ".pdf";
     QString path = QFileDialog::getSaveFileName(this, Str(9986), proposed, Str(9987), nullptr,
                                                 QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || showsDeleted_) return;
     if (!path.endsWith(".pdf", Qt::CaseInsensitive)) path += ".pdf";
     if (!MayReplaceFile(path.toStdString())) return;
     SavePdf(path.toStdString());

@@ -2,6 +2,9 @@
 // The preview window of a printed report: its pages one at a time, with page
 // and zoom buttons, printing and saving as PDF. It shares the report's
 // document and frees itself when closed; nothing else needs to stay open.
+// When a record it shows is deleted, here or by another program, it closes:
+// nothing deleted goes to paper or into a file.
+#include "browser/CKyrDockableCtrl.h"
 #include "reports/ReportDocument.h"
 #include "reports/ReportPrinterChoice.h"
 
@@ -18,8 +21,15 @@ class QToolBar;
 class TFKyrReportPreviewForm : public QMainWindow {
     Q_OBJECT
 public:
+    // `shown`: the tests and persons the report was made of.
     TFKyrReportPreviewForm(std::shared_ptr<const ReportDocument> report, ReportPrinterChoice printer,
-                           QWidget* parent = nullptr);
+                           QWidget* parent = nullptr, CKyrDockableCtrl::ShownRecords shown = {});
+
+    // After records left the register: every open preview that shows one of
+    // them closes. One waiting for the user (its save dialog, a question, a
+    // message) prints and saves nothing more and closes once the wait is over,
+    // so that no code of it runs on in a freed window.
+    static void CloseShowingDeleted(const CKyrDockableCtrl::Register& stored);
 
     int PageNumber() const { return page_; }  // from 1
     int PageCount() const { return int(pages_.size()); }
@@ -28,7 +38,8 @@ public:
     // ignored.
     void SetPageNumber(int page);
     void SetZoom(int percent);
-    // Writes the report as PDF; failures are shown.
+    // Writes the report as PDF; failures are shown. False, writing nothing,
+    // once a record it shows was deleted.
     bool SavePdf(const std::string& path);
 
     void FirstToolButtonClick();
@@ -62,6 +73,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    class Waiting;
+
+    void RecordsLeft(const CKyrDockableCtrl::Register& stored);
     QAction* AddButton(const QString& caption, int icon, void (TFKyrReportPreviewForm::*handler)());
     void ShowPage();
 
@@ -72,4 +86,7 @@ private:
     int page_ = 1;
     int zoom_ = 100;
     bool fitted_ = false;
+    CKyrDockableCtrl::ShownRecords shown_;
+    int waiting_ = 0;        // nested waits for the user
+    bool showsDeleted_ = false;
 };

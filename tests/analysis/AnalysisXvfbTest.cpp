@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QRadioButton>
 #include "analysis/PageTabs.h"
+#include "support/StateWait.h"
 #include <QTest>
 
 namespace {
@@ -39,7 +40,7 @@ protected:
         data.reset();
         window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
         ASSERT_NE(window, nullptr);
-        QTest::qWait(200);
+        LayoutAndPaint();
     }
     void TearDown() override { window.reset(); }
 
@@ -49,17 +50,17 @@ protected:
         ASSERT_NE(analysis, nullptr);
         ASSERT_EQ(analysis->Test->ID, testId);
         TViewSingleForm* view = analysis->SingleForm;
-        QTest::qWait(200);
+        LayoutAndPaint();
         EXPECT_TRUE(window->grab().save(Dir() + "/analysis-" + name + "-docked.png"));
         for (int page = 0; page < view->ViewPC->count(); ++page) {
             if (!view->ViewPC->isTabVisible(page)) continue;
             view->ViewPC->setCurrentIndex(page);
-            QTest::qWait(60);
+            LayoutAndPaint();
             const QString shot = Dir() + QString("/analysis-%1-page%2").arg(name).arg(page, 2, 10, QChar('0'));
             EXPECT_TRUE(view->grab().save(shot + ".png"));
             if (page != kSegmentalPage) continue;
             view->pictureRadioButton->setChecked(true);
-            QTest::qWait(60);
+            LayoutAndPaint();
             EXPECT_TRUE(view->grab().save(shot + "-picture.png"));
             view->graphRadioButton->setChecked(true);
         }

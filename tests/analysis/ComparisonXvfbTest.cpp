@@ -60,7 +60,7 @@ protected:
         OpenMainWindow({0, 0, 1270, 980});
     }
     void Picture(QWidget* w, const QString& name) {
-        QTest::qWait(80);
+        LayoutAndPaint();
         EXPECT_TRUE(w->grab().save(Dir() + "/" + name + ".png"));
     }
 
@@ -96,7 +96,7 @@ TEST_F(ComparisonXvfbTest, GroupHistoryByMonthsFromTheBrowser) {
     SelectNode(1, yogaId);
     auto* button = window->findChild<QPushButton*>("GroupHistoryButton");
     ASSERT_NE(button, nullptr);
-    QTest::qWait(50);
+    LayoutAndPaint();
     ASSERT_TRUE(button->isVisible() && button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     auto* history = dynamic_cast<CGroupAnalyzeCtrl*>(Browser()->DockedController());

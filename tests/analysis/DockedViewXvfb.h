@@ -6,6 +6,7 @@
 #include "app/MainWindowXvfb.h"
 #include "app/TMainForm.h"
 #include "browser/BrowserFixture.h"
+#include "support/StateWait.h"
 
 #include <QDir>
 
@@ -18,7 +19,7 @@ protected:
         data.reset();
         window = ShowMainWindow(dir, File(), settings, passwords, geometry);
         ASSERT_NE(window, nullptr);
-        QTest::qWait(200);
+        LayoutAndPaint();
     }
     void TearDown() override {
         window.reset();

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QPushButton>
 #include "analysis/PageTabs.h"
+#include "support/StateWait.h"
 #include <QTableWidget>
 #include <QTest>
 
@@ -57,7 +58,7 @@ protected:
         data.reset();
         window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
         ASSERT_NE(window, nullptr);
-        QTest::qWait(200);
+        LayoutAndPaint();
     }
     void TearDown() override { window.reset(); }
     static QString Dir() { return qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()); }
@@ -82,18 +83,18 @@ TEST_F(HistoryXvfbTest, PicturesOfEveryTabOfTenTests) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(history->Tests.size(), size_t(10));
     EXPECT_EQ(view->StringGrid->rowCount(), 10);
-    QTest::qWait(200);
+    LayoutAndPaint();
     EXPECT_TRUE(window->grab().save(Dir() + "/history-docked.png"));
     view->SelectRows(3, 5);
     for (int page = 0; page < view->ViewPC->count(); ++page) {
         if (!view->ViewPC->isTabVisible(page)) continue;
         view->ViewPC->setCurrentIndex(page);
-        QTest::qWait(60);
+        LayoutAndPaint();
         EXPECT_TRUE(view->grab().save(Dir() + QString("/history-page%1.png").arg(page, 2, 10, QChar('0'))));
     }
     view->ViewPC->setCurrentIndex(kHistSegmentalPage);
     view->analysisComboBox->setCurrentIndex(4);
-    QTest::qWait(60);
+    LayoutAndPaint();
     EXPECT_TRUE(view->grab().save(Dir() + "/history-page15-impedance.png"));
 
     // Eva Weber has no test: the history is refused and the view stays.

@@ -19,11 +19,13 @@
 #include "analysis/TViewAllForm.h"
 #include "analysis/TViewSingleForm.h"
 #include "analysis/TextGridTable.h"
+#include "app/AppPrinter.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/MainWindowXvfb.h"
 #include "app/TMainForm.h"
 #include "browser/BrowserFixture.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "reports/Reports.h"
 #include "reports/TComparisonReportForm.h"
 #include "reports/TPrintItemsForm.h"
 
@@ -37,6 +39,7 @@
 #include <QPieSeries>
 #include <QPrinter>
 #include <QPieSlice>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -106,7 +109,7 @@ protected:
         OpenMainWindow(QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 0, -68));
     }
     void Picture(const QString& name) {
-        QTest::qWait(120);
+        LayoutAndPaint();
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(Dir() + "/laptop-" + name + ".png"));
     }
 
@@ -159,7 +162,7 @@ protected:
         SelectNode(2, personId);
         window->Compare1->trigger();
         auto* comparison = dynamic_cast<CComparisonCtrl*>(Browser()->DockedController());
-        QTest::qWait(200);
+        LayoutAndPaint();
         return comparison ? comparison->Form : nullptr;
     }
 
@@ -208,14 +211,14 @@ TEST_F(LaptopXvfbTest, ThePersonsHistoryOffersEveryPageItShowsWithOneClick) {
     auto* history = dynamic_cast<CAnalyzeCtrl*>(Browser()->DockedController());
     ASSERT_NE(history, nullptr);
     TViewAllForm* view = history->AllForm;
-    QTest::qWait(200);
+    LayoutAndPaint();
     Picture("history");
     const std::vector<PageInfo> pages = HistoryPages(history->Tests);
     EXPECT_FALSE(pages[kHistMetabolicAgePage].Visible);  // a page the view hides
     ExpectEveryShownPageOneClickAway(view->ViewPC, [&](int page) { return pages[std::size_t(page)].Visible; });
     for (int page : {int(kHistWaistHipRatioPage), int(kHistBmrPage), int(kHistFatPercentPage)}) {
         QTest::mouseClick(view->ViewPC->childAt(view->ViewPC->tabRect(page).center()), Qt::LeftButton);
-        QTest::qWait(60);
+        LayoutAndPaint();
         ExpectChartTextsWhole(view->ViewChart, HistoryPageCaption(page));
         if (page == kHistWaistHipRatioPage) {
             Picture("history-whr");
@@ -232,10 +235,10 @@ TEST_F(LaptopXvfbTest, TheSingleTestShowsEveryPageAndItsPieWithItsPercentages) {
     CAnalyzeCtrl* analysis = OpenTestInBrowser(*window, lenaId, latest);
     ASSERT_NE(analysis, nullptr);
     TViewSingleForm* view = analysis->SingleForm;
-    QTest::qWait(200);
+    LayoutAndPaint();
     ExpectEveryShownPageOneClickAway(view->ViewPC, [&](int page) { return view->Pages[std::size_t(page)].Visible; });
     QTest::mouseClick(view->ViewPC->childAt(view->ViewPC->tabRect(kFatMassPage).center()), Qt::LeftButton);
-    QTest::qWait(120);
+    LayoutAndPaint();
     Picture("single-test-pie");
     auto* pie = view->ViewChart->chart()->series().isEmpty()
                     ? nullptr
@@ -259,7 +262,7 @@ TEST_F(LaptopXvfbTest, TheComparisonShowsItsWaistHipAxisAndItsLegendWhole) {
     });
     QTest::mouseClick(form->GCPageControl->childAt(form->GCPageControl->tabRect(kWHRTabSheet).center()),
                       Qt::LeftButton);
-    QTest::qWait(120);
+    LayoutAndPaint();
     ASSERT_EQ(form->GCPageControl->currentIndex(), int(kWHRTabSheet));
     Picture("comparison-whr");
     ExpectChartTextsWhole(form->CompareGChart, "WHR");
@@ -281,7 +284,7 @@ TEST_F(LaptopXvfbTest, TheGroupHistoryChartHasTheHeightForItsAxisTitles) {
     auto* history = dynamic_cast<CGroupAnalyzeCtrl*>(Browser()->DockedController());
     ASSERT_NE(history, nullptr);
     TGroupHistoryForm* form = history->Form;
-    QTest::qWait(200);
+    LayoutAndPaint();
     Picture("group-history");
     ExpectEveryShownPageOneClickAway(form->ViewPC, [](int) { return true; });
     ExpectChartTextsWhole(form->ViewChart, "group history");
@@ -336,4 +339,42 @@ TEST_F(LaptopXvfbTest, AComparisonWithoutImpedanceOffersNoImpedanceChart) {
     ASSERT_TRUE(chooserShown);
     EXPECT_TRUE(offered.contains("Gewicht")) << offered.join("|").toStdString();
     EXPECT_FALSE(offered.contains("Impedanz")) << offered.join("|").toStdString();
+}
+
+// "Druck Vorschau" of a person's history fills the screen; then another
+// program deletes the person: at the next poll of the change log the docked
+// history and the preview close, and nothing is printed. Pictures of both.
+TEST_F(LaptopXvfbTest, ThePreviewOfAPersonDeletedElsewhereCloses) {
+    InstallReports(AppPrinter());
+    const auto choose = TPrintItemsForm::Choose;
+    TPrintItemsForm::Choose = [](PrintItems&, bool) { return true; };  // the chooser's OK
+    struct Restore {
+        std::function<bool(PrintItems&, bool)> choose;
+        ~Restore() {
+            TPrintItemsForm::Choose = choose;
+            CAnalyzeCtrl::HistoryReport = CAnalyzeCtrl::SingleReport = CAnalyzeCtrl::VM810Report = nullptr;
+            CComparisonCtrl::ComparisonReport = nullptr;
+            CGroupAnalyzeCtrl::GroupReport = nullptr;
+        }
+    } restore{choose};
+    SelectNode(2, lenaId);
+    QTest::mouseClick(window->findChild<TBaseDBBrowserForm*>()->ViewAllButton, Qt::LeftButton);
+    auto* history = dynamic_cast<CAnalyzeCtrl*>(Browser()->DockedController());
+    ASSERT_NE(history, nullptr);
+    LayoutAndPaint();
+    QTest::mouseClick(history->AllForm->StringGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(window->PrintPreviewItem->isEnabled());
+    window->PrintPreviewItem->trigger();
+    ASSERT_EQ(OpenPreviews().size(), 1u);
+    QPointer<TFKyrReportPreviewForm> preview = OpenPreviews().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    Picture("preview-of-a-person");
+
+    ASSERT_TRUE(Peer().Exec("DELETE FROM VavovuTests WHERE PersonID = " + std::to_string(lenaId) +
+                            "; DELETE FROM Persons WHERE ID = " + std::to_string(lenaId)));
+    Browser()->TriggerTimerTimer();
+    EXPECT_TRUE(WaitUntil([&] { return preview.isNull(); }));
+    EXPECT_EQ(Browser()->DockedController(), nullptr);
+    EXPECT_TRUE(OpenPreviews().empty());
+    Picture("preview-of-a-person-deleted");
 }

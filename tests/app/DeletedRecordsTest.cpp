@@ -1,7 +1,8 @@
 // Nothing deleted stays on screen: the main window driven as a trainer does
 // (its menu items, buttons and keys) deletes a person or a test that a docked
-// view shows, or another program deletes it on the same file; afterwards no
-// view, preview or print shows it. A view of several tests shows the rest.
+// view or an open report preview shows, or another program deletes it on the
+// same file; afterwards no view, preview or print shows it. A view of several
+// tests shows the rest.
 #include "AppTestSupport.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/CComparisonCtrl.h"
@@ -21,6 +22,7 @@
 #include "reports/Reports.h"
 #include "reports/TFKyrReportPreviewForm.h"
 #include "reports/TPrintItemsForm.h"
+#include "support/ModalAnswer.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
 
@@ -367,4 +369,167 @@ TEST_F(DeletedRecordsTest, GroupHistoryLosesADeletedPerson) {
     window->RemovePersonItem->trigger();
     EXPECT_EQ(browser()->DockedController(), nullptr);
     EXPECT_FALSE(form->LowerViewPanel->isVisible());
+}
+
+namespace {
+
+// An open "Druck Vorschau" of what is then deleted, here or by another
+// program: the preview closes, and nothing of it reaches paper or a file.
+class PreviewOfDeletedTest : public DeletedRecordsTest {
+public:
+    enum View { History, SingleTest, GroupHistory };
+    using DeletedRecordsTest::juni;
+    using DeletedRecordsTest::mai;
+    using DeletedRecordsTest::tom1;
+
+    // The preview of the view docked as a trainer opens it.
+    TFKyrReportPreviewForm* OpenPreview(View view) {
+        if (view == History) {
+            if (!DockAnnasHistory()) return nullptr;
+        } else if (view == SingleTest) {
+            if (!OpenTestInBrowser(*window, annaId, mai)) return nullptr;
+        } else {
+            ClickNode(1, group->ID);
+            QTest::mouseClick(form->GroupHistoryButton, Qt::LeftButton);
+            if (!dynamic_cast<CGroupAnalyzeCtrl*>(browser()->DockedController())) return nullptr;
+        }
+        FocusDockedView();
+        if (PreviewsOfDruckVorschau() != 1) return nullptr;
+        return OpenPreviews().front();
+    }
+    // "Person entfernen" on Anna, answered Yes.
+    std::string RemoveAnnaHere() {
+        ClickNode(2, annaId);
+        window->RemovePersonItem->trigger();
+        EXPECT_EQ(window->MainCtrl()->GetDataManager()->FindPerson(annaId), nullptr);
+        return {};
+    }
+    // Mai selected in Anna's list and deleted with the Delete key.
+    std::string DeleteMaiHere() {
+        ClickNode(2, annaId);
+        ClickItem(3, mai);
+        QTest::keyClick(form->ContentsDetailsView, Qt::Key_Delete);
+        EXPECT_EQ(browser()->ListModel().FindItem(3, mai), -1);
+        return {};
+    }
+    // "Gruppe entfernen" on the group.
+    std::string RemoveGroupHere() {
+        ClickNode(1, group->ID);
+        QTest::mouseClick(form->RemoveGroupButton, Qt::LeftButton);
+        EXPECT_TRUE(window->MainCtrl()->GetDataManager()->Groups().empty());
+        return {};
+    }
+    std::string AnnaElsewhere() const {
+        return "DELETE FROM VavovuTests WHERE PersonID = " + std::to_string(annaId) +
+               "; DELETE FROM Persons WHERE ID = " + std::to_string(annaId);
+    }
+    std::string TestElsewhere(int id) const { return "DELETE FROM VavovuTests WHERE ID = " + std::to_string(id); }
+    std::string GroupElsewhere() const {
+        const std::string persons = "(SELECT ID FROM Persons WHERE GroupID = " + std::to_string(group->ID) + ")";
+        return "DELETE FROM VavovuTests WHERE PersonID IN " + persons + "; DELETE FROM Persons WHERE GroupID = " +
+               std::to_string(group->ID) + "; DELETE FROM Groups WHERE ID = " + std::to_string(group->ID);
+    }
+    // Freed windows are gone once the event loop has run.
+    static void SettleClosedWindows() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::filesystem::path Saved() const { return dir / "bericht.pdf"; }
+};
+
+struct DeletedPreviewCase {
+    const char* name;
+    PreviewOfDeletedTest::View view;
+    // Deletes here through the main window, or returns the SQL another
+    // program runs.
+    std::function<std::string(PreviewOfDeletedTest&)> remove;
+    bool closes = true;
+};
+
+void PrintTo(const DeletedPreviewCase& c, std::ostream* os) { *os << c.name; }
+
+class DeletedPreviewTest : public PreviewOfDeletedTest, public ::testing::WithParamInterface<DeletedPreviewCase> {};
+
+}  // namespace
+
+TEST_P(DeletedPreviewTest, ThePreviewClosesAndNothingIsPrintedOrSaved) {
+    const DeletedPreviewCase& c = GetParam();
+    QPointer<TFKyrReportPreviewForm> preview = OpenPreview(c.view);
+    ASSERT_NE(preview, nullptr);
+    box.recorder->texts.clear();
+    // Here, or by another program and noticed at the next poll of the change log.
+    if (const std::string sql = c.remove(*this); !sql.empty()) {
+        OtherProgram peer = Peer();
+        ASSERT_TRUE(peer.Exec(sql)) << peer.error;
+        Poll();
+    }
+    SettleClosedWindows();
+    if (!c.closes) {
+        // What it shows is still stored: it prints and saves.
+        ASSERT_NE(preview, nullptr);
+        EXPECT_TRUE(preview->isVisible());
+        preview->PrintToolButton->trigger();
+        EXPECT_TRUE(std::filesystem::exists(dir / "druck.pdf"));
+        EXPECT_TRUE(preview->SavePdf(Saved().string()));
+        return;
+    }
+    EXPECT_EQ(preview, nullptr);
+    EXPECT_TRUE(OpenPreviews().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "druck.pdf"));
+    // Only the question of a delete here; the preview closes without a word.
+    EXPECT_LE(box.recorder->texts.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeletedPreviewTest,
+    ::testing::Values(
+        DeletedPreviewCase{"HistoryPersonRemovedHere", PreviewOfDeletedTest::History,
+                           [](PreviewOfDeletedTest& t) { return t.RemoveAnnaHere(); }},
+        DeletedPreviewCase{"HistoryPersonDeletedElsewhere", PreviewOfDeletedTest::History,
+                           [](PreviewOfDeletedTest& t) { return t.AnnaElsewhere(); }},
+        DeletedPreviewCase{"HistoryLosesATestElsewhere", PreviewOfDeletedTest::History,
+                           [](PreviewOfDeletedTest& t) { return t.TestElsewhere(t.juni); }},
+        DeletedPreviewCase{"HistoryKeepsItsTestsWhenAnothersGoes", PreviewOfDeletedTest::History,
+                           [](PreviewOfDeletedTest& t) { return t.TestElsewhere(t.tom1); }, false},
+        DeletedPreviewCase{"TestDeletedHere", PreviewOfDeletedTest::SingleTest,
+                           [](PreviewOfDeletedTest& t) { return t.DeleteMaiHere(); }},
+        DeletedPreviewCase{"TestDeletedElsewhere", PreviewOfDeletedTest::SingleTest,
+                           [](PreviewOfDeletedTest& t) { return t.TestElsewhere(t.mai); }},
+        DeletedPreviewCase{"TestsPersonDeletedElsewhere", PreviewOfDeletedTest::SingleTest,
+                           [](PreviewOfDeletedTest& t) { return t.AnnaElsewhere(); }},
+        DeletedPreviewCase{"TestStaysWhenAnotherGoes", PreviewOfDeletedTest::SingleTest,
+                           [](PreviewOfDeletedTest& t) { return t.TestElsewhere(t.juni); }, false},
+        DeletedPreviewCase{"GroupRemovedHere", PreviewOfDeletedTest::GroupHistory,
+                           [](PreviewOfDeletedTest& t) { return t.RemoveGroupHere(); }},
+        DeletedPreviewCase{"GroupDeletedElsewhere", PreviewOfDeletedTest::GroupHistory,
+                           [](PreviewOfDeletedTest& t) { return t.GroupElsewhere(); }},
+        DeletedPreviewCase{"GroupLosesAPersonHere", PreviewOfDeletedTest::GroupHistory,
+                           [](PreviewOfDeletedTest& t) { return t.RemoveAnnaHere(); }},
+        DeletedPreviewCase{"GroupLosesATestElsewhere", PreviewOfDeletedTest::GroupHistory,
+                           [](PreviewOfDeletedTest& t) { return t.TestElsewhere(t.tom1); }}),
+    [](const ::testing::TestParamInfo<DeletedPreviewCase>& info) { return std::string(info.param.name); });
+
+// The person goes while the preview's "Speichern" dialog is open (the poll
+// runs in the dialog's event loop): the window is not freed under its own
+// dialog, the file chosen is not written, and the window closes afterwards.
+TEST_F(PreviewOfDeletedTest, DeletionWhileSavingWritesNoFile) {
+    QPointer<TFKyrReportPreviewForm> preview = OpenPreview(PreviewOfDeletedTest::History);
+    ASSERT_NE(preview, nullptr);
+    bool openDuringTheDialog = false;
+    WhenModal([&](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(files, nullptr);
+        OtherProgram peer = Peer();
+        EXPECT_TRUE(peer.Exec(AnnaElsewhere())) << peer.error;
+        Poll();
+        openDuringTheDialog = preview != nullptr;
+        files->selectFile(QString::fromStdString(Saved().string()));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    preview->PdfToolButton->trigger();
+    EXPECT_TRUE(openDuringTheDialog);
+    EXPECT_FALSE(std::filesystem::exists(Saved()));
+    SettleClosedWindows();
+    EXPECT_EQ(preview, nullptr);
+    EXPECT_TRUE(box.recorder->texts.empty());
 }

@@ -4,13 +4,19 @@
 #include "AppTestSupport.h"
 #include "app/TMainForm.h"
 #include "app/UserManual.h"
+#include "platform/StringTable.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -79,7 +85,150 @@ std::vector<std::string> Chapters() {
     return files;
 }
 
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs of blanks and line breaks as one blank, none at the ends: a message
+// box wraps its lines where the manual does not.
+std::string Simplified(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (!blank) out += c;
+        else if (!out.empty() && out.back() != ' ') out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The texts of one source file: its string literals (escapes resolved,
+// comments left out), and in `numbers` every number its code names, as a
+// string's id does.
+void ScanSource(const std::string& s, std::vector<std::string>& literals, std::set<int>& numbers) {
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t i = 0; i < s.size();) {
+        if (s.compare(i, 2, "//") == 0) {
+            i = s.find('\n', i);
+        } else if (s.compare(i, 2, "/*") == 0) {
+            i = s.find("*/", i);
+            if (i != std::string::npos) i += 2;
+        } else if (s.compare(i, 2, "R\"") == 0 && (i == 0 || !word(s[i - 1]) || s[i - 1] == '8')) {
+            const std::size_t open = s.find('(', i);
+            const std::string end = ")" + s.substr(i + 2, open - i - 2) + "\"";
+            const std::size_t close = s.find(end, open);
+            literals.push_back(s.substr(open + 1, close - open - 1));
+            i = close + end.size();
+        } else if (s[i] == '"') {
+            std::string text;
+            for (++i; i < s.size() && s[i] != '"'; ++i) {
+                if (s[i] != '\\') {
+                    text += s[i];
+                    continue;
+                }
+                const char c = s[++i];
+                text += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+            }
+            literals.push_back(text);
+            ++i;
+        } else if (s[i] == '\'') {  // a character, or a digit separator
+            const std::size_t end = s[i + 1] == '\\' ? i + 3 : i + 2;
+            i = end < s.size() && s[end] == '\'' ? end + 1 : i + 1;
+        } else if (std::isdigit(static_cast<unsigned char>(s[i])) && (i == 0 || !word(s[i - 1]))) {
+            std::size_t end = i;
+            while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+            if (end - i < 9 && (end == s.size() || !word(s[end]))) numbers.insert(std::stoi(s.substr(i, end - i)));
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+}
+
+// Every text the program can show: the texts of its sources, and those of
+// the string table whose number the sources name. The table also holds texts
+// that nothing shows any more; a number computed at run time (a base plus
+// an offset) names only its base here.
+std::vector<std::string> ProgramTexts() {
+    std::vector<std::string> texts;
+    std::set<int> numbers;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(NIMBARA_SOURCE_DIR)) {
+        const auto ext = entry.path().extension();
+        if (ext == ".cpp" || ext == ".h") ScanSource(ReadFile(entry.path()), texts, numbers);
+    }
+    for (const int id : numbers)
+        if (platform::HasString(id)) texts.push_back(platform::LoadStr(id));
+    for (std::string& text : texts) text = Simplified(text);
+    return texts;
+}
+
+// The quotations „…“ of a chapter, a quotation inside one kept in it.
+std::vector<std::string> Quotations(const std::string& chapter) {
+    static const std::string open = "„", close = "“";
+    std::vector<std::string> quotes;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < chapter.size(); ++i) {
+        if (chapter.compare(i, open.size(), open) == 0) {
+            if (depth++ == 0) start = i + open.size();
+        } else if (chapter.compare(i, close.size(), close) == 0 && depth > 0 && --depth == 0) {
+            quotes.push_back(chapter.substr(start, i - start));
+        }
+    }
+    return quotes;
+}
+
+// True when one of `texts` holds the quotation, each "…" in it standing for
+// any text.
+bool IsShown(const std::string& quote, const std::vector<std::string>& texts) {
+    static const std::string ellipsis = "…";
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = quote.find(ellipsis, start);
+        const std::string part = Simplified(quote.substr(start, end - start));
+        if (!part.empty()) parts.push_back(part);
+        if (end == std::string::npos) break;
+        start = end + ellipsis.size();
+    }
+    if (parts.empty()) return true;
+    std::string pattern;
+    for (const std::string& part : parts) {
+        if (!pattern.empty()) pattern += ".*";
+        for (const char c : part) {
+            if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+            pattern += c;
+        }
+    }
+    const std::regex shown(pattern);
+    const std::string& longest = *std::max_element(
+        parts.begin(), parts.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return text.find(longest) != std::string::npos && std::regex_search(text, shown);
+    });
+}
+
 }  // namespace
+
+// Every message the manual quotes is one the program can show, so that a
+// changed message cannot leave the manual behind. „…“ quotes the program
+// alone: names, examples and other programs' captions go without.
+TEST(Manual, QuotesOnlyTextsTheProgramShows) {
+    const std::vector<std::string> texts = ProgramTexts();
+    int quoted = 0;
+    std::string unmatched;
+    for (const std::string& chapter : Chapters()) {
+        for (const std::string& quote : Quotations(ReadFile(chapter))) {
+            ++quoted;
+            if (!IsShown(quote, texts))
+                unmatched += "\n  " + std::filesystem::path(chapter).filename().string() + ": „" + quote + "“";
+        }
+    }
+    EXPECT_GE(quoted, 30);
+    EXPECT_TRUE(unmatched.empty()) << "quoted, but no text of the program:" << unmatched;
+}
 
 TEST(Manual, EveryChapterBeginsItsOwnPageUnderItsTitle) {
     ASSERT_TRUE(std::filesystem::is_regular_file(kManual)) << kManual;

@@ -130,6 +130,8 @@ TEST_F(MeasureCommandsTest, APersonDeletedMeanwhileStaysInTheModelWhileADialogIs
     dialogs.duringDialog = [&] {
         OtherProgram peer(File(), &key);
         ASSERT_TRUE(peer.Exec("DELETE FROM Persons WHERE ID = " + std::to_string(id)));
+        // More than the trigger timer's second: that no tick polls meanwhile
+        // is what is tested, so this wait is a time.
         QTest::qWait(1500);
         foundAfterPoll.push_back(ctrl->GetDataManager()->FindPerson(id) == person);
     };

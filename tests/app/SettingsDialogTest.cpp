@@ -7,6 +7,7 @@
 #include "model/DBTools.h"
 #include "platform/StringTable.h"
 #include "support/RecordingMessageBox.h"
+#include "support/StateWait.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -561,7 +562,7 @@ TEST_F(EncryptionPageTest, ShowsTheFilesStateAndConfirmsAChange) {
 TEST_F(SettingsDialogTest, EveryPageIsInSightAtTheDefaultSize) {
     auto dialog = Open();
     dialog->show();
-    QTest::qWait(10);
+    LayoutAndPaint();
     ASSERT_EQ(dialog->PageList->count(), dialog->PageControl1->count());
     EXPECT_FALSE(dialog->PageControl1->tabBar()->isVisible());
     const QRect room = dialog->PageList->viewport()->rect();
@@ -588,7 +589,7 @@ TEST_F(SettingsDialogTest, LogoPageAlignsItsPathAndShowsTheWholeLogo) {
     settings->CompanyLogo = "gross.png";
     auto dialog = Open();
     dialog->show();
-    QTest::qWait(10);
+    LayoutAndPaint();
     const QPixmap shown = dialog->LogoImage->pixmap();
     ASSERT_FALSE(shown.isNull());
     EXPECT_LE(shown.width(), dialog->LogoImage->contentsRect().width());

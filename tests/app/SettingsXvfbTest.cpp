@@ -35,22 +35,25 @@ TEST(SettingsXvfb, TheAnalyserPageShowsAndKeepsTheConfiguredPort) {
     window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     window.showMaximized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300);
+    LayoutAndPaint();
 
     QString shown;
     bool pageShown = false;
     WhenModal([&](QWidget* w) {
         auto* dialog = qobject_cast<TDBSettingsForm*>(w);
         ASSERT_NE(dialog, nullptr);
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        LayoutAndPaint();
         const auto pages = dialog->PageList->findItems(QString::fromUtf8("Messgerät"), Qt::MatchExactly);
         ASSERT_EQ(pages.size(), 1);
         const QRect item = dialog->PageList->visualItemRect(pages[0]);
         XClick(dialog->PageList->viewport()->mapToGlobal(item.center()));
-        QTest::qWait(300);
-        pageShown = dialog->PageControl1->currentWidget()->isAncestorOf(dialog->ComComboBox) &&
-                    dialog->ComComboBox->isVisible();
+        pageShown = WaitUntil([dialog] {
+            return dialog->PageControl1->currentWidget()->isAncestorOf(dialog->ComComboBox) &&
+                   dialog->ComComboBox->isVisible();
+        });
         shown = dialog->ComComboBox->currentText();
+        LayoutAndPaint();
         const QString picture = qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()) +
                                 "/settings-analyser-port-1366x768.png";
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(picture));
@@ -59,10 +62,10 @@ TEST(SettingsXvfb, TheAnalyserPageShowsAndKeepsTheConfiguredPort) {
     // "Ordner", then "Einstellungen", with the mouse.
     QMenuBar* bar = window.menuBar();
     XClick(bar->mapToGlobal(bar->actionGeometry(window.FilePopupMenu->menuAction()).center()));
-    QTest::qWait(300);
-    ASSERT_TRUE(window.FilePopupMenu->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return window.FilePopupMenu->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.FilePopupMenu));
     XClick(window.FilePopupMenu->mapToGlobal(window.FilePopupMenu->actionGeometry(window.Settings1).center()));
-    for (int i = 0; i < 200 && shown.isEmpty(); ++i) QTest::qWait(25);
+    EXPECT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }));
     EXPECT_TRUE(pageShown);
     EXPECT_EQ(shown, "/dev/rfcomm0");
     EXPECT_EQ(MakeSettings(dir)->GetComPort(), "/dev/rfcomm0");

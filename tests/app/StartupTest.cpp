@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -32,9 +34,8 @@ bool HoldsLock(pid_t pid, ino_t inode) {
     return false;
 }
 
-// Starts the real program, with settings and its database folder in place so
-// that it asks nothing, and returns once it holds the single-instance lock.
-pid_t StartProgram(const TempDir& dir) {
+// Settings and the database folder in place, so that a start asks nothing.
+void PrepareQuietStart(const TempDir& dir) {
     const auto run = dir / "run";
     std::filesystem::create_directories(run);
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
@@ -42,6 +43,12 @@ pid_t StartProgram(const TempDir& dir) {
     TempDir::Write(dir / "config" / "settings.ini",
                    "[Database]\nOptional Path=" +
                        (dir / "programs" / "Common Files" / "KyrDB30" / "kyr.s3db").string() + "\n");
+}
+
+// Starts the real program so that it asks nothing, and returns once it holds
+// the single-instance lock.
+pid_t StartProgram(const TempDir& dir) {
+    PrepareQuietStart(dir);
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -110,40 +117,80 @@ TEST(Startup, SecondStartIsRefusedWhileTheFirstRunsAndAllowedAfterItWasKilled) {
     EXPECT_TRUE(box.recorder->texts.empty());
 }
 
+namespace {
+
+// The write end of a pipe to the test: the started program notes there that
+// it has come to the state the test waits for.
+int notePipe = -1;
+
+// Runs in the started program as its application is made: watches for the
+// state, and notes it once it holds.
+void NoteWhen(std::function<bool()> state) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, state] {
+        if (!state()) return;
+        const char byte = 1;
+        [[maybe_unused]] const auto written = write(notePipe, &byte, 1);
+        timer->stop();
+    });
+    timer->start(5);
+}
+
+// The main window waits for the user in the program's event loop.
+void NoteTheMainLoop() {
+    NoteWhen([] { return QThread::currentThread()->loopLevel() == 1 && !QApplication::activeModalWidget(); });
+}
+
+// The folder question waits for an answer.
+void NoteTheFolderQuestion() {
+    NoteWhen([] {
+        const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->text().contains("existiert nicht");
+    });
+}
+
+// Starts the program in a child of this process, `note` running as its
+// application is made; true once the state was noted (within a generous
+// limit). A program that did not get there is killed.
+bool StartUntilNoted(pid_t& pid, void (*note)()) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fds[0]);
+        notePipe = fds[1];
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qAddPreRoutine(note);
+        static char name[] = "nimbara";
+        static char* argv[] = {name, nullptr};
+        _exit(RunNimbara(1, argv));
+    }
+    close(fds[1]);
+    pollfd noted{fds[0], POLLIN, 0};
+    const bool came = poll(&noted, 1, 60000) == 1;
+    close(fds[0]);
+    if (!came) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return came;
+}
+
+}  // namespace
+
 // The session's end (SIGTERM, SIGHUP) and Ctrl+C end the program the ordinary
 // way, with its clean-up, instead of killing it.
 TEST(Startup, TheEndOfTheSessionEndsTheProgramTheOrdinaryWay) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         TempDir dir;
-        const pid_t pid = StartProgram(dir);
-        ASSERT_GT(pid, 0);
-        usleep(300000);  // into the event loop, mostly; a signal before it counts as well
+        PrepareQuietStart(dir);
+        pid_t pid = 0;
+        ASSERT_TRUE(StartUntilNoted(pid, NoteTheMainLoop)) << "the program did not come to its event loop";
         ExpectEndsTheOrdinaryWayOn(signal, pid, "the program did not end");
     }
 }
-
-namespace {
-
-// The write end of a pipe to the test: the started program notes there that
-// its question is open.
-int questionPipe = -1;
-
-// Runs in the started program as its application is made: watches for the
-// folder question and notes it once it waits for an answer.
-void NoteTheFolderQuestion() {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-        const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->text().contains("existiert nicht")) return;
-        const char byte = 1;
-        [[maybe_unused]] const auto written = write(questionPipe, &byte, 1);
-        timer->stop();
-    });
-    timer->start(5);
-}
-
-}  // namespace
 
 // The first start asks whether to make the database folder. A logout while
 // that question waits (SIGTERM) ends the program as from the main window: the
@@ -154,28 +201,8 @@ TEST(Startup, TheEndOfTheSessionEndsTheFirstStartWhileItsQuestionWaits) {
     std::filesystem::create_directories(run);
     std::filesystem::permissions(run, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(fds[0]);
-        questionPipe = fds[1];
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        qAddPreRoutine(NoteTheFolderQuestion);
-        static char name[] = "nimbara";
-        static char* argv[] = {name, nullptr};
-        _exit(RunNimbara(1, argv));
-    }
-    close(fds[1]);
-    pollfd asked{fds[0], POLLIN, 0};
-    const bool open = poll(&asked, 1, 60000) == 1;
-    close(fds[0]);
-    if (!open) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        FAIL() << "the folder question did not come";
-    }
+    pid_t pid = 0;
+    ASSERT_TRUE(StartUntilNoted(pid, NoteTheFolderQuestion)) << "the folder question did not come";
     ExpectEndsTheOrdinaryWayOn(SIGTERM, pid, "the program did not end while its question waited");
     EXPECT_FALSE(std::filesystem::exists(dir / "programs" / "Common Files" / "KyrDB30"));
 }

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserMenuStates.h"
 #include "browser/BrowserText.h"
+#include "support/StateWait.h"
 
 #include <QTest>
 
@@ -488,7 +489,9 @@ TEST_F(BrowserTest, DeletingTheSelectedNodeSelectsItsParent) {
 class BrowserDialogTest : public BrowserTest {
 protected:
     // What a dialog open for a little over one tick of the trigger timer sees:
-    // the other program's statement, then the timer's tick.
+    // the other program's statement, then the timer's second. The second
+    // passing is what is tested (no tick may free what the command holds), so
+    // this wait is a time.
     void MeanwhileElsewhere(const std::string& sql) {
         ASSERT_TRUE(Peer().Exec(sql));
         QTest::qWait(1100);
@@ -503,7 +506,7 @@ TEST_F(BrowserDialogTest, DeleteQuestion) {
     ctrl->SetTreeFocus(true);
     messages.recorder->onShow = [&] { MeanwhileElsewhere(DeletePerson(tomId)); };
     ctrl->DeleteSelected();  // Yes
-    QTest::qWait(1100);
+    EXPECT_TRUE(WaitUntil([&] { return !data->FindPerson(tomId) && !Node(2, tomId); }));  // at the next tick
     EXPECT_EQ(data->FindPerson(tomId), nullptr);
     EXPECT_EQ(Node(2, tomId), nullptr);
     EXPECT_EQ(Peer().Count("Persons"), 2);
@@ -520,7 +523,7 @@ TEST_F(BrowserDialogTest, PersonEditor) {
         return true;
     };
     ctrl->EditSelected();
-    QTest::qWait(1100);
+    EXPECT_TRUE(WaitUntil([&] { return !data->FindPerson(tomId) && !Node(2, tomId); }));
     EXPECT_EQ(Node(2, tomId), nullptr);
     EXPECT_EQ(data->FindPerson(tomId), nullptr);
 }
@@ -537,7 +540,7 @@ TEST_F(BrowserDialogTest, NewPersonOfAGroupDeletedMeanwhile) {
         return true;
     };
     ctrl->AddPerson();
-    QTest::qWait(1100);
+    EXPECT_TRUE(WaitUntil([&] { return !data->FindGroup(backId) && !Node(1, backId); }));
     EXPECT_EQ(Node(1, backId), nullptr);
     EXPECT_EQ(data->FindGroup(backId), nullptr);
 }
@@ -547,7 +550,7 @@ TEST_F(BrowserDialogTest, DropQuestion) {
     const int tomId = tom->ID;
     messages.recorder->onShow = [&] { MeanwhileElsewhere(DeletePerson(tomId)); };
     ctrl->DropPerson(Node(2, tomId)->index(), Node(1, back->ID)->index());  // Yes
-    QTest::qWait(1100);
+    EXPECT_TRUE(WaitUntil([&] { return !data->FindPerson(tomId) && !Node(2, tomId); }));
     EXPECT_EQ(Node(2, tomId), nullptr);
     EXPECT_EQ(data->FindPerson(tomId), nullptr);
     EXPECT_EQ(Children(Node(1, back->ID)), std::vector<std::string>{"Weber Eva"});
@@ -610,8 +613,10 @@ TEST_F(BrowserTest, DeletedTestsLeaveTheDockedView) {
         bool CanPrint() override { return true; }
         void Print(bool) override {}
         bool Export() override { return true; }
-        bool ShowsDeleted(const Register& stored) const override {
-            return std::any_of(shown.begin(), shown.end(), [&](const auto& t) { return !stored.HasTest(t); });
+        ShownRecords Shown() const override {
+            ShownRecords records;
+            for (const CKyrCompleteVavovuTest& test : shown) records.Add(test);
+            return records;
         }
         std::unique_ptr<CKyrDockableCtrl> RemainingView(const Register& stored) const override {
             std::vector<CKyrCompleteVavovuTest> left;
@@ -663,7 +668,7 @@ TEST_F(BrowserTest, TriggerTimerRunsTheWebCheckThenThePoll) {
     ASSERT_TRUE(peer.Exec("INSERT INTO Groups (ID, Name) VALUES (701, 'Pilates')"));
     ctrl->EnableTriggerTimer(true);
     EXPECT_TRUE(ctrl->TriggerTimerEnabled());
-    for (int i = 0; i < 200 && !(ticks >= 1 && Node(1, 701)); ++i) QTest::qWait(25);
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= 1 && Node(1, 701); }));
     EXPECT_GE(ticks, 1);
     EXPECT_NE(Node(1, 701), nullptr);
     ctrl->EnableTriggerTimer(false);

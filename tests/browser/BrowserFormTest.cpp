@@ -8,6 +8,7 @@
 #include "browser/TBaseDBBrowserForm.h"
 #include "browser/TContainerPanel.h"
 #include "browser/TSearchPanel.h"
+#include "support/StateWait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,13 +39,12 @@ protected:
         form = std::make_unique<TBaseDBBrowserForm>(ctrl.get());
         form->resize(938, 723);
         form->show();
-        QVERIFY_GTEST_WAIT();
+        LayoutAndPaint();
     }
     void TearDown() override {
         form.reset();
         BrowserTest::TearDown();
     }
-    static void QVERIFY_GTEST_WAIT() { QTest::qWait(10); }
     std::unique_ptr<TBaseDBBrowserForm> form;
 };
 
@@ -245,7 +245,7 @@ TEST_F(BrowserFormTest, InfoFieldsShowTheStartOfLongNames) {
 // gives a long name the room it has to spare.
 TEST_F(BrowserFormTest, TheSearchPanelAndTheListShowTheirTextsWholeAtTheDefaultWidths) {
     form->ShowModePanel(1);
-    QTest::qWait(10);
+    LayoutAndPaint();
     QCheckBox* caseBox = form->SearchPanel->CaseSensitiveCheckBox;
     ASSERT_TRUE(caseBox->isVisible());
     EXPECT_GE(caseBox->width(), caseBox->sizeHint().width());
@@ -255,7 +255,7 @@ TEST_F(BrowserFormTest, TheSearchPanelAndTheListShowTheirTextsWholeAtTheDefaultW
     anna->SetFirstName("Annabella-Maximiliane Friederike Konstanze");
     ASSERT_TRUE(data->UpdatePerson(*anna));
     Select(1, yoga->ID);
-    QTest::qWait(10);
+    LayoutAndPaint();
     QTreeView* list = form->ContentsDetailsView;
     int needed = 0;  // the widest name, as the list draws it
     for (int row = 0; row < list->model()->rowCount(); ++row)
@@ -297,7 +297,7 @@ TEST_F(BrowserFormTest, HistoryMenusListAndChooseTheEntries) {
     EXPECT_TRUE(backButton.isEnabled());
     EXPECT_FALSE(forwardButton.isEnabled());
     backMenu.actions().at(1)->trigger();
-    QTest::qWait(10);
+    LayoutAndPaint();
     EXPECT_EQ(ctrl->SelectedNode(), Node(1, yoga->ID)->index());
     EXPECT_EQ(Texts(&forwardMenu), (QStringList{QStringLiteral("Berg Anna"), QStringLiteral("Rücken")}));
     EXPECT_TRUE(backMenu.actions().isEmpty());

@@ -9,6 +9,7 @@
 #include "app/TMainForm.h"
 #include "browser/CKyrBrowserTreeView.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "support/StateWait.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -40,7 +41,7 @@ protected:
         browser = window->MainCtrl()->GetBrowserCtrl();
         form = window->findChild<TBaseDBBrowserForm*>();
         ASSERT_NE(form, nullptr);
-        QTest::qWait(200);
+        LayoutAndPaint();
     }
     void TearDown() override { window.reset(); }
 
@@ -50,7 +51,7 @@ protected:
         form->TreeView->expand(node.parent());
         form->TreeView->scrollTo(node);
         QTest::mouseClick(form->TreeView->viewport(), Qt::LeftButton, {}, form->TreeView->visualRect(node).center());
-        QTest::qWait(100);
+        LayoutAndPaint();
     }
     // Each column of the list is at least as wide as its widest text needs.
     void ExpectOwnersWhole(const char* owner) {

@@ -16,6 +16,8 @@
 #include "browser/TBaseDBBrowserForm.h"
 #include "browser/TContainerPanel.h"
 #include "browser/TSearchPanel.h"
+#include "support/ModalAnswer.h"
+#include "support/Xdotool.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -36,8 +38,6 @@
 
 namespace {
 
-QStringList Point(const QPoint& p) { return {QString::number(p.x()), QString::number(p.y())}; }
-
 class BrowserXvfbTest : public BrowserTest {
 protected:
     void SetUp() override {
@@ -56,7 +56,7 @@ protected:
         browser = window->MainCtrl()->GetBrowserCtrl();
         form = window->findChild<TBaseDBBrowserForm*>();
         ASSERT_NE(form, nullptr);
-        QTest::qWait(200);
+        LayoutAndPaint();
     }
     void TearDown() override { window.reset(); }
 
@@ -66,23 +66,6 @@ protected:
         const QRect r = form->TreeView->visualRect(MainNode(kind, id)->index());
         return form->TreeView->viewport()->mapToGlobal(r.center());
     }
-    // Runs xdotool while the program keeps handling its events (the drag has
-    // its own event loop).
-    void Xdotool(const QStringList& args) {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), args);
-        ASSERT_TRUE(xdotool.waitForStarted());
-        for (int i = 0; i < 400 && xdotool.state() != QProcess::NotRunning; ++i) QTest::qWait(25);
-        EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-    }
-    // A click at the point; the pointer first moves there (by at least a pixel,
-    // since xdotool's --sync waits for a movement).
-    void Click(const QPoint& global) {
-        const QPoint before = global + QPoint(0, ++clicks % 2 ? 1 : -1);
-        Xdotool(QStringList{"mousemove", "--sync"} + Point(before) + QStringList{"mousemove", "--sync"} + Point(global) +
-                QStringList{"click", "1"});
-    }
-    int clicks = 0;
     static QString Shot(const char* name) {
         return qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()) + "/" + name;
     }
@@ -99,14 +82,14 @@ protected:
 
 TEST_F(BrowserXvfbTest, ARealMouseDragMovesAPersonToAnotherGroup) {
     form->TreeView->expandAll();  // as the user opens the groups
-    QTest::qWait(100);
+    LayoutAndPaint();
     const QPoint from = Global(2, annaId);
     const QPoint to = Global(1, backId);
-    Xdotool(QStringList{"mousemove", "--sync"} + Point(from) +
-            QStringList{"mousedown", "1", "sleep", "0.3", "mousemove"} + Point(from + QPoint(0, 12)) +
-            QStringList{"sleep", "0.2", "mousemove"} + Point(to + QPoint(0, 1)) +
-            QStringList{"sleep", "0.2", "mousemove"} + Point(to) + QStringList{"sleep", "0.4", "mouseup", "1"});
-    for (int i = 0; i < 200 && Data()->FindPerson(annaId)->GroupID != backId; ++i) QTest::qWait(25);
+    Xdotool(QStringList{"mousemove", "--sync"} + XPoint(from) +
+            QStringList{"mousedown", "1", "sleep", "0.3", "mousemove"} + XPoint(from + QPoint(0, 12)) +
+            QStringList{"sleep", "0.2", "mousemove"} + XPoint(to + QPoint(0, 1)) +
+            QStringList{"sleep", "0.2", "mousemove"} + XPoint(to) + QStringList{"sleep", "0.4", "mouseup", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return Data()->FindPerson(annaId)->GroupID == backId; }));
     ASSERT_FALSE(messages.recorder->texts.empty());
     EXPECT_EQ(messages.recorder->texts[0],
               "Person wirklich 'Berg Anna' aus der Gruppe entfernen? 'Yoga' zur Gruppe hinzufügen? 'Rücken'");
@@ -129,7 +112,7 @@ TEST_F(BrowserXvfbTest, ARealMouseDragMovesAPersonToAnotherGroup) {
     EXPECT_TRUE(window->DeleteToolButton->isEnabled());
     EXPECT_TRUE(window->RemovePersonItem->isEnabled());
     EXPECT_FALSE(window->RemoveGroupItem->isEnabled());
-    QTest::qWait(200);
+    LayoutAndPaint();
     const QString shot = qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()) + "/mainwindow-browser.png";
     EXPECT_TRUE(window->grab().save(shot));
 }
@@ -137,7 +120,7 @@ TEST_F(BrowserXvfbTest, ARealMouseDragMovesAPersonToAnotherGroup) {
 // A real click on a column header sorts by it; a second click reverses.
 TEST_F(BrowserXvfbTest, ARealClickOnAHeaderSortsTheList) {
     browser->SelectTreeNode(MainNode(1, yogaId)->index());
-    QTest::qWait(100);
+    LayoutAndPaint();
     QHeaderView* header = form->ContentsDetailsView->header();
     const auto at = [header](int column) {
         return header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(column) + 30, header->height() / 2));
@@ -148,20 +131,23 @@ TEST_F(BrowserXvfbTest, ARealClickOnAHeaderSortsTheList) {
         return out;
     };
     EXPECT_EQ(captions(), (std::vector<std::string>{"Adler Tom", "Berg Anna"}));
-    Click(at(0));
-    QTest::qWait(100);
-    EXPECT_EQ(browser->ListModel().SortState().SortDescending, 1);
+    const auto sorted = [this](int column, int descending) {
+        return WaitUntil([this, column, descending] {
+            return browser->ListModel().SortState().SortColumn == column &&
+                   browser->ListModel().SortState().SortDescending == descending;
+        });
+    };
+    XClick(at(0));
+    EXPECT_TRUE(sorted(0, 1));
     EXPECT_EQ(captions(), (std::vector<std::string>{"Berg Anna", "Adler Tom"}));
-    Click(at(3));
-    QTest::qWait(100);
-    EXPECT_EQ(browser->ListModel().SortState().SortColumn, 3);
-    Click(at(0));
-    QTest::qWait(200);
-    EXPECT_EQ(browser->ListModel().SortState().SortColumn, 0);
-    EXPECT_EQ(browser->ListModel().SortState().SortDescending, 0);
-    Click(at(0));
-    QTest::qWait(300);
+    XClick(at(3));
+    EXPECT_TRUE(sorted(3, 0));
+    XClick(at(0));
+    EXPECT_TRUE(sorted(0, 0));
+    XClick(at(0));  // however soon after the first: a double click reverses too
+    EXPECT_TRUE(sorted(0, 1));
     EXPECT_EQ(captions(), (std::vector<std::string>{"Berg Anna", "Adler Tom"}));
+    LayoutAndPaint();
     EXPECT_TRUE(window->grab().save(Shot("sorted-list.png")));
 }
 
@@ -174,22 +160,22 @@ TEST_F(BrowserXvfbTest, TheDeleteQuestionIsGermanAndShowsTheWholeName) {
     ASSERT_TRUE(Data()->UpdatePerson(*person));
     browser->OnPersonUpdated(*person);
     browser->SelectTreeNode(MainNode(2, annaId)->index());
-    QTest::qWait(100);
     platform::SetMessageBoxService(std::make_shared<QtMessageBox>());
     QStringList buttons;
     bool wholeNameShown = false;
-    QTimer::singleShot(300, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
+    WhenModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        LayoutAndPaint();
         for (QAbstractButton* b : box->buttons()) buttons << b->text();
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         wholeNameShown = label && label->text().contains(QString::fromStdString(person->FirstName)) &&
                          label->heightForWidth(label->width()) <= label->height() &&
                          box->frameGeometry().right() <= QGuiApplication::primaryScreen()->geometry().right() &&
                          label->geometry().right() <= box->width();
-        QTest::qWait(200);
         EXPECT_TRUE(box->grab().save(Shot("question-yes-no.png")));
-        Click(box->button(QMessageBox::No)->mapToGlobal(box->button(QMessageBox::No)->rect().center()));
+        XClick(box->button(QMessageBox::No)->mapToGlobal(box->button(QMessageBox::No)->rect().center()));
     });
     browser->DeleteSelected();
     platform::SetMessageBoxService(messages.recorder);
@@ -205,7 +191,7 @@ TEST_F(BrowserXvfbTest, TheSettingsDialogShowsEveryPage) {
                            [](bool) { return std::vector<std::string>{"/dev/ttyUSB0"}; });
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(200);
+    LayoutAndPaint();
     const QRect room = dialog.PageList->viewport()->rect();
     for (int i = 0; i < dialog.PageList->count(); ++i)
         EXPECT_TRUE(room.contains(dialog.PageList->visualItemRect(dialog.PageList->item(i))))
@@ -213,7 +199,7 @@ TEST_F(BrowserXvfbTest, TheSettingsDialogShowsEveryPage) {
     EXPECT_TRUE(dialog.NoEncRadioButton->isChecked());  // the fixture's file is plain
     EXPECT_TRUE(dialog.grab().save(Shot("settings-dialog.png")));
     dialog.PageControl1->setCurrentIndex(7);
-    QTest::qWait(100);
+    LayoutAndPaint();
     EXPECT_TRUE(dialog.grab().save(Shot("settings-encryption.png")));
 }
 
@@ -251,49 +237,53 @@ TEST_F(BrowserXvfbTest, TheBasketAndTheSearchAreFilledWithTheRealMouse) {
         return form->ContentsDetailsView->viewport()->mapToGlobal(rect.center());
     };
     browser->SelectTreeNode(MainNode(2, annaId)->index());
-    QTest::qWait(100);
-    Click(row(0));
-    QTest::qWait(100);
-    ASSERT_EQ(browser->GetSelectionKind(), 3);
-    Xdotool(QStringList{"mousemove", "--sync"} + Point(row(0) + QPoint(1, 0)) + QStringList{"click", "3"});
-    QMenu* menu = nullptr;
-    for (int i = 0; i < 80 && !menu; ++i, QTest::qWait(25)) menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    LayoutAndPaint();
+    XClick(row(0));
+    ASSERT_TRUE(WaitUntil([this] { return browser->GetSelectionKind() == 3; }));
+    Xdotool(QStringList{"mousemove", "--sync"} + XPoint(row(0) + QPoint(1, 0)) + QStringList{"click", "3"});
+    ASSERT_TRUE(WaitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_EQ(menu, form->TestPopupMenu);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QAction* all = ActionOf(menu, "Alle in den Sammeltopf legen");
     ASSERT_NE(all, nullptr);
-    Click(menu->mapToGlobal(menu->actionGeometry(all).center()));
-    QTest::qWait(100);
-    EXPECT_EQ(browser->GetContainerCount(), 2);
+    XClick(menu->mapToGlobal(menu->actionGeometry(all).center()));
+    EXPECT_TRUE(WaitUntil([this] { return browser->GetContainerCount() == 2; }));
 
     browser->SelectTreeNode(browser->TreeModel().RootNode()->index());
-    QTest::qWait(100);
-    Click(row(browser->ListModel().FindItem(1, backId)));
-    QTest::qWait(100);
+    LayoutAndPaint();
+    XClick(row(browser->ListModel().FindItem(1, backId)));
+    ASSERT_TRUE(WaitUntil([this] { return browser->GetSelectionKind() == 1; }));
     ActionOf(form->GroupPopupMenu, "In den Sammeltopf legen")->trigger();
     ActionOf(form->GroupPopupMenu, "In den Sammeltopf legen")->trigger();  // twice: a duplicate
 
-    Click(center(window->ContainerToolButton));
-    QTest::qWait(200);
-    EXPECT_TRUE(form->ContainerPanel->isVisible());
+    XClick(center(window->ContainerToolButton));
+    EXPECT_TRUE(WaitUntil([this] { return form->ContainerPanel->isVisible(); }));
     EXPECT_EQ(browser->ListModel().rowCount(), 4);
     EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 4"));
+    LayoutAndPaint();
     EXPECT_TRUE(window->grab().save(Shot("basket.png")));
-    Click(center(form->RemoveDuplicatesButton));
-    QTest::qWait(100);
+    XClick(center(form->RemoveDuplicatesButton));
+    EXPECT_TRUE(WaitUntil([this] { return browser->ListModel().rowCount() == 3; }));
     EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: 3"));
 
-    Click(center(window->SearchToolButton));
-    QTest::qWait(200);
-    ASSERT_TRUE(form->SearchPanel->isVisible());
-    Click(center(form->SearchPanel->SearchNameEdit));
+    XClick(center(window->SearchToolButton));
+    ASSERT_TRUE(WaitUntil([this] { return form->SearchPanel->isVisible(); }));
+    LayoutAndPaint();
+    XClick(center(form->SearchPanel->SearchNameEdit));
     Xdotool({"type", "--delay", "50", "ber"});
-    Click(center(form->SearchPanel->SerchStringOptionsRadioGroup->button(1)));  // "Enthält das Obige"
-    Click(center(form->SearchPanel->SearchNowButton));
-    QTest::qWait(200);
-    std::vector<std::string> found;
-    for (const auto& item : browser->ListModel().Items()) found.push_back(item.Caption);
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{"Berg Anna", "Weber Eva"}));
+    XClick(center(form->SearchPanel->SerchStringOptionsRadioGroup->button(1)));  // "Enthält das Obige"
+    XClick(center(form->SearchPanel->SearchNowButton));
+    const auto found = [this] {
+        std::vector<std::string> captions;
+        for (const auto& item : browser->ListModel().Items()) captions.push_back(item.Caption);
+        std::sort(captions.begin(), captions.end());
+        return captions;
+    };
+    const std::vector<std::string> expected{"Berg Anna", "Weber Eva"};
+    EXPECT_TRUE(WaitUntil([&] { return found() == expected; }));
+    EXPECT_EQ(found(), expected);
     EXPECT_TRUE(form->SearchResultScrollBox->isVisible());
+    LayoutAndPaint();
     EXPECT_TRUE(window->grab().save(Shot("search-result.png")));
 }

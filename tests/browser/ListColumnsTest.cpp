@@ -4,6 +4,7 @@
 
 #include "browser/ListColumnWidths.h"
 #include "browser/TBaseDBBrowserForm.h"
+#include "support/StateWait.h"
 
 #include <QHeaderView>
 #include <numeric>
@@ -44,7 +45,7 @@ protected:
         form = std::make_unique<TBaseDBBrowserForm>(ctrl.get());
         form->resize(width, 690);
         form->show();
-        QTest::qWait(10);
+        LayoutAndPaint();
     }
     void TearDown() override {
         form.reset();
@@ -82,12 +83,12 @@ TEST_F(ListColumnsTest, LongOwnersAreShownWholeAtLaptopAndDesktopWidths) {
         SCOPED_TRACE(width);
         Show(width);
         Select(1, yoga->ID);  // persons, owned by the group
-        QTest::qWait(10);
+        LayoutAndPaint();
         ASSERT_EQ(ctrl->ListModel().Item(0).Owner, "Rückenfit Montag Abendkurs 18:30 Uhr Halle 2");
         ExpectEveryTextWhole();
         EXPECT_GT(form->ContentsDetailsView->header()->sectionSize(1), 100);
         Select(2, hans->ID);  // tests, owned by the person
-        QTest::qWait(10);
+        LayoutAndPaint();
         ExpectEveryTextWhole();
         form.reset();
     }
@@ -101,7 +102,7 @@ TEST_F(ListColumnsTest, ANarrowListSharesItsRoom) {
     ctrl->BuildTree(-1);
     Show(900);
     Select(1, yoga->ID);
-    QTest::qWait(10);
+    LayoutAndPaint();
     QTreeView* list = form->ContentsDetailsView;
     QHeaderView* header = list->header();
     int sum = 0;
@@ -111,6 +112,6 @@ TEST_F(ListColumnsTest, ANarrowListSharesItsRoom) {
     EXPECT_GE(header->sectionSize(0), std::min(view->sizeHintForColumn(0), list->viewport()->width() / 4));
     // Wider again, every text is whole.
     form->resize(1650, 690);
-    QTest::qWait(10);
+    LayoutAndPaint();
     ExpectEveryTextWhole();
 }

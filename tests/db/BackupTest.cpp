@@ -324,13 +324,17 @@ TEST_F(BackupTest, LiveFileIsCopiedConsistentlyWhileAnotherProgramWrites) {
     ASSERT_TRUE(db::ExecSql(db.GetHandle(), "CREATE TABLE t(a, b); CREATE INDEX tb ON t(b);"));
     live = &db;
     std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
     std::thread writer([&] {
         OtherProgram peer((folder / "kyr.s3db").string(), &key);
         for (int i = 0; !stop; ++i)
-            peer.Exec("BEGIN; INSERT INTO t VALUES(" + std::to_string(i) + ", randomblob(3000)); INSERT INTO t "
-                      "VALUES(-" + std::to_string(i) + ", randomblob(3000)); COMMIT;");
+            if (peer.Exec("BEGIN; INSERT INTO t VALUES(" + std::to_string(i) + ", randomblob(3000)); INSERT INTO t "
+                          "VALUES(-" + std::to_string(i) + ", randomblob(3000)); COMMIT;"))
+                ++written;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The file has grown by some transactions before the backup starts.
+    for (int i = 0; i < 20000 && written < 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(written, 20);
     const bool ok = Backup();
     stop = true;
     writer.join();

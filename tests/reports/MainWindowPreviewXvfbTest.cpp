@@ -1,6 +1,6 @@
 // Under a real X server (Xvfb): the main window's preview command on a docked
-// VM-810 test from the database opens the sheet's preview, which keeps
-// working after another program has deleted the test; the docked view goes.
+// VM-810 test from the database opens the sheet's preview, which saves it; once
+// another program has deleted the test, the docked view and the preview go.
 #include "ReportFixtures.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "app/AppPrinter.h"
@@ -9,6 +9,7 @@
 #include "browser/BrowserFixture.h"
 #include "reports/Reports.h"
 #include "reports/TFKyrReportPreviewForm.h"
+#include "support/StateWait.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -49,11 +50,11 @@ protected:
         CAnalyzeCtrl* analysis = OpenTestInBrowser(*window, annaId, testId);
         ASSERT_NE(analysis, nullptr);
         // A click into the docked view makes it the one that prints.
-        QTest::qWait(100);
+        LayoutAndPaint();
         auto* grid = analysis->GetForm()->findChild<QAbstractItemView*>();
         ASSERT_NE(grid, nullptr);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        QTest::qWait(100);
+        LayoutAndPaint();
     }
     static TFKyrReportPreviewForm* OpenPreview() {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -69,36 +70,31 @@ protected:
     std::unique_ptr<TMainForm> window;
 };
 
-TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest) {
+TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetAndClosesWithItsTest) {
     OpenTest();
-    QTest::qWait(100);
     EXPECT_TRUE(window->grab().save(QString::fromStdString(PictureDir().string()) + "/report-main-window.png"));
     ASSERT_TRUE(window->PrintPreviewToolButton->isEnabled());
     QTest::mouseClick(window->PrintPreviewToolButton, Qt::LeftButton);
     QPointer<TFKyrReportPreviewForm> preview = OpenPreview();
     ASSERT_NE(preview, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
-    QTest::qWait(300);
+    LayoutAndPaint();
     const QString dir = QString::fromStdString(PictureDir().string());
     EXPECT_TRUE(preview->grab().save(dir + "/report-preview-from-main-window.png"));
     EXPECT_EQ(preview->PagePanel->text(), "Seite 1 von 1");
-
-    // Another program deletes the test; the browser learns of it and closes
-    // the docked view, so the preview command has nothing more to show. The
-    // preview already open keeps its pages.
-    ASSERT_TRUE(Peer().Exec("DELETE FROM VavovuTests WHERE ID = " + std::to_string(testId)));
-    window->MainCtrl()->GetBrowserCtrl()->TriggerTimerTimer();
-    QTest::qWait(100);
-    EXPECT_EQ(window->MainCtrl()->GetBrowserCtrl()->DockedController(), nullptr);
-    EXPECT_FALSE(window->PrintPreviewToolButton->isEnabled());
-    ASSERT_NE(preview, nullptr);
-    const std::filesystem::path pdf = PictureDir() / "report-after-delete.pdf";
+    const std::filesystem::path pdf = PictureDir() / "report-from-main-window.pdf";
     ASSERT_TRUE(preview->SavePdf(pdf.string()));
     KeepPagePictures(pdf);
     EXPECT_NE(PdfText(pdf).find("1673"), std::string::npos);
 
-    window.reset();  // the program ends: the preview goes with it
-    EXPECT_EQ(preview, nullptr);
+    // Another program deletes the test; the browser learns of it and closes
+    // the docked view, so the preview command has nothing more to show, and
+    // the preview of the deleted test closes.
+    ASSERT_TRUE(Peer().Exec("DELETE FROM VavovuTests WHERE ID = " + std::to_string(testId)));
+    window->MainCtrl()->GetBrowserCtrl()->TriggerTimerTimer();
+    EXPECT_EQ(window->MainCtrl()->GetBrowserCtrl()->DockedController(), nullptr);
+    EXPECT_FALSE(window->PrintPreviewToolButton->isEnabled());
+    EXPECT_TRUE(WaitUntil([&] { return preview.isNull(); }));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ReportFixtures.h"
 #include "reports/TFKyrReportPreviewForm.h"
 #include "reports/VM810Sheet.h"
+#include "support/StateWait.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -33,14 +34,14 @@ TEST(PreviewXvfb, PicturesOfTheSheetsPreview) {
     window->setGeometry(0, 0, 1270, 1000);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(300);
+    LayoutAndPaint();  // fitted to the window once it is laid out
     const QString dir = QString::fromStdString(PictureDir().string());
     const QImage fitted = window->grab().toImage();
     EXPECT_TRUE(fitted.save(dir + "/report-preview-fitted.png"));
     EXPECT_EQ(window->PagePanel->text(), "Seite 1 von 1");
     window->SetZoom(100);
     window->UpdateStatus();
-    QTest::qWait(200);
+    LayoutAndPaint();
     const QImage full = window->QRPreview->grab().toImage();
     EXPECT_TRUE(window->grab().save(dir + "/report-preview-100.png"));
     EXPECT_GT(DarkShare(full), 0.001);

@@ -1,6 +1,10 @@
 #pragma once
 // Real mouse clicks under Xvfb through xdotool, while the program keeps
 // handling its events (a click may open a modal dialog with its own loop).
+// When xdotool has ended, the X server has sent its events, but the program
+// may not have handled them yet: the caller waits for the state they bring.
+#include "support/StateWait.h"
+
 #include <QPoint>
 #include <QProcess>
 #include <QStringList>
@@ -14,7 +18,7 @@ inline void Xdotool(const QStringList& args) {
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), args);
     ASSERT_TRUE(xdotool.waitForStarted());
-    for (int i = 0; i < 400 && xdotool.state() != QProcess::NotRunning; ++i) QTest::qWait(25);
+    ASSERT_TRUE(WaitUntil([&] { return xdotool.state() == QProcess::NotRunning; })) << "xdotool did not end";
     EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
 }
 
