@@ -369,9 +369,9 @@ TEST_P(VisitEndAfterFailedCreateTest, TheVisitEndsOnlyAfterItsMeasurement) {
     const int visit = BodyOf("POST mach-api/visits_activities/")["visit"];
     const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
     // The trigger timer ticks a second of the link's clock whenever the link
-    // waits offline for its probe's pause.
+    // waits out the pause after a failure.
     ASSERT_TRUE(Serve(web, [&] {
-        if (!web.IsOnline() && !link.IsProbing()) {
+        if (link.IsPausing()) {
             now += 1.0 / 86400;
             link.OnTriggerTimer();
         }
