@@ -66,7 +66,7 @@ protected:
     void DrainUntil(std::size_t count) {
         for (int i = 0; i < 100 && reports.size() < count; ++i)
             mailbox.WaitAndDrain(std::chrono::milliseconds(200));
-        ASSERT_EQ(reports.size(), count) << "reports of the worker";
+        ASSERT_EQ(reports.size(), count) << "the worker's reports did not all come";
     }
 
     std::string Tagged(const std::string& path) const {

@@ -265,12 +265,7 @@ TEST_F(LinkTest, AnOpenMessageOfTheLinkDoesNotStopTheNextImport) {
     platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
     link.SetUtcClock([&] { return now; });
     ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    const std::string imports = "GET mach-api/v1/users/?date_joined__gt=";
-    const auto importsAsked = [&] {
-        std::size_t n = 0;
-        for (const std::string& line : Wire()) n += line.starts_with(imports) ? 1 : 0;
-        return n;
-    };
+    const auto importsAsked = [&] { return CountStartingWith("GET mach-api/v1/users/?date_joined__gt="); };
     bool imported = false;
     const auto nextImport = [&] {
         const std::size_t asked = importsAsked();

@@ -7,7 +7,6 @@
 #include "web/link/CKyrNetworkProbe.h"
 #include "web/link/CKyrQuorvexBrowserLink.h"
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -35,6 +34,25 @@ protected:
             if (!Serve(web, [&] { return !web.IsOnline() && !link.IsProbing(); })) return false;
         }
         return true;
+    }
+    // The link on the clock `now`, connected, with the equipment, its offers
+    // and the first import.
+    void ConnectOnClock(CKyrWebCtrl& web, CKyrQuorvexBrowserLink& link, platform::TDateTime& now) {
+        link.SetUtcClock([&now] { return now; });
+        ASSERT_TRUE(link.ConnectWebLink());
+        ASSERT_TRUE(Serve(web, [&] { return link.GetLastImportTime() != 0 && !link.IsImporting() && Offers(web); }));
+        Idle(web);
+    }
+    // A create of a measurement in visit 9001 waits in the store, and the
+    // service refuses it (503) until told otherwise.
+    void PutRefusedCreate() {
+        Fault("POST", "/mach-api/visits_activities/", "status=503");
+        NetworkCacheItem create = NetworkCacheItem::Make(
+            "create_visit_activity:20270301100000000-1",
+            R"({"activity":501,"visit":9001,"status":"F","start_time":"2027-03-01T08:40:00.000Z",)"
+            R"("end_time":"2027-03-01T08:40:00.000Z"})");
+        create.SetInsertOnly(true);
+        ASSERT_TRUE(manager->PutNetworkSendItem(create));
     }
     bool Offers(CKyrWebCtrl& web) {
         const WebEquipment* e = web.GetEquipment();
@@ -315,18 +333,8 @@ TEST_F(OfflineTest, APendingCreateRefusedAgainAndAgainWaitsLongerEachTime) {
     CKyrWebCtrl web(*settings);
     CKyrQuorvexBrowserLink link(manager.get(), &web);
     platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
-    link.SetUtcClock([&] { return now; });
-    ASSERT_TRUE(link.ConnectWebLink());
-    ASSERT_TRUE(Serve(web, [&] { return link.GetLastImportTime() != 0 && !link.IsImporting() && Offers(web); }));
-    Idle(web);
-
-    Fault("POST", "/mach-api/visits_activities/", "status=503");
-    NetworkCacheItem create = NetworkCacheItem::Make(
-        "create_visit_activity:20270301100000000-1",
-        R"({"activity":501,"visit":9001,"status":"F","start_time":"2027-03-01T08:40:00.000Z",)"
-        R"("end_time":"2027-03-01T08:40:00.000Z"})");
-    create.SetInsertOnly(true);
-    ASSERT_TRUE(manager->PutNetworkSendItem(create));
+    ASSERT_NO_FATAL_FAILURE(ConnectOnClock(web, link, now));
+    ASSERT_NO_FATAL_FAILURE(PutRefusedCreate());
     const std::size_t before = Wire().size();
     web.ResendPending();
     ASSERT_TRUE(RunClock(web, link, now, 30)) << Wire().size() - before << " requests";
@@ -356,37 +364,23 @@ TEST_F(OfflineTest, APendingCreateKeepsItsPauseAcrossASuccessfulImport) {
     CKyrWebCtrl web(*settings);
     CKyrQuorvexBrowserLink link(manager.get(), &web);
     platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
-    link.SetUtcClock([&] { return now; });
-    ASSERT_TRUE(link.ConnectWebLink());
-    ASSERT_TRUE(Serve(web, [&] { return link.GetLastImportTime() != 0 && !link.IsImporting() && Offers(web); }));
-    Idle(web);
-
-    Fault("POST", "/mach-api/visits_activities/", "status=503");
-    NetworkCacheItem create = NetworkCacheItem::Make(
-        "create_visit_activity:20270301100000000-1",
-        R"({"activity":501,"visit":9001,"status":"F","start_time":"2027-03-01T08:40:00.000Z",)"
-        R"("end_time":"2027-03-01T08:40:00.000Z"})");
-    create.SetInsertOnly(true);
-    ASSERT_TRUE(manager->PutNetworkSendItem(create));
+    ASSERT_NO_FATAL_FAILURE(ConnectOnClock(web, link, now));
+    ASSERT_NO_FATAL_FAILURE(PutRefusedCreate());
     NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1})");
     ASSERT_TRUE(manager->PutNetworkSendItem(end));
     web.ResendPending();
     ASSERT_TRUE(Serve(web, [&] { return !web.IsOnline() && link.IsPausing(); }));  // 5 s from now
     ASSERT_EQ(Count("POST mach-api/visits_activities/"), 1u);
 
-    const auto imports = [&] {
-        const auto wire = Wire();
-        return std::count_if(wire.begin(), wire.end(),
-                             [](const std::string& line) { return line.starts_with("GET mach-api/v1/users/"); });
-    };
-    const auto pagesBefore = imports();
+    const std::string memberPage = "GET mach-api/v1/users/";
+    const std::size_t pagesBefore = CountStartingWith(memberPage);
     for (int s = 1; s <= 4; ++s) {  // the import is due at 3 s
         now += 1.0 / 86400;
         link.OnTriggerTimer();
         ASSERT_TRUE(Serve(web, [&] { return !link.IsImporting(); }));
         Idle(web);
     }
-    EXPECT_GT(imports(), pagesBefore);
+    EXPECT_GT(CountStartingWith(memberPage), pagesBefore);
     EXPECT_TRUE(web.IsOnline()) << testing::PrintToString(Wire());
     EXPECT_TRUE(link.IsPausing());
     EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u) << testing::PrintToString(Wire());
@@ -403,7 +397,7 @@ TEST_F(OfflineTest, APendingCreateKeepsItsPauseAcrossASuccessfulImport) {
     const auto wire = Wire();
     std::vector<std::string> sent;
     for (auto line = wire.begin() + static_cast<long>(before); line != wire.end(); ++line)
-        if (!line->starts_with("GET mach-api/v1/users/")) sent.push_back(*line);
+        if (!line->starts_with(memberPage)) sent.push_back(*line);
     EXPECT_EQ(sent, (std::vector<std::string>{"GET mach-api/visits/9001/", "POST mach-api/visits_activities/",
                                               "PUT mach-api/visits/9001/"}));
     EXPECT_EQ(VisitOnService(9001)["activities"].size(), 1u);

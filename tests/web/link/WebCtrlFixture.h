@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -88,6 +89,11 @@ protected:
     std::size_t Count(const std::string& line) const {
         const auto lines = Wire();
         return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    std::size_t CountStartingWith(const std::string& prefix) const {
+        const auto lines = Wire();
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
     }
     // The body of the first request of this test sent as `line`.
     nlohmann::json BodyOf(const std::string& line) const {
