@@ -35,10 +35,14 @@ bool HoldsLock(pid_t pid, ino_t inode) {
 }
 
 // Settings and the database folder in place, so that a start asks nothing.
+// The runtime folder is one Qt accepts (no one else may enter it); a folder
+// the program made in place of a refused one would appear in dir/tmp.
 void PrepareQuietStart(const TempDir& dir) {
     const auto run = dir / "run";
     std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    std::filesystem::create_directories(dir / "tmp");
     std::filesystem::create_directories(dir / "programs" / "Common Files" / "KyrDB30");
     TempDir::Write(dir / "config" / "settings.ini",
                    "[Database]\nOptional Path=" +
@@ -52,6 +56,7 @@ pid_t StartProgram(const TempDir& dir) {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
         execl(NIMBARA_BINARY, NIMBARA_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -73,6 +78,13 @@ int WaitForEnd(pid_t pid, int seconds) {
         usleep(10000);
     }
     return -1;
+}
+
+// The started program made nothing in the temporary folder it was given.
+void ExpectNothingLeftInTmp(const TempDir& dir) {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "tmp")) left.push_back(entry.path().string());
+    EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
 }
 
 // Sends `signal` and expects the program to end the ordinary way, with exit
@@ -115,6 +127,7 @@ TEST(Startup, SecondStartIsRefusedWhileTheFirstRunsAndAllowedAfterItWasKilled) {
     ScopedMessageBox box;
     EXPECT_NE(AcquireInstance(), nullptr);
     EXPECT_TRUE(box.recorder->texts.empty());
+    ExpectNothingLeftInTmp(dir);
 }
 
 namespace {
@@ -189,6 +202,7 @@ TEST(Startup, TheEndOfTheSessionEndsTheProgramTheOrdinaryWay) {
         pid_t pid = 0;
         ASSERT_TRUE(StartUntilNoted(pid, NoteTheMainLoop)) << "the program did not come to its event loop";
         ExpectEndsTheOrdinaryWayOn(signal, pid, "the program did not end");
+        ExpectNothingLeftInTmp(dir);
     }
 }
 

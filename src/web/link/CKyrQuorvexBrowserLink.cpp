@@ -42,27 +42,30 @@ void CKyrQuorvexBrowserLink::RegisterHandlers() {
 // on, is left without it.
 void CKyrQuorvexBrowserLink::Disconnect() {
     StopProbe();
+    Pausing = false;
     Web->Disconnect();
     Web->SetDataManager(nullptr);
 }
 
-// The probe waits longer each time the link falls back at once: a request
-// that fails again right after the service answered the probe would
-// otherwise go out again and again. The pause is measured on the link's
-// clock by the trigger timer, as the import interval is.
+// The pause after a failure grows each time the link falls back at once: a
+// request that fails again right after the service answered would otherwise
+// go out again and again. The pause is measured on the link's clock by the
+// trigger timer, as the import interval is.
 void CKyrQuorvexBrowserLink::WentOffline() {
     StopProbe();
-    ProbePause = Web->RetryPause(ProbeInterval);
-    if (ProbePause.count() == 0) return StartProbe();
-    ProbeDue = true;
-    ProbePauseFrom = UtcNow();
+    Pause = Web->RetryPause(ProbeInterval);
+    Pausing = Pause.count() > 0;
+    if (!Pausing) return StartProbe();
+    PauseFrom = UtcNow();
 }
 
-// Back online: the writes that waited go out, and an equipment record that
-// the service has not given in this session is asked for again.
+// Back online: the writes that waited go out, unless their pause runs yet (an
+// import or another read succeeded meanwhile, which says nothing about the
+// writes); then they go once it has passed. An equipment record that the
+// service has not given in this session is asked for again.
 void CKyrQuorvexBrowserLink::WentOnline() {
     StopProbe();
-    Web->ResendPending();
+    if (!Pausing) Web->ResendPending();
     if (!Web->IsAskingForEquipment() && !EquipmentCurrent) RequestEquipment();
 }
 
@@ -86,25 +89,27 @@ void CKyrQuorvexBrowserLink::EquipmentReceived(const std::string& reply) {
 }
 
 void CKyrQuorvexBrowserLink::StartProbe() {
-    ProbeDue = false;
     CKyrWebCtrl* web = Web;
     NetworkProbe = std::make_unique<CKyrNetworkProbe>([web] { web->RequestVersion(); }, ProbeInterval);
 }
 
-void CKyrQuorvexBrowserLink::StopProbe() {
-    ProbeDue = false;
-    NetworkProbe.reset();
-}
+void CKyrQuorvexBrowserLink::StopProbe() { NetworkProbe.reset(); }
 
 platform::TDateTime CKyrQuorvexBrowserLink::Now() const {
     return DateTimeHelper::GetInstance().UtcToLocal(UtcNow());
 }
 
-// The pause is real time passed; a clock set back counts as the pause passed,
-// as for the import interval.
-void CKyrQuorvexBrowserLink::StartProbeWhenDue() {
-    if (!ProbeDue) return;
+// Once the pause has passed the pending writes go out again when the link is
+// online; otherwise the probe asks first. The pause is real time passed; a
+// clock set back counts as the pause passed, as for the import interval.
+void CKyrQuorvexBrowserLink::RetryWhenDue() {
+    if (!Pausing) return;
     const platform::TDateTime now = UtcNow();
-    const auto waited = std::llround((now - ProbePauseFrom) * 86400.0 * 1000.0);
-    if (now < ProbePauseFrom || waited >= ProbePause.count()) StartProbe();
+    const auto waited = std::llround((now - PauseFrom) * 86400.0 * 1000.0);
+    if (now >= PauseFrom && waited < Pause.count()) return;
+    Pausing = false;
+    if (Web->IsOnline())
+        Web->ResendPending();
+    else
+        StartProbe();
 }

@@ -2,9 +2,9 @@
 // The browser's link to the web service: connects the web controller with the
 // settings' account, registers the browser's handlers, keeps the network probe
 // running while the service cannot be reached, and sends the pending writes
-// again when it answers. It imports the members as persons of the group
-// "KYR Quorvex", measures linked persons within the member's visit and sends
-// their tests as visit activities.
+// again when it answers, once the pause after their failure has passed. It
+// imports the members as persons of the group "KYR Quorvex", measures linked
+// persons within the member's visit and sends their tests as visit activities.
 #include "browser/CKyrBrowserWebLink.h"
 #include "platform/DateTime.h"
 #include "web/link/CKyrNetworkProbe.h"
@@ -35,9 +35,10 @@ public:
     void WentOffline();
     void EquipmentReceived(const std::string& reply);
     bool IsProbing() const { return NetworkProbe != nullptr; }
-    // Offline, and the probe starts once its pause has passed on the link's
-    // clock (looked at by the trigger timer).
-    bool IsWaitingToProbe() const { return ProbeDue; }
+    // A failure's pause runs on the link's clock (looked at by the trigger
+    // timer): until it has passed, neither the probe starts nor do the pending
+    // writes go out again, whatever other requests succeed meanwhile.
+    bool IsPausing() const { return Pausing; }
     // Whether the equipment record was read from the service's own reply (not
     // the cached copy, not kept from before an unreadable reply).
     bool HasCurrentEquipment() const { return EquipmentCurrent; }
@@ -79,7 +80,7 @@ protected:
 private:
     void StartProbe();
     void StopProbe();
-    void StartProbeWhenDue();
+    void RetryWhenDue();
     // The clock's local time, for what the user reads and the settings keep.
     platform::TDateTime Now() const;
     void RequestEquipment();
@@ -98,9 +99,9 @@ private:
 
     std::chrono::milliseconds ProbeInterval;
     std::unique_ptr<CKyrNetworkProbe> NetworkProbe;  // runs only while offline
-    bool ProbeDue = false;                           // the probe waits for its pause to pass
-    platform::TDateTime ProbePauseFrom = 0;          // when the pause began
-    std::chrono::milliseconds ProbePause{0};
+    bool Pausing = false;                            // see IsPausing
+    platform::TDateTime PauseFrom = 0;               // when the pause began
+    std::chrono::milliseconds Pause{0};
     bool Active = false;                             // handlers registered with a connected controller
     bool EquipmentCurrent = false;                   // see HasCurrentEquipment
     bool Importing = false;                          // from ImportMembers until the list is done or failed

@@ -89,10 +89,10 @@ void CKyrQuorvexBrowserLink::ImportUpdatedMembers() {
 
 // An import is due when the interval has passed since the last one. Until the
 // service has given this station's equipment record in this session, the
-// interval asks for that record instead; its reply starts the import. A probe
-// whose pause has passed starts first.
+// interval asks for that record instead; its reply starts the import. A
+// failure's pause that has passed ends first.
 void CKyrQuorvexBrowserLink::OnTriggerTimer() {
-    StartProbeWhenDue();
+    RetryWhenDue();
     if (!Web->IsConnected() || Importing || !Active || Web->IsAskingForEquipment()) return;
     if (!EquipmentCurrent) {
         if (IntervalPassed(EquipmentAskedAt)) RequestEquipment();

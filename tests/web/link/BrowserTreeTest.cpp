@@ -21,10 +21,6 @@ protected:
     }
     ~BrowserTreeTest() override { browser.reset(); }
 
-    CKyrPerson* PersonOfMember(int memberId) {
-        CKyrQuorvexLink* found = manager->FindQuorvexLink(memberId);
-        return found ? manager->FindPerson(found->GetLocalId()) : nullptr;
-    }
     bool Listed(int memberId) {
         const CKyrPerson* person = PersonOfMember(memberId);
         return person && browser->TreeModel().FindTreeNode(2, person->ID);
@@ -50,7 +46,7 @@ TEST_F(BrowserTreeTest, ImportedMembersAreListedAtOnceAndCanBeMeasured) {
     for (int member = 1; member <= 5; ++member) EXPECT_TRUE(Listed(member)) << member;
 
     // A member that comes again later (the user deleted its person here) is listed again.
-    ASSERT_TRUE(browser->SelectPerson(PersonOfMember(3)->ID));
+    ASSERT_TRUE(browser->SelectPerson(ImportedPerson(3).ID));
     browser->DeleteSelected();  // the question is answered "Yes"
     ASSERT_EQ(PersonOfMember(3), nullptr);
     EXPECT_EQ(browser->TreeModel().FindTreeNode(1, group->ID)->rowCount(), 4);
@@ -60,7 +56,7 @@ TEST_F(BrowserTreeTest, ImportedMembersAreListedAtOnceAndCanBeMeasured) {
     EXPECT_EQ(browser->TreeModel().FindTreeNode(1, group->ID)->rowCount(), 5);
 
     // Measured at once: the hand-over selects the member's person in the tree.
-    const int person = PersonOfMember(5)->ID;
+    const int person = ImportedPerson(5).ID;
     ASSERT_TRUE(link->MeasureInVisit(person, 5));
     ASSERT_TRUE(Serve(web, [&] { return measured != -1; }));
     EXPECT_EQ(measured, person);

@@ -287,9 +287,10 @@ TEST_F(CKyrHTTPTest, AbortEndsAStalledRequestAtOnceAndFailsLaterOnes) {
     std::string reply = "unset";
     const auto start = std::chrono::steady_clock::now();
     std::thread request([&] { reply = http->Get(Tagged("mach-api/version/?delay=20"), error); });
-    ASSERT_TRUE(service.WaitForAnswered(tag, 1));
+    const bool arrived = service.WaitForAnswered(tag, 1);
     http->Abort();
-    request.join();
+    request.join();  // before any assertion can end the test: a thread left running ends the process
+    ASSERT_TRUE(arrived) << "the stalled request did not reach the service";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     const std::string aborted = FormatStr(LoadStr(9513), {"localhost"});
     EXPECT_EQ(reply, "");

@@ -61,11 +61,12 @@ protected:
         nestedDrain = mailbox.Drain();  // a nested event loop must not handle it again
     }
 
-    // Handles reports on this thread until `count` have arrived.
+    // Handles reports on this thread until `count` have arrived. Callers
+    // check for a fatal failure before they read the reports by index.
     void DrainUntil(std::size_t count) {
         for (int i = 0; i < 100 && reports.size() < count; ++i)
             mailbox.WaitAndDrain(std::chrono::milliseconds(200));
-        ASSERT_EQ(reports.size(), count);
+        ASSERT_EQ(reports.size(), count) << "the worker's reports did not all come";
     }
 
     std::string Tagged(const std::string& path) const {
@@ -108,7 +109,7 @@ TEST_F(CKyrWebCommunicationThreadTest, QueuedRequestsAreSentInOrderOneAtATime) {
     CKyrWebCommunicationMessage equipment(1, "GET", Tagged("mach-api/equipments/?aslogged=1"), "");
     equipment.SetResponse("not sent along");
     worker.Enqueue(equipment);
-    DrainUntil(2);
+    ASSERT_NO_FATAL_FAILURE(DrainUntil(2));
 
     EXPECT_EQ(reports[0].message, WM_WEB_SUCCESS);
     EXPECT_EQ(reports[0].type, 7);
@@ -132,7 +133,7 @@ TEST_F(CKyrWebCommunicationThreadTest, AFailureIsReportedWithItsErrorTextAndNoRe
     worker.Enqueue({5, "GET", Tagged("mach-api/visits/?userid=1&last=1&status=404"), ""});
     worker.Enqueue({4, "DELETE", Tagged("mach-api/visits_activities/3/"), "{}"});
     worker.Enqueue({8, "POST", Tagged("mach-api/visits_activities/?status=500"), R"({"visit":1})"});
-    DrainUntil(3);
+    ASSERT_NO_FATAL_FAILURE(DrainUntil(3));
 
     EXPECT_EQ(reports[0].message, WM_WEB_FAILURE);
     EXPECT_EQ(reports[0].response, "");
@@ -151,7 +152,7 @@ TEST_F(CKyrWebCommunicationThreadTest, AnExceptionFailsItsRequestAndTheWorkerGoe
     CKyrWebCommunicationThread worker(false, mailbox, http.get());
     worker.Enqueue({7, "GET", Tagged("mach-api/version/?explode=1"), ""});
     worker.Enqueue({7, "GET", Tagged("mach-api/version/"), ""});
-    DrainUntil(2);
+    ASSERT_NO_FATAL_FAILURE(DrainUntil(2));
 
     EXPECT_EQ(reports[0].message, WM_WEB_FAILURE);
     EXPECT_EQ(reports[0].error, platform::FormatStr(LoadStr(9511), {"client broke"}));
@@ -178,7 +179,7 @@ TEST_F(CKyrWebCommunicationThreadTest, ASynchronousRequestWaitsForTheWorkersRequ
     worker.GetHttp()->Get(Tagged("mach-api/version/?sync=1"), error);
     worker.UnlockHttp();
     EXPECT_EQ(error, "");
-    DrainUntil(1);
+    ASSERT_NO_FATAL_FAILURE(DrainUntil(1));
     EXPECT_EQ(reports[0].message, WM_WEB_SUCCESS);
 
     EXPECT_EQ(Wire({"sync", "version"}), (std::vector<std::string>{"request version", "done version",
@@ -244,7 +245,7 @@ TEST_F(CKyrWebCommunicationThreadTest, ASuspendedWorkerSendsNothingUntilResumed)
     worker.Enqueue({7, "GET", Tagged("mach-api/version/"), ""});
     EXPECT_FALSE(mailbox.WaitAndDrain(std::chrono::milliseconds(300)));
     worker.Resume();
-    DrainUntil(1);
+    ASSERT_NO_FATAL_FAILURE(DrainUntil(1));
     EXPECT_EQ(reports[0].message, WM_WEB_SUCCESS);
 }
 

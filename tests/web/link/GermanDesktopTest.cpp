@@ -44,12 +44,12 @@ protected:
 // Every member page holds decimals ("body_fat": 21.5); the import reads each
 // page's list from the text the link writes of it.
 TEST_F(GermanDesktopTest, TheImportBringsEveryMember) {
-    ConnectAndImport();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
     EXPECT_EQ(Peer().Count("Persons"), 5);
     EXPECT_EQ(Peer().Count("KyrQuorvexLinks"), 5);
     ASSERT_NE(PersonOfMember(5), nullptr);
-    EXPECT_EQ(PersonOfMember(5)->Height, 172);
+    EXPECT_EQ(ImportedPerson(5).Height, 172);
 }
 
 // Member 5's open activity carries settings with decimals from the service;
@@ -73,9 +73,9 @@ TEST_F(GermanDesktopTest, AVisitUpdateSendsTheServicesDecimalsWithAPoint) {
     now = h.UtcToLocal(utcNow);
     web.SetUtcClock([utcNow] { return utcNow; });
     link.SetUtcClock([utcNow] { return utcNow; });
-    ConnectAndImport();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     ASSERT_NE(PersonOfMember(5), nullptr) << testing::PrintToString(messages.recorder->texts);
-    ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(5)->ID, 5));
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(5).ID, 5));
     ASSERT_TRUE(Serve(web, [&] { return Count("PUT mach-api/visits/9005/") == 1; }))
         << testing::PrintToString(messages.recorder->texts);
 

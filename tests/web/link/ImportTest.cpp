@@ -22,7 +22,7 @@ std::string Shown(const RecordingMessageBox& messages, const std::string& prefix
 
 TEST_F(LinkTest, AFreshDatabaseImportsEveryMemberOnceIntoKyrQuorvex) {
     EXPECT_EQ(link.GetLastImportTimeText(), "00:00:00");
-    ConnectAndImport();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     EXPECT_NE(link.GetLastImportTimeText(), "00:00:00");
     EXPECT_EQ(settings->QuorvexJoinedCheckDate, Today());
     // The equipment allows every facility: no filter, no date on the first import.
@@ -56,7 +56,7 @@ TEST_F(LinkTest, AFreshDatabaseImportsEveryMemberOnceIntoKyrQuorvex) {
     EXPECT_EQ(Peer().Count("Persons"), 5);
     EXPECT_EQ(Peer().Count("KyrQuorvexLinks"), 5);
 
-    Import();  // a second import adds nothing
+    ASSERT_NO_FATAL_FAILURE(Import());  // a second import adds nothing
     EXPECT_EQ(Peer().Count("Persons"), 5);
     EXPECT_EQ(Peer().Count("Groups"), 1);
     EXPECT_EQ(Count("GET mach-api/v1/users/?date_joined__gt=" + Yesterday()), 1u);
@@ -68,16 +68,16 @@ TEST_F(LinkTest, AFreshDatabaseImportsEveryMemberOnceIntoKyrQuorvex) {
 
 // A height of 0 on the service means no height: it never replaces one stored.
 TEST_F(LinkTest, AHeightChangeOnTheServiceUpdatesThatPersonOnly) {
-    ConnectAndImport();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     Control("/control/member?id=5&height=1859");
     Control("/control/member?id=4&height=0");
-    Import();
-    ASSERT_TRUE(Serve(web, [&] { return PersonOfMember(5)->Height == 185; }));
+    ASSERT_NO_FATAL_FAILURE(Import());
+    ASSERT_TRUE(Serve(web, [&] { return ImportedPerson(5).Height == 185; }));
     Idle();
-    EXPECT_EQ(PersonOfMember(4)->Height, 180);
-    EXPECT_EQ(PersonOfMember(1)->Height, 180);
-    EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(PersonOfMember(5)->ID)), "185");
-    EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(PersonOfMember(4)->ID)), "180");
+    EXPECT_EQ(ImportedPerson(4).Height, 180);
+    EXPECT_EQ(ImportedPerson(1).Height, 180);
+    EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(ImportedPerson(5).ID)), "185");
+    EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(ImportedPerson(4).ID)), "180");
     EXPECT_EQ(Peer().Count("Persons"), 5);
 }
 
@@ -86,8 +86,8 @@ TEST_F(LinkTest, AHeightChangeOnTheServiceUpdatesThatPersonOnly) {
 // is not that member: the member's new height reaches no one, and the person
 // has no link to send results along.
 TEST_F(LinkTest, ALinkAnotherProgramLeftBehindReachesNoNewPerson) {
-    ConnectAndImport();
-    const std::string freed = std::to_string(PersonOfMember(5)->ID);
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    const std::string freed = std::to_string(ImportedPerson(5).ID);
     ASSERT_EQ(Peer().Query("SELECT MAX(ID) FROM Persons"), freed);
     ASSERT_TRUE(Peer().Exec("DELETE FROM Persons WHERE ID = " + freed));
     DatabaseEvents::GetInstance().Poll();
@@ -103,9 +103,9 @@ TEST_F(LinkTest, ALinkAnotherProgramLeftBehindReachesNoNewPerson) {
 
     Control("/control/member?id=4&height=1901");
     Control("/control/member?id=5&height=1859");
-    Import();
+    ASSERT_NO_FATAL_FAILURE(Import());
     // Both members come in one page: once member 4 has its height, member 5 was read too.
-    ASSERT_TRUE(Serve(web, [&] { return PersonOfMember(4)->Height == 190; }));
+    ASSERT_TRUE(Serve(web, [&] { return ImportedPerson(4).Height == 190; }));
     EXPECT_EQ(manager->FindPerson(added->ID)->Height, 170);
     EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID = " + addedId), "170");
     EXPECT_EQ(PersonOfMember(5), nullptr);
@@ -118,7 +118,7 @@ TEST_F(LinkTest, AFailedImportIsTriedAgainAtTheNextInterval) {
     Control("/control/users?garbled=1");
     platform::TDateTime now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T08:00:00");
     link.SetUtcClock([&] { return now; });
-    ConnectAndImport();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     ASSERT_EQ(messages.recorder->texts.size(), 1u);
     EXPECT_NE(messages.recorder->texts[0].find("mach-api/v1/users/"), std::string::npos);
     EXPECT_EQ(settings->QuorvexJoinedCheckDate, "");
@@ -141,14 +141,14 @@ TEST_F(LinkTest, AFailedImportIsTriedAgainAtTheNextInterval) {
 TEST_F(LinkTest, AMemberThatCannotBeStoredIsImportedByTheNextImport) {
     ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse AFTER INSERT ON KyrQuorvexLinks WHEN NEW.QuorvexID = 4 "
                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    ConnectAndImport();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     EXPECT_FALSE(messages.recorder->texts.empty());
     EXPECT_EQ(PersonOfMember(4), nullptr);
     EXPECT_EQ(Peer().Count("Persons"), 4);
     EXPECT_EQ(settings->QuorvexJoinedCheckDate, "");
 
     ASSERT_TRUE(Peer().Exec("DROP TRIGGER refuse"));
-    Import();
+    ASSERT_NO_FATAL_FAILURE(Import());
     ASSERT_NE(PersonOfMember(4), nullptr);
     EXPECT_EQ(Peer().Count("Persons"), 5);
     EXPECT_EQ(settings->QuorvexJoinedCheckDate, Today());
@@ -166,8 +166,8 @@ TEST_F(LinkTest, MembersGoIntoTheGroupMarkedAsImportGroup) {
     marked.SetContactLastName("[KYRQV]");
     CKyrGroup* target = manager->AddGroup(marked);
     ASSERT_NE(target, nullptr);
-    ConnectAndImport();
-    EXPECT_EQ(PersonOfMember(1)->Group, target);
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    EXPECT_EQ(ImportedPerson(1).Group, target);
     EXPECT_EQ(Peer().Count("Groups"), 2);
 }
 
@@ -192,7 +192,7 @@ TEST_F(LinkTest, AnImportGroupAnotherProgramDeletedIsMadeAnew) {
     marked.SetContactLastName("[KYRQV]");
     ASSERT_NE(manager->AddGroup(marked), nullptr);
     ASSERT_TRUE(Peer().Exec("DELETE FROM Groups"));
-    ConnectAndImport();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     EXPECT_EQ(messages.recorder->texts,
               std::vector<std::string>{platform::FormatStr(platform::LoadStr(9209), {"KYR Quorvex"})});
     EXPECT_EQ(PersonOfMember(1), nullptr);
@@ -202,12 +202,12 @@ TEST_F(LinkTest, AnImportGroupAnotherProgramDeletedIsMadeAnew) {
     EXPECT_EQ(settings->QuorvexJoinedCheckDate, "");
 
     DatabaseEvents::GetInstance().Poll();
-    Import();
+    ASSERT_NO_FATAL_FAILURE(Import());
     EXPECT_EQ(Peer().Count("Groups"), 1);
     EXPECT_EQ(Peer().Count("Persons"), 5);
     EXPECT_EQ(Peer().Count("KyrQuorvexLinks"), 5);
     ASSERT_NE(PersonOfMember(1), nullptr);
-    EXPECT_EQ(PersonOfMember(1)->Group, manager->FirstGroup());
+    EXPECT_EQ(ImportedPerson(1).Group, manager->FirstGroup());
     EXPECT_EQ(manager->Groups().size(), 1u);
     EXPECT_EQ(settings->QuorvexJoinedCheckDate, Today());
 }
@@ -249,7 +249,7 @@ TEST_F(LinkTest, AnUnreadableEquipmentReplyIsAskedForAgainAtTheNextInterval) {
 // finds the service again and the equipment is asked for at once.
 TEST_F(LinkTest, AnEquipmentReplyCutShortIsAskedForAgainWhenTheProbeFindsTheService) {
     Fault("GET", "/mach-api/equipments/", "cut", 1);
-    ConnectAndImport();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     EXPECT_TRUE(link.HasCurrentEquipment());
     EXPECT_EQ(Count("GET mach-api/equipments/?aslogged=1"), 2u);
     EXPECT_EQ(Count("GET mach-api/version/"), 1u);
@@ -264,13 +264,8 @@ TEST_F(LinkTest, AnEquipmentReplyCutShortIsAskedForAgainWhenTheProbeFindsTheServ
 TEST_F(LinkTest, AnOpenMessageOfTheLinkDoesNotStopTheNextImport) {
     platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
     link.SetUtcClock([&] { return now; });
-    ConnectAndImport();
-    const std::string imports = "GET mach-api/v1/users/?date_joined__gt=";
-    const auto importsAsked = [&] {
-        std::size_t n = 0;
-        for (const std::string& line : Wire()) n += line.starts_with(imports) ? 1 : 0;
-        return n;
-    };
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    const auto importsAsked = [&] { return CountStartingWith("GET mach-api/v1/users/?date_joined__gt="); };
     bool imported = false;
     const auto nextImport = [&] {
         const std::size_t asked = importsAsked();

@@ -15,23 +15,23 @@ protected:
     ~LinkTest() override { link.Disconnect(); }
 
     // Connects; the equipment reply starts the first import, which ends here.
+    // Callers check for a fatal failure (ASSERT_NO_FATAL_FAILURE): without
+    // the service's replies nothing was imported.
     void ConnectAndImport() {
         ASSERT_TRUE(link.ConnectWebLink()) << web.GetConnectError();
-        ASSERT_TRUE(Serve(web, [&] { return link.GetLastImportTime() != 0 && !link.IsImporting(); }));
+        ASSERT_TRUE(Serve(web, [&] { return link.GetLastImportTime() != 0 && !link.IsImporting(); }))
+            << (web.GetEquipment() ? "the first member import did not end" : "no equipment reply from the service")
+            << "; shown: " << testing::PrintToString(messages.recorder->texts);
     }
-    // Runs an import to its end (the updated members follow the new ones).
+    // Runs an import to its end (the updated members follow the new ones);
+    // callers check as above.
     void Import() {
         link.ImportMembers();
-        ASSERT_TRUE(Serve(web, [&] { return !link.IsImporting(); }));
+        ASSERT_TRUE(Serve(web, [&] { return !link.IsImporting(); })) << "the member import did not end";
     }
     // Handles whatever arrives for a while, for "nothing more happens".
     void Idle() {
         for (int i = 0; i < 6; ++i) web.WaitForReport(std::chrono::milliseconds(100));
-    }
-
-    CKyrPerson* PersonOfMember(int memberId) {
-        CKyrQuorvexLink* found = manager->FindQuorvexLink(memberId);
-        return found ? manager->FindPerson(found->GetLocalId()) : nullptr;
     }
 
     OtherProgram Peer() {

@@ -35,6 +35,25 @@ protected:
         }
         return true;
     }
+    // The link on the clock `now`, connected, with the equipment, its offers
+    // and the first import.
+    void ConnectOnClock(CKyrWebCtrl& web, CKyrQuorvexBrowserLink& link, platform::TDateTime& now) {
+        link.SetUtcClock([&now] { return now; });
+        ASSERT_TRUE(link.ConnectWebLink());
+        ASSERT_TRUE(Serve(web, [&] { return link.GetLastImportTime() != 0 && !link.IsImporting() && Offers(web); }));
+        Idle(web);
+    }
+    // A create of a measurement in visit 9001 waits in the store, and the
+    // service refuses it (503) until told otherwise.
+    void PutRefusedCreate() {
+        Fault("POST", "/mach-api/visits_activities/", "status=503");
+        NetworkCacheItem create = NetworkCacheItem::Make(
+            "create_visit_activity:20270301100000000-1",
+            R"({"activity":501,"visit":9001,"status":"F","start_time":"2027-03-01T08:40:00.000Z",)"
+            R"("end_time":"2027-03-01T08:40:00.000Z"})");
+        create.SetInsertOnly(true);
+        ASSERT_TRUE(manager->PutNetworkSendItem(create));
+    }
     bool Offers(CKyrWebCtrl& web) {
         const WebEquipment* e = web.GetEquipment();
         return e && e->GetId() == 12 && e->GetMachine().GetAvailableActivities().size() == 1;
@@ -246,7 +265,7 @@ TEST_F(OfflineTest, AnEndWaitsBehindAnUpdateOfItsVisitThatFailsAgain) {
     link.SetUtcClock([&] { return now; });
     ASSERT_TRUE(link.ConnectWebLink());
     ASSERT_TRUE(Serve(web, [&] {
-        if (!web.IsOnline() && !link.IsProbing()) {  // a trigger-timer tick while the probe waits
+        if (link.IsPausing()) {  // a trigger-timer tick while the link waits out its pause
             now += 1.0 / 86400;
             link.OnTriggerTimer();
         }
@@ -314,18 +333,8 @@ TEST_F(OfflineTest, APendingCreateRefusedAgainAndAgainWaitsLongerEachTime) {
     CKyrWebCtrl web(*settings);
     CKyrQuorvexBrowserLink link(manager.get(), &web);
     platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
-    link.SetUtcClock([&] { return now; });
-    ASSERT_TRUE(link.ConnectWebLink());
-    ASSERT_TRUE(Serve(web, [&] { return link.GetLastImportTime() != 0 && !link.IsImporting() && Offers(web); }));
-    Idle(web);
-
-    Fault("POST", "/mach-api/visits_activities/", "status=503");
-    NetworkCacheItem create = NetworkCacheItem::Make(
-        "create_visit_activity:20270301100000000-1",
-        R"({"activity":501,"visit":9001,"status":"F","start_time":"2027-03-01T08:40:00.000Z",)"
-        R"("end_time":"2027-03-01T08:40:00.000Z"})");
-    create.SetInsertOnly(true);
-    ASSERT_TRUE(manager->PutNetworkSendItem(create));
+    ASSERT_NO_FATAL_FAILURE(ConnectOnClock(web, link, now));
+    ASSERT_NO_FATAL_FAILURE(PutRefusedCreate());
     const std::size_t before = Wire().size();
     web.ResendPending();
     ASSERT_TRUE(RunClock(web, link, now, 30)) << Wire().size() - before << " requests";
@@ -343,5 +352,55 @@ TEST_F(OfflineTest, APendingCreateRefusedAgainAndAgainWaitsLongerEachTime) {
     ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); }));
     EXPECT_EQ(VisitOnService(9001)["activities"].size(), 1u);
     EXPECT_TRUE(web.IsOnline());
+    link.Disconnect();
+}
+
+// A pending create refused (503) waits out its pause although an import
+// succeeds meanwhile and brings the link online: the service sees no resend
+// before the pause has passed, then the create and the end of its visit
+// behind it go once, in the order they were made.
+TEST_F(OfflineTest, APendingCreateKeepsItsPauseAcrossASuccessfulImport) {
+    settings->QuorvexImportInterval = 2;  // seconds: an import falls inside the pause
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(ConnectOnClock(web, link, now));
+    ASSERT_NO_FATAL_FAILURE(PutRefusedCreate());
+    NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1})");
+    ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    web.ResendPending();
+    ASSERT_TRUE(Serve(web, [&] { return !web.IsOnline() && link.IsPausing(); }));  // 5 s from now
+    ASSERT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+
+    const std::string memberPage = "GET mach-api/v1/users/";
+    const std::size_t pagesBefore = CountStartingWith(memberPage);
+    for (int s = 1; s <= 4; ++s) {  // the import is due at 3 s
+        now += 1.0 / 86400;
+        link.OnTriggerTimer();
+        ASSERT_TRUE(Serve(web, [&] { return !link.IsImporting(); }));
+        Idle(web);
+    }
+    EXPECT_GT(CountStartingWith(memberPage), pagesBefore);
+    EXPECT_TRUE(web.IsOnline()) << testing::PrintToString(Wire());
+    EXPECT_TRUE(link.IsPausing());
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("GET mach-api/visits/9001/"), 1u);
+    EXPECT_EQ(Count("PUT mach-api/visits/9001/"), 0u);
+    EXPECT_EQ(manager->NetworkSendCache.size(), 2u);
+
+    Control("/control/fault?clear=1", user);
+    const std::size_t before = Wire().size();
+    now += 1.0 / 86400;  // 5 s: the pause has passed
+    link.OnTriggerTimer();
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(web);
+    const auto wire = Wire();
+    std::vector<std::string> sent;
+    for (auto line = wire.begin() + static_cast<long>(before); line != wire.end(); ++line)
+        if (!line->starts_with(memberPage)) sent.push_back(*line);
+    EXPECT_EQ(sent, (std::vector<std::string>{"GET mach-api/visits/9001/", "POST mach-api/visits_activities/",
+                                              "PUT mach-api/visits/9001/"}));
+    EXPECT_EQ(VisitOnService(9001)["activities"].size(), 1u);
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
     link.Disconnect();
 }

@@ -56,8 +56,8 @@ protected:
     void HandOver(int memberId, platform::TDateTime age) {
         now = ServiceLogin() + age;
         UseClock();
-        ConnectAndImport();
-        ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(memberId)->ID, memberId));
+        ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+        ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(memberId).ID, memberId));
     }
     // Both controllers read `now`, the local time of this test's clock.
     void UseClock() {
@@ -74,9 +74,9 @@ protected:
 };
 
 TEST_F(VisitTest, AVisitOpened1h59AgoTakesTheTestInItsOpenActivity) {
-    HandOver(5, 119 * kMinute);
+    ASSERT_NO_FATAL_FAILURE(HandOver(5, 119 * kMinute));
     ASSERT_TRUE(Serve(web, [&] { return Arrived("PUT mach-api/visits/9005/"); }));
-    ASSERT_EQ(measured, std::vector<int>{PersonOfMember(5)->ID});
+    ASSERT_EQ(measured, std::vector<int>{ImportedPerson(5).ID});
     EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
     EXPECT_EQ(Count("POST mach-api/visits_activities/"), 0u);
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
@@ -95,7 +95,7 @@ TEST_F(VisitTest, AVisitOpened1h59AgoTakesTheTestInItsOpenActivity) {
 }
 
 TEST_F(VisitTest, AVisitOpened2h01AgoIsEndedAndANewOneTakesTheTest) {
-    HandOver(5, 121 * kMinute);
+    ASSERT_NO_FATAL_FAILURE(HandOver(5, 121 * kMinute));
     ASSERT_TRUE(Serve(web, [&] { return Count("PUT mach-api/visits/9005/") == 1 && !measured.empty(); }))
         << testing::PrintToString(messages.recorder->texts);
     EXPECT_EQ(BodyOf("PUT mach-api/visits/9005/")["logout"], UtcText(ServiceLogin() + 2.0 / 24));
@@ -118,7 +118,7 @@ TEST_F(VisitTest, AVisitOpened2h01AgoIsEndedAndANewOneTakesTheTest) {
 // An activity still open on another machine: the user decides; No keeps the visit.
 TEST_F(VisitTest, AnActivityOpenElsewhereAsksBeforeTheVisitEnds) {
     messages.recorder->answers.push_back(platform::MbResult::No);
-    HandOver(4, 60 * kMinute);
+    ASSERT_NO_FATAL_FAILURE(HandOver(4, 60 * kMinute));
     ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
     ASSERT_EQ(messages.recorder->texts.size(), 1u);
     EXPECT_EQ(messages.recorder->texts[0],
@@ -133,7 +133,7 @@ TEST_F(VisitTest, AnActivityOpenElsewhereAsksBeforeTheVisitEnds) {
 // closed choice starts nothing.
 TEST_F(VisitTest, TheChosenTrainingProgrammeGoesWithTheNewVisit) {
     choice = 1;
-    HandOver(2, 10 * kMinute);  // member 2's last visit has ended
+    ASSERT_NO_FATAL_FAILURE(HandOver(2, 10 * kMinute));  // member 2's last visit has ended
     ASSERT_TRUE(Serve(web, [&] { return !measured.empty(); }));
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[0].Name, "Ausdauer");
@@ -145,7 +145,7 @@ TEST_F(VisitTest, TheChosenTrainingProgrammeGoesWithTheNewVisit) {
 
     choice = -1;
     measured.clear();
-    ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(2)->ID, 2));
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(2).ID, 2));
     Idle();
     EXPECT_TRUE(measured.empty());
     EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
@@ -155,11 +155,11 @@ TEST_F(VisitTest, TheChosenTrainingProgrammeGoesWithTheNewVisit) {
 TEST_F(VisitTest, ATestOfAnotherPersonIsNotRecordedInTheVisit) {
     now = ServiceLogin() + 30 * kMinute;
     UseClock();
-    ConnectAndImport();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     link.SetHost({});
-    ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(5)->ID, 5));
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(5).ID, 5));
     ASSERT_TRUE(Serve(web, [&] { return web.GetUser() && web.GetUser()->GetCurrentVisit(); }));
-    CKyrCompleteVavovuTest other = MakeTest(PersonOfMember(4)->ID);
+    CKyrCompleteVavovuTest other = MakeTest(ImportedPerson(4).ID);
     link.RecordTestInVisit(web.GetUser()->GetCurrentVisit(), &other);
     Idle();
     EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
@@ -170,9 +170,9 @@ TEST_F(VisitTest, ATestOfAnotherPersonIsNotRecordedInTheVisit) {
 
 // A stored test goes out as a visit of its own, two minutes long.
 TEST_F(VisitTest, AStoredTestIsSentAsAVisitOfItsOwn) {
-    ConnectAndImport();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
-    CKyrCompleteVavovuTest made = MakeTest(PersonOfMember(3)->ID);
+    CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
     made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
     CKyrCompleteVavovuTest* stored = manager->AddTest(made);
     ASSERT_NE(stored, nullptr);
@@ -216,12 +216,12 @@ TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
 // A second hand-over before the first reply: only the later member's person
 // is measured, in that member's visit.
 TEST_F(VisitTest, ALaterHandOverOvertakesAnEarlierOne) {
-    HandOver(5, 30 * kMinute);
-    ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(4)->ID, 4));
+    ASSERT_NO_FATAL_FAILURE(HandOver(5, 30 * kMinute));
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(4).ID, 4));
     messages.recorder->answers.push_back(platform::MbResult::No);  // the activity open elsewhere
     ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
     Idle();
-    EXPECT_EQ(measured, std::vector<int>{PersonOfMember(4)->ID});
+    EXPECT_EQ(measured, std::vector<int>{ImportedPerson(4).ID});
     EXPECT_EQ(BodyOf("POST mach-api/visits_activities/")["visit"], 9004);
     EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
 }
@@ -231,19 +231,19 @@ TEST_F(VisitTest, ALaterHandOverOvertakesAnEarlierOne) {
 // measure without the visit (the test then waits to be sent on its own).
 TEST_F(VisitTest, AVisitThatCannotBeOpenedIsToldAndOffersToMeasureWithoutIt) {
     Fault("GET", "/mach-api/visits/", "drop");
-    HandOver(1, 30 * kMinute);
+    ASSERT_NO_FATAL_FAILURE(HandOver(1, 30 * kMinute));
     ASSERT_TRUE(Serve(web, [&] { return messages.recorder->texts.size() == 1; }));
     const std::string question = platform::LoadStr(9566).substr(0, platform::LoadStr(9566).find("%s"));
     EXPECT_TRUE(messages.recorder->texts[0].starts_with(question)) << messages.recorder->texts[0];
     EXPECT_NE(messages.recorder->texts[0].find("localhost"), std::string::npos);  // why
-    EXPECT_EQ(measuredWithoutVisit, std::vector<int>{PersonOfMember(1)->ID});
+    EXPECT_EQ(measuredWithoutVisit, std::vector<int>{ImportedPerson(1).ID});
     EXPECT_TRUE(measured.empty());
 
     Control("/control/fault?clear=1");
     Fault("POST", "/mach-api/visits/", "status=503");
     messages.recorder->answers.push_back(platform::MbResult::No);
     now = ServiceLogin() + 3.0 / 24;  // the open visit is stale: ended, and a new one refused
-    ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(1)->ID, 1));
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(1).ID, 1));
     ASSERT_TRUE(Serve(web, [&] { return messages.recorder->texts.size() == 2; }));
     EXPECT_TRUE(messages.recorder->texts[1].starts_with(question)) << messages.recorder->texts[1];
     EXPECT_NE(messages.recorder->texts[1].find("503"), std::string::npos);
@@ -298,8 +298,8 @@ protected:
         now = DateTimeHelper::GetInstance().UtcToLocal(utcNow);
         web.SetUtcClock([this] { return utcNow; });
         link.SetUtcClock([this] { return utcNow; });
-        ConnectAndImport();
-        ASSERT_TRUE(link.MeasureInVisit(PersonOfMember(memberId)->ID, memberId));
+        ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+        ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(memberId).ID, memberId));
     }
 
     ScopedTimeZone zone{"Europe/Berlin"};
@@ -311,11 +311,11 @@ protected:
 // on the wall moved on 2 h 45. The visit takes the test, and ends now.
 TEST_F(ClockChangeTest, WhenSummerTimeBeginsAVisitOpened1h45AgoTakesTheTest) {
     CheckedInAt(5, "2027-03-28T00:30:00.000Z");
-    HandOverAt(5, "2027-03-28T02:15:00.000Z");
+    ASSERT_NO_FATAL_FAILURE(HandOverAt(5, "2027-03-28T02:15:00.000Z"));
     ASSERT_EQ(platform::FormatDateTime("hh:nn", now), "04:15");
     ASSERT_TRUE(Serve(web, [&] { return Arrived("PUT mach-api/visits/9005/"); }))
         << testing::PrintToString(Wire());
-    ASSERT_EQ(measured, std::vector<int>{PersonOfMember(5)->ID});
+    ASSERT_EQ(measured, std::vector<int>{ImportedPerson(5).ID});
     EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
     EXPECT_EQ(BodyOf("PUT mach-api/visits_activities/8051/")["start_time"], "2027-03-28T02:10:00.000Z");
@@ -333,7 +333,7 @@ TEST_F(ClockChangeTest, WhenSummerTimeBeginsAVisitOpened1h45AgoTakesTheTest) {
 // new one, checked in now, takes the test.
 TEST_F(ClockChangeTest, WhenSummerTimeEndsAVisitOpened2h15AgoIsEndedAndANewOneTakesTheTest) {
     CheckedInAt(5, "2027-10-30T23:15:00.000Z");
-    HandOverAt(5, "2027-10-31T01:30:00.000Z");
+    ASSERT_NO_FATAL_FAILURE(HandOverAt(5, "2027-10-31T01:30:00.000Z"));
     ASSERT_EQ(platform::FormatDateTime("hh:nn", now), "02:30");
     ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }))
         << testing::PrintToString(Wire());
@@ -364,14 +364,14 @@ class VisitEndAfterFailedCreateTest : public VisitTest, public testing::WithPara
 
 TEST_P(VisitEndAfterFailedCreateTest, TheVisitEndsOnlyAfterItsMeasurement) {
     Fault("POST", "/mach-api/visits_activities/", GetParam(), 1);
-    HandOver(5, 121 * kMinute);  // a new visit takes the test as a new activity
+    ASSERT_NO_FATAL_FAILURE(HandOver(5, 121 * kMinute));  // a new visit takes the test as a new activity
     ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
     const int visit = BodyOf("POST mach-api/visits_activities/")["visit"];
     const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
     // The trigger timer ticks a second of the link's clock whenever the link
-    // waits offline for its probe's pause.
+    // waits out the pause after a failure.
     ASSERT_TRUE(Serve(web, [&] {
-        if (!web.IsOnline() && !link.IsProbing()) {
+        if (link.IsPausing()) {
             now += 1.0 / 86400;
             link.OnTriggerTimer();
         }

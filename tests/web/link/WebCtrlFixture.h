@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,11 @@ protected:
         const auto lines = Wire();
         return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
     }
+    std::size_t CountStartingWith(const std::string& prefix) const {
+        const auto lines = Wire();
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
+    }
     // The body of the first request of this test sent as `line`.
     nlohmann::json BodyOf(const std::string& line) const {
         for (const auto& entry : service.ArrivedFrom(user))
@@ -110,6 +117,19 @@ protected:
     // Visit `id` as this test's account finds it on the service.
     nlohmann::json VisitOnService(int id) { return Control("/mach-api/visits/" + std::to_string(id) + "/", user); }
 
+    // The person the import made of member `memberId`, none when there is none.
+    CKyrPerson* PersonOfMember(int memberId) {
+        CKyrQuorvexLink* found = manager->FindQuorvexLink(memberId);
+        return found ? manager->FindPerson(found->GetLocalId()) : nullptr;
+    }
+    // The same, where the test needs it: without it (the service gone, the
+    // import stopped) the test fails by name instead of reading through null.
+    CKyrPerson& ImportedPerson(int memberId) {
+        CKyrPerson* person = PersonOfMember(memberId);
+        if (!person) throw std::runtime_error("member " + std::to_string(memberId) + " was not imported");
+        return *person;
+    }
+
     const TestService& service = TestService::Get();
     const std::string user = service.User() + "+" + TestTag();
     TempDir dir;
@@ -118,7 +138,8 @@ protected:
     std::unique_ptr<CKyrBDataManager> manager;
 
     // A request to the service outside the link, as `as` (the service's own
-    // account unless said otherwise).
+    // account unless said otherwise). Without an answer the test ends, naming
+    // the request.
     nlohmann::json Control(const std::string& path, const std::string& as = {}) {
         CKyrHTTP http("control");
         http.SetServer(service.Host());
@@ -129,7 +150,7 @@ protected:
         EXPECT_TRUE(http.Open());
         std::string error;
         const std::string reply = http.Get(path.substr(1), error);
-        EXPECT_EQ(error, "");
+        if (!error.empty()) throw std::runtime_error("the test service did not answer " + path + ": " + error);
         return nlohmann::json::parse(reply);
     }
 };
