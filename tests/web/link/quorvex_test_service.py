@@ -71,6 +71,7 @@ import subprocess
 import sys
 import threading
 import time
+from datetime import datetime, timezone
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlencode, urlsplit
 
@@ -199,14 +200,26 @@ def with_changes(m, user):
     return changed
 
 
+def instant(text):
+    moment = datetime.fromisoformat(text.replace("Z", "+00:00"))
+    return moment if moment.tzinfo else moment.replace(tzinfo=timezone.utc)
+
+
+def after(stamp, since):
+    """A "__gt" filter on a date-time field as the service applies it: a date
+    stands for its midnight (UTC), and whole instants are compared, so a change
+    at 23:30 UTC is after that day's date."""
+    return instant(stamp) > instant(since)
+
+
 def users_page(query, base, user=None):
     """One page of members, filtered as the service filters; "next" is a full address."""
     chosen = [with_changes(m, user) for m in MEMBERS]
     if "date_joined__gt" in query:
-        chosen = [m for m in chosen if m["date_joined"][:len(query["date_joined__gt"])] > query["date_joined__gt"]]
+        chosen = [m for m in chosen if after(m["date_joined"], query["date_joined__gt"])]
     if "physical_attributes__updated__gt" in query:
         since = query["physical_attributes__updated__gt"]
-        chosen = [m for m in chosen if m["physical_attributes"]["updated"][:len(since)] > since]
+        chosen = [m for m in chosen if after(m["physical_attributes"]["updated"], since)]
     if "membership__facility" in query:
         chosen = [m for m in chosen if str(m["membership"]["facility"]) == query["membership__facility"]]
     page = int(query.get("page", "1"))
