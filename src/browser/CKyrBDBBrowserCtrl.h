@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class CKyrBDataManager;
@@ -35,8 +36,7 @@ public:
     void SelectTestItem(int) override {}
     void OpenItem(int row) override { AnalyseTestItem(row); }
     void ShowPersonTests(const QModelIndex& personNode) override;
-    bool SearchPersonTests(const QModelIndex& personNode, const std::string& text, bool startsWith,
-                           bool caseSensitive) override;
+    int SearchPersonTests(int personId, const SearchMatcher& match, std::vector<CKyrListItem>& found) override;
     void AnalyseTestItem(int row) override;
     void EmptyTestOperation() override {}
     void DeleteSelectedTest() override;
@@ -81,6 +81,8 @@ public:
     CKyrCompleteVavovuTest* FindTest(int testId, int personId);
     CKyrCompleteVavovuTest* TestOfItem(const CKyrListItem& item);
     int AddTestItem(const CKyrCompleteVavovuTest& test);
+    // The list item of a test: its name, its person, its model and time.
+    CKyrListItem TestItem(const CKyrCompleteVavovuTest& test);
     // A test saved by a measurement or typed in: listed and selected.
     void AddTestToList(const CKyrCompleteVavovuTest& test);
     void OpenSelectedListItem();
@@ -118,6 +120,7 @@ private:
     void ShowChangedDetails();
     void RemoveDeletedFromView();
     void RemoveTreeNode(QStandardItem* node);
+    static std::set<int> MemberIds(const CKyrGroup& group);
     void RemoveVanishedPersons(int groupId);
     // Drops the list's test items of the person (-1: of tests that are gone).
     void RemoveTestItems(int personId);

@@ -93,7 +93,7 @@ public:
 
     static constexpr const char* kSoftware = "Nimbara Software";
 
-    PersonTestCache TestCache;  // by person ID
+    PersonTestCache TestCache;  // by person ID, and the walk of FirstTest / NextTest
     std::map<int, CKyrQuorvexLink> QuorvexLinks;  // by member ID
     std::map<std::string, NetworkCacheItem> NetworkCache;
     std::map<std::string, NetworkCacheItem> NetworkSendCache;
@@ -107,7 +107,6 @@ private:
     void CreateTables();
     void DeleteTables();
     void StampVersion();
-    void RemoveCachedTest(int id);
     bool PersonStillStored(const CKyrCompleteVavovuTest& test, int personId);
     void RefreshTest(int id, bool inserted);
     // The test's row, then its segment rows with their resistances and phase
@@ -128,8 +127,4 @@ private:
     std::unique_ptr<CKyrNetworkCacheDataCtrl> NetworkCacheTable;
     std::unique_ptr<CKyrNetworkCacheDataCtrl> NetworkSendCacheTable;
     std::unique_ptr<KyrDBEventListener> DBEventListener;
-
-    int CursorPerson = 0;
-    TestList::iterator CursorPos;
-    bool CursorValid = false;
 };
