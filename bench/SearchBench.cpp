@@ -4,9 +4,12 @@
 // 1. A text that every test matches: the large register against the small one
 //    (goal: at most 12 times, the growth of the hits).
 // 2. A person's name (search kind "alle", so every person's tests are looked
-//    at too) right after the start, against the same search repeated (goal:
-//    at most 1.5 times: the first search pays nothing the start left over).
-// The start (data manager, browser and tree) is printed beside them.
+//    at too) as the first search after the start, against the same search
+//    repeated (goal: at most 1.5 times: the first search pays nothing the
+//    start left over).
+// The start (data manager, browser and tree, until the window shows) is
+// printed beside them, and the reading of every person's tests that follows
+// it in steps while the window waits for the user.
 #include "BenchRegister.h"
 #include "NoMainCtrl.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
@@ -35,7 +38,7 @@ constexpr int kGroups = 22;
 constexpr int kTestsPerPerson = 10;
 
 struct Figures {
-    double start = 0, allTests = 0, firstName = 0, repeatedName = 0;
+    double start = 0, preload = 0, allTests = 0, firstName = 0, repeatedName = 0;
     int rows = 0;
 };
 
@@ -77,6 +80,10 @@ Figures Measure(const std::string& file, int round) {
     ctrl->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeSearch, true);
     QApplication::processEvents();
     f.start = bench::Seconds(start);
+    const auto waiting = Clock::now();
+    ctrl->PreloadTests();  // as the main controller does once the tree shows
+    while (ctrl->PreloadingTests()) QApplication::processEvents();
+    f.preload = bench::Seconds(waiting);
 
     // Each round names another person, so no search finds what an earlier one found.
     const std::string name = "Müller " + std::to_string(round * 7);
@@ -96,6 +103,7 @@ Figures Best(const std::string& file) {
     for (int r = 1; r < 3; ++r) {
         const Figures f = Measure(file, r);
         best.start = std::min(best.start, f.start);
+        best.preload = std::min(best.preload, f.preload);
         best.allTests = std::min(best.allTests, f.allTests);
         best.firstName = std::min(best.firstName, f.firstName);
         best.repeatedName = std::min(best.repeatedName, f.repeatedName);
@@ -119,6 +127,7 @@ int main(int argc, char** argv) {
                                    std::pair{"10,000 persons, 100,000 tests", large}}) {
         std::printf("%s (fastest of 3 rounds)\n", label);
         std::printf("  start:                   %8.1f ms\n", f.start * 1000);
+        std::printf("  then, while it waits:    %8.1f ms\n", f.preload * 1000);
         std::printf("  every test (%6d rows): %8.1f ms\n", f.rows, f.allTests * 1000);
         std::printf("  a name, first search:    %8.1f ms\n", f.firstName * 1000);
         std::printf("  a name, repeated:        %8.1f ms\n", f.repeatedName * 1000);

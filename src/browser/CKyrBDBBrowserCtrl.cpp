@@ -7,9 +7,15 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 
+#include <QCoreApplication>
+
 using platform::LoadStr;
 
 namespace {
+
+// The tests one step of the reading after the start reads: a hundredth of a
+// second or two.
+constexpr int kPreloadStepTests = 2000;
 
 bool AskYesNo(const std::string& question) {
     return platform::MessageBox(question, "Nimbara", platform::MbButtons::YesNo, platform::MbIcon::Question) ==
@@ -36,6 +42,14 @@ CKyrBDBBrowserCtrl::CKyrBDBBrowserCtrl(CKyrBDataManager* dataManager, CKyrMainCt
     DataManager->SetBrowser(this);
     Link->SetOnPersonStored([this](int personId) { ShowStoredPerson(personId); });
     ConnectWebLink();
+    PreloadTimer.setSingleShot(true);
+    QObject::connect(&PreloadTimer, &QTimer::timeout, &PreloadTimer, [this] {
+        if (DataManager->PreloadTests(kPreloadStepTests)) PreloadTimer.start();
+    });
+}
+
+void CKyrBDBBrowserCtrl::PreloadTests() {
+    if (QCoreApplication::instance()) PreloadTimer.start();
 }
 
 CKyrBDBBrowserCtrl::~CKyrBDBBrowserCtrl() {
@@ -482,6 +496,7 @@ void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager,
     ShowSelectionDetails();
     PublishHistory();
     ConnectWebLink();
+    PreloadTests();
 }
 
 // --- The web link ----------------------------------------------------

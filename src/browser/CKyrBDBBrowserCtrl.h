@@ -88,6 +88,11 @@ public:
     void OpenSelectedListItem();
     // Makes the tree show the person whose test is about to be added.
     bool SelectCurrentPerson();
+    // Reads every person's tests in small steps while the program waits for
+    // the user, so that the first search need not: the main controller
+    // starts it once the tree shows, another database file starts it again.
+    void PreloadTests();
+    bool PreloadingTests() const { return PreloadTimer.isActive(); }
 
     // The export of the selected group's or person's tests (CKyrBDBBrowserCtrlExport.cpp);
     // the file dialog proposes `name`, the group's or the person's.
@@ -141,4 +146,5 @@ private:
     std::unique_ptr<CKyrBrowserWebLink> Link;
     CKyrContainer Container;
     std::unique_ptr<ExportFilePrompt> FilePrompt;  // the file dialog unless a test sets one
+    QTimer PreloadTimer;
 };

@@ -408,7 +408,11 @@ void TBaseDBBrowserForm::BuildListViews() {
     connect(&list, &QAbstractItemModel::layoutChanged, this, &TBaseDBBrowserForm::ListChanged);
     connect(&list, &QAbstractItemModel::rowsInserted, this, &TBaseDBBrowserForm::ListChanged);
     connect(&list, &QAbstractItemModel::rowsRemoved, this, &TBaseDBBrowserForm::ListChanged);
-    connect(&list, &QAbstractItemModel::dataChanged, this, &TBaseDBBrowserForm::ListChanged);
+    // Icons of another set take the same room.
+    connect(&list, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles != QList<int>{Qt::DecorationRole}) ListChanged();
+            });
     connect(ContentsDetailsView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (Controller) Controller->ListModel().ColumnClick(column);
     });
@@ -416,12 +420,20 @@ void TBaseDBBrowserForm::BuildListViews() {
 }
 
 // Fitting measures up to a thousand rows: while a search adds its results
-// step by step, the columns are fitted to its first results and at its end,
-// not at every step.
+// step by step, the columns are fitted once to its first results (after the
+// step that found them) and at its end, not at every step.
 void TBaseDBBrowserForm::ListChanged() {
-    if (SearchFitted_) return;
-    FitListColumns();
-    SearchFitted_ = Searching_ && Controller && Controller->ListModel().rowCount() > 0;
+    if (!Searching_) {
+        FitListColumns();
+        return;
+    }
+    if (SearchFit_ != SearchFit::None) return;
+    SearchFit_ = SearchFit::Due;
+    QTimer::singleShot(0, this, [this] {
+        if (SearchFit_ != SearchFit::Due) return;  // the search has ended meanwhile
+        SearchFit_ = SearchFit::Done;
+        FitListColumns();
+    });
 }
 
 void TBaseDBBrowserForm::FitListColumns() {
@@ -930,6 +942,6 @@ void TBaseDBBrowserForm::SearchNowButtonClick() {
 void TBaseDBBrowserForm::ShowSearching(bool searching) {
     SearchPanel->SetSearching(searching);
     Searching_ = searching;
-    SearchFitted_ = false;
+    SearchFit_ = SearchFit::None;
     if (!searching) FitListColumns();
 }

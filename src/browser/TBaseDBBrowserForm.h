@@ -141,5 +141,5 @@ private:
     QToolButton* ModeButtons_[3] = {};
     QToolButton *UpButton_ = nullptr, *BackButton_ = nullptr, *ForwardButton_ = nullptr;
     bool Searching_ = false;
-    bool SearchFitted_ = false;  // the columns fit the running search's first results
+    enum class SearchFit { None, Due, Done } SearchFit_ = SearchFit::None;  // of the running search's first results
 };

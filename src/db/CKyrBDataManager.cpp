@@ -146,6 +146,28 @@ int CKyrBDataManager::LoadAllTests() {
     return 1;
 }
 
+bool CKyrBDataManager::PreloadTests(int tests) {
+    if (!PreloadQueued) {
+        PreloadQueued = true;
+        for (auto group = GroupList.rbegin(); group != GroupList.rend(); ++group)
+            for (auto member = group->Persons.rbegin(); member != group->Persons.rend(); ++member)
+                PreloadQueue.push_back(member->ID);
+    }
+    for (int read = 0; !PreloadQueue.empty() && read < tests;) {
+        CKyrPerson* person = FindPerson(PreloadQueue.back());
+        PreloadQueue.pop_back();
+        if (!person || TestCache.contains(person->ID)) continue;
+        TestList loaded;
+        if (!TestTable->LoadPersonTests(person, loaded)) {
+            PreloadQueue.clear();
+            break;
+        }
+        read += 1 + static_cast<int>(loaded.size());  // a person without tests costs a read too
+        TestCache.Put(person->ID, std::move(loaded));
+    }
+    return !PreloadQueue.empty();
+}
+
 CKyrCompleteVavovuTest* CKyrBDataManager::FirstTest(CKyrPerson* person) {
     if (!person || (!TestCache.contains(person->ID) && LoadPersonTests(person) != 1)) {
         TestCache.EndWalk();

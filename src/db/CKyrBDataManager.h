@@ -44,6 +44,12 @@ public:
     CKyrCompleteVavovuTest* NextTest();
     int LoadPersonTests(CKyrPerson* person);  // 1 loaded, -1 failed (shown)
     int LoadAllTests();
+    // Reads the tests of persons whose tests are not cached yet, about
+    // `tests` of them per call, for the program to call while it waits for
+    // the user: the first search then finds them in memory instead of reading
+    // every person's tests. A read that fails ends it quietly (the next use
+    // reads again and reports). False once every person has had its turn.
+    bool PreloadTests(int tests);
     // Reads the test's segments, then their resistances and phase angles;
     // false when any of them could not be read.
     bool LoadTestDetails(CKyrCompleteVavovuTest& test);
@@ -127,4 +133,6 @@ private:
     std::unique_ptr<CKyrNetworkCacheDataCtrl> NetworkCacheTable;
     std::unique_ptr<CKyrNetworkCacheDataCtrl> NetworkSendCacheTable;
     std::unique_ptr<KyrDBEventListener> DBEventListener;
+    std::vector<int> PreloadQueue;  // persons whose tests are still to read, the next one last
+    bool PreloadQueued = false;
 };
