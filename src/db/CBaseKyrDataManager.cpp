@@ -314,11 +314,10 @@ bool CBaseKyrDataManager::UpdatePerson(CKyrPerson& person) {
 void CBaseKyrDataManager::RemovePersonFromModel(int id) {
     ForgetPerson(id);
     GonePersons.erase(id);
-    while (CKyrPerson* person = FindPerson(id)) {
-        CKyrGroup* group = person->Group;
-        UnindexPerson(*person);
-        group->RemovePerson(*person);
-    }
+    CKyrPerson* person = FindPerson(id);
+    if (!person) return;
+    UnindexPerson(*person);  // before the record is destroyed
+    person->Group->RemovePerson(*person);
 }
 
 bool CBaseKyrDataManager::DeletePerson(CKyrPerson* person) {

@@ -26,14 +26,18 @@ CKyrCompleteVavovuTest& PersonTestCache::Append(int personId, const CKyrComplete
     return list.back();
 }
 
-void PersonTestCache::Erase(Entries::iterator entry, TestList::iterator test) {
+void PersonTestCache::Unindex(TestList::iterator test) {
     const auto [from, to] = ById_.equal_range(test->ID);
     for (auto it = from; it != to; ++it) {
         if (it->second.Test == test) {
             ById_.erase(it);
-            break;
+            return;
         }
     }
+}
+
+void PersonTestCache::Erase(Entries::iterator entry, TestList::iterator test) {
+    Unindex(test);
     const bool walked = Walking_ && WalkPerson_ == entry->first;
     if (walked && WalkPos_ == test) ++WalkPos_;
     entry->second.erase(test);
@@ -52,8 +56,9 @@ void PersonTestCache::RemoveTest(int testId) {
 void PersonTestCache::RemovePerson(int personId) {
     const auto entry = Entries_.find(personId);
     if (entry == Entries_.end()) return;
-    while (entry->second.size() > 1) Erase(entry, entry->second.begin());
-    Erase(entry, entry->second.begin());  // the entry goes with its last test
+    for (auto test = entry->second.begin(); test != entry->second.end(); ++test) Unindex(test);
+    if (Walking_ && WalkPerson_ == personId) Walking_ = false;
+    Entries_.erase(entry);
 }
 
 void PersonTestCache::Clear() {

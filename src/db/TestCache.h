@@ -49,6 +49,7 @@ private:
         TestList::iterator Test;
     };
     void Index(int personId, TestList::iterator test);
+    void Unindex(TestList::iterator test);
     // Takes the copy out of the index and its list, and steps the walk over it.
     void Erase(Entries::iterator entry, TestList::iterator test);
 
