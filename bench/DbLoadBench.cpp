@@ -76,13 +76,13 @@ std::size_t LoadThroughTables(CaKyrDatabase& db) {
     std::list<CKyrGroup> groups;
     groupTable.LoadGroups(groups);
     std::size_t rows = groups.size();
-    PersonTestCache cache;
+    TestList tests;
     for (auto& g : groups) {
         personTable.LoadPersons(g);
         rows += g.Persons.size();
-        for (auto& p : g.Persons) testTable.LoadPersonTests(&p, cache);
+        for (auto& p : g.Persons) testTable.LoadPersonTests(&p, tests);
     }
-    for (const auto& [id, list] : cache) rows += list.size();
+    rows += tests.size();
     return rows;
 }
 

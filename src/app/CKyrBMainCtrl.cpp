@@ -67,6 +67,7 @@ CKyrBMainCtrl::CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt&
     BrowserCtrl = std::make_unique<CKyrBDBBrowserCtrl>(DataManager.get(), this, MakeWebLink());
     BrowserCtrl->OnRecordsGone = &TFKyrReportPreviewForm::CloseShowingDeleted;
     BrowserCtrl->BuildTree(-1);
+    BrowserCtrl->PreloadTests();  // once the window shows
 }
 
 // The browser's link to the web service. The worker's reports are handled on

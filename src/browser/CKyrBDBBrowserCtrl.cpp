@@ -7,9 +7,15 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 
+#include <QCoreApplication>
+
 using platform::LoadStr;
 
 namespace {
+
+// The tests one step of the reading after the start reads: a hundredth of a
+// second or two.
+constexpr int kPreloadStepTests = 2000;
 
 bool AskYesNo(const std::string& question) {
     return platform::MessageBox(question, "Nimbara", platform::MbButtons::YesNo, platform::MbIcon::Question) ==
@@ -22,6 +28,12 @@ int IdOf(const QModelIndex& node) { return node.isValid() ? node.data(CKyrBrowse
 
 }  // namespace
 
+std::set<int> CKyrBDBBrowserCtrl::MemberIds(const CKyrGroup& group) {
+    std::set<int> ids;
+    for (const CKyrPerson& person : group.Persons) ids.insert(person.ID);
+    return ids;
+}
+
 CKyrBDBBrowserCtrl::CKyrBDBBrowserCtrl(CKyrBDataManager* dataManager, CKyrMainCtrl* mainCtrl,
                                        std::unique_ptr<CKyrBrowserWebLink> webLink)
     : DataManager(dataManager),
@@ -30,6 +42,14 @@ CKyrBDBBrowserCtrl::CKyrBDBBrowserCtrl(CKyrBDataManager* dataManager, CKyrMainCt
     DataManager->SetBrowser(this);
     Link->SetOnPersonStored([this](int personId) { ShowStoredPerson(personId); });
     ConnectWebLink();
+    PreloadTimer.setSingleShot(true);
+    QObject::connect(&PreloadTimer, &QTimer::timeout, &PreloadTimer, [this] {
+        if (DataManager->PreloadTests(kPreloadStepTests)) PreloadTimer.start();
+    });
+}
+
+void CKyrBDBBrowserCtrl::PreloadTests() {
+    if (QCoreApplication::instance()) PreloadTimer.start();
 }
 
 CKyrBDBBrowserCtrl::~CKyrBDBBrowserCtrl() {
@@ -105,24 +125,22 @@ void CKyrBDBBrowserCtrl::ShowPersonTests(const QModelIndex& personNode) {
     List.EndUpdate();
 }
 
-// The tests are collected before they are listed: listing looks persons up,
-// and the data manager's test cursor must not move under the walk.
-bool CKyrBDBBrowserCtrl::SearchPersonTests(const QModelIndex& personNode, const std::string& text, bool startsWith,
-                                           bool caseSensitive) {
-    CKyrPerson* person = PersonOf(personNode);
-    std::vector<const CKyrCompleteVavovuTest*> found;
+int CKyrBDBBrowserCtrl::SearchPersonTests(int personId, const SearchMatcher& match, std::vector<CKyrListItem>& found) {
+    CKyrPerson* person = DataManager->FindPerson(personId);
+    int looked = 0;
     for (CKyrCompleteVavovuTest* test = person ? DataManager->FirstTest(person) : nullptr; test;
-         test = DataManager->NextTest())
-        if (SearchTextMatches(test->Name, text, startsWith, caseSensitive)) found.push_back(test);
-    for (const CKyrCompleteVavovuTest* test : found) AddTestItem(*test);
-    return !found.empty();
+         test = DataManager->NextTest(), ++looked)
+        if (match.Matches(test->Name)) found.push_back(TestItem(*test));
+    return looked;
 }
 
 void CKyrBDBBrowserCtrl::AnalyseTestItem(int) {
     if (MainCtrl) MainCtrl->AnalyseSelectedTest();
 }
 
-int CKyrBDBBrowserCtrl::AddTestItem(const CKyrCompleteVavovuTest& test) {
+int CKyrBDBBrowserCtrl::AddTestItem(const CKyrCompleteVavovuTest& test) { return List.AddItem(TestItem(test)); }
+
+CKyrListItem CKyrBDBBrowserCtrl::TestItem(const CKyrCompleteVavovuTest& test) {
     CKyrListItem item;
     item.Kind = 3;
     item.ID = test.ID;
@@ -132,7 +150,7 @@ int CKyrBDBBrowserCtrl::AddTestItem(const CKyrCompleteVavovuTest& test) {
     item.Type = test.Model + " " + LoadStr(7080);
     item.Created = test.Created;
     item.OwnerID = test.PersonID;
-    return List.AddItem(item);
+    return item;
 }
 
 void CKyrBDBBrowserCtrl::AddTestToList(const CKyrCompleteVavovuTest& test) {
@@ -173,11 +191,21 @@ CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::FindTest(int testId, int personId) {
     return test && test->PersonID == personId ? test : nullptr;
 }
 
+// Looking a test up may read its person's tests, and a message about a read
+// that failed lets events run: the list may change meanwhile, so the tests
+// that are gone are found before the list is touched.
 void CKyrBDBBrowserCtrl::RemoveTestItems(int personId) {
-    for (int row = List.rowCount() - 1; row >= 0; --row) {
-        const CKyrListItem& item = List.Item(row);
-        if (item.Kind == 3 && (personId >= 0 ? item.OwnerID == personId : !TestOfItem(item))) List.RemoveItemAt(row);
+    if (personId >= 0) {
+        List.RemoveIf([&](const CKyrListItem& item) { return item.Kind == 3 && item.OwnerID == personId; });
+        return;
     }
+    std::vector<std::pair<int, int>> tests;  // test and person
+    for (const CKyrListItem& item : List.Items())
+        if (item.Kind == 3) tests.emplace_back(item.ID, item.OwnerID);
+    std::set<int> gone;
+    for (const auto& [test, person] : tests)
+        if (!FindTest(test, person)) gone.insert(test);
+    List.RemoveIf([&](const CKyrListItem& item) { return item.Kind == 3 && gone.contains(item.ID); });
 }
 
 void CKyrBDBBrowserCtrl::OpenSelectedListItem() { OpenListItem(SelectedRow()); }
@@ -368,7 +396,8 @@ void CKyrBDBBrowserCtrl::OnGroupInserted(CKyrGroup& group) {
 
 void CKyrBDBBrowserCtrl::OnGroupDeleted(CKyrGroup& group) {
     RemoveGroupFromContainer(group);
-    for (const CKyrPerson& person : group.Persons) RemoveTestItems(person.ID);
+    const std::set<int> members = MemberIds(group);
+    List.RemoveIf([&](const CKyrListItem& item) { return item.Kind == 3 && members.contains(item.OwnerID); });
     RemoveTreeNode(Tree.FindTreeNode(1, group.ID));
     List.RemoveItems(1, group.ID);
     RecordsGone = true;
@@ -467,6 +496,7 @@ void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager,
     ShowSelectionDetails();
     PublishHistory();
     ConnectWebLink();
+    PreloadTests();
 }
 
 // --- The web link ----------------------------------------------------

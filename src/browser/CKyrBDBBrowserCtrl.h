@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class CKyrBDataManager;
@@ -35,8 +36,7 @@ public:
     void SelectTestItem(int) override {}
     void OpenItem(int row) override { AnalyseTestItem(row); }
     void ShowPersonTests(const QModelIndex& personNode) override;
-    bool SearchPersonTests(const QModelIndex& personNode, const std::string& text, bool startsWith,
-                           bool caseSensitive) override;
+    int SearchPersonTests(int personId, const SearchMatcher& match, std::vector<CKyrListItem>& found) override;
     void AnalyseTestItem(int row) override;
     void EmptyTestOperation() override {}
     void DeleteSelectedTest() override;
@@ -81,11 +81,18 @@ public:
     CKyrCompleteVavovuTest* FindTest(int testId, int personId);
     CKyrCompleteVavovuTest* TestOfItem(const CKyrListItem& item);
     int AddTestItem(const CKyrCompleteVavovuTest& test);
+    // The list item of a test: its name, its person, its model and time.
+    CKyrListItem TestItem(const CKyrCompleteVavovuTest& test);
     // A test saved by a measurement or typed in: listed and selected.
     void AddTestToList(const CKyrCompleteVavovuTest& test);
     void OpenSelectedListItem();
     // Makes the tree show the person whose test is about to be added.
     bool SelectCurrentPerson();
+    // Reads every person's tests in small steps while the program waits for
+    // the user, so that the first search need not: the main controller
+    // starts it once the tree shows, another database file starts it again.
+    void PreloadTests();
+    bool PreloadingTests() const { return PreloadTimer.isActive(); }
 
     // The export of the selected group's or person's tests (CKyrBDBBrowserCtrlExport.cpp);
     // the file dialog proposes `name`, the group's or the person's.
@@ -118,6 +125,7 @@ private:
     void ShowChangedDetails();
     void RemoveDeletedFromView();
     void RemoveTreeNode(QStandardItem* node);
+    static std::set<int> MemberIds(const CKyrGroup& group);
     void RemoveVanishedPersons(int groupId);
     // Drops the list's test items of the person (-1: of tests that are gone).
     void RemoveTestItems(int personId);
@@ -138,4 +146,5 @@ private:
     std::unique_ptr<CKyrBrowserWebLink> Link;
     CKyrContainer Container;
     std::unique_ptr<ExportFilePrompt> FilePrompt;  // the file dialog unless a test sets one
+    QTimer PreloadTimer;
 };

@@ -8,7 +8,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include <algorithm>
 
 using platform::LoadStr;
 
@@ -121,12 +120,10 @@ void CKyrBDBBrowserCtrl::PublishContainerCount() {
 }
 
 void CKyrBDBBrowserCtrl::RemoveGroupFromContainer(const CKyrGroup& group) {
-    std::vector<int> persons;
-    for (const CKyrPerson& person : group.Persons) persons.push_back(person.ID);
-    const auto member = [&](int id) { return std::find(persons.begin(), persons.end(), id) != persons.end(); };
+    const std::set<int> members = MemberIds(group);
     Container.RemoveIf([&](const CKyrContainerEntry& e) {
-        return (e.Ref.Kind == 1 && e.Ref.ID == group.ID) || (e.Ref.Kind == 2 && member(e.Ref.ID)) ||
-               (e.Ref.Kind == 3 && member(e.PersonID));
+        return (e.Ref.Kind == 1 && e.Ref.ID == group.ID) || (e.Ref.Kind == 2 && members.contains(e.Ref.ID)) ||
+               (e.Ref.Kind == 3 && members.contains(e.PersonID));
     });
     if (Mode_ == ModeContainer) PublishContainerCount();
 }

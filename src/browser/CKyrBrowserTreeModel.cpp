@@ -20,19 +20,37 @@ public:
     }
 };
 
-QStandardItem* FindBelow(QStandardItem* parent, int kind, int id) {
-    for (int row = 0; row < parent->rowCount(); ++row) {
-        QStandardItem* node = parent->child(row);
-        if (CKyrBrowserTreeModel::Kind(node) == kind && CKyrBrowserTreeModel::Id(node) == id) return node;
-        if (CKyrBrowserTreeModel::Kind(node) < kind)
-            if (QStandardItem* found = FindBelow(node, kind, id)) return found;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
-CKyrBrowserTreeModel::CKyrBrowserTreeModel(QObject* parent) : QStandardItemModel(parent) {}
+CKyrBrowserTreeModel::CKyrBrowserTreeModel(QObject* parent) : QStandardItemModel(parent) {
+    connect(this, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) { IndexRows(parent, first, last, true); });
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) { IndexRows(parent, first, last, false); });
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] { Nodes_.clear(); });
+}
+
+void CKyrBrowserTreeModel::IndexRows(const QModelIndex& parent, int first, int last, bool add) {
+    for (int row = first; row <= last; ++row) IndexNode(itemFromIndex(index(row, 0, parent)), add);
+}
+
+// A node comes and goes with its children.
+void CKyrBrowserTreeModel::IndexNode(QStandardItem* node, bool add) {
+    if (!node) return;
+    const std::int64_t key = Key(Kind(node), Id(node));
+    if (add) {
+        Nodes_.emplace(key, node);
+    } else {
+        const auto [from, to] = Nodes_.equal_range(key);
+        for (auto it = from; it != to; ++it) {
+            if (it->second == node) {
+                Nodes_.erase(it);
+                break;
+            }
+        }
+    }
+    for (int row = 0; row < node->rowCount(); ++row) IndexNode(node->child(row), add);
+}
 
 QStandardItem* CKyrBrowserTreeModel::CreateRootNode(const std::string& name) {
     clear();
@@ -54,10 +72,9 @@ QStandardItem* CKyrBrowserTreeModel::NewNode(const std::string& text, int kind, 
 }
 
 QStandardItem* CKyrBrowserTreeModel::FindTreeNode(int kind, int id) const {
-    QStandardItem* root = RootNode();
-    if (!root) return nullptr;
-    if (kind == 0) return root;
-    return FindBelow(root, kind, id);
+    if (kind == 0) return RootNode();
+    const auto it = Nodes_.find(Key(kind, id));
+    return it == Nodes_.end() ? nullptr : it->second;
 }
 
 void CKyrBrowserTreeModel::SortTree() {

@@ -4,8 +4,10 @@
 // by ID, so a node never outlives the object it stands for unnoticed.
 #include <QStandardItemModel>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 class CKyrBrowserTreeModel : public QStandardItemModel {
     Q_OBJECT
@@ -21,7 +23,9 @@ public:
     QStandardItem* AddTreeNode(QStandardItem* parent, const std::string& text, int id);
     // A node not yet in the tree, to be appended with its children in one go.
     static QStandardItem* NewNode(const std::string& text, int kind, int id);
-    // The first node in tree order that names the object, or null.
+    // The node that names the object, or null; at once, whatever the size of
+    // the tree. (While a person's node moves to another group, its old and
+    // new node name it both for a moment; either may answer.)
     QStandardItem* FindTreeNode(int kind, int id) const;
     // Text order (letters folded) on every level; equal texts keep their order.
     void SortTree();
@@ -40,6 +44,13 @@ public:
     void SetIconProvider(std::function<QVariant(int kind)> provider);
 
 private:
+    // The index of the nodes by kind and ID follows every insertion and
+    // removal of rows, so it never names a node that is gone.
+    static std::int64_t Key(int kind, int id) { return static_cast<std::int64_t>(kind) << 32 | static_cast<std::uint32_t>(id); }
+    void IndexRows(const QModelIndex& parent, int first, int last, bool add);
+    void IndexNode(QStandardItem* node, bool add);
+
+    std::unordered_multimap<std::int64_t, QStandardItem*> Nodes_;
     std::function<QVariant(int)> Icons_;
     bool SortHeld_ = false;
     bool SortDue_ = false;

@@ -37,6 +37,8 @@ public:
     virtual void SetModeButtons(int mode) = 0;
     virtual void SetUpButtonEnabled(bool enabled) = 0;
     virtual void SetHistoryButtons(bool backEnabled, bool forwardEnabled) = 0;
+    // A search of the whole database starts (true) or ends (false).
+    virtual void ShowSearching(bool /*searching*/) {}
     // The entries of the Back and Forward buttons' menus, nearest first.
     virtual void ShowHistory(const std::vector<std::string>& /*back*/, const std::vector<std::string>& /*forward*/) {}
     virtual void ExpandNode(const QModelIndex& node) = 0;

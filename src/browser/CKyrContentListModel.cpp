@@ -62,9 +62,18 @@ int CKyrContentListModel::AddItem(const CKyrListItem& item) {
     return row;
 }
 
+void CKyrContentListModel::AppendItems(std::vector<CKyrListItem> items) {
+    if (items.empty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
+    Items_.insert(Items_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    endInsertRows();
+}
+
 void CKyrContentListModel::Clear() {
     beginResetModel();
     Items_.clear();
+    ++ClearCount_;
     endResetModel();
 }
 
@@ -76,12 +85,38 @@ void CKyrContentListModel::RemoveItemAt(int row) {
 }
 
 int CKyrContentListModel::RemoveItems(int kind, int id) {
-    int removed = 0;
-    for (int row = FindItem(kind, id); row >= 0; row = FindItem(kind, id)) {
-        RemoveItemAt(row);
-        ++removed;
-    }
+    return RemoveIf([&](const CKyrListItem& item) { return item.Kind == kind && item.ID == id; });
+}
+
+// Removing row by row would move the rows behind each one: a search's ten
+// thousand rows would take minutes to narrow.
+int CKyrContentListModel::RemoveIf(const std::function<bool(const CKyrListItem&)>& drop) {
+    std::vector<int> newRow(Items_.size(), -1);
+    int kept = 0;
+    for (size_t i = 0; i < Items_.size(); ++i)
+        if (!drop(Items_[i])) newRow[i] = kept++;
+    const int removed = rowCount() - kept;
+    if (removed == 0) return 0;
+    if (UpdateDepth_ == 0) emit layoutAboutToBeChanged();
+    std::vector<CKyrListItem> left;
+    left.reserve(static_cast<size_t>(kept));
+    for (size_t i = 0; i < Items_.size(); ++i)
+        if (newRow[i] >= 0) left.push_back(std::move(Items_[i]));
+    Items_ = std::move(left);
+    if (UpdateDepth_ > 0) return removed;  // the update's end tells the views
+    MovePersistentRows(newRow);
+    emit layoutChanged();
     return removed;
+}
+
+void CKyrContentListModel::MovePersistentRows(const std::vector<int>& newRow) {
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    for (const QModelIndex& i : from) {
+        const int row = newRow[static_cast<size_t>(i.row())];
+        to.append(row >= 0 ? index(row, i.column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
 }
 
 void CKyrContentListModel::SetCaption(int row, const std::string& caption) {
@@ -128,8 +163,13 @@ void CKyrContentListModel::SetIconProvider(std::function<QVariant(int)> provider
     if (!Items_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
 }
 
-// Sorts in place and moves the selection and every other persistent index along.
 void CKyrContentListModel::Resort() {
+    SortItems();
+    emit SortStateChanged();
+}
+
+// Sorts in place and moves the selection and every other persistent index along.
+void CKyrContentListModel::SortItems() {
     if (UpdateDepth_ == 0) {
         emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         std::vector<int> order(Items_.size());
@@ -144,11 +184,7 @@ void CKyrContentListModel::Resort() {
             sorted.push_back(std::move(Items_[static_cast<size_t>(order[i])]));
         }
         Items_ = std::move(sorted);
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        for (const QModelIndex& i : from) to.append(index(newRow[static_cast<size_t>(i.row())], i.column()));
-        changePersistentIndexList(from, to);
+        MovePersistentRows(newRow);
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
-    emit SortStateChanged();
 }

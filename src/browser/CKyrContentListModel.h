@@ -26,10 +26,20 @@ public:
     // Inserts the item at its place in the current order and returns its row
     // (during an update it is appended and sorted when the update ends).
     int AddItem(const CKyrListItem& item);
+    // Appends the items behind the others, as they come; SortItems puts the
+    // list in order again once no more come.
+    void AppendItems(std::vector<CKyrListItem> items);
+    void SortItems();
     void Clear();
+    // Counts the clears: a change tells whoever appends that the list now
+    // shows other contents.
+    int ClearCount() const { return ClearCount_; }
     void RemoveItemAt(int row);
     // Removes every item that names the object; returns how many.
     int RemoveItems(int kind, int id);
+    // Removes the items in one pass; the others keep their order, and the
+    // views their selection.
+    int RemoveIf(const std::function<bool(const CKyrListItem&)>& drop);
     void SetCaption(int row, const std::string& caption);
     const CKyrListItem& Item(int row) const { return Items_[static_cast<size_t>(row)]; }
     const std::vector<CKyrListItem>& Items() const { return Items_; }
@@ -54,9 +64,12 @@ signals:
 
 private:
     void Resort();
+    // Every persistent index follows its row to `newRow` (-1: the row is gone).
+    void MovePersistentRows(const std::vector<int>& newRow);
 
     std::vector<CKyrListItem> Items_;
     CKyrListSortState Sort_;
     std::function<QVariant(int)> Icons_;
     int UpdateDepth_ = 0;
+    int ClearCount_ = 0;
 };

@@ -16,6 +16,9 @@
 namespace {
 
 constexpr const char* kRootName = "KyrDB30";
+// The groups, persons and tests one step of a search looks at: a hundredth
+// of a second or two on a counter's laptop.
+constexpr int kSearchStepWork = 5000;
 
 }  // namespace
 
@@ -31,6 +34,8 @@ CaKyrDBBrowserCtrl::CaKyrDBBrowserCtrl() {
     });
     TriggerTimer.setInterval(1000);
     QObject::connect(&TriggerTimer, &QTimer::timeout, &TriggerTimer, [this] { TriggerTimerTimer(); });
+    SearchTimer.setSingleShot(true);
+    QObject::connect(&SearchTimer, &QTimer::timeout, &SearchTimer, [this] { SearchStep(); });
     if (QCoreApplication::instance()) TriggerTimer.start();  // none in a program without events
 }
 
@@ -284,24 +289,29 @@ void CaKyrDBBrowserCtrl::ShowNodeContents(const QModelIndex& node) {
 }
 
 int CaKyrDBBrowserCtrl::AddNodeItem(const QModelIndex& node) {
+    const int kind = node.data(CKyrBrowserTreeModel::KindRole).toInt();
+    if (kind != 1 && kind != 2) return -1;
+    return List.AddItem(
+        NodeItem(kind, node.data(CKyrBrowserTreeModel::IdRole).toInt(), node.data().toString().toStdString()));
+}
+
+CKyrListItem CaKyrDBBrowserCtrl::NodeItem(int kind, int id, const std::string& caption) {
     CKyrListItem item;
-    item.Kind = node.data(CKyrBrowserTreeModel::KindRole).toInt();
-    item.ID = node.data(CKyrBrowserTreeModel::IdRole).toInt();
-    item.Caption = node.data().toString().toStdString();
-    if (item.Kind == 1) {
-        CKyrGroup* group = GroupOf(node);
+    item.Kind = kind;
+    item.ID = id;
+    item.Caption = caption;
+    if (kind == 1) {
+        CKyrGroup* group = GetDataManager()->FindGroup(id);
         item.Owner = "[Database]";
         item.Type = "Group";
         item.Created = group ? group->Created : 0;
-    } else if (item.Kind == 2) {
-        CKyrPerson* person = PersonOf(node);
+    } else {
+        CKyrPerson* person = GetDataManager()->FindPerson(id);
         item.Owner = person && person->Group ? person->Group->Name : "";
         item.Type = "Person";
         item.Created = person ? person->Created : 0;
-    } else {
-        return -1;
     }
-    return List.AddItem(item);
+    return item;
 }
 
 int CaKyrDBBrowserCtrl::AddListItem(const CKyrListItem& item) { return List.AddItem(item); }
@@ -462,34 +472,65 @@ void CaKyrDBBrowserCtrl::DropPerson(const QModelIndex& dragged, const QModelInde
 // --- Search ---------------------------------------------------------------------
 
 void CaKyrDBBrowserCtrl::SearchDatabase(const std::string& text, int type, bool startsWith, bool caseSensitive) {
-    List.BeginUpdate();
+    StopSearch();
     List.Clear();
+    SearchRun run{SearchMatcher(text, startsWith, caseSensitive), type, {}, 0, List.ClearCount()};
     const QStandardItem* root = Tree.RootNode();
     for (int g = 0; root && g < root->rowCount(); ++g) {
         const QStandardItem* group = root->child(g);
-        if (SearchKindTakes(type, 1) && SearchTextMatches(CKyrBrowserTreeModel::Text(group), text, startsWith, caseSensitive))
-            AddNodeItem(group->index());
-        for (int p = 0; p < group->rowCount(); ++p) {
-            const QModelIndex person = group->child(p)->index();
-            if (SearchKindTakes(type, 2) &&
-                SearchTextMatches(CKyrBrowserTreeModel::Text(group->child(p)), text, startsWith, caseSensitive))
-                AddNodeItem(person);
-            if (SearchKindTakes(type, 3)) SearchPersonTests(person, text, startsWith, caseSensitive);
+        run.Nodes.push_back({1, CKyrBrowserTreeModel::Id(group), CKyrBrowserTreeModel::Text(group)});
+        for (int p = 0; p < group->rowCount(); ++p)
+            run.Nodes.push_back({2, CKyrBrowserTreeModel::Id(group->child(p)), CKyrBrowserTreeModel::Text(group->child(p))});
+    }
+    Search_ = std::move(run);
+    if (View_) View_->ShowSearching(true);
+    SearchStep();  // a small register is searched at once
+}
+
+// The step's finds are appended behind the others as they come; the list is
+// sorted once, at the end, into the order it always had. A search whose list
+// was emptied for other contents (another node shown, the basket) ends.
+void CaKyrDBBrowserCtrl::SearchStep() {
+    while (Search_) {
+        if (List.ClearCount() != Search_->ListClears || !SearchSome()) break;
+        if (!Search_) return;  // stopped while the views took the step's finds
+        if (QCoreApplication::instance()) {
+            SearchTimer.start();
+            return;
         }
     }
-    List.EndUpdate();
+    StopSearch();
+}
+
+bool CaKyrDBBrowserCtrl::SearchSome() {
+    CBaseKyrDataManager* data = GetDataManager();
+    SearchRun& run = *Search_;
+    std::vector<CKyrListItem> found;
+    for (int work = 0; run.Next < run.Nodes.size() && work < kSearchStepWork; ++work) {
+        const SearchNode& node = run.Nodes[run.Next++];
+        const bool present = node.Kind == 1 ? data->FindGroup(node.ID) != nullptr : data->FindPerson(node.ID) != nullptr;
+        if (!present) continue;
+        if (SearchKindTakes(run.Type, node.Kind) && run.Match.Matches(node.Text))
+            found.push_back(NodeItem(node.Kind, node.ID, node.Text));
+        if (node.Kind == 2 && SearchKindTakes(run.Type, 3)) work += SearchPersonTests(node.ID, run.Match, found);
+    }
+    const bool more = run.Next < run.Nodes.size();
+    List.AppendItems(std::move(found));  // the views' code runs here and may stop the search
+    return more;
+}
+
+void CaKyrDBBrowserCtrl::StopSearch() {
+    if (!Search_) return;
+    SearchTimer.stop();
+    Search_.reset();
+    List.SortItems();
+    if (View_) View_->ShowSearching(false);
+    SelectionChanged();
 }
 
 void CaKyrDBBrowserCtrl::SearchShownItems(const std::string& text, int type, bool startsWith, bool caseSensitive) {
-    List.BeginUpdate();
-    for (int row = 0; row < List.rowCount();) {
-        const CKyrListItem& item = List.Item(row);
-        if (SearchKindTakes(type, item.Kind) && SearchTextMatches(item.Caption, text, startsWith, caseSensitive))
-            ++row;
-        else
-            List.RemoveItemAt(row);
-    }
-    List.EndUpdate();
+    const SearchMatcher match(text, startsWith, caseSensitive);
+    List.RemoveIf([&](const CKyrListItem& item) { return !SearchKindTakes(type, item.Kind) || !match.Matches(item.Caption); });
 }
 
 // --- The docked analysis view ------------------------------------------------
@@ -586,7 +627,11 @@ void CaKyrDBBrowserCtrl::TriggerTimerTimer() {
         ~Done() { flag = false; }
     } done{InTimer};
     OnTriggerTimer();
+    // Each person another program added sorts the tree: once per poll, not
+    // once per person.
+    Tree.HoldSort(true);
     DatabaseEvents::GetInstance().Poll();
+    Tree.HoldSort(false);
     if (CountsStale) {
         CountsStale = false;
         UpdateCountLabels();

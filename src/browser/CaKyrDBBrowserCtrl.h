@@ -11,6 +11,7 @@
 #include "browser/CKyrBrowserView.h"
 #include "browser/CKyrContentListModel.h"
 #include "browser/CKyrDockableCtrl.h"
+#include "browser/SearchText.h"
 
 #include <QItemSelectionModel>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CBaseKyrDataManager;
 class CKyrMainCtrl;
@@ -51,8 +53,10 @@ public:
     virtual void SelectTestItem(int row) = 0;
     virtual void OpenItem(int row) = 0;
     virtual void ShowPersonTests(const QModelIndex& personNode) = 0;
-    virtual bool SearchPersonTests(const QModelIndex& personNode, const std::string& text, bool startsWith,
-                                   bool caseSensitive) = 0;
+    // Adds to `found` an item for each of the person's tests whose name
+    // matches, in the order of the person's tests; returns how many tests it
+    // looked at.
+    virtual int SearchPersonTests(int personId, const SearchMatcher& match, std::vector<CKyrListItem>& found) = 0;
     virtual void AnalyseTestItem(int row) = 0;
     virtual void EmptyTestOperation() = 0;
     virtual void DeleteSelectedTest() = 0;
@@ -110,6 +114,8 @@ public:
     void ShowSelectionDetails();
     void ShowNodeContents(const QModelIndex& node);
     int AddNodeItem(const QModelIndex& node);
+    // The list item of a group (kind 1) or person (kind 2) of the model.
+    CKyrListItem NodeItem(int kind, int id, const std::string& caption);
     int AddListItem(const CKyrListItem& item);
     void ShowInfoPanel(int kind);
     int InfoPanelKind() const { return Info.InfoPanelKind; }
@@ -147,8 +153,13 @@ public:
     // --- Search (the search panel fills the list) ----------------------------
     // Lists the matching groups, persons and tests of the whole database, in
     // the tree's order; `type` is the search kind index (0 all, 1 groups, 2
-    // persons, 3 tests).
+    // persons, 3 tests). A large register is searched in steps, between which
+    // the window paints, shows what was found so far and takes clicks; the
+    // view is told while it runs. At its end (or stop) the list is sorted.
     void SearchDatabase(const std::string& text, int type, bool startsWith, bool caseSensitive);
+    // Ends a running search; what it found stays, sorted.
+    void StopSearch();
+    bool SearchRunning() const { return Search_.has_value(); }
     // Keeps only the listed items of the kind whose caption matches.
     void SearchShownItems(const std::string& text, int type, bool startsWith, bool caseSensitive);
 
@@ -212,6 +223,11 @@ protected:
     // The register's lookups for the docked view; the base knows no register.
     virtual CKyrDockableCtrl::Register StoredRecords();
 
+    // One step of the running search, then the next one is queued.
+    void SearchStep();
+    // Looks at the next groups, persons and tests; false once all are done.
+    bool SearchSome();
+
     // Drops the history entries whose node has left the tree.
     void ForgetRemovedNodes();
     void NavigateHistory(int index, bool back);
@@ -235,4 +251,22 @@ protected:
     QItemSelectionModel ListSelect{&List};
     QTimer TriggerTimer;
     bool InTimer = false;
+
+    // A running search: the groups and persons of the tree as they were at
+    // its start (by ID, so that a record deleted meanwhile is passed over),
+    // and how far it got.
+    struct SearchNode {
+        int Kind;
+        int ID;
+        std::string Text;
+    };
+    struct SearchRun {
+        SearchMatcher Match;
+        int Type;
+        std::vector<SearchNode> Nodes;
+        std::size_t Next = 0;
+        int ListClears;  // the list's clear count when the search filled it
+    };
+    std::optional<SearchRun> Search_;
+    QTimer SearchTimer;
 };

@@ -62,14 +62,18 @@ std::string AnsiUpperCase(std::string_view utf8) {
 // UTF-8 never starts a character inside another one, so a byte search of
 // valid texts finds whole characters only.
 bool SearchTextMatches(std::string_view candidate, std::string_view text, bool startsWith, bool caseSensitive) {
-    if (text.empty() || candidate.empty()) return false;
-    std::size_t pos;
-    if (caseSensitive) {
-        pos = candidate.find(text);
-    } else {
-        pos = AnsiUpperCase(candidate).find(AnsiUpperCase(text));
-    }
-    return startsWith ? pos == 0 : pos != std::string_view::npos;
+    return SearchMatcher(text, startsWith, caseSensitive).Matches(candidate);
+}
+
+SearchMatcher::SearchMatcher(std::string_view text, bool startsWith, bool caseSensitive)
+    : Text_(caseSensitive ? std::string(text) : AnsiUpperCase(text)),
+      StartsWith_(startsWith),
+      CaseSensitive_(caseSensitive) {}
+
+bool SearchMatcher::Matches(std::string_view candidate) const {
+    if (Text_.empty() || candidate.empty()) return false;
+    const std::size_t pos = CaseSensitive_ ? candidate.find(Text_) : AnsiUpperCase(candidate).find(Text_);
+    return StartsWith_ ? pos == 0 : pos != std::string_view::npos;
 }
 
 bool SearchKindTakes(int kindIndex, int itemKind) {

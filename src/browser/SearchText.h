@@ -13,6 +13,19 @@ std::string AnsiUpperCase(std::string_view utf8);
 // candidate matches nothing.
 bool SearchTextMatches(std::string_view candidate, std::string_view text, bool startsWith, bool caseSensitive);
 
+// The same predicate for one search over many candidates: the search text is
+// prepared once.
+class SearchMatcher {
+public:
+    SearchMatcher(std::string_view text, bool startsWith, bool caseSensitive);
+    bool Matches(std::string_view candidate) const;
+
+private:
+    std::string Text_;  // upper-cased unless case-sensitive
+    bool StartsWith_;
+    bool CaseSensitive_;
+};
+
 // Whether the search kind index (0 all, 1 groups, 2 persons, 3 tests) takes
 // items of this kind (1 group, 2 person, 3 test); other indexes take none.
 bool SearchKindTakes(int kindIndex, int itemKind);

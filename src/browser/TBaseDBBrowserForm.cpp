@@ -209,6 +209,9 @@ void TBaseDBBrowserForm::BuildBrowserPanel() {
 
     SearchPanel = new TSearchPanel;
     connect(SearchPanel, &TSearchPanel::SearchRequested, this, &TBaseDBBrowserForm::SearchNowButtonClick);
+    connect(SearchPanel, &TSearchPanel::StopRequested, this, [this] {
+        if (Controller) Controller->StopSearch();
+    });
     SearchPanel->hide();
     ContainerPanel = new TContainerPanel;
     connect(ContainerPanel, &TContainerPanel::FilterChosen, this, [this](int filter) {
@@ -401,15 +404,36 @@ void TBaseDBBrowserForm::BuildListViews() {
     // "Name" has room to spare, which takes what is left over.
     ContentsDetailsView->header()->setStretchLastSection(false);
     ContentsDetailsView->viewport()->installEventFilter(this);
-    connect(&list, &QAbstractItemModel::modelReset, this, &TBaseDBBrowserForm::FitListColumns);
-    connect(&list, &QAbstractItemModel::layoutChanged, this, &TBaseDBBrowserForm::FitListColumns);
-    connect(&list, &QAbstractItemModel::rowsInserted, this, &TBaseDBBrowserForm::FitListColumns);
-    connect(&list, &QAbstractItemModel::rowsRemoved, this, &TBaseDBBrowserForm::FitListColumns);
-    connect(&list, &QAbstractItemModel::dataChanged, this, &TBaseDBBrowserForm::FitListColumns);
+    connect(&list, &QAbstractItemModel::modelReset, this, &TBaseDBBrowserForm::ListChanged);
+    connect(&list, &QAbstractItemModel::layoutChanged, this, &TBaseDBBrowserForm::ListChanged);
+    connect(&list, &QAbstractItemModel::rowsInserted, this, &TBaseDBBrowserForm::ListChanged);
+    connect(&list, &QAbstractItemModel::rowsRemoved, this, &TBaseDBBrowserForm::ListChanged);
+    // Icons of another set take the same room.
+    connect(&list, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                if (roles != QList<int>{Qt::DecorationRole}) ListChanged();
+            });
     connect(ContentsDetailsView->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (Controller) Controller->ListModel().ColumnClick(column);
     });
     SetViewStyle(3);
+}
+
+// Fitting measures up to a thousand rows: while a search adds its results
+// step by step, the columns are fitted once to its first results (after the
+// step that found them) and at its end, not at every step.
+void TBaseDBBrowserForm::ListChanged() {
+    if (!Searching_) {
+        FitListColumns();
+        return;
+    }
+    if (SearchFit_ != SearchFit::None) return;
+    SearchFit_ = SearchFit::Due;
+    QTimer::singleShot(0, this, [this] {
+        if (SearchFit_ != SearchFit::Due) return;  // the search has ended meanwhile
+        SearchFit_ = SearchFit::Done;
+        FitListColumns();
+    });
 }
 
 void TBaseDBBrowserForm::FitListColumns() {
@@ -901,17 +925,25 @@ void TBaseDBBrowserForm::RemovefromContainerItemClick() {
         Q(platform::LoadStr(7077) + ": " + std::to_string(Controller->GetContainerCount())));
 }
 
+// A search of the whole database may go on after the click, until the
+// controller says it has ended (ShowSearching).
 void TBaseDBBrowserForm::SearchNowButtonClick() {
     if (!Controller) return;
     Controller->ShowInfoPanel(-1);
     SetListIcons(false);
     SetViewStyle(3);
-    SearchPanel->SetSearching(true);
     const TSearchPanel::Query q = SearchPanel->CurrentQuery();
-    if (q.WholeDatabase)
+    if (q.WholeDatabase) {
         Controller->SearchDatabase(q.Text, q.Kind, q.StartsWith, q.CaseSensitive);
-    else
-        Controller->SearchShownItems(q.Text, q.Kind, q.StartsWith, q.CaseSensitive);
-    SearchPanel->SetSearching(false);
+        return;
+    }
+    Controller->SearchShownItems(q.Text, q.Kind, q.StartsWith, q.CaseSensitive);
     Controller->SelectionChanged();
+}
+
+void TBaseDBBrowserForm::ShowSearching(bool searching) {
+    SearchPanel->SetSearching(searching);
+    Searching_ = searching;
+    SearchFit_ = SearchFit::None;
+    if (!searching) FitListColumns();
 }

@@ -56,6 +56,7 @@ public:
     void SetUpButtonEnabled(bool enabled) override;
     void SetHistoryButtons(bool backEnabled, bool forwardEnabled) override;
     void ShowHistory(const std::vector<std::string>& back, const std::vector<std::string>& forward) override;
+    void ShowSearching(bool searching) override;
     void ExpandNode(const QModelIndex& node) override;
     void FocusTree() override;
     void DockForm(QWidget* form) override;
@@ -121,6 +122,7 @@ private:
     void FillHistoryMenu(QToolButton* button, const std::vector<std::string>& captions, bool back);
     void OpenDatabaseFolder();
     void BuildListViews();
+    void ListChanged();
     void FitListColumns();
     QMenu* BuildViewMenu(QMenu* parent, bool tick);
     QMenu* BuildArrangeMenu(QMenu* parent, const char* byName);
@@ -138,4 +140,6 @@ private:
     QList<QAction*> ViewStyleItems_;  // ticked with the style, two per style
     QToolButton* ModeButtons_[3] = {};
     QToolButton *UpButton_ = nullptr, *BackButton_ = nullptr, *ForwardButton_ = nullptr;
+    bool Searching_ = false;
+    enum class SearchFit { None, Due, Done } SearchFit_ = SearchFit::None;  // of the running search's first results
 };

@@ -66,11 +66,12 @@ TSearchPanel::TSearchPanel(QWidget* parent) : QWidget(parent) {
     SearchNowButton->setObjectName(QStringLiteral("SearchNowButton"));
     StopSearchButton = new QPushButton(QStringLiteral("Suche stoppen"));
     StopSearchButton->setObjectName(QStringLiteral("StopSearchButton"));
-    StopSearchButton->setEnabled(false);  // the search runs to its end within the click
+    StopSearchButton->setEnabled(false);  // enabled while a search runs
     layout->addWidget(SearchNowButton);
     layout->addWidget(StopSearchButton);
     layout->addStretch();
     connect(SearchNowButton, &QPushButton::clicked, this, &TSearchPanel::SearchRequested);
+    connect(StopSearchButton, &QPushButton::clicked, this, &TSearchPanel::StopRequested);
     connect(SearchNameEdit, &QLineEdit::returnPressed, SearchNowButton, &QPushButton::click);
 }
 

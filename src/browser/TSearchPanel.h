@@ -1,8 +1,8 @@
 #pragma once
 // The browser's search panel: the text, its case, starts-with or contains,
 // the kind of item and the range of the search. It holds no logic: "Suche
-// jetzt" (or Enter in the text) tells the form, which runs the search on the
-// browser controller.
+// jetzt" (or Enter in the text) and "Suche stoppen" tell the form, which runs
+// and stops the search on the browser controller.
 #include <QWidget>
 
 #include <string>
@@ -40,4 +40,5 @@ public:
 
 signals:
     void SearchRequested();
+    void StopRequested();
 };

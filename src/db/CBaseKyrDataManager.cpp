@@ -82,6 +82,7 @@ bool CBaseKyrDataManager::Load() {
     if (!PersonTable->LoadPersons(groups)) return ReportReadFailure("Persons");
     GroupList = std::move(groups);
     GroupCursor = GroupList.end();
+    IndexModel();
     GoneGroups.clear();
     GonePersons.clear();
     // One listener for the manager's life: a reload may run inside its own
@@ -113,6 +114,39 @@ bool CBaseKyrDataManager::ReloadRegister() {
     return loaded;
 }
 
+namespace {
+
+// Leaves the entry when it names another record (a record is never taken for
+// another one of the same ID).
+template <typename Record>
+void Unindex(std::unordered_map<int, Record*>& index, const Record& record) {
+    const auto it = index.find(record.ID);
+    if (it != index.end() && it->second == &record) index.erase(it);
+}
+
+}  // namespace
+
+void CBaseKyrDataManager::IndexModel() {
+    GroupIndex.clear();
+    PersonIndex.clear();
+    for (CKyrGroup& group : GroupList) IndexGroup(group);
+}
+
+// The first record of an ID in model order keeps the entry, as a walk of the
+// model would find it.
+void CBaseKyrDataManager::IndexGroup(CKyrGroup& group) {
+    GroupIndex.emplace(group.ID, &group);
+    for (CKyrPerson& member : group.Persons) PersonIndex.emplace(member.ID, &member);
+}
+
+CKyrPerson* CBaseKyrDataManager::AddMember(CKyrGroup& group, const CKyrPerson& person) {
+    CKyrPerson* stored = group.AddPerson(person);
+    PersonIndex.emplace(stored->ID, stored);
+    return stored;
+}
+
+void CBaseKyrDataManager::UnindexPerson(const CKyrPerson& person) { Unindex(PersonIndex, person); }
+
 CKyrGroup* CBaseKyrDataManager::FirstGroup() {
     if (GroupList.empty()) return nullptr;
     GroupCursor = std::next(GroupList.begin());
@@ -132,6 +166,7 @@ CKyrGroup* CBaseKyrDataManager::AddGroup(CKyrGroup& group) {
     DropGroup(group.ID);
     CKyrGroup& stored = GroupList.emplace_back(group);
     for (auto& member : stored.Persons) member.SetGroup(&stored);
+    IndexGroup(stored);
     return &stored;
 }
 
@@ -150,8 +185,10 @@ void CBaseKyrDataManager::RemoveGroupFromModel(int id) {
         for (const auto& member : it->Persons) {
             ForgetPerson(member.ID);
             GonePersons.erase(member.ID);
+            UnindexPerson(member);
         }
         GoneGroups.erase(id);
+        Unindex(GroupIndex, *it);
         if (it == GroupCursor) ++GroupCursor;
         it = GroupList.erase(it);
     }
@@ -191,9 +228,8 @@ bool CBaseKyrDataManager::DeleteGroup(CKyrGroup* group) {
 }
 
 CKyrGroup* CBaseKyrDataManager::FindGroup(int id) {
-    for (auto& group : GroupList)
-        if (group.ID == id) return &group;
-    return nullptr;
+    const auto it = GroupIndex.find(id);
+    return it == GroupIndex.end() ? nullptr : it->second;
 }
 
 bool CBaseKyrDataManager::FindMatchingGroup(CKyrGroup& group, const std::set<int>* taken) {
@@ -256,7 +292,7 @@ CKyrPerson* CBaseKyrDataManager::AddPerson(CKyrPerson& person) {
         if (!PersonTable->Insert(person) || !change.Commit()) return nullptr;
     }
     DropPerson(person.ID);  // as in AddGroup
-    return group->AddPerson(person);
+    return AddMember(*group, person);
 }
 
 // An update that meets no row found the record deleted by another program.
@@ -278,7 +314,10 @@ bool CBaseKyrDataManager::UpdatePerson(CKyrPerson& person) {
 void CBaseKyrDataManager::RemovePersonFromModel(int id) {
     ForgetPerson(id);
     GonePersons.erase(id);
-    while (CKyrPerson* person = FindPerson(id)) person->Group->RemovePerson(*person);
+    CKyrPerson* person = FindPerson(id);
+    if (!person) return;
+    UnindexPerson(*person);  // before the record is destroyed
+    person->Group->RemovePerson(*person);
 }
 
 bool CBaseKyrDataManager::DeletePerson(CKyrPerson* person) {
@@ -293,10 +332,8 @@ bool CBaseKyrDataManager::DeletePerson(CKyrPerson* person) {
 }
 
 CKyrPerson* CBaseKyrDataManager::FindPerson(int id) {
-    for (auto& group : GroupList)
-        for (auto& member : group.Persons)
-            if (member.ID == id) return &member;
-    return nullptr;
+    const auto it = PersonIndex.find(id);
+    return it == PersonIndex.end() ? nullptr : it->second;
 }
 
 bool CBaseKyrDataManager::FindMatchingPerson(CKyrPerson& person, const std::set<int>* taken) {
@@ -342,7 +379,7 @@ void CBaseKyrDataManager::RefreshPerson(int id, bool inserted) {
     if (!group) return;
     loaded->SetGroup(group);
     ForgetPerson(id);
-    CKyrPerson* stored = group->AddPerson(*loaded);
+    CKyrPerson* stored = AddMember(*group, *loaded);
     if (Browser) Browser->OnPersonInserted(*stored);
 }
 
@@ -380,6 +417,7 @@ void CBaseKyrDataManager::RefreshGroup(int id, bool inserted) {
     }
     if (!loaded || !inserted) return;
     CKyrGroup& stored = GroupList.emplace_back(*loaded);
+    IndexGroup(stored);
     if (Browser) Browser->OnGroupInserted(stored);
 }
 

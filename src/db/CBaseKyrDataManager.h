@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CBaseKyrDataManager;
@@ -84,6 +85,7 @@ public:
     // deleted stops it (members deleted so far stay deleted). Refused while the
     // file holds persons of the group that the model does not show yet.
     bool DeleteGroup(CKyrGroup* group);
+    // The model's record with the ID, or null; at once, whatever the size.
     CKyrGroup* FindGroup(int id);
     // A model group with the same name and contact names; its ID is copied
     // into `group`. Groups in `taken` are passed over.
@@ -210,6 +212,14 @@ protected:
     std::int64_t LogSeenAtLoad = 0;  // the change log's newest row before the first read
 
 private:
+    // The index of the model by ID changes with the model: a record enters
+    // once it is in the model and leaves before it is destroyed, so the index
+    // never names a record that is gone. Moving a person to another group
+    // keeps its record, and so its entry.
+    void IndexModel();
+    void IndexGroup(CKyrGroup& group);
+    CKyrPerson* AddMember(CKyrGroup& group, const CKyrPerson& person);
+    void UnindexPerson(const CKyrPerson& person);
     void RemovePersonFromModel(int id);
     // Re-reads the row after an insert event (`inserted`) or a delete event.
     void RefreshPerson(int id, bool inserted);
@@ -226,4 +236,6 @@ private:
 
     std::vector<std::function<void()>> PendingChanges;
     int ChangeDepth = 0;
+    std::unordered_map<int, CKyrGroup*> GroupIndex;
+    std::unordered_map<int, CKyrPerson*> PersonIndex;
 };

@@ -67,8 +67,7 @@ void CKyrBDataManager::DeleteTables() {
 }
 
 void CKyrBDataManager::ClearCaches() {
-    TestCache.clear();
-    CursorValid = false;
+    TestCache.Clear();
     QuorvexLinks.clear();
     NetworkCache.clear();
     NetworkSendCache.clear();
@@ -126,7 +125,11 @@ int CKyrBDataManager::CountTests(const CKyrGroup* group, const CKyrPerson* perso
 
 // A failed read is shown: the person's list must not look as if it had no tests.
 int CKyrBDataManager::LoadPersonTests(CKyrPerson* person) {
-    if (TestTable->LoadPersonTests(person, TestCache)) return 1;
+    TestList tests;
+    if (TestTable->LoadPersonTests(person, tests)) {
+        TestCache.Put(person->ID, std::move(tests));
+        return 1;
+    }
     if (person) {
         sqlite3* handle = Database->GetHandle();
         const std::string reason = handle ? sqlite3_errmsg(handle) : "no database connection";
@@ -143,27 +146,37 @@ int CKyrBDataManager::LoadAllTests() {
     return 1;
 }
 
-CKyrCompleteVavovuTest* CKyrBDataManager::FirstTest(CKyrPerson* person) {
-    CursorValid = false;
-    if (!person) return nullptr;
-    auto entry = TestCache.find(person->ID);
-    if (entry == TestCache.end()) {
-        if (LoadPersonTests(person) != 1) return nullptr;
-        entry = TestCache.find(person->ID);
-        if (entry == TestCache.end()) return nullptr;
+bool CKyrBDataManager::PreloadTests(int tests) {
+    if (!PreloadQueued) {
+        PreloadQueued = true;
+        for (auto group = GroupList.rbegin(); group != GroupList.rend(); ++group)
+            for (auto member = group->Persons.rbegin(); member != group->Persons.rend(); ++member)
+                PreloadQueue.push_back(member->ID);
     }
-    CursorPerson = person->ID;
-    CursorPos = std::next(entry->second.begin());
-    CursorValid = true;
-    return &entry->second.front();
+    for (int read = 0; !PreloadQueue.empty() && read < tests;) {
+        CKyrPerson* person = FindPerson(PreloadQueue.back());
+        PreloadQueue.pop_back();
+        if (!person || TestCache.contains(person->ID)) continue;
+        TestList loaded;
+        if (!TestTable->LoadPersonTests(person, loaded)) {
+            PreloadQueue.clear();
+            break;
+        }
+        read += 1 + static_cast<int>(loaded.size());  // a person without tests costs a read too
+        TestCache.Put(person->ID, std::move(loaded));
+    }
+    return !PreloadQueue.empty();
 }
 
-CKyrCompleteVavovuTest* CKyrBDataManager::NextTest() {
-    if (!CursorValid) return nullptr;
-    const auto entry = TestCache.find(CursorPerson);
-    if (entry == TestCache.end() || CursorPos == entry->second.end()) return nullptr;
-    return &*CursorPos++;
+CKyrCompleteVavovuTest* CKyrBDataManager::FirstTest(CKyrPerson* person) {
+    if (!person || (!TestCache.contains(person->ID) && LoadPersonTests(person) != 1)) {
+        TestCache.EndWalk();
+        return nullptr;
+    }
+    return TestCache.First(person->ID);
 }
+
+CKyrCompleteVavovuTest* CKyrBDataManager::NextTest() { return TestCache.Next(); }
 
 bool CKyrBDataManager::LoadTestDetails(CKyrCompleteVavovuTest& test) {
     return SegmentTable->LoadSegments(test) && ResistanceTable->LoadResistances(test) &&
@@ -195,13 +208,11 @@ CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) 
         if (personGone) test.Person = nullptr;
         return nullptr;
     }
-    RemoveCachedTest(test.ID);  // a test another program deleted, as in AddGroup
+    TestCache.RemoveTest(test.ID);  // a test another program deleted, as in AddGroup
     // Else the list would hold this test alone and hide the older ones; the
     // copy read back makes way for the complete one.
-    if (!read && LoadPersonTests(person) == 1) RemoveCachedTest(test.ID);
-    TestList& list = TestCache[personId];
-    list.push_back(test);
-    return &list.back();
+    if (!read && LoadPersonTests(person) == 1) TestCache.RemoveTest(test.ID);
+    return &TestCache.Append(personId, test);
 }
 
 // The new ID is one that no detail row refers to (db::FreeId): rows another
@@ -241,29 +252,6 @@ bool CKyrBDataManager::DeleteTestRows(int id) {
     return TestTable->Delete(row) && DeleteDetailRows(id);
 }
 
-// A walk under way (FirstTest / NextTest) steps over the removed test, and
-// ends when its person's list goes.
-void CKyrBDataManager::RemoveCachedTest(int id) {
-    for (auto entry = TestCache.begin(); entry != TestCache.end();) {
-        const bool walked = CursorValid && entry->first == CursorPerson;
-        TestList& list = entry->second;
-        for (auto it = list.begin(); it != list.end();) {
-            if (it->ID != id) {
-                ++it;
-                continue;
-            }
-            if (walked && it == CursorPos) ++CursorPos;
-            it = list.erase(it);
-        }
-        if (!list.empty()) {
-            ++entry;
-            continue;
-        }
-        if (walked) CursorValid = false;
-        entry = TestCache.erase(entry);
-    }
-}
-
 // A test that is no longer the row under its ID leaves the cache with the
 // poll's event.
 bool CKyrBDataManager::DeleteTest(CKyrCompleteVavovuTest& test) {
@@ -272,7 +260,7 @@ bool CKyrBDataManager::DeleteTest(CKyrCompleteVavovuTest& test) {
     const std::string message = platform::FormatStr(platform::LoadStr(9213), {test.Name});
     if (!change.Active() || !StillStored(TestTable->HoldsTest(test), message) || !DeleteTestRows(id))
         return false;
-    change.AfterCommit([this, id] { RemoveCachedTest(id); });
+    change.AfterCommit([this, id] { TestCache.RemoveTest(id); });
     return change.Commit();
 }
 
@@ -307,16 +295,13 @@ bool CKyrBDataManager::DeletePersonTests(CKyrPerson& person) {
         if (!DeleteTestRows(id)) return false;
     const int personId = person.ID;
     change.AfterCommit([this, personId, ids] {
-        for (const int id : ids) RemoveCachedTest(id);
+        for (const int id : ids) TestCache.RemoveTest(id);
         ForgetPerson(personId);
     });
     return change.Commit();
 }
 
-void CKyrBDataManager::ForgetPerson(int id) {
-    TestCache.erase(id);
-    if (CursorValid && CursorPerson == id) CursorValid = false;
-}
+void CKyrBDataManager::ForgetPerson(int id) { TestCache.RemovePerson(id); }
 
 // The file decides, not the cache: the person's tests may never have been
 // loaded, or another program may have stored one since. The cache answers only
@@ -325,10 +310,9 @@ bool CKyrBDataManager::TestNameExists(const CKyrPerson* person, const std::strin
     if (!person) return false;
     const int stored = TestTable->HasTestNamed(person->ID, name);
     if (stored >= 0) return stored == 1;
-    const auto entry = TestCache.find(person->ID);
-    if (entry == TestCache.end()) return false;
-    return std::any_of(entry->second.begin(), entry->second.end(),
-                       [&](const CKyrCompleteVavovuTest& t) { return t.Name == name; });
+    if (!TestCache.contains(person->ID)) return false;
+    const TestList& tests = TestCache.at(person->ID);
+    return std::any_of(tests.begin(), tests.end(), [&](const CKyrCompleteVavovuTest& t) { return t.Name == name; });
 }
 
 bool CKyrBDataManager::FindMatchingTest(CKyrCompleteVavovuTest& test, CKyrPerson* person) {
@@ -341,12 +325,7 @@ bool CKyrBDataManager::FindMatchingTest(CKyrCompleteVavovuTest& test, CKyrPerson
     return false;
 }
 
-CKyrCompleteVavovuTest* CKyrBDataManager::FindTestById(int id) {
-    for (auto& [personId, list] : TestCache)
-        for (auto& test : list)
-            if (test.ID == id) return &test;
-    return nullptr;
-}
+CKyrCompleteVavovuTest* CKyrBDataManager::FindTestById(int id) { return TestCache.FindTest(id); }
 
 void CKyrBDataManager::OnTestInserted(int id) { RefreshTest(id, true); }
 
@@ -363,7 +342,7 @@ void CKyrBDataManager::RefreshTest(int id, bool inserted) {
     const auto loaded = TestTable->LoadTest(id);
     if (const CKyrCompleteVavovuTest* held = FindTestById(id)) {
         if (TestTable->HoldsTest(*held) != 0) return;
-        RemoveCachedTest(id);
+        TestCache.RemoveTest(id);
         if (Browser) Browser->OnTestDeleted();
     }
     if (!loaded || !inserted) return;
@@ -377,9 +356,7 @@ void CKyrBDataManager::RefreshTest(int id, bool inserted) {
     }
     if (!stored) {
         loaded->SetPerson(person);
-        TestList& list = TestCache[person->ID];
-        list.push_back(*loaded);
-        stored = &list.back();
+        stored = &TestCache.Append(person->ID, *loaded);
     }
     if (Browser) Browser->OnTestInserted(*stored);
 }

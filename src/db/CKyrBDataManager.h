@@ -44,6 +44,12 @@ public:
     CKyrCompleteVavovuTest* NextTest();
     int LoadPersonTests(CKyrPerson* person);  // 1 loaded, -1 failed (shown)
     int LoadAllTests();
+    // Reads the tests of persons whose tests are not cached yet, about
+    // `tests` of them per call, for the program to call while it waits for
+    // the user: the first search then finds them in memory instead of reading
+    // every person's tests. A read that fails ends it quietly (the next use
+    // reads again and reports). False once every person has had its turn.
+    bool PreloadTests(int tests);
     // Reads the test's segments, then their resistances and phase angles;
     // false when any of them could not be read.
     bool LoadTestDetails(CKyrCompleteVavovuTest& test);
@@ -93,7 +99,7 @@ public:
 
     static constexpr const char* kSoftware = "Nimbara Software";
 
-    PersonTestCache TestCache;  // by person ID
+    PersonTestCache TestCache;  // by person ID, and the walk of FirstTest / NextTest
     std::map<int, CKyrQuorvexLink> QuorvexLinks;  // by member ID
     std::map<std::string, NetworkCacheItem> NetworkCache;
     std::map<std::string, NetworkCacheItem> NetworkSendCache;
@@ -107,7 +113,6 @@ private:
     void CreateTables();
     void DeleteTables();
     void StampVersion();
-    void RemoveCachedTest(int id);
     bool PersonStillStored(const CKyrCompleteVavovuTest& test, int personId);
     void RefreshTest(int id, bool inserted);
     // The test's row, then its segment rows with their resistances and phase
@@ -128,8 +133,6 @@ private:
     std::unique_ptr<CKyrNetworkCacheDataCtrl> NetworkCacheTable;
     std::unique_ptr<CKyrNetworkCacheDataCtrl> NetworkSendCacheTable;
     std::unique_ptr<KyrDBEventListener> DBEventListener;
-
-    int CursorPerson = 0;
-    TestList::iterator CursorPos;
-    bool CursorValid = false;
+    std::vector<int> PreloadQueue;  // persons whose tests are still to read, the next one last
+    bool PreloadQueued = false;
 };

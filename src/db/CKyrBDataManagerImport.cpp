@@ -26,7 +26,7 @@ int CKyrBDataManager::ImportOldTests(COldDatabase& old, CKyrPerson& person, int&
     CKyrBTestDataCtrl::ReadOldVX250Tests(old, person, tests);
     CKyrBTestDataCtrl::ReadOldVB610Tests(old, person, tests);
     if (tests.empty()) return 0;
-    PersonTestCache present;
+    TestList present;
     if (!TestTable->LoadPersonTests(&person, present)) {
         db::ReportToUser(platform::FormatStr(platform::LoadStr(9207),
                                              {person.FirstName, person.LastName, sqlite3_errmsg(Database->GetHandle())}));
@@ -39,7 +39,7 @@ int CKyrBDataManager::ImportOldTests(COldDatabase& old, CKyrPerson& person, int&
             ++undated;
             continue;
         }
-        if (TakeMatchingTest(test, present[person.ID])) continue;
+        if (TakeMatchingTest(test, present)) continue;
         if (!InsertTestRows(test)) return -1;
         ++added;
     }

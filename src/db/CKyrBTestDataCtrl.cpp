@@ -93,7 +93,7 @@ bool CKyrBTestDataCtrl::Insert(CKyrCompleteVavovuTest& test) {
 
 bool CKyrBTestDataCtrl::Delete(CKyrCompleteVavovuTest& test) { return kColumns.DeleteRows(Handle(), {test.ID}); }
 
-bool CKyrBTestDataCtrl::LoadPersonTests(CKyrPerson* person, PersonTestCache& cache) {
+bool CKyrBTestDataCtrl::LoadPersonTests(CKyrPerson* person, TestList& tests) {
     if (!person) return false;
     SqlStatement st(Handle(), "SELECT * FROM VavovuTests WHERE PersonID = ?", SqlStatement::Reuse::Yes);
     if (!st.Prepared() || !st.BindInt(1, person->ID)) return false;
@@ -105,7 +105,7 @@ bool CKyrBTestDataCtrl::LoadPersonTests(CKyrPerson* person, PersonTestCache& cac
         test.Hydration = test.Hydration != 0.0 ? 1.0 : 0.0;
     });
     if (!read) return false;
-    if (!loaded.empty()) cache[person->ID] = std::move(loaded);
+    tests.splice(tests.end(), loaded);
     return true;
 }
 

@@ -21,10 +21,9 @@ public:
     bool Delete(CKyrCompleteVavovuTest& test) override;
     bool Update(CKyrCompleteVavovuTest&) override { return true; }
 
-    // Replaces the person's cache entry with the person's rows; a person
-    // without rows leaves the cache as it was. False when the table could not
-    // be read (the cache is then untouched).
-    bool LoadPersonTests(CKyrPerson* person, PersonTestCache& cache);
+    // Appends the person's rows to `tests`, each linked to the person. False
+    // when the table could not be read (`tests` is then untouched).
+    bool LoadPersonTests(CKyrPerson* person, TestList& tests);
     // The IDs of every row of the person; false when the table cannot be read.
     bool LoadPersonTestIds(int personId, std::vector<int>& ids);
     // 1 when the person has a test of exactly this name, 0 when not, -1 when

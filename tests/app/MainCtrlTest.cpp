@@ -5,13 +5,18 @@
 #include "app/MainView.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrDatabase_BDE.h"
+#include "db/Sql.h"
 #include "platform/Paths.h"
 #include "platform/StringTable.h"
 #include "support/KilledWriter.h"
 #include "support/LockWait.h"
 #include "support/RecordingMessageBox.h"
+#include "support/RegisterRecords.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -528,4 +533,47 @@ TEST_F(DatabaseOpeningTest, StartThatCannotMakeTheChangeLogSaysSoAndEnds) {
     EXPECT_FALSE(ctrl.IsTerminated());
     EXPECT_TRUE(box.recorder->texts.empty());
     EXPECT_EQ(ctrl.Database()->CheckTable("Change_Log"), 0);
+}
+
+// What a first search would pay, reading every person's tests from the file,
+// is paid after the start instead, in steps while the window waits: the start
+// reads no test, and once the steps are done a search reads none either.
+TEST_F(MainCtrlTest, EveryPersonsTestsAreReadWhileTheWindowWaitsAfterTheStart) {
+    App();
+    std::filesystem::create_directories(dir / "db");
+    const std::filesystem::path file = dir / "db" / "kyr.s3db";
+    constexpr int kPersons = 40, kTestsEach = 60;  // more tests than one step reads
+    {
+        auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
+        ASSERT_TRUE(database->Open(file.string()));
+        CKyrBDataManager data(nullptr, std::move(database));
+        CKyrGroup* group = records::AddGroup(data, "Yoga");
+        records::AddPerson(data, group, "Ohne", "Tests");
+        db::SqlTransaction tx(data.GetDatabase()->GetHandle());
+        for (int p = 0; p < kPersons; ++p) {
+            CKyrPerson* person = records::AddPerson(data, group, "Mitglied " + std::to_string(p), "Eva");
+            for (int t = 0; t < kTestsEach; ++t) records::AddTest(data, person, "Test " + std::to_string(t), 45000 + t);
+        }
+        ASSERT_TRUE(tx.Commit());
+    }
+    UseDatabasePath(file);
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    CKyrBDataManager& data = *ctrl.GetDataManager();
+    CKyrBDBBrowserCtrl& browser = *ctrl.GetBrowserCtrl();
+    EXPECT_EQ(data.TestCache.size(), 0u);
+    EXPECT_TRUE(browser.PreloadingTests());
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.PreloadingTests(), 60000);
+    ASSERT_EQ(data.TestCache.size(), static_cast<size_t>(kPersons));
+    std::map<int, const CKyrCompleteVavovuTest*> firstTests;
+    for (const auto& [person, tests] : data.TestCache) {
+        EXPECT_EQ(tests.size(), static_cast<size_t>(kTestsEach));
+        firstTests[person] = &tests.front();
+    }
+
+    browser.SearchDatabase("Test", 0, true, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.SearchRunning(), 60000);
+    EXPECT_EQ(browser.ListModel().rowCount(), kPersons * kTestsEach);
+    std::map<int, const CKyrCompleteVavovuTest*> after;
+    for (const auto& [person, tests] : data.TestCache) after[person] = &tests.front();
+    EXPECT_EQ(after, firstTests);  // each person's list is the one read after the start
 }

@@ -8,6 +8,7 @@
 #include "browser/TBaseDBBrowserForm.h"
 #include "browser/TContainerPanel.h"
 #include "browser/TSearchPanel.h"
+#include "db/Sql.h"
 #include "support/StateWait.h"
 
 #include <QAction>
@@ -29,6 +30,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -367,4 +370,125 @@ TEST_F(BrowserFormTest, DatabaseActions) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toLocalFile().toStdString(), std::filesystem::path(File()).parent_path().string() + "/");
     EXPECT_EQ(DatabaseFolderOf("--- Keine örtliche Darstellung ---"), std::nullopt);
+}
+
+// --- A search over many tests -------------------------------------------------
+
+namespace {
+
+// 60 more persons in "Yoga" with 200 tests each, "Test 0" to "Test 199": a
+// search for them takes several steps.
+class ManyTestsSearchTest : public BrowserFormTest {
+protected:
+    static constexpr int kPersons = 60, kTestsEach = 200, kTests = kPersons * kTestsEach;
+    void SetUp() override {
+        BrowserFormTest::SetUp();
+        for (int p = 0; p < kPersons; ++p) Person(yoga, "Mitglied " + std::to_string(100 + p), "Eva");
+        ASSERT_TRUE(db::ExecSql(data->GetDatabase()->GetHandle(),
+                                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                                    std::to_string(kTestsEach - 1) +
+                                    ") INSERT INTO VavovuTests (ID, PersonID, Name, Model, Created) "
+                                    "SELECT 1000 + p.ID * 1000 + n.i, p.ID, 'Test ' || n.i, 'VM-870', 45000 + n.i "
+                                    "FROM Persons p, n WHERE p.LastName LIKE 'Mitglied%'"));
+        ctrl->BuildTree(-1);
+        ctrl->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeSearch, true);
+        form->SearchPanel->SearchNameEdit->setText(QStringLiteral("Test"));
+        form->SearchPanel->SearchTypeComboBox->setCurrentIndex(3);
+    }
+    int Rows() const { return ctrl->ListModel().rowCount(); }
+    // Any step of the search queued before this call has run when it returns.
+    static void LetQueuedStepsRun() {
+        bool ticked = false;
+        QTimer::singleShot(20, [&] { ticked = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ticked, 60000);
+    }
+};
+
+}  // namespace
+
+// The click returns with the first results shown and "Suche stoppen" enabled;
+// the rest come in further steps through the event loop, each shown as it
+// comes, while the button stays enabled.
+TEST_F(ManyTestsSearchTest, ResultsComeInStepsWhileStopIsEnabled) {
+    std::vector<int> shown;  // the rows after each addition
+    bool stopEnabledThroughout = true;
+    QObject::connect(&ctrl->ListModel(), &QAbstractItemModel::rowsInserted, form.get(), [&] {
+        shown.push_back(Rows());
+        stopEnabledThroughout &= form->SearchPanel->StopSearchButton->isEnabled();
+    });
+    QTest::mouseClick(form->SearchPanel->SearchNowButton, Qt::LeftButton);
+    EXPECT_TRUE(form->SearchPanel->StopSearchButton->isEnabled());
+    EXPECT_FALSE(form->SearchPanel->SearchNowButton->isEnabled());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GT(shown[0], 0);
+    EXPECT_LT(shown[0], kTests);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!form->SearchPanel->StopSearchButton->isEnabled(), 60000);
+    EXPECT_TRUE(form->SearchPanel->SearchNowButton->isEnabled());
+    EXPECT_GE(shown.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_TRUE(stopEnabledThroughout);
+    ASSERT_EQ(Rows(), kTests);
+
+    // The list's order as a search in one go gave it: by name, and tests of
+    // the same name in the order of their persons in the tree.
+    const auto& items = ctrl->ListModel().Items();
+    std::vector<int> ownersOfTest0;
+    for (size_t i = 1; i < items.size(); ++i) ASSERT_LE(CompareText(items[i - 1].Caption, items[i].Caption), 0);
+    for (const auto& item : items)
+        if (item.Caption == "Test 0") ownersOfTest0.push_back(item.OwnerID);
+    std::vector<int> treeOrder;
+    for (int row = 0; row < Node(1, yoga->ID)->rowCount(); ++row) {
+        const int id = CKyrBrowserTreeModel::Id(Node(1, yoga->ID)->child(row));
+        if (ctrl->GetDataManager()->FindPerson(id)->LastName.starts_with("Mitglied")) treeOrder.push_back(id);
+    }
+    EXPECT_EQ(ownersOfTest0, treeOrder);
+}
+
+// "Suche stoppen" ends the search at once: no row is added after the click,
+// what was found stays, sorted, and the next search can start.
+TEST_F(ManyTestsSearchTest, StopEndsTheSearchAndKeepsWhatWasFound) {
+    QTest::mouseClick(form->SearchPanel->SearchNowButton, Qt::LeftButton);
+    ASSERT_TRUE(form->SearchPanel->StopSearchButton->isEnabled());
+    QTest::mouseClick(form->SearchPanel->StopSearchButton, Qt::LeftButton);
+    const int atStop = Rows();
+    EXPECT_FALSE(form->SearchPanel->StopSearchButton->isEnabled());
+    EXPECT_TRUE(form->SearchPanel->SearchNowButton->isEnabled());
+    LetQueuedStepsRun();
+    EXPECT_EQ(Rows(), atStop);
+    EXPECT_GT(atStop, 0);
+    EXPECT_LT(atStop, kTests);
+    const auto& items = ctrl->ListModel().Items();
+    for (size_t i = 1; i < items.size(); ++i) ASSERT_LE(CompareText(items[i - 1].Caption, items[i].Caption), 0);
+
+    // Another node shown in the database view takes the list over: a search
+    // under way ends, and adds nothing to that node's list.
+    QTest::mouseClick(form->SearchPanel->SearchNowButton, Qt::LeftButton);
+    ASSERT_TRUE(ctrl->SearchRunning());
+    ctrl->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeDatabase, true);
+    Select(2, anna->ID);
+    LetQueuedStepsRun();
+    EXPECT_FALSE(ctrl->SearchRunning());
+    EXPECT_FALSE(form->SearchPanel->StopSearchButton->isEnabled());
+    EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"Juni", "Mai"}));
+}
+
+// Narrowing the shown results keeps the matching rows in their order in one
+// pass, and the selected row stays selected.
+TEST_F(ManyTestsSearchTest, NarrowingKeepsTheOrderAndTheSelection) {
+    QTest::mouseClick(form->SearchPanel->SearchNowButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!ctrl->SearchRunning(), 60000);
+    const int chosenId = 1000 + 1000 * ctrl->ListModel().Item(0).OwnerID + 150;  // a "Test 150"
+    ASSERT_GE(ctrl->ListModel().FindItem(3, chosenId), 0);
+    SelectRow(ctrl->ListModel().FindItem(3, chosenId));
+    form->SearchPanel->SearchOptionsRadioGroup->button(1)->click();  // "Nur Durchsuchen"
+    form->SearchPanel->SearchNameEdit->setText(QStringLiteral("Test 15"));
+    QTest::mouseClick(form->SearchPanel->SearchNowButton, Qt::LeftButton);
+    EXPECT_EQ(Rows(), kPersons * 11);  // Test 15 and Test 150 to 159
+    EXPECT_EQ(form->ContentsDetailsView->model()->rowCount(), kPersons * 11);
+    const int selected = ctrl->SelectedRow();
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(ctrl->ListModel().Item(selected).ID, chosenId);
+    const auto& items = ctrl->ListModel().Items();
+    for (size_t i = 1; i < items.size(); ++i) ASSERT_LE(CompareText(items[i - 1].Caption, items[i].Caption), 0);
 }

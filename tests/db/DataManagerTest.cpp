@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace {
@@ -251,7 +253,7 @@ TEST_F(DataManagerTest, OwnWritesComeBackWithoutChangingAnything) {
     ASSERT_TRUE(stored);
     Poll();
     EXPECT_TRUE(browser.calls.empty());
-    EXPECT_EQ(m->TestCache[p->ID].size(), 1u);
+    EXPECT_EQ(m->TestCache.at(p->ID).size(), 1u);
     ASSERT_TRUE(m->DeleteTest(*stored));
     EXPECT_EQ(m->TestCache.count(p->ID), 0u);
     Poll();
@@ -270,7 +272,7 @@ TEST_F(DataManagerTest, TestIsWrittenAndDeletedWithAllItsDetailRows) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(t.ID, 2);
     EXPECT_EQ(stored->ID, 2);
-    EXPECT_EQ(&m->TestCache[p->ID].back(), stored);
+    EXPECT_EQ(&m->TestCache.at(p->ID).back(), stored);
     EXPECT_EQ(ShellCounts(), "2 6 6 6\n");
 
     // The details read back into a copy, as the analysis views do.
@@ -433,7 +435,7 @@ TEST_F(DataManagerTest, AddingATestLoadsThePersonsOlderTestsFirst) {
     probe.SetCreated(t.Created + 0.5);
     EXPECT_FALSE(m->FindMatchingTest(probe, p));
     Poll();
-    EXPECT_EQ(m->TestCache[p->ID].size(), 2u);  // the events add nothing twice
+    EXPECT_EQ(m->TestCache.at(p->ID).size(), 2u);  // the events add nothing twice
     EXPECT_EQ(m->CountTests(nullptr, p), 2);
     EXPECT_EQ(m->CountTests(g, nullptr), 2);
     EXPECT_EQ(m->CountTests(nullptr, nullptr), 2);
@@ -1359,4 +1361,100 @@ TEST_F(DataManagerTest, ATestWhoseNameReadsBackOtherwiseIsStillTheRows) {
     ASSERT_TRUE(m->DeleteTest(*m->FirstTest(p)));
     EXPECT_TRUE(messages.recorder->texts.empty()) << messages.recorder->texts.front();
     EXPECT_EQ(Peer().Count("VavovuTests"), 0);
+}
+
+// The lookups by ID answer at once from an index kept with the model and the
+// test cache. After every kind of change, by this program or another one,
+// they must still name exactly the record a walk of the model finds, and
+// nothing for a record that is gone (its memory freed).
+TEST_F(DataManagerTest, LookupsByIdFollowEveryChangeOfTheModel) {
+    auto m = OpenManager();
+    std::set<int> groupIds, personIds, testIds;  // every ID seen so far
+    const auto check = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        std::map<int, CKyrGroup*> groups;
+        std::map<int, CKyrPerson*> persons;
+        std::map<int, CKyrCompleteVavovuTest*> tests;
+        for (CKyrGroup* g = m->FirstGroup(); g; g = m->NextGroup()) {
+            groups.emplace(g->ID, g);
+            for (CKyrPerson& p : g->Persons) {
+                persons.emplace(p.ID, &p);
+                for (auto* t = m->FirstTest(&p); t; t = m->NextTest()) tests.emplace(t->ID, t);
+            }
+        }
+        for (const auto& [id, g] : groups) groupIds.insert(id);
+        for (const auto& [id, p] : persons) personIds.insert(id);
+        for (const auto& [id, t] : tests) testIds.insert(id);
+        const auto held = [](const auto& map, int id) { return map.contains(id) ? map.at(id) : nullptr; };
+        for (const int id : groupIds) EXPECT_EQ(m->FindGroup(id), held(groups, id)) << "group " << id;
+        for (const int id : personIds) EXPECT_EQ(m->FindPerson(id), held(persons, id)) << "person " << id;
+        for (const int id : testIds) EXPECT_EQ(m->FindTestById(id), held(tests, id)) << "test " << id;
+    };
+    const auto addTest = [&](CKyrPerson* p, const std::string& name) {
+        CKyrCompleteVavovuTest t = TrunkTest(p, name);
+        return m->AddTest(t);
+    };
+    OtherProgram peer = Peer();
+    const auto exec = [&](const std::string& sql) {
+        ASSERT_TRUE(peer.Exec(sql)) << peer.error;
+        Poll();
+    };
+
+    CKyrGroup* a = AddGroup(*m, "A");
+    CKyrGroup* b = AddGroup(*m, "B");
+    CKyrPerson* anna = AddPerson(*m, a, "Anna");
+    CKyrPerson* ben = AddPerson(*m, a, "Ben");
+    CKyrPerson* cora = AddPerson(*m, b, "Cora");
+    ASSERT_TRUE(addTest(anna, "a1") && addTest(anna, "a2") && addTest(ben, "b1") && addTest(cora, "c1"));
+    Poll();
+    check("this program added groups, persons and tests");
+
+    ASSERT_TRUE(m->DeleteTest(*m->FirstTest(anna)));
+    ASSERT_TRUE(m->DeletePerson(ben));
+    check("this program deleted a test and a person with its tests");
+
+    // As the browser's drag and drop moves a person: stored, then moved in the model.
+    CKyrPerson moved = *anna;
+    moved.SetGroup(b);
+    ASSERT_TRUE(m->UpdatePerson(moved));
+    a->MovePerson(b, anna);
+    Poll();
+    check("this program moved a person to another group");
+
+    const std::string annaId = std::to_string(anna->ID), coraId = std::to_string(cora->ID);
+    exec("INSERT INTO Groups (ID, Name) VALUES (50, 'Fremd');"
+         "INSERT INTO Persons (ID, LastName, GroupID) VALUES (60, 'Dora', 50), (61, 'Emil', 50);"
+         "INSERT INTO VavovuTests (ID, PersonID, Name) VALUES (70, 60, 'd1'), (71, 61, 'e1'), (72, " + coraId +
+         ", 'c2');");
+    check("another program added a group, persons and tests");
+
+    exec("UPDATE Persons SET GroupID = 50 WHERE ID = " + coraId + "; UPDATE Persons SET GroupID = " +
+         std::to_string(a->ID) + " WHERE ID = 61;");
+    check("another program moved persons between groups");
+
+    exec("DELETE FROM VavovuTests WHERE ID = 72; DELETE FROM VavovuTests WHERE PersonID = " + annaId +
+         "; DELETE FROM Persons WHERE ID = " + annaId + ";");
+    check("another program deleted a test, and a person with its tests");
+
+    exec("DELETE FROM VavovuTests WHERE PersonID IN (SELECT ID FROM Persons WHERE GroupID = 50);"
+         "DELETE FROM Persons WHERE GroupID = 50; DELETE FROM Groups WHERE ID = 50;");
+    check("another program deleted a group with its persons");
+
+    // Another program reuses a freed person ID before this program polls.
+    CKyrPerson* fritz = AddPerson(*m, b, "Fritz");
+    ASSERT_TRUE(fritz && addTest(fritz, "f1"));
+    const std::string fritzId = std::to_string(fritz->ID);
+    exec("DELETE FROM VavovuTests WHERE PersonID = " + fritzId + "; DELETE FROM Persons WHERE ID = " + fritzId +
+         "; INSERT INTO Persons (ID, LastName, GroupID, Created) VALUES (" + fritzId + ", 'Gustav', " +
+         std::to_string(b->ID) + ", 1);");
+    check("another program gave a freed person ID to a new person");
+    ASSERT_TRUE(m->FindPerson(std::stoi(fritzId)));
+    EXPECT_EQ(m->FindPerson(std::stoi(fritzId))->LastName, "Gustav");
+
+    const int bId = b->ID;
+    ASSERT_TRUE(m->ReloadRegister());
+    check("the register was read afresh");
+
+    ASSERT_TRUE(m->DeleteGroup(m->FindGroup(bId)));
+    check("this program deleted a group with its persons");
 }

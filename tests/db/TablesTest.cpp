@@ -330,11 +330,10 @@ TEST_F(TablesTest, TestsRoundTripEveryColumn) {
     EXPECT_EQ(loaded->PersonID, person.ID);
     ExpectSameTest(test, *loaded);
 
-    PersonTestCache cache;
+    TestList cache;
     ASSERT_TRUE(tests.LoadPersonTests(&person, cache));
     ASSERT_EQ(cache.size(), 1u);
-    ASSERT_EQ(cache[person.ID].size(), 1u);
-    const CKyrCompleteVavovuTest& cached = cache[person.ID].front();
+    const CKyrCompleteVavovuTest& cached = cache.front();
     EXPECT_EQ(cached.Person, &person);
     ExpectSameTest(test, cached);
 
@@ -361,17 +360,16 @@ TEST_F(TablesTest, TestValuesAsStored) {
     // it to the flag, a single load gives it as stored.
     OtherProgram peer = Peer();
     ASSERT_TRUE(peer.Exec("UPDATE VavovuTests SET Hydration = 37.5"));
-    PersonTestCache cache;
+    TestList cache;
     ASSERT_TRUE(tests.LoadPersonTests(&person, cache));
-    EXPECT_DOUBLE_EQ(cache[3].front().Hydration, 1.0);
+    EXPECT_DOUBLE_EQ(cache.front().Hydration, 1.0);
     EXPECT_DOUBLE_EQ(tests.LoadTest(unset.ID)->Hydration, 37.5);
 
-    // A person without tests leaves an earlier entry as it was.
+    // A person without tests adds nothing to what the list holds.
     CKyrPerson nobody;
     nobody.SetID(4);
-    cache[4].push_back(CKyrCompleteVavovuTest(&nobody));
     ASSERT_TRUE(tests.LoadPersonTests(&nobody, cache));
-    EXPECT_EQ(cache[4].size(), 1u);
+    EXPECT_EQ(cache.size(), 1u);
     EXPECT_EQ(tests.LoadTest(999), nullptr);
 
     // Deleting the highest test frees its ID for the next one.
