@@ -238,7 +238,7 @@ void CKyrBMainCtrl::ShowTestHistory(CKyrPerson* person) {
     if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<CKyrCompleteVavovuTest*> tests;
     for (CKyrCompleteVavovuTest* t = DataManager->FirstTest(person); t; t = DataManager->NextTest()) tests.push_back(t);
-    for (CKyrCompleteVavovuTest* t : tests) DataManager->LoadTestDetails(*t);
+    DataManager->LoadTestDetails(tests);
     if (tests.size() >= 2) BrowserCtrl->DockController(std::make_unique<CAnalyzeCtrl>(tests, person, DataManager.get()));
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
     if (tests.size() < 2) platform::ShowMessage(LoadStr(7074));
@@ -311,7 +311,7 @@ void CKyrBMainCtrl::CompareTests() {
                 AddTestsOf(*DataManager, *person, tests);
             }
         }
-        for (CKyrCompleteVavovuTest* t : tests) DataManager->LoadTestDetails(*t);
+        DataManager->LoadTestDetails(tests);
     }
     if (tests.size() < 2) return TooFewTests();
     const WaitCursor wait;
