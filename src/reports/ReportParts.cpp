@@ -139,7 +139,7 @@ void AddCompanyBlock(ReportBand& band, double left, double top, const CompanyTex
 // Rendered at twice the slot's size: sharp on paper, and the chart's
 // texts keep their size against its plot when the image fills the slot.
 QImage ChartImage(QChartView& view, QSizeF size) {
-    const QSize pixels = (size * 2).toSize();
+    const QSize pixels(ChartColumns(size), int(size.height() * 2));
     view.resize(pixels);
     view.grab();  // lays the chart out; a view never shown cuts its labels
     QImage image(pixels, QImage::Format_RGB32);
@@ -149,6 +149,8 @@ QImage ChartImage(QChartView& view, QSizeF size) {
     view.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)), QRect(QPoint(0, 0), pixels));
     return image;
 }
+
+int ChartColumns(QSizeF size) { return int(size.width() * 2); }
 
 ReportItem ChartItem(const std::string& name, const QRectF& rect, const QImage& image) {
     ReportItem item;

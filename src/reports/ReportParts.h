@@ -45,6 +45,8 @@ ReportBand RowTitleBand(const std::string& name, double height, const std::strin
 // The chart a view draws, rendered as it stands into an image for a slot of
 // `size` report pixels; the view is resized for it.
 QImage ChartImage(QChartView& view, QSizeF size);
+// The pixel columns of that image: the most a printed series can show.
+int ChartColumns(QSizeF size);
 ReportItem ChartItem(const std::string& name, const QRectF& rect, const QImage& image);
 
 // One decimal with a point, whatever the value: the reports that print a

@@ -69,11 +69,13 @@ private:
         for (std::size_t n = 0; n < charts.size() && n < 8; ++n) {
             HistoryChart data = source.ForPage(charts[n].Tag, 0);
             data.Title.clear();
+            const QSizeF slot(329, 185);
             HistoryChartView view;
+            view.SetColumns(ChartColumns(slot));
             view.Show(data);
             view.chart()->legend()->hide();
-            band.Items.push_back(ChartItem("QRChart" + std::to_string(n + 1), QRectF(kPlaces[n], QSizeF(329, 185)),
-                                           ChartImage(view, QSizeF(329, 185))));
+            band.Items.push_back(
+                ChartItem("QRChart" + std::to_string(n + 1), QRectF(kPlaces[n], slot), ChartImage(view, slot)));
         }
         AddFrame(band);
         return band;
