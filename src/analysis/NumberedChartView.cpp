@@ -14,8 +14,6 @@ constexpr int kLeftAxisAllowance = 90;
 
 }  // namespace
 
-QStringList NumberedChartView::AxisLabels() const { return axis_ ? axis_->categoriesLabels() : QStringList(); }
-
 void NumberedChartView::NamePositions(QCategoryAxis* axis, std::vector<Position> positions, bool centred) {
     axis_ = axis;
     positions_ = std::move(positions);

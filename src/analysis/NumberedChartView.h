@@ -15,9 +15,6 @@ class NumberedChartView : public QChartView {
 public:
     using QChartView::QChartView;
 
-    // The names the bottom axis shows now, left to right.
-    QStringList AxisLabels() const;
-
 protected:
     struct Position {
         double At = 0;

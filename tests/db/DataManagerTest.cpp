@@ -7,6 +7,7 @@
 #include "db/CKyrBDataManager.h"
 #include "db/Sql.h"
 #include "platform/Cp1252.h"
+#include "support/StatementCount.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -1390,11 +1391,6 @@ std::string DetailsText(const CKyrCompleteVavovuTest& t) {
     return text;
 }
 
-int TracedStatements(unsigned, void* count, void*, void*) {
-    ++*static_cast<int*>(count);
-    return 0;
-}
-
 }  // namespace
 
 // A group's comparison reads the details of thousands of tests: one query per
@@ -1440,11 +1436,11 @@ TEST_F(DataManagerTest, ManyTestsReadTheSameDetailsInOneQueryPerTable) {
     std::vector<CKyrCompleteVavovuTest*> tests;
     for (auto& t : batch) tests.push_back(t.get());
 
-    int statements = 0;
-    sqlite3_trace_v2(m->GetDatabase()->GetHandle(), SQLITE_TRACE_STMT, TracedStatements, &statements);
-    ASSERT_TRUE(m->LoadTestDetails(tests));
-    sqlite3_trace_v2(m->GetDatabase()->GetHandle(), 0, nullptr, nullptr);
-    EXPECT_EQ(statements, 3);
+    {
+        const StatementCount statements(m->GetDatabase()->GetHandle());
+        ASSERT_TRUE(m->LoadTestDetails(tests));
+        EXPECT_EQ(statements.Count(), 3);
+    }
 
     for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(DetailsText(*batch[i]), DetailsText(*one[i])) << i;
     EXPECT_EQ(DetailsText(*batch[4]), DetailsText(*one[0]));
