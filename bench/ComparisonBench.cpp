@@ -14,13 +14,11 @@
 #include "browser/TBaseDBBrowserForm.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
-#include "db/CKyrPhaseDataCtrl.h"
-#include "db/CKyrResistanceDataCtrl.h"
-#include "db/CKyrTestSegmentDataCtrl.h"
 #include "model/Settings.h"
 #include "platform/SecretStore.h"
 
 #include "BenchRegister.h"
+#include "support/StoredSegmentalTests.h"
 
 #include <QApplication>
 #include <QCategoryAxis>
@@ -48,6 +46,10 @@ public:
     void ShowWebImportButton() override {}
     void ShowClientForm(QWidget*) override {}
     void RunSettingsDialog(CaKyrDatabase*) override {}
+    // The large group's comparison puts its progress window up, as the main window does.
+    std::unique_ptr<WorkProgress> StartWork(const std::string& text, int steps) override {
+        return std::make_unique<WorkProgress>(QString::fromStdString(text), steps);
+    }
 };
 
 class NoPasswords : public PasswordPrompt {
@@ -56,61 +58,26 @@ public:
     std::optional<NewPassword> AskNewPassword() override { return std::nullopt; }
 };
 
-// A group of `tests` segmental tests, ten per person, written in one transaction.
+// A group of `tests` segmental tests, ten per person.
 void FillGroup(CaKyrDatabase& db, const std::string& name, int tests) {
     CGroupKyrDataCtrl groups(&db);
     CPersonKyrDataCtrl persons(&db);
-    CKyrBTestDataCtrl table(&db);
-    CKyrTestSegmentDataCtrl segments(&db);
-    CKyrResistanceDataCtrl resistances(&db);
-    CKyrPhaseDataCtrl phases(&db);
     db::SqlTransaction tx(db.GetHandle());
     CKyrGroup group;
     group.SetName(name);
     groups.Insert(group);
+    std::vector<CKyrPerson> made;
+    made.reserve(std::size_t(tests / kTestsPerPerson));
     for (int p = 0; p < tests / kTestsPerPerson; ++p) {
-        CKyrPerson person(&group);
-        person.SetLastName("Muster " + std::to_string(p));
-        person.SetFirstName("Eva");
-        person.SetSex(p % 2 ? "M" : "F");
-        persons.Insert(person);
-        for (int t = 0; t < kTestsPerPerson; ++t) {
-            const int i = p * kTestsPerPerson + t;
-            CKyrCompleteVavovuTest test(&person);
-            test.SetName("Test " + std::to_string(t));
-            test.SetCreated(40000 + i * 0.37);
-            test.SetModel("VM-890");
-            test.SetGender(person.Sex);
-            test.SetAgeInTest(20 + i % 50);
-            test.SetHeight(160 + i % 30);
-            test.SetWeight(55 + (i % 400) * 0.1);
-            test.SetFatPercent(12 + (i % 250) * 0.1);
-            test.SetFatMass(10 + (i % 90) * 0.1);
-            test.SetFFM(45 + (i % 90) * 0.1);
-            test.SetTBW(33 + (i % 50) * 0.2);
-            test.SetBMI(19 + (i % 90) * 0.1);
-            test.SetBMR(6500 + i % 900);
-            test.SetImpedance(450 + i % 100);
-            test.SetVisceralScore(1 + i % 15);
-            test.SetMuscleMass(40 + (i % 30) * 0.3);
-            table.Insert(test);
-            for (int type = 0; type < 6; ++type) {
-                CKyrSegmentVavovuTest s(&test);
-                s.SetType(type);
-                s.SetFatPercent(15.5f + type + i % 7);
-                s.SetFatMass(2.5f + type);
-                s.SetFFM(8.5f + type);
-                s.SetMuscleMass(7.5f + type);
-                s.SetImpedance(200 + 10 * type);
-                segments.Insert(test.ID, s);
-                const float r = 300.5f + type + i % 13;
-                resistances.Insert(test.ID, type,
-                                   CKyrResistance(&s, r, r - 10, r - 20, r - 30, r - 40, r - 50, -10, -20, -30, -25,
-                                                  -15, -5));
-                phases.Insert(test.ID, type, CKyrPhase(&s, 5.5f + 0.1f * type));
-            }
-        }
+        made.emplace_back(&group);
+        made.back().SetLastName("Muster " + std::to_string(p));
+        made.back().SetFirstName("Eva");
+        made.back().SetSex(p % 2 ? "M" : "F");
+        persons.Insert(made.back());
     }
+    std::vector<CKyrPerson*> owners;
+    for (CKyrPerson& p : made) owners.push_back(&p);
+    StoreSegmentalTests(db, owners, tests);
     tx.Commit();
 }
 

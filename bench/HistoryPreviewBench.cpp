@@ -2,7 +2,7 @@
 // 200, from the print command to the shown preview, with eight charts chosen
 // and with none. The difference of the two is what the charts cost; the rest
 // is the table of one row per test, which grows with the tests by nature.
-// Prints the times (fastest of three rounds), the ratios and their goal.
+// Prints the times (fastest of seven rounds), the ratios and their goal.
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/TViewAllForm.h"
 #include "model/CKyrGroup.h"
@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kFew = 200, kMany = 2000;
 constexpr double kGoal = 2.0;  // many / few, charts and preview
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -75,25 +75,33 @@ struct Run {
 };
 
 // From the print command to the first page on screen; the chooser answers at once.
-Run Preview(CAnalyzeCtrl& ctrl, int charts) {
+Run PreviewOnce(CAnalyzeCtrl& ctrl, int charts) {
     TPrintItemsForm::Choose = [charts](PrintItems& items, bool) {
         for (std::size_t i = 0; i < items.Items.size(); ++i) items.SetChecked(i, int(i) < charts);
         return true;
     };
-    Run best;
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    ctrl.Print(true);
+    TFKyrReportPreviewForm* preview = OpenPreview();
+    if (!preview) return run;
+    QApplication::processEvents();
+    preview->grab();
+    run.seconds = Seconds(start);
+    run.pages = preview->PageCount();
+    preview->close();
+    QApplication::processEvents();
+    return run;
+}
+
+// The fastest of the rounds, with and without charts in turn, so that a
+// busy moment of the machine weighs on both alike.
+void Preview(CAnalyzeCtrl& ctrl, Run& withCharts, Run& withoutCharts) {
     for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        ctrl.Print(true);
-        TFKyrReportPreviewForm* preview = OpenPreview();
-        if (!preview) return best;
-        QApplication::processEvents();
-        preview->grab();
-        best.seconds = std::min(best.seconds, Seconds(start));
-        best.pages = preview->PageCount();
-        preview->close();
-        QApplication::processEvents();
+        const Run with = PreviewOnce(ctrl, 8), without = PreviewOnce(ctrl, 0);
+        if (with.seconds < withCharts.seconds) withCharts = with;
+        if (without.seconds < withoutCharts.seconds) withoutCharts = without;
     }
-    return best;
 }
 
 }  // namespace
@@ -122,8 +130,7 @@ int main(int argc, char** argv) {
         for (auto& t : owned) tests.push_back(t.get());
         CAnalyzeCtrl ctrl(tests, &person, nullptr);
         ctrl.AllForm->resize(1366, 600);
-        preview[k] = Preview(ctrl, 8);
-        table[k] = Preview(ctrl, 0);
+        Preview(ctrl, preview[k], table[k]);
     }
     const double charts[2] = {preview[0].seconds - table[0].seconds, preview[1].seconds - table[1].seconds};
     std::printf("History preview, %d vs %d tests (fastest of %d rounds)\n", kMany, kFew, kRounds);

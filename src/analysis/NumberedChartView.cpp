@@ -25,9 +25,11 @@ void NumberedChartView::NamePositions(QCategoryAxis* axis, std::vector<Position>
     Relabel();
 }
 
+// The names are chosen before the chart takes its new size, so that the chart
+// lays them out with it: a picture taken at once shows them.
 void NumberedChartView::resizeEvent(QResizeEvent* event) {
-    QChartView::resizeEvent(event);
     Relabel();
+    QChartView::resizeEvent(event);
 }
 
 // A view that has no size yet (never shown nor resized) gets as many names as

@@ -139,7 +139,7 @@ void AddCompanyBlock(ReportBand& band, double left, double top, const CompanyTex
 // Rendered at twice the slot's size: sharp on paper, and the chart's
 // texts keep their size against its plot when the image fills the slot.
 QImage ChartImage(QChartView& view, QSizeF size) {
-    const QSize pixels(ChartColumns(size), int(size.height() * 2));
+    const QSize pixels = (size * 2).toSize();
     view.resize(pixels);
     view.grab();  // lays the chart out; a view never shown cuts its labels
     QImage image(pixels, QImage::Format_RGB32);
@@ -150,7 +150,7 @@ QImage ChartImage(QChartView& view, QSizeF size) {
     return image;
 }
 
-int ChartColumns(QSizeF size) { return int(size.width() * 2); }
+int ChartColumns(QSizeF size) { return int(size.width()); }
 
 ReportItem ChartItem(const std::string& name, const QRectF& rect, const QImage& image) {
     ReportItem item;

@@ -2,15 +2,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
 WorkProgress::WorkProgress(const QString& text, int steps, QWidget* over) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible()) window->repaint();
     QWidget* parent = over ? over->window() : QApplication::activeWindow();
     window_ = new QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     // It never takes the activation from the window that the work serves.
@@ -28,8 +28,14 @@ WorkProgress::WorkProgress(const QString& text, int steps, QWidget* over) {
     layout->addWidget(bar_);
     window_->setMinimumWidth(360);
     window_->show();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    window_->repaint();
+    // Nothing is drawn into a window before the display has put it on screen:
+    // a few rounds of events wait for that, at most half a second. They also
+    // draw anew what a dialog closed just before uncovered.
+    QElapsedTimer waited;
+    waited.start();
+    do QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    while (!(window_ && window_->windowHandle() && window_->windowHandle()->isExposed()) && waited.elapsed() < 500);
+    if (window_) window_->repaint();
 }
 
 WorkProgress::~WorkProgress() { delete window_.data(); }

@@ -1,11 +1,10 @@
 #pragma once
 // Work that keeps the GUI thread busy for a while (the preview of a long
-// history, the comparison of a large group): when it starts, every window is
-// drawn anew, so that none still shows a dialog closed just before, and a
-// small window names the work and moves its bar at each step. One round of
-// events puts that window on screen; after it no event is handled until the
-// work is done, so nothing can change the records the work reads, and input
-// waits.
+// history, the comparison of a large group): a small window names the work
+// and moves its bar at each step. The events that put it on screen are
+// handled first, which also draws anew what a dialog closed just before
+// uncovered; after them no event is handled until the work is done, so
+// nothing can change the records the work reads, and input waits.
 #include <QDialog>
 #include <QPointer>
 #include <QString>

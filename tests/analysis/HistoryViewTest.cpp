@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCategoryAxis>
 #include <QComboBox>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QScrollBar>
@@ -117,8 +118,9 @@ TEST_F(HistoryViewTest, FewTestsAreEachNamedOnTheAxis) {
 TEST_F(HistoryViewTest, APrintedChartOfThousandsOfTestsDrawsWhatItsColumnsShow) {
     h.AddTests(2000);
     for (int k = 0; k < 2000; ++k) h[k].SetWeight(70 + k % 7 + (k == 1234 ? 40 : 0) - (k == 77 ? 30 : 0));
-    const HistoryChart data = HistoryCharts(h.tests, &h.f.person, true).ForPage(kHistWeightPage, 0);
+    HistoryChart data = HistoryCharts(h.tests, &h.f.person, true).ForPage(kHistWeightPage, 0);
     ASSERT_EQ(data.Points.size(), 2000u);
+    data.Title.clear();  // as printed
     constexpr int kColumns = 658;
     HistoryChartView printed;
     printed.SetColumns(kColumns);
@@ -141,11 +143,16 @@ TEST_F(HistoryViewTest, APrintedChartOfThousandsOfTestsDrawsWhatItsColumnsShow) 
         widen(drawn, column(line[i].x()), line[i].y());
     }
     EXPECT_EQ(drawn, all);
+    // At each width the names are laid out whole in the picture taken at once.
     for (const int width : {300, 658, 3000}) {
         printed.resize(width, 370);
         printed.grab();
         EXPECT_LE(BottomAxisLabels(printed).size(), 40) << width;
         EXPECT_GE(BottomAxisLabels(printed).size(), 2) << width;
+        for (QGraphicsItem* item : printed.scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                EXPECT_FALSE(text->toPlainText().endsWith("...") || text->toPlainText().endsWith(QChar(0x2026)))
+                    << width << " " << text->toPlainText().toStdString();
     }
 
     HistoryChartView shown;

@@ -4,13 +4,9 @@
 // window names the work; a person's few tests need no such window.
 #include "MainCtrlFixture.h"
 #include "analysis/CComparisonCtrl.h"
-#include "db/CKyrBTestDataCtrl.h"
-#include "db/CKyrPhaseDataCtrl.h"
-#include "db/CKyrResistanceDataCtrl.h"
-#include "db/CKyrTestSegmentDataCtrl.h"
-#include "db/Sql.h"
 #include "platform/StringTable.h"
 #include "support/StatementCount.h"
+#include "support/StoredSegmentalTests.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +25,12 @@ class CompareCommandTest : public MainCtrlWithPerson {
 protected:
     void SetUp() override { Start(view); }
 
-    // `count` tests of six segments, each with its resistance and phase rows,
-    // spread over persons of a new group, written as a measurement would.
+    // A new group of ten persons with `count` segmental tests.
     CKyrGroup* GroupWithTests(int count) {
         CBaseKyrDataManager& data = *ctrl->GetDataManager();
         CKyrGroup g;
         g.SetName("Kurs");
         CKyrGroup* group = data.AddGroup(g);
-        CaKyrDatabase& db = *ctrl->GetDataManager()->GetDatabase();
-        CKyrBTestDataCtrl tests(&db);
-        CKyrTestSegmentDataCtrl segments(&db);
-        CKyrResistanceDataCtrl resistances(&db);
-        CKyrPhaseDataCtrl phases(&db);
         std::vector<CKyrPerson*> persons;
         for (int p = 0; p < 10; ++p) {
             CKyrPerson person(group);
@@ -48,24 +38,7 @@ protected:
             person.SetSex("F");
             persons.push_back(data.AddPerson(person));
         }
-        db::SqlTransaction tx(db.GetHandle());
-        for (int i = 0; i < count; ++i) {
-            CKyrCompleteVavovuTest t(persons[std::size_t(i % 10)]);
-            t.SetName("T" + std::to_string(i));
-            t.SetCreated(45000 + i);
-            t.SetWeight(60 + i % 30);
-            EXPECT_TRUE(tests.Insert(t));
-            for (int type = 0; type < 6; ++type) {
-                CKyrSegmentVavovuTest s(&t);
-                s.SetType(type);
-                s.SetFatPercent(float(i % 50));
-                EXPECT_TRUE(segments.Insert(t.ID, s));
-                EXPECT_TRUE(resistances.Insert(t.ID, type, CKyrResistance(&s, 1, 5, 50, 250, 500, 1000, -1, -5, -50,
-                                                                          -250, -500, -1000)));
-                EXPECT_TRUE(phases.Insert(t.ID, type, CKyrPhase(&s, 6.5f)));
-            }
-        }
-        EXPECT_TRUE(tx.Commit());
+        EXPECT_TRUE(StoreSegmentalTests(*data.GetDatabase(), persons, count));
         browser->BuildTree(-1);
         return group;
     }

@@ -9,10 +9,16 @@
 #include "browser/BrowserFixture.h"
 #include "reports/Reports.h"
 #include "reports/TFKyrReportPreviewForm.h"
+#include "support/ModalAnswer.h"
+#include "support/StoredSegmentalTests.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -99,6 +105,98 @@ TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest
 
     window.reset();  // the program ends: the preview goes with it
     EXPECT_EQ(preview, nullptr);
+}
+
+// "Druck Vorschau" on the docked history of 300 tests: the real chooser is
+// answered with a click on OK, and while the report is made the screen shows
+// the main window drawn anew where the chooser was (no dialog left behind)
+// with the progress window over it. A picture of that moment stays for a look.
+class LongHistoryPreviewTest : public BrowserTest {
+protected:
+    void SetUp() override {
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server";
+        BrowserTest::SetUp();
+        ASSERT_TRUE(StoreSegmentalTests(*data->GetDatabase(), {anna}, 300));
+        annaId = anna->ID;
+        ctrl.reset();
+        data.reset();
+        window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        InstallReports(AppPrinter());
+    }
+    void TearDown() override {
+        CAnalyzeCtrl::HistoryReport = nullptr;
+        window.reset();
+    }
+
+    int annaId = 0;
+    std::unique_ptr<Settings> settings;
+    ScriptedPasswords passwords;
+    std::unique_ptr<TMainForm> window;
+};
+
+// Watches the progress window's bar: when it moves the first time (the
+// window stands drawn on screen by then), compares the screen where the
+// chooser stood with the main window's own drawing.
+class ChooserPlaceCheck : public QObject {
+public:
+    explicit ChooserPlaceCheck(QWidget* mainWindow) : main_(mainWindow) { qApp->installEventFilter(this); }
+    ~ChooserPlaceCheck() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* bar = qobject_cast<QProgressBar*>(watched);
+        if (event->type() == QEvent::Paint && bar && bar->window()->objectName() == "WorkProgress" && !checked &&
+            bar->value() > 0)
+            Check(bar->window());
+        return false;
+    }
+    void Check(QWidget* progress) {
+        checked = true;
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        screen.save(QString::fromStdString(PictureDir().string()) + "/report-history-in-the-making.png");
+        const QImage drawn = main_->grab().toImage();
+        const QRect over = progress->frameGeometry();
+        for (int y = chooser.top(); y <= chooser.bottom(); y += 3)
+            for (int x = chooser.left(); x <= chooser.right(); x += 3) {
+                if (over.contains(x, y)) continue;
+                const QPoint local = main_->mapFromGlobal(QPoint(x, y));
+                ++compared;
+                differing += screen.pixel(x, y) != drawn.pixel(local);
+            }
+    }
+    QRect chooser;
+    bool checked = false;
+    int compared = 0, differing = 0;
+
+private:
+    QWidget* main_;
+};
+
+TEST_F(LongHistoryPreviewTest, TheChoosersPlaceIsDrawnAnewWhileTheReportIsMade) {
+    window->MainCtrl()->ShowTestHistory(window->MainCtrl()->GetDataManager()->FindPerson(annaId));
+    auto* history = dynamic_cast<CAnalyzeCtrl*>(window->MainCtrl()->GetBrowserCtrl()->DockedController());
+    ASSERT_NE(history, nullptr);
+    QTest::qWait(200);
+    auto* grid = history->GetForm()->findChild<QAbstractItemView*>();
+    ASSERT_NE(grid, nullptr);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));  // the view that prints
+    QTest::qWait(100);
+
+    ChooserPlaceCheck check(window.get());
+    WhenModal([&check](QWidget* chooser) {
+        check.chooser = chooser->frameGeometry();
+        auto* ok = chooser->findChild<QPushButton*>("OKButton");
+        if (ok) QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    ASSERT_TRUE(window->PrintPreviewToolButton->isEnabled());
+    QTest::mouseClick(window->PrintPreviewToolButton, Qt::LeftButton);
+    ASSERT_TRUE(check.checked);
+    EXPECT_GT(check.compared, 100);
+    EXPECT_LE(check.differing, check.compared / 50) << check.differing << " of " << check.compared;
+    const std::vector<TFKyrReportPreviewForm*> previews = OpenPreviews();
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(previews[0]->parentWidget(), window.get());
+    previews[0]->close();
 }
 
 }  // namespace
