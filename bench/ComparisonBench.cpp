@@ -8,7 +8,7 @@
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/TComparisonForm.h"
 #include "app/CKyrBMainCtrl.h"
-#include "app/MainView.h"
+#include "app/NoWindowView.h"
 #include "app/PasswordPrompt.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "browser/TBaseDBBrowserForm.h"
@@ -38,14 +38,8 @@ constexpr int kFew = 600, kMany = 6000;
 constexpr double kGoal = 12.0;  // many / few: no worse than linear in the tests
 constexpr int kRounds = 3;
 
-class NoWindow : public MainView {
+class NoWindow : public NoWindowView {
 public:
-    void SetExportEnabled(bool) override {}
-    void SetPrintEnabled(bool) override {}
-    void InvalidateStatusBar() override {}
-    void ShowWebImportButton() override {}
-    void ShowClientForm(QWidget*) override {}
-    void RunSettingsDialog(CaKyrDatabase*) override {}
     // The large group's comparison puts its progress window up, as the main window does.
     std::unique_ptr<WorkProgress> StartWork(const std::string& text, int steps) override {
         return std::make_unique<WorkProgress>(QString::fromStdString(text), steps);

@@ -24,30 +24,49 @@
 
 namespace {
 
-class MainWindowPreviewTest : public BrowserTest {
+// The main window over the fixture's file, with the program's reports.
+class MainWindowReportsTest : public BrowserTest {
 protected:
     void SetUp() override {
         if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server";
         BrowserTest::SetUp();
-        VM810Fixture f;
-        f.AddBothLegs();
-        CKyrCompleteVavovuTest stored(*f.test);
-        stored.SetPerson(anna);
-        testId = data->AddTest(stored)->ID;
-        annaId = anna->ID;
+    }
+    // Once the test data is stored: the fixture's own connection closes and
+    // the window opens over the file, active.
+    void OpenWindow() {
         ctrl.reset();
         data.reset();
         window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         InstallReports(AppPrinter());
+    }
+    void TearDown() override { window.reset(); }
+
+    std::unique_ptr<Settings> settings;
+    ScriptedPasswords passwords;
+    std::unique_ptr<TMainForm> window;
+};
+
+class MainWindowPreviewTest : public MainWindowReportsTest {
+protected:
+    void SetUp() override {
+        MainWindowReportsTest::SetUp();
+        if (IsSkipped()) return;
+        VM810Fixture f;
+        f.AddBothLegs();
+        CKyrCompleteVavovuTest stored(*f.test);
+        stored.SetPerson(anna);
+        testId = data->AddTest(stored)->ID;
+        annaId = anna->ID;
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
         saved = Settings::GetInstance().PrintVM810PreparedReport;
         Settings::GetInstance().PrintVM810PreparedReport = true;
     }
     void TearDown() override {
         Settings::GetInstance().PrintVM810PreparedReport = saved;
         CAnalyzeCtrl::VM810Report = nullptr;
-        window.reset();
+        MainWindowReportsTest::TearDown();
     }
 
     // Opens the test as "Auswerten" does.
@@ -70,9 +89,6 @@ protected:
     PointNumbers points;  // the numbers it checks are written with "."
     int annaId = 0, testId = 0;
     bool saved = false;
-    std::unique_ptr<Settings> settings;
-    ScriptedPasswords passwords;
-    std::unique_ptr<TMainForm> window;
 };
 
 TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest) {
@@ -111,29 +127,21 @@ TEST_F(MainWindowPreviewTest, ThePreviewCommandShowsTheSheetWhichOutlivesItsTest
 // answered with a click on OK, and while the report is made the screen shows
 // the main window drawn anew where the chooser was (no dialog left behind)
 // with the progress window over it. A picture of that moment stays for a look.
-class LongHistoryPreviewTest : public BrowserTest {
+class LongHistoryPreviewTest : public MainWindowReportsTest {
 protected:
     void SetUp() override {
-        if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server";
-        BrowserTest::SetUp();
+        MainWindowReportsTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(StoreSegmentalTests(*data->GetDatabase(), {anna}, 300));
         annaId = anna->ID;
-        ctrl.reset();
-        data.reset();
-        window = ShowMainWindow(dir, File(), settings, passwords, {0, 0, 1270, 980});
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        InstallReports(AppPrinter());
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
     }
     void TearDown() override {
         CAnalyzeCtrl::HistoryReport = nullptr;
-        window.reset();
+        MainWindowReportsTest::TearDown();
     }
 
     int annaId = 0;
-    std::unique_ptr<Settings> settings;
-    ScriptedPasswords passwords;
-    std::unique_ptr<TMainForm> window;
 };
 
 // Watches the progress window's bar: when it moves the first time (the
