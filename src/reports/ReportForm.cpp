@@ -23,7 +23,7 @@ void ReportForm::Print() {
 }
 
 void ReportForm::StartFilling(int steps) {
-    filling_ = std::make_unique<WorkProgress>(QString::fromStdString(platform::LoadStr(9960)), steps);
+    filling_ = std::make_unique<WorkProgress>(QString::fromStdString(platform::LoadStr(9960)), steps, owner_.data());
 }
 
 void ReportForm::FilledStep() {
