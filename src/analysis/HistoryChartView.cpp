@@ -1,6 +1,7 @@
 #include "analysis/HistoryChartView.h"
 
 #include "analysis/AnalysisChartView.h"
+#include "analysis/ChartThinning.h"
 #include "analysis/ViewText.h"
 #include "platform/StringTable.h"
 
@@ -45,11 +46,10 @@ void HideFromLegend(QChart* chart, QAbstractSeries* series) {
     for (QLegendMarker* m : chart->legend()->markers(series)) m->setVisible(false);
 }
 
-// Test numbers under their points: each label centred on its position.
+// The axis of the test numbers; NamePositions labels it.
 QCategoryAxis* NumberAxis(const std::string& title, double from, double to) {
     auto* axis = new QCategoryAxis;
     axis->setTitleText(Q(title));
-    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     axis->setStartValue(from);
     axis->setRange(from, to);
     return axis;
@@ -74,7 +74,7 @@ QValueAxis* LeftAxis(const HistoryChart& data, double lo, double hi) {
 
 }  // namespace
 
-HistoryChartView::HistoryChartView(QWidget* parent) : QChartView(parent) { PrepareAnalysisChart(*this); }
+HistoryChartView::HistoryChartView(QWidget* parent) : NumberedChartView(parent) { PrepareAnalysisChart(*this); }
 
 void HistoryChartView::Clear() {
     ClearAnalysisChart(*chart());
@@ -95,16 +95,19 @@ void HistoryChartView::Show(const HistoryChart& data) {
 
 void HistoryChartView::ShowTests(const HistoryChart& data) {
     QChart* c = chart();
-    auto* x = NumberAxis(data.BottomAxisTitle, -0.5, std::max<double>(data.Points.size(), 1) - 0.5);
+    const double right = std::max<double>(data.Points.size(), 1) - 0.5;
+    auto* x = NumberAxis(data.BottomAxisTitle, -0.5, right);
     // An axis without categories misplaces its title: one empty category.
-    if (data.Points.empty()) x->append(" ", 0.5);
+    std::vector<Position> numbers;
+    if (data.Points.empty()) numbers.push_back({0, " "});
     double lo = 0, hi = 1;
     for (size_t i = 0; i < data.Points.size(); ++i) {
         const HistoryPoint& p = data.Points[i];
-        x->append(Q(p.Label), p.X + 0.5);
+        numbers.push_back({p.X, Q(p.Label)});
         lo = i == 0 ? p.Y : std::min(lo, p.Y);
         hi = i == 0 ? p.Y : std::max(hi, p.Y);
     }
+    NamePositions(x, std::move(numbers), true);
     auto* y = LeftAxis(data, lo, hi);
     c->addAxis(x, Qt::AlignBottom);
     c->addAxis(y, Qt::AlignLeft);
@@ -115,7 +118,8 @@ void HistoryChartView::ShowTests(const HistoryChart& data) {
     tests_->setLightMarker(Marker(MarkerShape::Diamond, Qt::blue, Qt::blue));
     tests_->setMarkerSize(9);
     tests_->setPointsVisible(true);
-    for (const HistoryPoint& p : data.Points) tests_->append(p.X, p.Y);
+    for (const std::size_t i : ColumnExtremes(data.Points, -0.5, right, columns_))
+        tests_->append(data.Points[i].X, data.Points[i].Y);
     average_ = new QLineSeries;
     average_->setPen(QPen(Qt::black, 1));
     if (data.Average) {
@@ -150,7 +154,9 @@ void HistoryChartView::ShowSegments(const HistoryChart& data) {
             first = false;
         }
     auto* x = NumberAxis(data.BottomAxisTitle, 0.5, last + 0.5);
-    for (int k = 1; k <= int(last); ++k) x->append(QString::number(k), k + 0.5);
+    std::vector<Position> numbers;
+    for (int k = 1; k <= int(last); ++k) numbers.push_back({double(k), QString::number(k)});
+    NamePositions(x, std::move(numbers), true);
     HistoryChart axisData = data;
     axisData.LeftRange.reset();  // the segments keep an automatic axis
     auto* y = LeftAxis(axisData, lo, hi);

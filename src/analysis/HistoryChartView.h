@@ -3,17 +3,20 @@
 // five segment series, drawn from one HistoryChart. Marked tests show red,
 // the others blue; a click on a point reports the point's index.
 #include "analysis/HistoryCharts.h"
-
-#include <QChartView>
+#include "analysis/NumberedChartView.h"
 
 class QLineSeries;
 class QScatterSeries;
 
-class HistoryChartView : public QChartView {
+class HistoryChartView : public NumberedChartView {
     Q_OBJECT
 public:
     explicit HistoryChartView(QWidget* parent = nullptr);
 
+    // At most what a chart `columns` pixels wide can show of the tests' line
+    // (a printed chart); 0, as in the view whose points are clicked, draws
+    // every point. Takes effect with the next Show.
+    void SetColumns(int columns) { columns_ = columns; }
     void Show(const HistoryChart& data);
     const HistoryChart& Shown() const { return data_; }
     // Marks the points of the tests `first` to `last` (list positions); -1 marks none.
@@ -38,4 +41,5 @@ private:
     QLineSeries* average_ = nullptr;
     QScatterSeries* markedSeries_ = nullptr;
     std::vector<int> marked_;
+    int columns_ = 0;
 };

@@ -44,7 +44,7 @@ std::pair<double, double> Span(const PointChart& data, double LabelledPoint::*co
 
 }  // namespace
 
-PointChartView::PointChartView(QWidget* parent) : QChartView(parent) {
+PointChartView::PointChartView(QWidget* parent) : NumberedChartView(parent) {
     setRenderHint(QPainter::Antialiasing);
     chart()->setAnimationOptions(QChart::NoAnimation);
     chart()->setLocalizeNumbers(true);
@@ -102,16 +102,17 @@ QAbstractAxis* PointChartView::BottomAxis(const PointChart& data) {
     std::sort(labelled.begin(), labelled.end(), [](auto* a, auto* b) { return a->X < b->X; });
     auto* axis = new QCategoryAxis;
     axis->setTitleText(Q(data.BottomAxisTitle));
-    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setRange(std::min(lo, labelled.front()->X - 0.5), std::max(hi, labelled.back()->X + 0.5));
     axis->setStartValue(axis->min());
+    if (data.VerticalLabels) axis->setLabelsAngle(-90);
+    std::vector<Position> positions;
     double last = axis->min();
     for (const LabelledPoint* p : labelled) {
         if (p->X <= last) continue;  // one label per position
-        axis->append(Q(p->Label), p->X);
+        positions.push_back({p->X, Q(p->Label)});
         last = p->X;
     }
-    if (data.VerticalLabels) axis->setLabelsAngle(-90);
+    NamePositions(axis, std::move(positions), false);
     return axis;
 }
 

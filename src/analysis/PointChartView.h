@@ -2,11 +2,10 @@
 // The chart of the comparison and group history views: draws one PointChart,
 // replacing what it showed before. Animations are off so that a grab or a
 // report shows the final state.
+#include "analysis/NumberedChartView.h"
 #include "analysis/PointChart.h"
 
-#include <QChartView>
-
-class PointChartView : public QChartView {
+class PointChartView : public NumberedChartView {
     Q_OBJECT
 public:
     explicit PointChartView(QWidget* parent = nullptr);

@@ -21,6 +21,7 @@
 #include "reports/TFKyrReportPreviewForm.h"
 #include "web/link/CKyrQuorvexBrowserLink.h"
 #include "web/link/CKyrWebCtrl.h"
+#include "widgets/WorkProgress.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -28,6 +29,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -248,7 +250,7 @@ void CKyrBMainCtrl::ShowTestHistory(CKyrPerson* person) {
     if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<CKyrCompleteVavovuTest*> tests;
     for (CKyrCompleteVavovuTest* t = DataManager->FirstTest(person); t; t = DataManager->NextTest()) tests.push_back(t);
-    for (CKyrCompleteVavovuTest* t : tests) DataManager->LoadTestDetails(*t);
+    DataManager->LoadTestDetails(tests);
     if (tests.size() >= 2) BrowserCtrl->DockController(std::make_unique<CAnalyzeCtrl>(tests, person, DataManager.get()));
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
     if (tests.size() < 2) platform::ShowMessage(LoadStr(7074));
@@ -296,8 +298,30 @@ void TooFewTests() { platform::MessageBox(LoadStr(7074)); }
 
 }  // namespace
 
+// How many tests the comparison will hold, counted without reading them.
+int CKyrBMainCtrl::TestsToCompare() {
+    const int panel = BrowserCtrl->InfoPanelKind();
+    if (panel == -2 || panel == -1) {
+        const auto& items = BrowserCtrl->ListModel().Items();
+        return int(std::count_if(items.begin(), items.end(), [](const CKyrListItem& i) { return i.Kind == 3; }));
+    }
+    if (BrowserCtrl->GetSelectionKind() == 1)
+        return BrowserCtrl->CurrentGroup() ? DataManager->CountTests(BrowserCtrl->CurrentGroup(), nullptr) : 0;
+    if (BrowserCtrl->GetSelectionKind() >= 2)
+        return BrowserCtrl->CurrentPerson() ? DataManager->CountTests(nullptr, BrowserCtrl->CurrentPerson()) : 0;
+    return 0;
+}
+
+// A large comparison says what it does while it loads. Its window is put on
+// screen before any test is taken from the cache, since that costs a round of
+// events that might change the cache.
 void CKyrBMainCtrl::CompareTests() {
     if (!DataManager || !BrowserCtrl) return;
+    std::unique_ptr<WorkProgress> progress;
+    if (Form && TestsToCompare() >= kComparisonProgressFrom) progress = Form->StartWork(LoadStr(9961), 3);
+    const auto step = [&progress] {
+        if (progress) progress->Step();
+    };
     std::vector<CKyrCompleteVavovuTest*> tests;
     std::string source;
     CKyrGroup* group = nullptr;
@@ -321,13 +345,19 @@ void CKyrBMainCtrl::CompareTests() {
                 AddTestsOf(*DataManager, *person, tests);
             }
         }
-        for (CKyrCompleteVavovuTest* t : tests) DataManager->LoadTestDetails(*t);
+        step();
+        DataManager->LoadTestDetails(tests);
+        step();
     }
-    if (tests.size() < 2) return TooFewTests();
+    if (tests.size() < 2) {
+        progress.reset();
+        return TooFewTests();
+    }
     const WaitCursor wait;
     auto comparison = std::make_unique<CComparisonCtrl>(tests, DataManager.get(), source);
     comparison->SetGroup(group);
     comparison->SetPerson(person);
+    step();
     BrowserCtrl->DockController(std::move(comparison));
 }
 

@@ -51,8 +51,10 @@ public:
     void AnalyseTest(const CKyrCompleteVavovuTest& test);
     void ImportOldDatabase() override;
     // Docks the comparison of the tests listed in the basket or the search
-    // results, else of the selected group's or person's tests.
+    // results, else of the selected group's or person's tests; from
+    // kComparisonProgressFrom tests on with a progress window.
     void CompareTests();
+    static constexpr int kComparisonProgressFrom = 1000;
     // Docks the history of the tests of all the group's persons.
     void ShowGroupHistory(CKyrGroup* group) override;
 
@@ -119,6 +121,7 @@ private:
     // Offers to edit a missing height before a measurement; the person in the
     // model changes only once the edited copy was written.
     void AskForHeight(CKyrPerson& person);
+    int TestsToCompare();
 
     MainView* Form;
     Settings& settings_;

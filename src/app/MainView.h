@@ -4,6 +4,7 @@
 #include "app/DBConvertView.h"
 #include "browser/CKyrBrowserWebLink.h"
 #include "db/CKyrBBackupCtrl.h"
+#include "widgets/WorkProgress.h"
 
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ public:
     virtual void RunSettingsDialog(CaKyrDatabase* database) = 0;
     // The backup's progress window; null runs the backup without one.
     virtual std::unique_ptr<BackupProgressView> CreateBackupView() { return nullptr; }
+    // A window that names long work on the GUI thread and counts its `steps`
+    // (WorkProgress); null runs the work without one.
+    virtual std::unique_ptr<WorkProgress> StartWork(const std::string& /*text*/, int /*steps*/) { return nullptr; }
     // The modal copying dialog over the controller: 1 after an action ran, 2 when closed.
     virtual int RunSyncDialog(CKyrSyncCtrl& /*sync*/) { return 2; }
     // The modal measurement dialog, or with `manual` the manual entry, for the

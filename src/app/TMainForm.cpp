@@ -19,6 +19,7 @@
 #include "model/DBTools.h"
 #include "model/Settings.h"
 #include "platform/Paths.h"
+#include "widgets/WorkProgress.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -319,6 +320,10 @@ void TMainForm::RunSettingsDialog(CaKyrDatabase* database) {
 
 std::unique_ptr<BackupProgressView> TMainForm::CreateBackupView() {
     return std::make_unique<TBackupZipForm>(this);
+}
+
+std::unique_ptr<WorkProgress> TMainForm::StartWork(const std::string& text, int steps) {
+    return std::make_unique<WorkProgress>(QString::fromStdString(text), steps, this);
 }
 
 int TMainForm::RunSyncDialog(CKyrSyncCtrl& sync) {

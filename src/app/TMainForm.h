@@ -44,6 +44,7 @@ public:
     std::unique_ptr<DBConvertView> CreateConvertView() override;
     void RunSettingsDialog(CaKyrDatabase* database) override;
     std::unique_ptr<BackupProgressView> CreateBackupView() override;
+    std::unique_ptr<WorkProgress> StartWork(const std::string& text, int steps) override;
     int RunSyncDialog(CKyrSyncCtrl& sync) override;
     CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& dataManager, CKyrPerson& person, bool manual) override;
     int ChooseTrainingProgram(const std::vector<TrainingProgramRow>& programmes) override {

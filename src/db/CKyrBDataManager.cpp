@@ -183,6 +183,12 @@ bool CKyrBDataManager::LoadTestDetails(CKyrCompleteVavovuTest& test) {
            PhaseTable->LoadPhases(test);
 }
 
+bool CKyrBDataManager::LoadTestDetails(const std::vector<CKyrCompleteVavovuTest*>& tests) {
+    const db::TestBatch batch(tests);
+    return SegmentTable->LoadSegments(batch) && ResistanceTable->LoadResistances(batch) &&
+           PhaseTable->LoadPhases(batch);
+}
+
 CKyrCompleteVavovuTest* CKyrBDataManager::AddTest(CKyrCompleteVavovuTest& test) {
     CKyrPerson* person = test.Person;
     const int personId = person ? person->ID : test.PersonID;

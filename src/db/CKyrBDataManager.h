@@ -53,6 +53,9 @@ public:
     // Reads the test's segments, then their resistances and phase angles;
     // false when any of them could not be read.
     bool LoadTestDetails(CKyrCompleteVavovuTest& test);
+    // The same for many tests at once, one query per detail table: the views
+    // of a whole group or a long history read thousands of tests.
+    bool LoadTestDetails(const std::vector<CKyrCompleteVavovuTest*>& tests);
     // Stores the test with its segment, resistance and phase rows in one
     // transaction and caches a copy (the person's older tests are loaded
     // first). Returns the cached copy, or null when nothing was stored. A

@@ -21,3 +21,7 @@ CKyrPhaseDataCtrl::CKyrPhaseDataCtrl(CaKyrDatabase* database) : CKyrSegmentRecor
 bool CKyrPhaseDataCtrl::LoadPhases(CKyrCompleteVavovuTest& test) {
     return LoadOnto(test, &CKyrSegmentVavovuTest::SetPhase);
 }
+
+bool CKyrPhaseDataCtrl::LoadPhases(const db::TestBatch& batch) {
+    return LoadOnto(batch, &CKyrSegmentVavovuTest::SetPhase);
+}

@@ -7,4 +7,5 @@ public:
     explicit CKyrPhaseDataCtrl(CaKyrDatabase* database);
 
     bool LoadPhases(CKyrCompleteVavovuTest& test);
+    bool LoadPhases(const db::TestBatch& batch);
 };

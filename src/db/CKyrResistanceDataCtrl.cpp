@@ -32,6 +32,10 @@ bool CKyrResistanceDataCtrl::LoadResistances(CKyrCompleteVavovuTest& test) {
     return LoadOnto(test, &CKyrSegmentVavovuTest::SetResistance);
 }
 
+bool CKyrResistanceDataCtrl::LoadResistances(const db::TestBatch& batch) {
+    return LoadOnto(batch, &CKyrSegmentVavovuTest::SetResistance);
+}
+
 int CKyrResistanceDataCtrl::UpgradeSchema(const std::string& column, const std::string& type,
                                           const std::string& defaultValue) {
     return db::AddColumnIfMissing(Handle(), kColumns.Name(), column, type, defaultValue);

@@ -8,6 +8,7 @@ public:
     explicit CKyrResistanceDataCtrl(CaKyrDatabase* database);
 
     bool LoadResistances(CKyrCompleteVavovuTest& test);
+    bool LoadResistances(const db::TestBatch& batch);
     int UpgradeSchema(const std::string& column, const std::string& type,
                       const std::string& defaultValue);
     // Appends the columns an older file lacks, in order, with their defaults;

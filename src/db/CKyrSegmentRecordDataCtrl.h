@@ -4,6 +4,7 @@
 // ID and the segment's Type, loaded onto the segments a test already has.
 #include "db/CaKyrDataCtrl.h"
 #include "db/ColumnTable.h"
+#include "db/TestBatch.h"
 #include "model/CKyrVavovuTest.h"
 
 #include <memory>
@@ -45,19 +46,28 @@ protected:
     bool LoadOnto(CKyrCompleteVavovuTest& test, Attach attach) {
         db::SqlStatement st(this->Handle(), Select, db::SqlStatement::Reuse::Yes);
         if (!st.Prepared() || !st.BindInt(1, test.ID)) return false;
+        return db::ForEachRow(st, [&] { AttachRow(st, test, attach); });
+    }
+    // The same for every test of the batch, in one query.
+    bool LoadOnto(const db::TestBatch& batch, Attach attach) {
+        db::SqlStatement st(this->Handle(), db::TestBatch::RowsOf(Table.Name()));
+        if (!st.Prepared() || !st.BindRawText(1, batch.Ids())) return false;
         return db::ForEachRow(st, [&] {
-            const SegmentPtr& segment = test.SegmentOfType(st.ColumnInt(1));
-            if (!segment) return;
-            auto record = std::make_shared<Record>();
-            Table.Read(st, *record);
-            record->SetSegment(segment.get());
-            ((*segment).*attach)(std::move(record));
+            for (CKyrCompleteVavovuTest* test : batch.Of(st.ColumnInt(0))) AttachRow(st, *test, attach);
         });
     }
 
     const db::ColumnTable<Record>& Table;
 
 private:
+    void AttachRow(const db::SqlStatement& st, CKyrCompleteVavovuTest& test, Attach attach) const {
+        const SegmentPtr& segment = test.SegmentOfType(st.ColumnInt(1));
+        if (!segment) return;
+        auto record = std::make_shared<Record>();
+        Table.Read(st, *record);
+        record->SetSegment(segment.get());
+        ((*segment).*attach)(std::move(record));
+    }
     static int TestIdOf(const Record& r) { return r.Segment ? r.Segment->TestID : 0; }
     static int TypeOf(const Record& r) { return r.Segment ? r.Segment->Type : -1; }
 

@@ -22,6 +22,12 @@ const Columns kColumns("VavovuTestSegments", {
     Columns::Int("Impedance", "integer", &S::Impedance),
 });
 
+void AddSegmentOfRow(const SqlStatement& st, CKyrCompleteVavovuTest& test) {
+    auto segment = std::make_shared<CKyrSegmentVavovuTest>(&test);
+    kColumns.Read(st, *segment);
+    test.SetSegmentOfType(segment->Type, segment);
+}
+
 }  // namespace
 
 CKyrTestSegmentDataCtrl::CKyrTestSegmentDataCtrl(CaKyrDatabase* database) : CaKyrDataCtrl(database) {
@@ -44,9 +50,13 @@ bool CKyrTestSegmentDataCtrl::DeleteTestRows(int testId) { return kColumns.Delet
 bool CKyrTestSegmentDataCtrl::LoadSegments(CKyrCompleteVavovuTest& test) {
     SqlStatement st(Handle(), "SELECT * FROM VavovuTestSegments WHERE TestID = ?", SqlStatement::Reuse::Yes);
     if (!st.Prepared() || !st.BindInt(1, test.ID)) return false;
+    return db::ForEachRow(st, [&] { AddSegmentOfRow(st, test); });
+}
+
+bool CKyrTestSegmentDataCtrl::LoadSegments(const db::TestBatch& batch) {
+    SqlStatement st(Handle(), db::TestBatch::RowsOf(kColumns.Name()));
+    if (!st.Prepared() || !st.BindRawText(1, batch.Ids())) return false;
     return db::ForEachRow(st, [&] {
-        auto segment = std::make_shared<CKyrSegmentVavovuTest>(&test);
-        kColumns.Read(st, *segment);
-        test.SetSegmentOfType(segment->Type, segment);
+        for (CKyrCompleteVavovuTest* test : batch.Of(st.ColumnInt(0))) AddSegmentOfRow(st, *test);
     });
 }

@@ -2,6 +2,7 @@
 // The table "VavovuTestSegments": the per-segment results of a test, keyed by
 // the test's ID and the segment's Type.
 #include "db/CaKyrDataCtrl.h"
+#include "db/TestBatch.h"
 #include "model/CKyrVavovuTest.h"
 
 class CKyrTestSegmentDataCtrl : public CaKyrDataCtrl<CKyrSegmentVavovuTest> {
@@ -21,5 +22,7 @@ public:
     // Attaches a new segment per row to the test by its Type; rows of an
     // unknown Type are dropped. False when the table cannot be read.
     bool LoadSegments(CKyrCompleteVavovuTest& test);
+    // The same for every test of the batch, in one query.
+    bool LoadSegments(const db::TestBatch& batch);
     bool CreateTable();
 };

@@ -13,10 +13,12 @@
 
 class QPrinter;
 class TFKyrReportPreviewForm;
+class WorkProgress;
 
 class ReportForm : public AnalysisReport {
 public:
     explicit ReportForm(const QPrinter& chosenPrinter);
+    ~ReportForm() override;
 
     // Opens the preview window and returns; the window lives until the user
     // closes it.
@@ -34,6 +36,11 @@ public:
 
 protected:
     void QuickRepPreview();
+    // Once the chooser has closed: the windows are drawn anew and a progress
+    // window counts the `steps` of filling the report (its charts, its table)
+    // until the preview shows or printing starts.
+    void StartFilling(int steps);
+    void FilledStep();
 
     std::shared_ptr<ReportDocument> Doc = std::make_shared<ReportDocument>();
     ReportPrinterChoice Printer;
@@ -42,4 +49,6 @@ protected:
 private:
     CKyrDockableCtrl::ShownRecords shown_;
     QPointer<TFKyrReportPreviewForm> preview_;
+    QPointer<QWidget> owner_;
+    std::unique_ptr<WorkProgress> filling_;
 };

@@ -150,6 +150,8 @@ QImage ChartImage(QChartView& view, QSizeF size) {
     return image;
 }
 
+int ChartColumns(QSizeF size) { return int(size.width()); }
+
 ReportItem ChartItem(const std::string& name, const QRectF& rect, const QImage& image) {
     ReportItem item;
     item.Name = name;

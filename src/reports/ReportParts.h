@@ -45,6 +45,9 @@ ReportBand RowTitleBand(const std::string& name, double height, const std::strin
 // The chart a view draws, rendered as it stands into an image for a slot of
 // `size` report pixels; the view is resized for it.
 QImage ChartImage(QChartView& view, QSizeF size);
+// The columns a printed series is drawn in: one per report pixel of the
+// slot, a quarter of a millimetre, narrower than the printed line.
+int ChartColumns(QSizeF size);
 ReportItem ChartItem(const std::string& name, const QRectF& rect, const QImage& image);
 
 // One decimal with a point, whatever the value: the reports that print a

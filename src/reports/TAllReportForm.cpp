@@ -15,6 +15,9 @@
 #include <QChart>
 #include <QLegend>
 
+#include <algorithm>
+#include <functional>
+
 using platform::LoadStr;
 
 namespace {
@@ -27,14 +30,16 @@ public:
           s_(settings), doc_(doc), metric_(DBTools::SIPreferredFlag),
           strip_(HeaderStripColour(settings.IsAlternativeBrand())) {}
 
-    void Build(const std::vector<PrintItem>& charts) {
+    // `step` follows each chart and the table.
+    void Build(const std::vector<PrintItem>& charts, const std::function<void()>& step) {
         doc_.Title = "Körperanalysebericht";
         doc_.Bands.push_back(PageHeaderBand(doc_.Title, HeaderPicture(s_, s_.IsAlternativeBrand())));
         doc_.Bands.push_back(TitleBand());
-        doc_.Bands.push_back(ChartBand(charts));
+        doc_.Bands.push_back(ChartBand(charts, step));
         doc_.Bands.push_back(PageFooterBand());
         AddRowTable(doc_, {"QRBand6", "QRShape1", "QRLabel38", "Testergebnisse", strip_}, Columns(),
                     int(tests_.size()), "QRBand3");
+        step();
     }
 
 private:
@@ -58,7 +63,7 @@ private:
 
     // The first three charts fill the left column, the next three the
     // right one, charts 7 and 8 the last row.
-    ReportBand ChartBand(const std::vector<PrintItem>& charts) const {
+    ReportBand ChartBand(const std::vector<PrintItem>& charts, const std::function<void()>& step) const {
         static const QPointF kPlaces[8] = {{8, 48},   {8, 240},   {8, 432},   {360, 48},
                                            {360, 240}, {360, 432}, {8, 624}, {360, 624}};
         ReportBand band = MakeBand("ChildBand1", BandKind::Child, 848);
@@ -69,11 +74,14 @@ private:
         for (std::size_t n = 0; n < charts.size() && n < 8; ++n) {
             HistoryChart data = source.ForPage(charts[n].Tag, 0);
             data.Title.clear();
+            const QSizeF slot(329, 185);
             HistoryChartView view;
+            view.SetColumns(ChartColumns(slot));
             view.Show(data);
             view.chart()->legend()->hide();
-            band.Items.push_back(ChartItem("QRChart" + std::to_string(n + 1), QRectF(kPlaces[n], QSizeF(329, 185)),
-                                           ChartImage(view, QSizeF(329, 185))));
+            band.Items.push_back(
+                ChartItem("QRChart" + std::to_string(n + 1), QRectF(kPlaces[n], slot), ChartImage(view, slot)));
+            step();
         }
         AddFrame(band);
         return band;
@@ -103,5 +111,6 @@ TAllReportForm::TAllReportForm(CAnalyzeCtrl* controller, const QPrinter& chosenP
     const auto chosen = ChooseCharts("All Report", pages, false, true, 8);
     accepted_ = chosen.has_value();
     if (!chosen) return;
-    HistoryReportBuilder(*controller, Settings::GetInstance(), *Doc).Build(*chosen);
+    StartFilling(int(std::min<std::size_t>(chosen->size(), 8)) + 1);
+    HistoryReportBuilder(*controller, Settings::GetInstance(), *Doc).Build(*chosen, [this] { FilledStep(); });
 }

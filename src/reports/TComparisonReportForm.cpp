@@ -15,6 +15,7 @@
 #include <QLegend>
 
 #include <algorithm>
+#include <functional>
 
 using platform::LoadStr;
 
@@ -26,14 +27,16 @@ public:
         : ctrl_(ctrl), tests_(ctrl.Tests), s_(settings), doc_(doc), metric_(DBTools::SIPreferredFlag),
           strip_(HeaderStripColour(settings.IsAlternativeBrand())) {}
 
-    void Build(const std::vector<PrintItem>& charts) {
+    // `step` follows each chart and the table.
+    void Build(const std::vector<PrintItem>& charts, const std::function<void()>& step) {
         doc_.Title = "Körperanalysebericht";
         doc_.Bands.push_back(PageHeaderBand(doc_.Title, HeaderPicture(s_, s_.IsAlternativeBrand())));
         doc_.Bands.push_back(TitleBand());
-        AddCharts(charts);
+        AddCharts(charts, step);
         doc_.Bands.push_back(PageFooterBand());
         AddRowTable(doc_, {"QRBand1", "QRShape1", "QRLabel34", "Testergebnisse", strip_}, Columns(),
                     int(tests_.size()), "ResultsQRBand");
+        step();
     }
 
 private:
@@ -71,7 +74,7 @@ private:
 
     // Four charts the width of the page on the first band, four more on a
     // second one that prints only when it holds a chart.
-    void AddCharts(const std::vector<PrintItem>& charts) {
+    void AddCharts(const std::vector<PrintItem>& charts, const std::function<void()>& step) {
         ReportBand first = MakeBand("ChildBand1", BandKind::Child, 848);
         first.Items = {Strip("QRShape2", 0, strip_), StripCaption("TestHistoryQRLabel", 8, 6, LoadStr(7168), strip_)};
         ReportBand second = MakeBand("ChildBand2", BandKind::Child, 968);
@@ -83,6 +86,7 @@ private:
             view.Show(ComparisonChart(charts[n].Tag, tests_, metric_));
             (onFirst ? first : second)
                 .Items.push_back(ChartItem("QRChart" + std::to_string(n + 1), rect, ChartImage(view, rect.size())));
+            step();
         }
         second.Enabled = charts.size() >= 5;
         doc_.Bands.push_back(std::move(first));
@@ -130,5 +134,6 @@ TComparisonReportForm::TComparisonReportForm(CComparisonCtrl* controller, const 
     const auto chosen = ChooseCharts("Comparison Report", pages, false, true, 8);
     accepted_ = chosen.has_value();
     if (!chosen) return;
-    ComparisonReportBuilder(*controller, Settings::GetInstance(), *Doc).Build(*chosen);
+    StartFilling(int(std::min<std::size_t>(chosen->size(), 8)) + 1);
+    ComparisonReportBuilder(*controller, Settings::GetInstance(), *Doc).Build(*chosen, [this] { FilledStep(); });
 }

@@ -1,5 +1,6 @@
 // The comparison and group history views with real widgets, offscreen.
 #include "AnalysisFixture.h"
+#include "ChartAxes.h"
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/CGroupAnalyzeCtrl.h"
 #include "analysis/PointChartView.h"
@@ -10,6 +11,7 @@
 #include "support/RecordingMessageBox.h"
 
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QClipboard>
 #include <QGroupBox>
@@ -121,6 +123,59 @@ TEST_F(ComparisonViewTest, EachGridCopiesItselfToTheClipboard) {
     form->SegmentStringGrid->actions()[0]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().count("\r\n"), 3);
     EXPECT_EQ(QApplication::clipboard()->text().split("\r\n")[1].count('\t'), 7);
+}
+
+// The test axis names each test where few are compared, at every width the
+// view takes, on the points as before.
+TEST_F(ComparisonViewTest, FewTestsAreEachNamedOnTheAxis) {
+    auto ctrl = Open();
+    TComparisonForm* form = ctrl->Form;
+    for (const int width : {0, 640, 1366}) {
+        if (width) {
+            form->resize(width, 700);
+            form->show();
+            form->grab();  // lays the view out at that width
+        }
+        EXPECT_EQ(BottomAxisLabels(*form->CompareGChart), QStringList({"1", "2", "3", "4"})) << width;
+    }
+    const auto* axis = qobject_cast<QCategoryAxis*>(form->CompareGChart->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->labelsPosition(), QCategoryAxis::AxisLabelsPositionOnValue);
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(axis->endValue(QString::number(i + 1)), i);
+}
+
+// A group of 6,000 tests: every test is a point and counts in the mean, but
+// the axis names a few dozen of them at most, at round test numbers, at any
+// width (one label per test took seconds and hundreds of megabytes to lay out).
+TEST(ComparisonView, ThousandsOfTestsGetAFewDozenRoundTestNumbers) {
+    AnalysisFixture f;
+    std::vector<std::unique_ptr<CKyrCompleteVavovuTest>> owned;
+    std::vector<CKyrCompleteVavovuTest*> tests;
+    for (int i = 0; i < 6000; ++i) {
+        owned.push_back(std::make_unique<CKyrCompleteVavovuTest>(*f.test));
+        owned.back()->SetCreated(f.test->Created + i);
+        owned.back()->SetFatPercent(15 + i % 20);
+        tests.push_back(owned.back().get());
+    }
+    CComparisonCtrl ctrl(tests, nullptr, "Kurs groß");
+    TComparisonForm* form = ctrl.Form;
+    auto* points = qobject_cast<QScatterSeries*>(form->CompareGChart->chart()->series().value(0));
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->count(), 6000);
+    for (const int width : {0, 400, 1366, 3840}) {
+        SCOPED_TRACE(width);
+        if (width) {
+            form->resize(width, 700);
+            form->show();
+            form->grab();
+        }
+        const QStringList labels = BottomAxisLabels(*form->CompareGChart);
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_LE(labels.size(), 40);
+        const int step = labels[0].toInt();
+        EXPECT_EQ(step % 100, 0) << step;
+        for (int k = 0; k < labels.size(); ++k) EXPECT_EQ(labels[k].toInt(), (k + 1) * step);
+    }
 }
 
 TEST(ComparisonView, AnEmptySetSaysSoInsteadOfDrawing) {

@@ -1,5 +1,6 @@
 // The history view with real widgets, offscreen: selection, marking and the
 // removal of tests on each kind of page.
+#include "ChartAxes.h"
 #include "HistoryFixture.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/HistoryChartView.h"
@@ -10,7 +11,9 @@
 #include "support/RecordingMessageBox.h"
 
 #include <QAction>
+#include <QCategoryAxis>
 #include <QComboBox>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QScrollBar>
@@ -19,6 +22,9 @@
 #include <QTest>
 #include <QValueAxis>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -85,6 +91,77 @@ TEST_F(HistoryViewTest, OpensOnFatWithTheFirstTestSelected) {
     EXPECT_EQ(Column(0), (Texts{"1", "2", "3", "4"}));
     EXPECT_EQ(Column(2), (Texts{"18.5 %", "19.0 %", "19.5 %", "20.0 %"}));
     EXPECT_EQ(view->ViewChart->Average()->count(), 2);
+}
+
+// Few tests are each named under their point, in the middle of its place,
+// at every width the view takes.
+TEST_F(HistoryViewTest, FewTestsAreEachNamedOnTheAxis) {
+    Open(4);
+    for (const int width : {0, 640, 1366}) {
+        if (width) {
+            view->resize(width, 600);
+            view->show();
+            view->grab();
+        }
+        EXPECT_EQ(BottomAxisLabels(*view->ViewChart), QStringList({"1", "2", "3", "4"})) << width;
+    }
+    const auto* axis = qobject_cast<QCategoryAxis*>(view->ViewChart->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->labelsPosition(), QCategoryAxis::AxisLabelsPositionCenter);
+    EXPECT_DOUBLE_EQ(axis->endValue("1"), 0.5);
+}
+
+// A printed chart of 2,000 weekly tests: its line runs through each pixel
+// column's lowest and highest test (and the first and the last), so that no
+// peak is lost while the chart costs what its width does; its axis names a
+// few dozen tests. The view keeps every point, which the user clicks.
+TEST_F(HistoryViewTest, APrintedChartOfThousandsOfTestsDrawsWhatItsColumnsShow) {
+    h.AddTests(2000);
+    for (int k = 0; k < 2000; ++k) h[k].SetWeight(70 + k % 7 + (k == 1234 ? 40 : 0) - (k == 77 ? 30 : 0));
+    HistoryChart data = HistoryCharts(h.tests, &h.f.person, true).ForPage(kHistWeightPage, 0);
+    ASSERT_EQ(data.Points.size(), 2000u);
+    data.Title.clear();  // as printed
+    constexpr int kColumns = 658;
+    HistoryChartView printed;
+    printed.SetColumns(kColumns);
+    printed.Show(data);
+    const QList<QPointF> line = printed.Tests()->points();
+    EXPECT_LE(line.size(), 2 * kColumns + 2);
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_EQ(line.front(), QPointF(data.Points.front().X, data.Points.front().Y));
+    EXPECT_EQ(line.back(), QPointF(data.Points.back().X, data.Points.back().Y));
+    // Each column's range of weights, from all tests and from the line.
+    const auto column = [](double x) { return int(std::floor((x + 0.5) / 2000 * kColumns)); };
+    std::map<int, std::pair<double, double>> all, drawn;
+    const auto widen = [](auto& ranges, int c, double y) {
+        auto [it, fresh] = ranges.try_emplace(c, y, y);
+        it->second = {std::min(it->second.first, y), std::max(it->second.second, y)};
+    };
+    for (const HistoryPoint& p : data.Points) widen(all, column(p.X), p.Y);
+    for (int i = 0; i < line.size(); ++i) {
+        if (i) {
+            EXPECT_LT(line[i - 1].x(), line[i].x());  // in the tests' order
+        }
+        widen(drawn, column(line[i].x()), line[i].y());
+    }
+    EXPECT_EQ(drawn, all);
+    // At each width the names are laid out whole in the picture taken at once.
+    for (const int width : {300, 658, 3000}) {
+        printed.resize(width, 370);
+        printed.grab();
+        EXPECT_LE(BottomAxisLabels(printed).size(), 40) << width;
+        EXPECT_GE(BottomAxisLabels(printed).size(), 2) << width;
+        for (QGraphicsItem* item : printed.scene()->items()) {
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+                EXPECT_FALSE(text->toPlainText().endsWith("...") || text->toPlainText().endsWith(QChar(0x2026)))
+                    << width << " " << text->toPlainText().toStdString();
+            }
+        }
+    }
+
+    HistoryChartView shown;
+    shown.Show(data);
+    EXPECT_EQ(shown.Tests()->count(), 2000);
 }
 
 // Four tests on "Gewicht", row 2 removed: tests 1, 3 and 4 remain, numbered 1

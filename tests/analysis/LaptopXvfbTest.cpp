@@ -28,8 +28,10 @@
 #include "reports/Reports.h"
 #include "reports/TComparisonReportForm.h"
 #include "reports/TPrintItemsForm.h"
+#include "support/StoredSegmentalTests.h"
 
 #include <QAction>
+#include <QCategoryAxis>
 #include <QChartView>
 #include <QCheckBox>
 #include <QDir>
@@ -290,6 +292,50 @@ TEST_F(LaptopXvfbTest, TheGroupHistoryChartHasTheHeightForItsAxisTitles) {
     ExpectChartTextsWhole(form->ViewChart, "group history");
 }
 
+
+// "Vergleiche" on a group of 1,500 segmental tests, as the menu does: a window
+// names the work over the redrawn main window while the tests load, and the
+// docked chart shows every test as a point but names a few dozen, whole, on
+// its axis. Pictures of both stay for a look.
+TEST_F(LaptopXvfbTest, AGroupOfThousandsOfTestsIsComparedWithAFewDozenTestNumbers) {
+    const QRect geometry = window->geometry();
+    window.reset();  // the file is the fixture's again, for the group to be written
+    auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
+    ASSERT_TRUE(database->Open(File()));
+    data = std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
+    CKyrGroup* large = Group("Kurs groß");
+    std::vector<CKyrPerson*> persons;
+    for (int p = 0; p < 30; ++p) persons.push_back(Person(large, "Teil " + std::to_string(p), "Eva"));
+    ASSERT_TRUE(StoreSegmentalTests(*data->GetDatabase(), persons, 1500));
+    const int largeId = large->ID;
+    OpenMainWindow(geometry);
+
+    SelectNode(1, largeId);
+    QTest::qWait(120);
+    bool progressSeen = false;
+    QTimer::singleShot(0, [&] {  // runs in the one round of events the loading allows
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "WorkProgress" && w->isVisible()) {
+                progressSeen = true;
+                w->repaint();
+                Picture("comparison-loading");
+            }
+    });
+    window->Compare1->trigger();
+    EXPECT_TRUE(progressSeen);
+    auto* comparison = dynamic_cast<CComparisonCtrl*>(Browser()->DockedController());
+    ASSERT_NE(comparison, nullptr);
+    ASSERT_EQ(comparison->Tests.size(), 1500u);
+    TComparisonForm* form = comparison->Form;
+    QTest::qWait(200);
+    Picture("comparison-1500");
+    EXPECT_EQ(form->CompareGChart->Shown().Series.front().Points.size(), 1500u);
+    const auto* axis = qobject_cast<QCategoryAxis*>(form->CompareGChart->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_LE(axis->count(), 40);
+    EXPECT_GE(axis->count(), 5);
+    ExpectChartTextsWhole(form->CompareGChart, "comparison of 1500");
+}
 
 // No test of the comparison has an impedance: the view has no "Impedanz" tab,
 // every tab it shows has a point on its chart, and the print chooser offers

@@ -7,6 +7,7 @@
 #include "db/CKyrBDataManager.h"
 #include "db/Sql.h"
 #include "platform/Cp1252.h"
+#include "support/StatementCount.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -733,6 +734,7 @@ TEST_F(DataManagerTest, UnreadableDetailsAreAFailure) {
     }
     CKyrCompleteVavovuTest again = *m->FindTestById(t.ID);
     EXPECT_FALSE(m->LoadTestDetails(again));
+    EXPECT_FALSE(m->LoadTestDetails(std::vector<CKyrCompleteVavovuTest*>{&again}));
     m->GetDatabase()->Close();
     CKyrCompleteVavovuTest closed = *m->FindTestById(t.ID);
     EXPECT_FALSE(m->LoadTestDetails(closed));
@@ -1457,4 +1459,97 @@ TEST_F(DataManagerTest, LookupsByIdFollowEveryChangeOfTheModel) {
 
     ASSERT_TRUE(m->DeleteGroup(m->FindGroup(bId)));
     check("this program deleted a group with its persons");
+}
+
+namespace {
+
+// Every detail of a test, as one text: each segment's values, its records'
+// values and whether each record names its segment.
+std::string DetailsText(const CKyrCompleteVavovuTest& t) {
+    std::string text;
+    auto add = [&](double v) { text += " " + std::to_string(v); };
+    for (int type = 0; type < 6; ++type) {
+        const SegmentPtr& s = t.SegmentOfType(type);
+        if (!s) continue;
+        text += "\n" + std::to_string(s->Type) + (s->TestID == t.ID ? " own" : " other");
+        for (double v : {double(s->FatPercent), double(s->FatMass), double(s->FFM), double(s->MuscleMass),
+                         double(s->FatPercentScore), double(s->MuscleMassScore), double(s->Impedance)})
+            add(v);
+        if (const auto& r = s->Resistance) {
+            text += r->Segment == s.get() ? " R" : " R(lost)";
+            for (float v : {r->r1KHz, r->r5KHz, r->r50KHz, r->r250KHz, r->r500KHz, r->r1000KHz, r->x1KHz, r->x5KHz,
+                            r->x50KHz, r->x250KHz, r->x500KHz, r->x1000KHz})
+                add(v);
+        }
+        if (const auto& ph = s->Phase) {
+            text += ph->Segment == s.get() ? " P" : " P(lost)";
+            add(ph->Phase);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+// A group's comparison reads the details of thousands of tests: one query per
+// detail table for all of them, giving each test exactly what its own read
+// gives it, rows of unknown segments and of other IDs left out as there.
+TEST_F(DataManagerTest, ManyTestsReadTheSameDetailsInOneQueryPerTable) {
+    auto m = OpenManager();
+    CKyrGroup* g = AddGroup(*m, "G");
+    CKyrPerson* p = AddPerson(*m, g, "P");
+    CKyrPerson* q = AddPerson(*m, g, "Q");
+    std::vector<CKyrCompleteVavovuTest> made = {SegmentalTest(p, "sechs"), TrunkTest(p, "Rumpf"),
+                                                CKyrCompleteVavovuTest(q), SegmentalTest(q, "andere")};
+    made[3].TrunkSegment->SetFatPercent(33.25f);
+    made[3].TrunkSegment->Phase->Phase = 4.75f;
+    std::vector<int> ids;
+    for (CKyrCompleteVavovuTest& t : made) {
+        ASSERT_TRUE(m->AddTest(t));
+        ids.push_back(t.ID);
+    }
+    {
+        // Another program's rows: an unknown segment type, a record for a
+        // segment the test lacks, and rows of a test that is not asked for.
+        OtherProgram peer = Peer();
+        const std::string trunkTest = std::to_string(ids[1]);
+        ASSERT_TRUE(peer.Exec("INSERT INTO VavovuTestSegments (TestID, Type, FatPercent) VALUES (" + trunkTest +
+                              ", 9, 1), (999, 4, 2);"
+                              "INSERT INTO VavovuTestResistances (TestID, Type, r50KHz) VALUES (" + trunkTest +
+                              ", 5, 3), (999, 4, 4);"
+                              "INSERT INTO VavovuTestPhaseAngles VALUES (999, 4, 5);"));
+    }
+    auto copyOf = [&](int id) {
+        auto copy = std::make_unique<CKyrCompleteVavovuTest>(*m->FindTestById(id));
+        for (int type = 0; type < 6; ++type) copy->SetSegmentOfType(type, nullptr);
+        return copy;
+    };
+    std::vector<std::unique_ptr<CKyrCompleteVavovuTest>> one, batch;
+    for (int id : ids) {
+        one.push_back(copyOf(id));
+        ASSERT_TRUE(m->LoadTestDetails(*one.back()));
+        batch.push_back(copyOf(id));
+    }
+    batch.push_back(copyOf(ids[0]));  // a test handed over twice gets its details twice
+    std::vector<CKyrCompleteVavovuTest*> tests;
+    for (auto& t : batch) tests.push_back(t.get());
+
+    {
+        const StatementCount statements(m->GetDatabase()->GetHandle());
+        ASSERT_TRUE(m->LoadTestDetails(tests));
+        EXPECT_EQ(statements.Count(), 3);
+    }
+
+    for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(DetailsText(*batch[i]), DetailsText(*one[i])) << i;
+    EXPECT_EQ(DetailsText(*batch[4]), DetailsText(*one[0]));
+    EXPECT_NE(batch[4]->TrunkSegment, batch[0]->TrunkSegment);
+    EXPECT_EQ(DetailsText(*batch[2]), "");
+    EXPECT_FLOAT_EQ(batch[3]->TrunkSegment->FatPercent, 33.25f);
+    EXPECT_FLOAT_EQ(batch[3]->TrunkSegment->Phase->Phase, 4.75f);
+    for (int type = 0; type < 6; ++type) {
+        const SegmentPtr& s = batch[0]->SegmentOfType(type);
+        ASSERT_TRUE(s && s->Resistance && s->Phase) << type;
+        EXPECT_EQ(s->Resistance->Segment, s.get());
+    }
+    EXPECT_TRUE(m->LoadTestDetails(std::vector<CKyrCompleteVavovuTest*>{}));
 }

@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "reports/Reports.h"
 #include "reports/TFKyrReportPreviewForm.h"
+#include "reports/TPrintItemsForm.h"
 #include "reports/VM810Sheet.h"
 #include "support/ModalAnswer.h"
 #include "support/RecordingMessageBox.h"
@@ -16,7 +17,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QScrollArea>
+#include <QTimer>
 #include "analysis/PageTabs.h"
 #include <gtest/gtest.h>
 
@@ -213,6 +216,63 @@ TEST_F(PrintDispatchTest, TheSingleTestReportIsPreviewedOrPrintedAfterTheChooser
     EXPECT_NE(printed.find("Körperzusammensetzungsbericht"), std::string::npos);
     EXPECT_NE(printed.find("Keller Maria"), std::string::npos);
     EXPECT_TRUE(box.recorder->texts.empty());
+}
+
+// "Druck Vorschau" of a long history: once the chooser has closed, events are
+// handled (the window it covered is drawn anew) and a progress window names
+// the work while the charts and the table are made, one step each; it is gone
+// once the preview shows, which belongs to the window the command came from.
+TEST_F(PrintDispatchTest, ALongHistoryShowsItsProgressWhileThePreviewIsMade) {
+    std::vector<std::unique_ptr<CKyrCompleteVavovuTest>> owned;
+    std::vector<CKyrCompleteVavovuTest*> tests;
+    for (int k = 0; k < 300; ++k) {
+        owned.push_back(std::make_unique<CKyrCompleteVavovuTest>(*f.test));
+        owned.back()->SetCreated(f.test->Created + 7 * k);
+        owned.back()->SetWeight(60 + k % 20);
+        tests.push_back(owned.back().get());
+    }
+    CAnalyzeCtrl ctrl(tests, &f.person, nullptr);
+    QWidget* view = ctrl.GetForm();
+    view->resize(1000, 600);
+    view->show();
+    QApplication::setActiveWindow(view);
+    QApplication::processEvents();
+
+    struct Seen {
+        bool printing = false, duringPrint = false;
+        QString text;
+        int value = -1, maximum = -1;
+    } seen;
+    ChooserAnswer answer({"Gewicht", "Fett %"});
+    const auto choose = TPrintItemsForm::Choose;
+    TPrintItemsForm::Choose = [&](PrintItems& items, bool limited) {
+        const bool ok = choose(items, limited);
+        // Runs at the first round of events after the chooser.
+        QTimer::singleShot(0, [&] {
+            seen.duringPrint = seen.printing;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "WorkProgress" && w->isVisible()) {
+                    seen.text = w->findChild<QLabel*>("WorkProgressText")->text();
+                    seen.value = w->findChild<QProgressBar*>()->value();
+                    seen.maximum = w->findChild<QProgressBar*>()->maximum();
+                }
+        });
+        return ok;
+    };
+    seen.printing = true;
+    ctrl.Print(true);
+    seen.printing = false;
+    QApplication::processEvents();
+
+    EXPECT_TRUE(seen.duringPrint);
+    EXPECT_EQ(seen.text, "Der Bericht wird erstellt …");
+    EXPECT_EQ(seen.value, 0);
+    EXPECT_EQ(seen.maximum, 3);  // two charts and the table
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->objectName() == "WorkProgress" && w->isVisible());
+    TFKyrReportPreviewForm* preview = OpenPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->parentWidget(), view);
+    EXPECT_EQ(preview->PagePanel->text(), "Seite 1 von 6");
 }
 
 class PreviewWindowTest : public ::testing::Test {

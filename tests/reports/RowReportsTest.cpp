@@ -6,17 +6,21 @@
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/CGroupAnalyzeCtrl.h"
+#include "analysis/HistoryChartView.h"
 #include "analysis/HistoryPages.h"
 #include "model/CKyrGroup.h"
 #include "model/DBTools.h"
 #include "model/Settings.h"
 #include "platform/DateTime.h"
 #include "reports/ReportPainter.h"
+#include "reports/ReportParts.h"
 #include "reports/TAllReportForm.h"
 #include "reports/TComparisonReportForm.h"
 #include "reports/TGroupReportForm.h"
 #include "support/TempDir.h"
 
+#include <QChart>
+#include <QLegend>
 #include <QPrinter>
 #include <gtest/gtest.h>
 
@@ -164,6 +168,61 @@ TEST_F(RowReportsTest, AHistoryWhoseTestsWereAllRemovedPrintsItsHeaderOnly) {
     const std::string text = Pdf(report, "history-empty.pdf");
     EXPECT_TRUE(Has(text, "Keller Maria"));
     EXPECT_TRUE(Printed(report.Document(), "NumberQRLabel").empty());
+}
+
+// The highest and the lowest pixel row the chart's blue line and points reach.
+std::pair<int, int> BlueRows(const QImage& chart) {
+    int top = chart.height(), bottom = -1;
+    for (int y = 0; y < chart.height(); ++y)
+        for (int x = 0; x < chart.width(); ++x) {
+            const QColor c = chart.pixelColor(x, y);
+            if (c.blue() > 150 && c.red() < 100 && c.green() < 100) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    return {top, bottom};
+}
+
+// A weekly history of 2,000 tests: every test has its row with its values as
+// stored, and the weight chart, drawn with what its width can show, still
+// reaches the one week 40 kg up and the one 30 kg down exactly as the chart of
+// every point does. Its first page stays as a picture.
+TEST_F(RowReportsTest, AHistoryOfTwoThousandTestsPrintsEveryRowAndChartsThatKeepTheirPeaks) {
+    std::vector<CKyrCompleteVavovuTest*> tests = SimpleSeries(2000);
+    for (int k = 0; k < 2000; ++k) tests[k]->SetWeight(80 + k % 5 + (k == 1234 ? 40 : 0) - (k == 77 ? 30 : 0));
+    CAnalyzeCtrl ctrl(tests, &jonas, nullptr);
+    ChooserAnswer answer({"Gewicht", "Fett %"});
+    TAllReportForm report(&ctrl, printer);
+    ASSERT_TRUE(report.Accepted());
+    const ReportDocument& doc = report.Document();
+    const std::vector<ReportPage> pages = doc.Pages();
+    std::vector<std::string> numbers, weights;
+    for (const ReportPage& page : pages)
+        for (const ReportItem& item : page.Items) {
+            if (item.Name == "NumberQRLabel") numbers.push_back(item.Text);
+            if (item.Name == "WeightQRLabel") weights.push_back(item.Text);
+        }
+    ASSERT_EQ(numbers.size(), 2000u);
+    EXPECT_EQ(numbers.back(), "2000");
+    ASSERT_EQ(weights.size(), 2000u);
+    EXPECT_EQ(weights[77], "52.0");
+    EXPECT_EQ(weights[1234], "124.0");
+    EXPECT_EQ(weights[1999], "84.0");
+    EXPECT_EQ(pages.size(), 29u);
+
+    HistoryChart data = HistoryCharts(ctrl.Tests, &jonas, true).ForPage(kHistWeightPage, 0);
+    data.Title.clear();
+    HistoryChartView every;
+    every.Show(data);
+    every.chart()->legend()->hide();
+    const QImage printed = doc.Find("QRChart1")->Image;
+    EXPECT_EQ(BlueRows(printed), BlueRows(ChartImage(every, QSizeF(329, 185))));
+
+    const fs::path pdf = PictureDir() / "history-2000.pdf";
+    std::string error;
+    ASSERT_TRUE(SaveReportPdf(doc, pdf.string(), error)) << error;
+    EXPECT_FALSE(PdfPage(pdf, 1).isNull());
 }
 
 TEST_F(RowReportsTest, AComparisonOfAPersonsTestsNamesOwnersAndSwitchesOnTheColumnsTheTestsHold) {
