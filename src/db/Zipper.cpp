@@ -248,26 +248,31 @@ public:
 private:
     static bool CopyUnderLock(const DatabaseFileName& name, UnixFile& file, LockWait& wait, FileCopies& copies,
                               std::string& error) {
+        // Judged under the shared lock alone: our own exclusive lock would
+        // count as a writer's.
+        UnixFile journal(name.Journal(), SQLITE_OPEN_MAIN_JOURNAL);
+        const bool hot = IsHot(journal, file);
+        const bool walMode = WalPresent(name);
+        if (walMode) {
+            if (const int rc = TakeLock(file, SQLITE_LOCK_EXCLUSIVE, wait); rc != SQLITE_OK) {
+                error = rc == SQLITE_BUSY ? WalInUse(name) : sqlite3_errstr(rc);
+                return false;
+            }
+        }
         copies.Data = file.Copy(wait.Cancelled, error);
         if (!copies.Data) return false;
-        UnixFile hot(name.Journal(), SQLITE_OPEN_MAIN_JOURNAL);
-        if (IsHot(hot, file)) {
-            copies.Journal = hot.Copy(wait.Cancelled, error);
+        if (hot) {
+            copies.Journal = journal.Copy(wait.Cancelled, error);
             if (!copies.Journal) return false;
         }
-        if (!WalPresent(name)) return true;
-        if (const int rc = TakeLock(file, SQLITE_LOCK_EXCLUSIVE, wait); rc != SQLITE_OK) {
-            error = rc == SQLITE_BUSY ? WalInUse(name) : sqlite3_errstr(rc);
-            return false;
-        }
+        if (!walMode) return true;
         UnixFile wal(name.Wal(), SQLITE_OPEN_WAL);
         if (!wal.IsOpen()) {
             error = "cannot open the file";
             return false;
         }
-        copies.Data = file.Copy(wait.Cancelled, error);
-        if (copies.Data) copies.Wal = wal.Copy(wait.Cancelled, error);
-        return copies.Data && copies.Wal;
+        copies.Wal = wal.Copy(wait.Cancelled, error);
+        return copies.Wal != nullptr;
     }
 
     // SQLite's own rule: a journal that is not empty, does not begin with a
