@@ -1,10 +1,9 @@
 #include "platform/PrivateFiles.h"
-#include "platform/SafeFile.h"
 
+#include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>

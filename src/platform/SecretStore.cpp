@@ -6,7 +6,6 @@
 #include "platform/SafeFile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sstream>

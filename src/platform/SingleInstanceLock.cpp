@@ -1,11 +1,10 @@
 #include "platform/SingleInstanceLock.h"
-#include "platform/SafeFile.h"
 
 #include "platform/PrivateFiles.h"
+#include "platform/SafeFile.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
