@@ -544,6 +544,8 @@ TEST_F(ManyTestsSearchTest, CountsReadWholeUpToAMillion) {
         LayoutAndPaint();
         EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: %1").arg(wanted));
         EXPECT_TRUE(ShownWhole(form->ObjectsInContainerLabel, column));
+        if (qEnvironmentVariableIsSet("NIMBARA_SCREENSHOT_DIR"))  // for a look
+            form->grab().save(qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR") + QString("/basket-%1.png").arg(wanted));
         form->ContainerPanel->ContainerNodesRadioGroup->button(0)->click();
     }
 

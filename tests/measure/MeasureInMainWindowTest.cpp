@@ -136,6 +136,9 @@ protected:
         browser()->TriggerTimerTimer();
         browser()->ShowSelectionDetails();
         LayoutAndPaint();
+        if (qEnvironmentVariableIsSet("NIMBARA_SCREENSHOT_DIR"))  // for a look
+            window->grab().save(qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR") + "/saved-" +
+                                QString::fromStdString(name).replace(' ', '-') + ".png");
         const auto& items = browser()->ListModel().Items();
         int row = -1;
         for (int r = 0; r < int(items.size()); ++r)

@@ -13,9 +13,11 @@
 #include "model/Settings.h"
 #include "platform/DateTime.h"
 #include "reports/ReportPainter.h"
+#include "reports/ReportPrinterChoice.h"
 #include "reports/ReportParts.h"
 #include "reports/TAllReportForm.h"
 #include "reports/TComparisonReportForm.h"
+#include "reports/TFKyrReportPreviewForm.h"
 #include "reports/TGroupReportForm.h"
 #include "reports/TSingleReportForm.h"
 #include "support/TempDir.h"
@@ -489,5 +491,11 @@ TEST_F(RowReportsTest, EveryHeaderCaptionStandsApartFromItsValue) {
             EXPECT_LE(captionEnd, value->Rect.left() * 0.75 - 1.5);
         }
         EXPECT_GE(pairs, c.pairs);
+        if (qEnvironmentVariableIsSet("NIMBARA_SCREENSHOT_DIR")) {  // the preview window, for a look
+            TFKyrReportPreviewForm preview(std::make_shared<const ReportDocument>(doc), ReportPrinterChoice::Of(printer));
+            preview.resize(1366, 740);
+            preview.show();
+            preview.grab().save(QString::fromStdString((PictureDir() / c.file).string()) + "-preview.png");
+        }
     }
 }
