@@ -121,6 +121,7 @@ private:
     // Offers to edit a missing height before a measurement; the person in the
     // model changes only once the edited copy was written.
     void AskForHeight(CKyrPerson& person);
+    void ShowPersonInTree(const CKyrPerson& person);
     int TestsToCompare();
 
     MainView* Form;

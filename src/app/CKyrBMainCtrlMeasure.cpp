@@ -39,7 +39,7 @@ bool CKyrBMainCtrl::Measure(WebVisit* visit, bool handOver) {
     TriggerTimerOff timerOff(*BrowserCtrl);
     if (handOver && MeasureFromVisit(*person)) return false;
     if (person->Height <= 0) AskForHeight(*person);
-    if (BrowserCtrl->GetSelectionKind() != 2) BrowserCtrl->SelectCurrentPerson();
+    ShowPersonInTree(*person);
     CKyrCompleteVavovuTest* test = Form->RunTestDialog(*DataManager, *person, false);
     if (!test) return false;
     BrowserCtrl->AddTestToList(*test);
@@ -54,11 +54,19 @@ bool CKyrBMainCtrl::AddTestManually() {
     CKyrPerson* person = BrowserCtrl ? BrowserCtrl->CurrentPerson() : nullptr;
     if (!person || !Form) return false;
     TriggerTimerOff timerOff(*BrowserCtrl);
-    if (BrowserCtrl->GetSelectionKind() != 2) BrowserCtrl->SelectCurrentPerson();
+    ShowPersonInTree(*person);
     CKyrCompleteVavovuTest* test = Form->RunTestDialog(*DataManager, *person, true);
     if (!test) return false;
     BrowserCtrl->AddTestToList(*test);
     return true;
+}
+
+// The new test is added to the list the tree's node shows: unless that is
+// the person's own list (a person clicked in a group's list, found by the
+// search or in the basket), the tree goes to the person first, or the test
+// would be listed under the group and gone when the list is shown again.
+void CKyrBMainCtrl::ShowPersonInTree(const CKyrPerson& person) {
+    if (BrowserCtrl->GetSelectedTreePerson() != &person) BrowserCtrl->SelectCurrentPerson();
 }
 
 bool CKyrBMainCtrl::MeasureFromVisit(CKyrPerson& person) {

@@ -303,6 +303,9 @@ void TBaseDBBrowserForm::BuildInfoPanels() {
 
     ContainerViewPanel = InfoPanel("ContainerViewPanel", layout, BrowserIcons::Picture(-2, 48));
     ObjectsInContainerLabel = Named(new QLabel(QStringLiteral("Objekte im Sammeltopf:")), "ObjectsInContainerLabel");
+    // The column is narrow and does not scroll sideways: a large count goes
+    // onto a line of its own rather than beyond the column's edge.
+    ObjectsInContainerLabel->setWordWrap(true);
     layout->addWidget(ObjectsInContainerLabel);
     ClearContainerButton = button("ClearContainerButton", "Liste löschen", [](CaKyrDBBrowserCtrl& c) { c.ClearContainer(); });
     RemoveDuplicatesButton = button("RemoveDuplicatesButton", "Duplikate entfernen",

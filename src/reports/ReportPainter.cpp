@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QStringList>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -135,6 +136,22 @@ void DrawReportPage(QPainter& painter, const ReportPage& page, double scale) {
         DrawItem(painter, item, scale);
         painter.restore();
     }
+}
+
+// Small sizes are hinted to whole pixels, so a text can be wider at screen
+// resolution than on paper: both are measured.
+double ReportTextWidth(const ReportFont& font, const std::string& text) {
+    double widest = 0;
+    for (const int zoom : {50, 100, 200, 1250}) {
+        const double scale = zoom / 100.0;
+        QImage device(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = qRound(kReportDpi * scale / 0.0254);
+        device.setDotsPerMeterX(dotsPerMeter);
+        device.setDotsPerMeterY(dotsPerMeter);
+        const QFontMetricsF metrics(FontOf(font), &device);
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text)) / scale);
+    }
+    return widest;
 }
 
 QImage RenderReportPage(const ReportDocument& doc, const ReportPage& page, int zoomPercent) {

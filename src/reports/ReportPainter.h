@@ -13,6 +13,10 @@ class QPrinter;
 // device must have that resolution (scale x 96 dpi), so fonts keep their size.
 void DrawReportPage(QPainter& painter, const ReportPage& page, double scale);
 
+// The widest the text is drawn in the font on any output (the preview's
+// zooms and the printed page), in report pixels.
+double ReportTextWidth(const ReportFont& font, const std::string& text);
+
 // A page as a white picture at `zoomPercent` (100 = 96 pixels per inch).
 QImage RenderReportPage(const ReportDocument& doc, const ReportPage& page, int zoomPercent);
 

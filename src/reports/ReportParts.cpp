@@ -3,10 +3,12 @@
 #include "model/Conversions.h"
 #include "platform/DateTime.h"
 #include "platform/StringTable.h"
+#include "reports/ReportPainter.h"
 
 #include <QChartView>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -32,15 +34,26 @@ ReportItem Label(const std::string& name, double left, double top, const std::st
     return item;
 }
 
+void AddPairColumn(ReportBand& band, double left, double valueLeft, double right, const std::vector<HeaderPair>& pairs) {
+    constexpr double kGap = 6;  // as the single-test report's widest caption leaves
+    for (const HeaderPair& pair : pairs) {
+        const ReportItem caption = Label(pair.CaptionName, left, pair.Top, pair.Caption);
+        valueLeft = std::max(valueLeft, left + ReportTextWidth(caption.Font, caption.Text) + kGap);
+    }
+    for (const HeaderPair& pair : pairs) {
+        band.Items.push_back(Label(pair.CaptionName, left, pair.Top, pair.Caption));
+        ReportItem value = Label(pair.ValueName, valueLeft, pair.Top, pair.Value);
+        if (right > valueLeft) {
+            value.Rect.setWidth(right - 4 - valueLeft);
+            value.Elide = true;
+        }
+        band.Items.push_back(std::move(value));
+    }
+}
+
 void AddPair(ReportBand& band, const std::string& captionName, double left, const std::string& caption,
              const std::string& valueName, double valueLeft, double top, const std::string& value, double right) {
-    band.Items.push_back(Label(captionName, left, top, caption));
-    ReportItem label = Label(valueName, valueLeft, top, value);
-    if (right > valueLeft) {
-        label.Rect.setWidth(right - 4 - valueLeft);
-        label.Elide = true;
-    }
-    band.Items.push_back(std::move(label));
+    AddPairColumn(band, left, valueLeft, right, {{captionName, caption, valueName, value, top}});
 }
 
 ReportItem PrintedLabel(double right) {

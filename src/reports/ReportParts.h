@@ -9,6 +9,7 @@
 #include <QSize>
 
 #include <string>
+#include <vector>
 
 class QChartView;
 
@@ -16,8 +17,17 @@ ReportBand MakeBand(const std::string& name, BandKind kind, double height);
 // A label at (left, top) of its band; 8 pt unless told.
 ReportItem Label(const std::string& name, double left, double top, const std::string& text, double pt = 8,
                  bool bold = false);
-// A caption and its value label on one line; a value that would reach `right`
-// (the next column's start; 0 for none) is shortened there with "…".
+// A caption and its value label on one line of a header.
+struct HeaderPair {
+    std::string CaptionName, Caption, ValueName, Value;
+    double Top = 0;
+};
+// A column of header lines: captions at `left`, values at `valueLeft`, or a
+// blank's width after the widest caption where that is further right, so
+// that no caption runs into its value in any font. A value that would reach
+// `right` (the next column's start; 0 for none) is shortened there with "…".
+void AddPairColumn(ReportBand& band, double left, double valueLeft, double right, const std::vector<HeaderPair>& pairs);
+// A column of one line.
 void AddPair(ReportBand& band, const std::string& captionName, double left, const std::string& caption,
              const std::string& valueName, double valueLeft, double top, const std::string& value, double right = 0);
 // The print line, right-aligned to end at `right`, 6 pt.

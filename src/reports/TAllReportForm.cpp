@@ -48,16 +48,18 @@ private:
                                        CompanyBlock(s_));
         const CKyrPerson* p = person_;
         const std::string none = kReportNoValue;
-        AddPair(band, "QRLabel1", 8, "Person:", "PersonQRLabel", 80, 32, p ? HistoryPersonName(p) : none, 232);
-        AddPair(band, "QRLabel8", 8, "Geschlecht:", "GenderQRLabel", 80, 48, p ? LoadStr(p->Sex == "M" ? 7104 : 7105) : none, 232);
-        AddPair(band, "QRLabel36", 8, "Geburtsdatum:", "BirthDateQRLabel", 80, 64,
-                p && p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none, 232);
-        AddPair(band, "QRLabel10", 8, "Größe:", "HeightQRLabel", 80, 80,
-                p && HasValue(p->Height) && p->Height > 0 ? HeightText(p->Height, metric_) : none, 232);
-        AddPair(band, "QRLabel2", 232, "Gruppe:", "GroupQRLabel", 312, 32, p && p->Group ? p->Group->Name : none, 464);
-        AddPair(band, "QRLabel4", 232, "Telefon:", "PhoneQRLabel", 312, 48, p ? p->Phone : none, 464);
-        AddPair(band, "QRLabel5", 232, "E-Mail:", "EMailQRLabel", 312, 64, p ? p->EMail : none, 464);
-        AddPair(band, "QRLabel27", 232, "Testzahl:", "CountQRLabel", 312, 80, std::to_string(tests_.size()), 464);
+        AddPairColumn(band, 8, 80, 232,
+                      {{"QRLabel1", "Person:", "PersonQRLabel", p ? HistoryPersonName(p) : none, 32},
+                       {"QRLabel8", "Geschlecht:", "GenderQRLabel", p ? LoadStr(p->Sex == "M" ? 7104 : 7105) : none, 48},
+                       {"QRLabel36", "Geburtsdatum:", "BirthDateQRLabel",
+                        p && p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none, 64},
+                       {"QRLabel10", "Größe:", "HeightQRLabel",
+                        p && HasValue(p->Height) && p->Height > 0 ? HeightText(p->Height, metric_) : none, 80}});
+        AddPairColumn(band, 232, 312, 464,
+                      {{"QRLabel2", "Gruppe:", "GroupQRLabel", p && p->Group ? p->Group->Name : none, 32},
+                       {"QRLabel4", "Telefon:", "PhoneQRLabel", p ? p->Phone : none, 48},
+                       {"QRLabel5", "E-Mail:", "EMailQRLabel", p ? p->EMail : none, 64},
+                       {"QRLabel27", "Testzahl:", "CountQRLabel", std::to_string(tests_.size()), 80}});
         return band;
     }
 

@@ -46,16 +46,18 @@ private:
         const std::string count = std::to_string(tests_.size());
         if (const CKyrPerson* p = ctrl_.Person) {
             const std::string none = kReportNoValue;
-            AddPair(band, "CompOwnerQRLabel", 8, "Person:", "PersonQRLabel", 80, 32, HistoryPersonName(p), 232);
-            AddPair(band, "QRLabel8", 8, "Geschlecht:", "GenderQRLabel", 80, 48, p->Sex, 232);
-            AddPair(band, "QRLabel36", 8, "Geburtsdatum:", "BirthDateQRLabel", 80, 64,
-                    p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none, 232);
-            AddPair(band, "QRLabel10", 8, "Größe:", "HeightQRLabel", 80, 80,
-                    HasValue(p->Height) && p->Height > 0 ? HeightText(p->Height, metric_) : none, 232);
-            AddPair(band, "QRLabel2", 232, "Gruppe:", "GroupQRLabel", 312, 32, p->Group ? p->Group->Name : none, 464);
-            AddPair(band, "QRLabel4", 232, "Telefon:", "PhoneQRLabel", 312, 48, p->Phone, 464);
-            AddPair(band, "QRLabel5", 232, "E-Mail:", "EMailQRLabel", 312, 64, p->EMail, 464);
-            AddPair(band, "QRLabel27", 232, "Testzahl:", "CountQRLabel", 312, 80, count, 464);
+            AddPairColumn(band, 8, 80, 232,
+                          {{"CompOwnerQRLabel", "Person:", "PersonQRLabel", HistoryPersonName(p), 32},
+                           {"QRLabel8", "Geschlecht:", "GenderQRLabel", p->Sex, 48},
+                           {"QRLabel36", "Geburtsdatum:", "BirthDateQRLabel",
+                            p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none, 64},
+                           {"QRLabel10", "Größe:", "HeightQRLabel",
+                            HasValue(p->Height) && p->Height > 0 ? HeightText(p->Height, metric_) : none, 80}});
+            AddPairColumn(band, 232, 312, 464,
+                          {{"QRLabel2", "Gruppe:", "GroupQRLabel", p->Group ? p->Group->Name : none, 32},
+                           {"QRLabel4", "Telefon:", "PhoneQRLabel", p->Phone, 48},
+                           {"QRLabel5", "E-Mail:", "EMailQRLabel", p->EMail, 64},
+                           {"QRLabel27", "Testzahl:", "CountQRLabel", count, 80}});
             return band;
         }
         // A group, the basket or a search: the source and the count on one line.

@@ -41,15 +41,16 @@ private:
             if (item.Name == "TitleLineQRShape") item.Rect.setHeight(80);
         const CKyrGroup& g = *ctrl_.Group;
         const GroupHistoryHeader& h = ctrl_.Header;
-        AddPair(band, "QRLabel2", 8, "Gruppe:", "GroupQRLabel", 96, 32, g.Name, 264);
-        AddPair(band, "QRLabel33", 8, "Kontaktperson:", "ContactQRLabel", 96, 48,
-                g.ContactLastName + " " + g.ContactFirstName, 264);
-        AddPair(band, "QRLabel4", 8, "Kontakttelefon:", "PhoneQRLabel", 96, 64, g.ContactPhone, 264);
-        AddPair(band, "QRLabel5", 8, "Kontakt E-Mail:", "EMailQRLabel", 96, 80, g.ContactEmail, 264);
-        AddPair(band, "QRLabel29", 264, "Ältester Test:", "OldestQRLabel", 336, 32, h.OldestDate, 464);
-        AddPair(band, "QRLabel10", 264, "Letzter Test:", "LatestQRLabel", 336, 48, h.LatestDate, 464);
-        AddPair(band, "QRLabel7", 264, "Personenzahl:", "PersonCountQRLabel", 336, 64, h.PersonCount, 464);
-        AddPair(band, "QRLabel27", 264, "Testzahl:", "CountQRLabel", 336, 80, h.TestCount, 464);
+        AddPairColumn(band, 8, 96, 264,
+                      {{"QRLabel2", "Gruppe:", "GroupQRLabel", g.Name, 32},
+                       {"QRLabel33", "Kontaktperson:", "ContactQRLabel", g.ContactLastName + " " + g.ContactFirstName, 48},
+                       {"QRLabel4", "Kontakttelefon:", "PhoneQRLabel", g.ContactPhone, 64},
+                       {"QRLabel5", "Kontakt E-Mail:", "EMailQRLabel", g.ContactEmail, 80}});
+        AddPairColumn(band, 264, 336, 464,
+                      {{"QRLabel29", "Ältester Test:", "OldestQRLabel", h.OldestDate, 32},
+                       {"QRLabel10", "Letzter Test:", "LatestQRLabel", h.LatestDate, 48},
+                       {"QRLabel7", "Personenzahl:", "PersonCountQRLabel", h.PersonCount, 64},
+                       {"QRLabel27", "Testzahl:", "CountQRLabel", h.TestCount, 80}});
         band.Items.push_back(Strip("QRShape2", 104, strip_));
         band.Items.push_back(
             StripCaption("TestHistoryQRLabel", 8, 110, g.Name + " - Vergangenheitsdaten Gruppe", strip_));

@@ -70,27 +70,23 @@ private:
                       VerticalLine("QRShape4", 464, 25, 127)};
         band.Items.push_back(PrintedLabel(710));
         const CKyrPerson* p = t_.Person;
-        auto text = [](const std::string& s) { return s; };
         const std::string none = kReportNoValue;
-        auto pair = [&](const std::string& captionName, double left, double top, const std::string& caption,
-                        const std::string& valueName, double valueLeft, const std::string& value) {
-            AddPair(band, captionName, left, caption, valueName, valueLeft, top, value, left < 224 ? 224 : 464);
-        };
-        pair("QRLabel1", 8, 32, "Person:", "PersonQRLabel", 88, p ? p->LastName + " " + p->FirstName : none);
-        pair("QRLabel2", 8, 48, "Gruppe:", "GroupQRLabel", 88, p && p->Group ? text(p->Group->Name) : none);
-        pair("QRLabel3", 8, 64, "Geschlecht:", "GenderQRLabel", 88, p ? LoadStr(p->Sex == "M" ? 7104 : 7105) : none);
-        pair("QRLabel4", 8, 80, "Größe:", "HeightQRLabel", 88, HasValue(t_.Height) ? HeightText(t_.Height, metric_) : none);
-        pair("QRLabel5", 8, 96, "Geburtsdatum:", "BirthDateQRLabel", 88,
-             p && p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none);
-        pair("QRLabel6", 8, 112, "Telefon:", "PhoneQRLabel", 88, p ? p->Phone : none);
-        pair("QRLabel7", 8, 128, "E-Mail:", "EMailQRLabel", 88, p ? p->EMail : none);
-        pair("QRLabel8", 232, 32, "Testname:", "TestNameQRLabel", 320, t_.Name);
-        pair("QRLabel9", 232, 48, "Testdatum:", "TestDateQRLabel", 320, platform::DateTimeText(t_.Created));
-        pair("QRLabel10", 232, 64, "Alter laut Test:", "AgeQRLabel", 320,
-             HasValue(t_.AgeInTest) ? std::to_string(t_.AgeInTest) : none);
-        pair("QRLabel13", 232, 80, "Körpertyp:", "BodyQRLabel", 320, LoadStr(t_.BodyType != 0 ? 7108 : 7142));
-        pair("QRLabel14", 232, 96, "Trainer:", "SupervisorQRLabel", 320, t_.Supervisor);
-        pair("QRLabel15", 232, 112, " Waagenmodell:", "ModelQRLabel", 320, "Vavovu " + t_.Model);
+        AddPairColumn(band, 8, 88, 224,
+                      {{"QRLabel1", "Person:", "PersonQRLabel", p ? p->LastName + " " + p->FirstName : none, 32},
+                       {"QRLabel2", "Gruppe:", "GroupQRLabel", p && p->Group ? p->Group->Name : none, 48},
+                       {"QRLabel3", "Geschlecht:", "GenderQRLabel", p ? LoadStr(p->Sex == "M" ? 7104 : 7105) : none, 64},
+                       {"QRLabel4", "Größe:", "HeightQRLabel", HasValue(t_.Height) ? HeightText(t_.Height, metric_) : none, 80},
+                       {"QRLabel5", "Geburtsdatum:", "BirthDateQRLabel",
+                        p && p->DateOfBirth != 0 ? platform::DateToStr(p->DateOfBirth) : none, 96},
+                       {"QRLabel6", "Telefon:", "PhoneQRLabel", p ? p->Phone : none, 112},
+                       {"QRLabel7", "E-Mail:", "EMailQRLabel", p ? p->EMail : none, 128}});
+        AddPairColumn(band, 232, 320, 464,
+                      {{"QRLabel8", "Testname:", "TestNameQRLabel", t_.Name, 32},
+                       {"QRLabel9", "Testdatum:", "TestDateQRLabel", platform::DateTimeText(t_.Created), 48},
+                       {"QRLabel10", "Alter laut Test:", "AgeQRLabel", HasValue(t_.AgeInTest) ? std::to_string(t_.AgeInTest) : none, 64},
+                       {"QRLabel13", "Körpertyp:", "BodyQRLabel", LoadStr(t_.BodyType != 0 ? 7108 : 7142), 80},
+                       {"QRLabel14", "Trainer:", "SupervisorQRLabel", t_.Supervisor, 96},
+                       {"QRLabel15", " Waagenmodell:", "ModelQRLabel", "Vavovu " + t_.Model, 112}});
         AddCompanyBlock(band, 472, 32, CompanyBlock(s_), true);
         return band;
     }

@@ -17,6 +17,7 @@
 #include "browser/TEditPersonForm.h"
 #include "db/CKyrBDataManager.h"
 #include "platform/DateTime.h"
+#include "platform/StringTable.h"
 #include "reports/Reports.h"
 #include "reports/TFKyrReportPreviewForm.h"
 #include "reports/TPrintItemsForm.h"
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -210,6 +212,43 @@ TEST_F(MainWindowCommandsTest, PrintAndPreviewRunOncePerCommand) {
         EXPECT_TRUE(OpenPreviews().empty());
     }
     EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
+}
+
+// A printer that cannot print: the message names the command that chooses
+// another as the "Ordner" menu shows it, and so does every message that
+// sends the user to a command ("unter …").
+TEST_F(MainWindowCommandsTest, MessagesNameTheMenuCommandAsTheMenuShowsIt) {
+    QPrinter printer;
+    printer.setPrinterName("Empfang");  // no such printer
+    InstallReports(printer);
+    const auto savedChoose = TPrintItemsForm::Choose;
+    TPrintItemsForm::Choose = [](PrintItems&, bool) { return true; };
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] { TPrintItemsForm::Choose = savedChoose; }};
+    OpenMai();
+    FocusView();
+    QTest::mouseClick(window->PrintToolButton, Qt::LeftButton);
+    QTRY_VERIFY(!box.recorder->texts.empty());
+
+    QStringList commands;
+    for (QAction* a : window->FilePopupMenu->actions()) commands << a->text().remove('&');
+    const QRegularExpression namedCommand(QString::fromUtf8("unter ([A-ZÄÖÜ][\\wäöüß]+)"));
+    std::vector<std::string> messages = box.recorder->texts;
+    for (int id = 0; id < 100000; ++id)
+        if (platform::HasString(id)) messages.push_back(platform::LoadStr(id));
+    int named = 0;
+    for (const std::string& message : messages) {
+        const QRegularExpressionMatch m = namedCommand.match(QString::fromStdString(message));
+        if (!m.hasMatch()) continue;
+        ++named;
+        EXPECT_TRUE(commands.contains(m.captured(1))) << message;
+    }
+    EXPECT_GE(named, 4);  // the printer's message shown, and 9800, 9971, 9977
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_NE(box.recorder->texts.front().find("unter Druckereinstellungen"), std::string::npos)
+        << box.recorder->texts.front();
 }
 
 // The basket's "Vergleiche" compares the basket's tests, whatever is selected

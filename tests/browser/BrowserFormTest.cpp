@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QUrl>
 #include <QDialog>
 #include <QActionGroup>
@@ -491,4 +492,79 @@ TEST_F(ManyTestsSearchTest, NarrowingKeepsTheOrderAndTheSelection) {
     EXPECT_EQ(ctrl->ListModel().Item(selected).ID, chosenId);
     const auto& items = ctrl->ListModel().Items();
     for (size_t i = 1; i < items.size(); ++i) ASSERT_LE(CompareText(items[i - 1].Caption, items[i].Caption), 0);
+}
+
+namespace {
+
+// A label reads whole where it stands: its text fits its width (a wrapped
+// text word by word, with the height its lines need) and the label lies
+// within the part of the column that is on screen.
+::testing::AssertionResult ShownWhole(const QLabel* label, const QWidget* column) {
+    const QString text = label->text();
+    if (!label->isVisible()) return ::testing::AssertionFailure() << text.toStdString() << ": not shown";
+    const QFontMetrics fm = label->fontMetrics();
+    const int room = label->contentsRect().width();
+    QStringList lines = label->wordWrap() ? text.split(' ') : QStringList{text};
+    for (const QString& line : lines)
+        if (fm.horizontalAdvance(line) > room)
+            return ::testing::AssertionFailure() << text.toStdString() << ": \"" << line.toStdString() << "\" needs "
+                                                 << fm.horizontalAdvance(line) << " px of " << room;
+    if (label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+        return ::testing::AssertionFailure() << text.toStdString() << ": lines cut off below";
+    const QRect shown(label->mapTo(column, QPoint(0, 0)), label->size());
+    if (shown.left() < 0 || shown.right() >= column->width())
+        return ::testing::AssertionFailure() << text.toStdString() << ": stands at " << shown.left() << ".."
+                                             << shown.right() << " of a column " << column->width() << " wide";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Every test found put into the basket again and again, to over a million
+// entries: the basket's count reads whole in its panel, and so do the
+// counts of the database, a group and a person at a million.
+TEST_F(ManyTestsSearchTest, CountsReadWholeUpToAMillion) {
+    QAction* allIn = nullptr;
+    for (QAction* a : form->TestPopupMenu->actions())
+        if (a->text() == QStringLiteral("Alle in den Sammeltopf legen")) allIn = a;
+    ASSERT_NE(allIn, nullptr);
+    const QWidget* column = qobject_cast<QScrollArea*>(form->InfoViewScrollBox)->viewport();
+    int inBasket = 0;
+    for (const int wanted : {kTests, 9 * kTests, 84 * kTests}) {  // 12000, 108000, 1008000
+        SCOPED_TRACE(wanted);
+        ctrl->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeSearch, true);
+        QTest::mouseClick(form->SearchPanel->SearchNowButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!ctrl->SearchRunning(), 60000);
+        ASSERT_EQ(Rows(), kTests);
+        SelectRow(0);
+        for (; inBasket < wanted; inBasket += kTests) allIn->trigger();
+        // Only persons shown: the list stays short, the count is the basket's.
+        form->ContainerPanel->ContainerNodesRadioGroup->button(2)->click();
+        ctrl->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeContainer, true);
+        LayoutAndPaint();
+        EXPECT_EQ(form->ObjectsInContainerLabel->text(), QStringLiteral("Objekte im Sammeltopf: %1").arg(wanted));
+        EXPECT_TRUE(ShownWhole(form->ObjectsInContainerLabel, column));
+        if (qEnvironmentVariableIsSet("NIMBARA_SCREENSHOT_DIR"))  // for a look
+            form->grab().save(qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR") + QString("/basket-%1.png").arg(wanted));
+        form->ContainerPanel->ContainerNodesRadioGroup->button(0)->click();
+    }
+
+    CKyrBrowserInfo info;
+    info.GroupCount = info.PersonCount = info.TestCount = info.GroupsPersonCount = info.GroupsTestCount =
+        info.PersonsTestCount = "1000000";
+    info.ObjectsInContainer = "Objekte im Sammeltopf: 1000000";
+    const struct {
+        int kind;
+        std::vector<QLabel*> counts;
+    } panels[] = {{0, {form->GroupCountLabel, form->PersonCountLabel, form->TestCountLabel}},
+                  {1, {form->GroupsPersonCountLabel, form->GroupsTestCountLabel}},
+                  {2, {form->PersonsTestCountLabel}},
+                  {-2, {form->ObjectsInContainerLabel}}};
+    for (const auto& panel : panels) {
+        SCOPED_TRACE(panel.kind);
+        info.InfoPanelKind = panel.kind;
+        form->ShowInfo(info);
+        LayoutAndPaint();
+        for (QLabel* count : panel.counts) EXPECT_TRUE(ShownWhole(count, column));
+    }
 }

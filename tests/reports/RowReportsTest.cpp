@@ -13,10 +13,13 @@
 #include "model/Settings.h"
 #include "platform/DateTime.h"
 #include "reports/ReportPainter.h"
+#include "reports/ReportPrinterChoice.h"
 #include "reports/ReportParts.h"
 #include "reports/TAllReportForm.h"
 #include "reports/TComparisonReportForm.h"
+#include "reports/TFKyrReportPreviewForm.h"
 #include "reports/TGroupReportForm.h"
+#include "reports/TSingleReportForm.h"
 #include "support/TempDir.h"
 
 #include <QChart>
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -389,3 +393,109 @@ TEST_F(RowReportsTest, TheGroupHistoryByMonthsInImperialUnitsHeadsItsColumnsSo) 
 }
 
 }  // namespace
+
+namespace {
+
+// The label that stands on the caption's line nearest right of it: its
+// value; -1 for none.
+int ValueOf(const ReportPage& page, const ReportItem& caption) {
+    int value = -1;
+    for (int i = 0; i < int(page.Items.size()); ++i) {
+        const ReportItem& item = page.Items[i];
+        if (item.Kind == ItemKind::Label && std::abs(item.Rect.top() - caption.Rect.top()) < 0.5 &&
+            item.Rect.left() > caption.Rect.left() && (value < 0 || item.Rect.left() < page.Items[value].Rect.left()))
+            value = i;
+    }
+    return value;
+}
+
+// The rightmost inked column of the caption where the page is drawn at
+// `zoom` without the caption's value (item `value`); -1 when nothing is inked.
+int CaptionInkEnd(const ReportDocument& doc, ReportPage page, const ReportItem& caption, int value, int zoom) {
+    const double valueLeft = page.Items[value].Rect.left();
+    page.Items[value].Text.clear();
+    const QImage image = RenderReportPage(doc, page, zoom);
+    const double z = zoom / 100.0;
+    int end = -1;
+    for (int y = int(caption.Rect.top() * z); y < int((caption.Rect.top() + 12) * z); ++y)
+        for (int x = int(caption.Rect.left() * z); x < int((valueLeft + 40) * z); ++x)
+            if (qGray(image.pixel(x, y)) < 160) end = std::max(end, x);
+    return end;
+}
+
+}  // namespace
+
+// The header of every report: each caption ("…:") stands apart from its
+// value, in the preview's picture at its zooms and in the PDF, as in the
+// single-test report.
+TEST_F(RowReportsTest, EveryHeaderCaptionStandsApartFromItsValue) {
+    maria->SetPhone("0171 2345678");
+    maria->SetEMail("maria.keller@example.de");
+    maria->SetDateOfBirth(platform::EncodeDate(1990, 6, 7));
+    CGroupAnalyzeCtrl::Clock = [] { return platform::EncodeDateTime(2025, 1, 10, 12, 0, 0); };
+    group.SetContactPhone("040 123456");
+    group.SetContactEmail("kurs@example.de");
+    CAnalyzeCtrl history(SegmentalSeries(2), maria, nullptr);
+    CComparisonCtrl comparison(SegmentalSeries(2), nullptr, HistoryPersonName(maria));
+    comparison.SetPerson(maria);
+    CComparisonCtrl basket(SimpleSeries(3), nullptr, "Sammeltopf");
+    CGroupAnalyzeCtrl groupHistory(group, nullptr, SegmentalSeries(3));
+    CAnalyzeCtrl single(std::make_unique<CKyrCompleteVavovuTest>(*segmental.test), nullptr);
+    ChooserAnswer answer({"Gewicht"});
+    const TAllReportForm historyReport(&history, printer);
+    const TComparisonReportForm comparisonReport(&comparison, printer);
+    const TComparisonReportForm basketReport(&basket, printer);
+    const TGroupReportForm groupReport(&groupHistory, printer);
+    const TSingleReportForm singleReport(&single, printer);
+    const struct {
+        const ReportForm& report;
+        const char* file;
+        int pairs;  // at least
+    } cases[] = {{historyReport, "header-history.pdf", 8},   {comparisonReport, "header-comparison.pdf", 8},
+                 {basketReport, "header-basket.pdf", 2},     {groupReport, "header-group.pdf", 8},
+                 {singleReport, "header-single.pdf", 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ReportDocument& doc = c.report.Document();
+        const fs::path pdf = PictureDir() / c.file;
+        std::string error;
+        ASSERT_TRUE(SaveReportPdf(doc, pdf.string(), error)) << error;
+        KeepPagePictures(pdf);
+        const std::vector<PdfWord> words = PdfWords(pdf);
+        const ReportPage page = doc.Pages().at(0);
+        int pairs = 0;
+        for (const ReportItem& caption : page.Items) {
+            if (caption.Kind != ItemKind::Label || caption.Text.empty() || caption.Text.back() != ':') continue;
+            const int valueIndex = ValueOf(page, caption);
+            if (valueIndex < 0 || page.Items[valueIndex].Text.empty()) continue;
+            const ReportItem* value = &page.Items[valueIndex];
+            ++pairs;
+            SCOPED_TRACE(caption.Text + " " + value->Text);
+            // The preview: the caption's ink ends two report pixels (half a
+            // millimetre) before the value begins.
+            for (const int zoom : {100, 150, 200}) {
+                const int end = CaptionInkEnd(doc, page, caption, valueIndex, zoom);
+                EXPECT_GE(end, 0);
+                EXPECT_LT(end, (value->Rect.left() - 2) * zoom / 100.0) << "zoom " << zoom;
+            }
+            // The PDF: the caption's words, and a gap before the value's.
+            std::string printed;
+            double captionEnd = 0;
+            for (const PdfWord& w : words) {
+                if (w.Page != 1 || std::abs(w.YMin - caption.Rect.top() * 0.75) > 1.5) continue;
+                if (w.XMin < caption.Rect.left() * 0.75 - 0.5 || w.XMin >= value->Rect.left() * 0.75 - 0.5) continue;
+                printed += (printed.empty() ? "" : " ") + w.Text;
+                captionEnd = std::max(captionEnd, w.XMax);
+            }
+            EXPECT_EQ(printed, caption.Text.substr(caption.Text.find_first_not_of(' ')));
+            EXPECT_LE(captionEnd, value->Rect.left() * 0.75 - 1.5);
+        }
+        EXPECT_GE(pairs, c.pairs);
+        if (qEnvironmentVariableIsSet("NIMBARA_SCREENSHOT_DIR")) {  // the preview window, for a look
+            TFKyrReportPreviewForm preview(std::make_shared<const ReportDocument>(doc), ReportPrinterChoice::Of(printer));
+            preview.resize(1366, 740);
+            preview.show();
+            preview.grab().save(QString::fromStdString((PictureDir() / c.file).string()) + "-preview.png");
+        }
+    }
+}
