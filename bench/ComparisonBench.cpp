@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     bool whole = true;
     for (const auto& [count, run] : {std::pair{kFew, few}, std::pair{kMany, many}}) {
         std::printf("  %5d tests: %8.1f ms, %+7.1f MB held by the view\n", count, run.seconds * 1000, run.kb / 1024.0);
-        std::printf("               test axis labels drawn whole at");
+        std::printf("               test axis labels, each drawn whole, with the docked view at");
         for (int w = 0; w < kWidthCount; ++w) {
             std::printf(" %d px: %d%s", kWidths[w], run.labels[w], w + 1 < kWidthCount ? "," : "\n");
             whole = whole && run.labels[w] > 0;
