@@ -3,8 +3,9 @@
 // laptop's width, the tests' details read from the file. Segmental tests, each
 // with six segments and their resistance and phase rows. Prints the times
 // (fastest of three rounds, every person's tests already cached), the memory
-// the view holds, the labels of the chart's test axis at three widths, the
-// ratio and its goal.
+// the view holds, the labels of the chart's test axis at five widths, the
+// ratio and its goal. Fails when a label of the test axis is not drawn whole
+// and apart from its neighbours.
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/TComparisonForm.h"
 #include "app/CKyrBMainCtrl.h"
@@ -18,11 +19,10 @@
 #include "platform/SecretStore.h"
 
 #include "BenchRegister.h"
+#include "support/DrawnAxisLabels.h"
 #include "support/StoredSegmentalTests.h"
 
 #include <QApplication>
-#include <QCategoryAxis>
-#include <QChart>
 #include <QChartView>
 
 #include <algorithm>
@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -83,23 +84,31 @@ long ResidentKb() {
     return 0;
 }
 
-int AxisLabels(QWidget& form, int width) {
+constexpr int kWidths[] = {640, 1024, 1366, 1920, 3840};
+constexpr int kWidthCount = int(std::size(kWidths));
+
+// How many labels the test axis draws at `width`; -1, with the fault on
+// standard error, when one is not whole.
+int AxisLabels(QWidget& form, int count, int width) {
     form.resize(width, 700);
     auto* view = form.findChild<QChartView*>("CompareGChart");
     if (!view) return -1;
     form.grab();
-    const auto axes = view->chart()->axes(Qt::Horizontal);
-    auto* axis = axes.isEmpty() ? nullptr : qobject_cast<QCategoryAxis*>(axes.front());
-    return axis ? axis->count() : 0;
+    const std::string fault = BottomLabelsFault(*view);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "FAILED: %d tests at %d px: %s\n", count, width, fault.c_str());
+        return -1;
+    }
+    return int(DrawnBottomLabels(*view).size());
 }
 
 struct Run {
     double seconds = 1e9;
     long kb = 0;
-    int labels[3] = {0, 0, 0};
+    int labels[kWidthCount] = {};
 };
 
-Run Compare(CKyrBMainCtrl& main, TBaseDBBrowserForm& browser, int groupId) {
+Run Compare(CKyrBMainCtrl& main, TBaseDBBrowserForm& browser, int groupId, int count) {
     CKyrBDBBrowserCtrl* ctrl = main.GetBrowserCtrl();
     Run best;
     for (int round = 0; round < kRounds; ++round) {
@@ -114,10 +123,8 @@ Run Compare(CKyrBMainCtrl& main, TBaseDBBrowserForm& browser, int groupId) {
         browser.grab();
         best.seconds = std::min(best.seconds, bench::Seconds(start));
         best.kb = std::max(best.kb, ResidentKb() - before);
-        if (round == 0) {
-            const int widths[3] = {640, 1366, 3840};
-            for (int w = 0; w < 3; ++w) best.labels[w] = AxisLabels(*form, widths[w]);
-        }
+        if (round == 0)
+            for (int w = 0; w < kWidthCount; ++w) best.labels[w] = AxisLabels(*form, count, kWidths[w]);
         ctrl->CloseDockedView();
         QApplication::processEvents();
     }
@@ -160,14 +167,21 @@ int main(int argc, char** argv) {
             if (g.Name == name) return g.ID;
         return 0;
     };
-    const Run few = Compare(main, browser, group("Kurs klein"));
-    const Run many = Compare(main, browser, group("Kurs groß"));
+    const Run few = Compare(main, browser, group("Kurs klein"), kFew);
+    const Run many = Compare(main, browser, group("Kurs groß"), kMany);
     std::printf("Comparison of a group, %d vs %d tests (fastest of %d rounds)\n", kMany, kFew, kRounds);
-    for (const auto& [count, run] : {std::pair{kFew, few}, std::pair{kMany, many}})
-        std::printf("  %5d tests: %8.1f ms, %+7.1f MB held by the view, test axis labels at 640/1366/3840 px: %d/%d/%d\n",
-                    count, run.seconds * 1000, run.kb / 1024.0, run.labels[0], run.labels[1], run.labels[2]);
-    std::printf("  ratio:       %5.2f x  (goal: at most %.0f x; the axis at most a few dozen labels at any width)\n",
+    bool whole = true;
+    for (const auto& [count, run] : {std::pair{kFew, few}, std::pair{kMany, many}}) {
+        std::printf("  %5d tests: %8.1f ms, %+7.1f MB held by the view\n", count, run.seconds * 1000, run.kb / 1024.0);
+        std::printf("               test axis labels, each drawn whole, with the docked view at");
+        for (int w = 0; w < kWidthCount; ++w) {
+            std::printf(" %d px: %d%s", kWidths[w], run.labels[w], w + 1 < kWidthCount ? "," : "\n");
+            whole = whole && run.labels[w] > 0;
+        }
+    }
+    std::printf("  ratio:       %5.2f x  (goal: at most %.0f x; the axis at most a few dozen labels, each whole)\n",
                 many.seconds / few.seconds, kGoal);
+    if (!whole) std::printf("FAILED: a label of the test axis is cut or missing (above)\n");
     std::filesystem::remove_all(dir);
-    return 0;
+    return whole ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // The positions, in their order, of the points of a series to draw on a chart
@@ -41,8 +42,9 @@ std::vector<std::size_t> ColumnExtremes(const std::vector<Point>& points, double
 // The most labels an axis of the analysis charts carries, however wide.
 constexpr int kMostAxisLabels = 40;
 
-// Which of `count` labelled positions, in their order, carry their label on
-// an axis with room for `room` labels (at most kMostAxisLabels): all when
-// they fit, else every k-th from the k-th on, k the smallest of 2, 5, 10, 20,
-// 50, ... that fits, so that test numbers read as round numbers.
-std::vector<std::size_t> ReadableLabels(std::size_t count, int room);
+// Which of `count` labelled positions, in their order, carry their label:
+// every k-th from the k-th on, k the smallest of 1, 2, 5, 10, 20, 50, ... for
+// which at most kMostAxisLabels remain and `fits(k)` holds, so that test
+// numbers read as round numbers. Where not even two labels fit, the last
+// position alone.
+std::vector<std::size_t> ReadableLabels(std::size_t count, const std::function<bool(std::size_t step)>& fits);

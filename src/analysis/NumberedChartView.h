@@ -1,8 +1,9 @@
 #pragma once
 // A chart whose bottom axis names numbered positions (test numbers, periods).
-// It carries as many of the names as its width has room for, chosen again
-// whenever the chart is resized: a chart of thousands of tests lays out a few
-// dozen labels, not one per test, and tells every test apart where few are.
+// It carries as many of the names as its plot area has room for, chosen
+// again whenever the plot area changes width: a chart of thousands of tests
+// lays out a few dozen labels, not one per test, tells every test apart where
+// few are, and never shows a label cut short.
 #include <QChartView>
 #include <QPointer>
 
@@ -13,7 +14,7 @@ class QCategoryAxis;
 class NumberedChartView : public QChartView {
     Q_OBJECT
 public:
-    using QChartView::QChartView;
+    explicit NumberedChartView(QWidget* parent = nullptr);
 
 protected:
     struct Position {
@@ -28,12 +29,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int Room() const;
+    bool Fits(std::size_t step, double plotWidth) const;
     void Relabel();
 
     QPointer<QCategoryAxis> axis_;
     std::vector<Position> positions_;
-    QString widest_;  // the longest name, by which the room is measured
     bool centred_ = false;
-    int room_ = -1;
+    std::size_t step_ = 0;  // every step_-th position is named; 0: none chosen yet
 };

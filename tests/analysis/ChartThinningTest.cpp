@@ -74,10 +74,11 @@ TEST(ChartThinningTest, ASeriesWithoutColumnsOrRangeIsKeptWhole) {
     EXPECT_TRUE(ColumnExtremes(std::vector<ChartPoint>{}, 0, 1, 10).empty());
 }
 
+// `room`: how many labels the axis has room for.
 TEST(ChartThinningTest, AnAxisNamesEveryTestWhereFewAndRoundNumbersWhereMany) {
     const struct {
         std::size_t count;
-        int room;
+        std::size_t room;
         std::vector<std::size_t> expected;  // empty: see first/step/size
         std::size_t first, step, size;
     } cases[] = {
@@ -85,16 +86,24 @@ TEST(ChartThinningTest, AnAxisNamesEveryTestWhereFewAndRoundNumbersWhereMany) {
         {40, 40, {}, 0, 1, 40},
         {45, 40, {}, 1, 2, 22},          // 2, 4, ... 44
         {600, 40, {}, 19, 20, 30},       // 20, 40, ... 600
+        {600, 29, {}, 49, 50, 12},       // 50, 100, ... 600
         {6000, 40, {}, 199, 200, 30},    // 200, 400, ... 6000
         {6000, 1000, {}, 199, 200, 30},  // never more than a few dozen
         {6000, 10, {}, 999, 1000, 6},    // a narrow chart
         {5, 0, {4}, 0, 0, 0},
+        {4, 0, {3}, 0, 0, 0},            // no round step leaves one: the last alone
+        {1, 0, {0}, 0, 0, 0},
         {0, 40, {}, 0, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " positions, room for " + std::to_string(c.room));
-        const std::vector<std::size_t> labelled = ReadableLabels(c.count, c.room);
+        std::vector<std::size_t> asked;
+        const std::vector<std::size_t> labelled = ReadableLabels(c.count, [&](std::size_t step) {
+            asked.push_back(step);
+            return c.count / step <= c.room;
+        });
         EXPECT_LE(labelled.size(), std::size_t(kMostAxisLabels));
+        for (const std::size_t step : asked) EXPECT_LE(c.count / step, std::size_t(kMostAxisLabels)) << "asked needlessly";
         if (!c.expected.empty()) {
             EXPECT_EQ(labelled, c.expected);
             continue;

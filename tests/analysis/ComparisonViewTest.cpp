@@ -8,7 +8,9 @@
 #include "analysis/TGroupHistoryForm.h"
 #include "analysis/TextGridTable.h"
 #include "model/DBTools.h"
+#include "support/DrawnAxisLabels.h"
 #include "support/RecordingMessageBox.h"
+#include "support/StateWait.h"
 
 #include <QApplication>
 #include <QCategoryAxis>
@@ -175,6 +177,72 @@ TEST(ComparisonView, ThousandsOfTestsGetAFewDozenRoundTestNumbers) {
         const int step = labels[0].toInt();
         EXPECT_EQ(step % 100, 0) << step;
         for (int k = 0; k < labels.size(); ++k) EXPECT_EQ(labels[k].toInt(), (k + 1) * step);
+    }
+}
+
+// Every test number the axis holds is drawn whole and apart from its
+// neighbours, for groups of every size at the widths of common screens, on
+// the fat chart the view opens with and on one whose left axis takes more of
+// the width. At 600 tests on a laptop's 1366 pixels the chart once cut 26 of
+// its 30 numbers to "...".
+TEST(ComparisonView, EveryTestNumberOnTheAxisIsDrawnWhole) {
+    AnalysisFixture f;
+    std::vector<std::unique_ptr<CKyrCompleteVavovuTest>> owned;
+    for (int i = 0; i < 10000; ++i) {
+        owned.push_back(std::make_unique<CKyrCompleteVavovuTest>(*f.test));
+        owned.back()->SetCreated(f.test->Created + i);
+        owned.back()->SetFatPercent(15 + i % 20);
+        owned.back()->SetBMR(5000 + 10 * (i % 300));
+    }
+    for (const int count : {10, 99, 100, 200, 500, 600, 999, 1000, 2000, 6000, 10000}) {
+        std::vector<CKyrCompleteVavovuTest*> tests;
+        for (int i = 0; i < count; ++i) tests.push_back(owned[std::size_t(i)].get());
+        CComparisonCtrl ctrl(tests, nullptr, "Kurs groß");
+        TComparisonForm* form = ctrl.Form;
+        form->show();
+        for (const int page : {kFatSheet, kBMRSheet}) {
+            form->GCPageControl->setCurrentIndex(page);
+            for (const int width : {800, 1024, 1366, 1920}) {
+                SCOPED_TRACE(std::to_string(count) + " tests, page " + std::to_string(page) + ", " +
+                             std::to_string(width) + " px");
+                form->resize(width, 700);
+                LayoutAndPaint();
+                EXPECT_EQ(BottomLabelsFault(*form->CompareGChart), "");
+                const QStringList labels = BottomAxisLabels(*form->CompareGChart);
+                EXPECT_GE(labels.size(), std::min(count, 5)) << "as many as there is room for";
+                EXPECT_LE(labels.size(), 40);
+            }
+        }
+    }
+}
+
+// The comparison's chart on its own, at every width from a narrow panel to a
+// wide screen in steps of 8 pixels: the numbers it names are drawn whole
+// wherever the chart is laid out. Each count of tests once had widths at
+// which the chart cut most of its numbers to "...".
+TEST(ComparisonView, TheTestNumbersFitTheChartAtEveryWidth) {
+    AnalysisFixture f;
+    std::vector<std::unique_ptr<CKyrCompleteVavovuTest>> owned;
+    for (int i = 0; i < 10000; ++i) {
+        owned.push_back(std::make_unique<CKyrCompleteVavovuTest>(*f.test));
+        owned.back()->SetFatPercent(15 + i % 20);
+    }
+    PointChartView view;
+    view.show();
+    for (const int count : {10, 99, 100, 200, 500, 600, 999, 1000, 2000, 6000, 10000}) {
+        std::vector<CKyrCompleteVavovuTest*> tests;
+        for (int i = 0; i < count; ++i) tests.push_back(owned[std::size_t(i)].get());
+        view.Show(ComparisonChart(kFatSheet, tests, true));
+        LayoutAndPaint();  // the former chart's axis gone
+        std::vector<int> cut;
+        for (int width = 320; width <= 2000; width += 8) {
+            view.resize(width, 400);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const std::string fault = BottomLabelsFault(view);
+            if (!fault.empty()) cut.push_back(width);
+            EXPECT_EQ(fault, "") << count << " tests, " << width << " px";
+        }
+        EXPECT_TRUE(cut.empty()) << count << " tests cut at " << ::testing::PrintToString(cut) << " px";
     }
 }
 

@@ -6,8 +6,10 @@
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/CGroupAnalyzeCtrl.h"
+#include "analysis/ComparisonCharts.h"
 #include "analysis/HistoryChartView.h"
 #include "analysis/HistoryPages.h"
+#include "analysis/PointChartView.h"
 #include "model/CKyrGroup.h"
 #include "model/DBTools.h"
 #include "model/Settings.h"
@@ -20,6 +22,7 @@
 #include "reports/TFKyrReportPreviewForm.h"
 #include "reports/TGroupReportForm.h"
 #include "reports/TSingleReportForm.h"
+#include "support/DrawnAxisLabels.h"
 #include "support/TempDir.h"
 
 #include <QChart>
@@ -338,6 +341,22 @@ TEST_F(RowReportsTest, TheComparisonPrintsEachValueAsTheViewsShowIt) {
     EXPECT_EQ(printed["BMRQRLabel"], std::set<std::string>{"1798"});
     EXPECT_EQ(printed["WHRQRLabel"], std::set<std::string>{"0.94"});
     EXPECT_EQ(printed["ImpedanceQRLabel"], std::set<std::string>{"- - -"});
+}
+
+// A printed comparison chart, in either frame of the report, draws every
+// test number it names whole, for sets of every size.
+TEST_F(RowReportsTest, APrintedComparisonChartNumbersItsTestsWhole) {
+    const std::vector<CKyrCompleteVavovuTest*> all = SimpleSeries(10000);
+    for (const int count : {10, 99, 600, 999, 2000, 10000}) {
+        const std::vector<CKyrCompleteVavovuTest*> tests(all.begin(), all.begin() + count);
+        for (const QSizeF frame : {QSizeF(697, 193), QSizeF(697, 217)}) {
+            SCOPED_TRACE(std::to_string(count) + " tests, frame " + std::to_string(int(frame.height())) + " high");
+            PointChartView view;
+            view.Show(ComparisonChart(kFatSheet, tests, true));
+            ChartImage(view, frame);
+            EXPECT_EQ(BottomLabelsFault(view), "");
+        }
+    }
 }
 
 TEST_F(RowReportsTest, AComparisonFromTheBasketInImperialUnitsNamesItsSourceOnAShortBand) {
