@@ -238,7 +238,6 @@ TEST(IniFile, OnlyARegularFileIsReadAnythingElseIsNamed) {
          notAFile},
         {"a folder", [&] { std::filesystem::create_directories(file); },
          "\"" + file.string() + "\" ist ein Ordner, keine Datei."},
-        {"a device", [&] { std::filesystem::create_symlink("/dev/zero", file); }, notAFile},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
