@@ -2,6 +2,7 @@
 // and print, preview and export of the docked analysis view.
 #include "app/CKyrBMainCtrl.h"
 #include "app/PasswordPrompt.h"
+#include "app/SettingsSaving.h"
 #include "app/MainView.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
@@ -60,8 +61,7 @@ bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
     old.reset();
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
     settings_.SetDatabasePath(path);
-    if (!settings_.Save())
-        platform::MessageBox(settings_.LastError(), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+    SaveSettings(settings_);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "app/CKyrSyncCtrl.h"
 
 #include "app/PasswordPrompt.h"
+#include "app/SettingsSaving.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabaseCopier.h"
 #include "db/CKyrDatabase_BDE.h"
@@ -73,7 +74,7 @@ void CKyrSyncCtrl::SaveRecentFiles() {
     std::string files[kRecentFiles];
     for (std::size_t i = 0; i < kRecentFiles && i < Recent.size(); ++i) files[i] = Recent[i];
     settings_.SetSyncDatabases(files[0], files[1], files[2], files[3], files[4]);
-    if (!settings_.Save()) ShowError(settings_.LastError());
+    SaveSettings(settings_);
 }
 
 std::string CKyrSyncCtrl::BrowseFolder() const {

@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QScreen>
+#include <csignal>
 #include <exception>
 
 std::unique_ptr<platform::SingleInstanceLock> AcquireInstance() {
@@ -29,6 +30,9 @@ std::unique_ptr<platform::SingleInstanceLock> AcquireInstance() {
 }
 
 int RunNimbara(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG, and is
+    // told like a full disk, instead of ending the program without a word.
+    signal(SIGXFSZ, SIG_IGN);
     NimbaraApplication app(argc, argv);
     platform::SetMessageBoxService(std::make_shared<QtMessageBox>());
     const auto lock = AcquireInstance();
@@ -48,6 +52,8 @@ int RunNimbara(int argc, char** argv) {
     if (!settings.LastError().empty())
         platform::MessageBox(settings.LastError(), "Nimbara", platform::MbButtons::Ok,
                              platform::MbIcon::Warning);
+    if (const std::string brand = Settings::BrandFileError(); !brand.empty())
+        platform::MessageBox(brand, "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Warning);
 
     QtPasswordPrompt passwords;
     try {

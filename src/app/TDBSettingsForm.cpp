@@ -2,6 +2,7 @@
 
 #include "app/DesktopOpener.h"
 #include "app/PasswordPrompt.h"
+#include "app/SettingsSaving.h"
 #include "app/TFKyrSelectDirectoryForm.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "model/DBLMapper.h"
@@ -495,12 +496,9 @@ void TDBSettingsForm::BitBtn1Click() {
     DBTools::PreferredCountryCache = country;
     settings_.SetSIUnits(metric);
     DBTools::SIPreferredFlag = metric;
-    if (!settings_.Save()) {
-        platform::MessageBox(settings_.LastError(), "Nimbara", platform::MbButtons::Ok,
-                             platform::MbIcon::Error);
-        return;
-    }
-    accept();
+    // Once the file is written the dialog closes, also when the password
+    // could not be kept: the message says so, and Cancel could not undo it.
+    if (SaveSettings(settings_)) accept();
 }
 
 // False, with the reason shown and the field in sight, when the path holds a

@@ -9,8 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <sys/stat.h>
 
 using platform::IniFile;
 
@@ -140,19 +139,23 @@ Settings::Settings(std::filesystem::path file, std::shared_ptr<platform::SecretS
 bool Settings::Load() {
     error_.clear();
     damagedKept_ = false;
+    // A settings folder that another account may change is made the user's
+    // alone again where it can be; else the user is told.
+    if (const std::string open = platform::KeepFolderPrivate(file_.parent_path()); !open.empty())
+        Note(platform::FormatStr(platform::LoadStr(9026), {open}));
     IniFile ini(file_);
     unreadable_ = !ini.Load();
     if (unreadable_) {
         unreadableReason_ = ini.LastError();
-        error_ = platform::FormatStr(platform::LoadStr(9001), {file_.string(), ini.LastError()});
+        Note(platform::FormatStr(platform::LoadStr(9001), {file_.string(), ini.LastError()}));
         ini = IniFile(file_);  // read nothing, so every default stands
     } else if (ini.Garbled()) {
         // The readable lines before the damage are used; the damaged file is
         // kept whole for whoever wants to look at what was lost.
         std::string reason;
-        error_ = KeepDamagedCopy(reason)
-                     ? platform::FormatStr(platform::LoadStr(9002), {file_.string(), DamagedCopy().string()})
-                     : platform::FormatStr(platform::LoadStr(9040), {file_.string(), DamagedCopy().string(), reason});
+        Note(KeepDamagedCopy(reason)
+                 ? platform::FormatStr(platform::LoadStr(9002), {file_.string(), DamagedCopy().string()})
+                 : platform::FormatStr(platform::LoadStr(9040), {file_.string(), DamagedCopy().string(), reason}));
     }
 
     BackupPath = ini.ReadString("Path", "BackupPath", "");
@@ -220,13 +223,13 @@ void Settings::LoadPassword(IniFile& ini) {
     }
 }
 
-bool Settings::SavePassword() {
+bool Settings::SavePassword(std::string& reason) {
     if (!secrets_) return QuorvexPassword.empty();
     if (passwordUnread_ && QuorvexPassword.empty()) return true;
     const bool ok = QuorvexPassword.empty() ? secrets_->Remove(kPasswordSecret)
                                             : secrets_->Set(kPasswordSecret, QuorvexPassword);
     if (ok) passwordUnread_ = false;
-    if (!ok) error_ = platform::FormatStr(platform::LoadStr(9003), {secrets_->LastError()});
+    else reason = secrets_->LastError();
     return ok;
 }
 
@@ -234,16 +237,19 @@ std::filesystem::path Settings::DamagedCopy() const { return file_.string() + ".
 
 // A whole copy of the file as it is on disk, written like any other file, so
 // that a full disk cannot leave half of it while the message says it is kept.
+// The copy is the program's own new file: a link in its place is not written
+// through (that would replace the file it names), and neither it nor anything
+// else but a file of this user's is replaced.
 bool Settings::KeepDamagedCopy(std::string& reason) {
     if (damagedKept_) return true;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-        reason = platform::FileErrorText(errno ? errno : EIO);
-        return false;
+    std::string bytes;
+    if (!platform::ReadRegularFile(file_, bytes, reason)) return false;
+    struct stat st {};
+    if (lstat(DamagedCopy().c_str(), &st) == 0) {
+        reason = platform::OwnFileProblem(DamagedCopy(), st);
+        if (!reason.empty()) return false;
     }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    damagedKept_ = platform::WriteFileAtomically(DamagedCopy(), bytes.str(), reason);
+    damagedKept_ = platform::WriteFileAtomically(DamagedCopy(), bytes, reason);
     return damagedKept_;
 }
 
@@ -260,8 +266,40 @@ bool Settings::LoadForWriting(IniFile& ini) {
     return false;
 }
 
+void Settings::Note(const std::string& text) {
+    if (!error_.empty()) error_ += "\n\n";
+    error_ += text;
+}
+
+// A path goes into the file as itself or not at all: Windows-1252 would turn
+// the characters it lacks into "?", and the next start would look elsewhere.
+// False, with the refusal, for a path that must not be lost; the default
+// database path is left out (the start finds it by default), and so is a
+// recent file of the copying dialog, with a note.
+bool Settings::PathsStorable() {
+    std::string* recent[] = {&SyncDB1, &SyncDB2, &SyncDB3, &SyncDB4, &SyncDB5};
+    std::vector<std::string> kept;
+    for (std::string* file : recent) {
+        const std::string character = platform::FirstCharacterOutsideCp1252(*file);
+        if (character.empty()) kept.push_back(*file);
+        else Note(platform::FormatStr(platform::LoadStr(9044), {*file, character}));
+    }
+    kept.resize(std::size(recent));
+    for (std::size_t i = 0; i < kept.size(); ++i) *recent[i] = kept[i];
+    const bool defaultDatabase = DatabasePath == platform::DefaultDatabasePath().string();
+    for (const std::string* path : {&DatabasePath, &BackupPath, &CompanyLogo, &QuorvexCAFile}) {
+        if (path == &DatabasePath && defaultDatabase) continue;
+        if (std::string refusal = PathRefusal(*path); !refusal.empty()) {
+            error_ = std::move(refusal);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Settings::Save() {
     error_.clear();
+    if (!PathsStorable()) return false;
     IniFile ini(file_);
     if (!LoadForWriting(ini)) return false;
 
@@ -271,18 +309,15 @@ bool Settings::Save() {
     ini.WriteBool("General", "SI Units", SIUnits);
     ini.WriteString("Default", "Model", DefaultModel);
     ini.WriteString("Connection", "Com-port", ComPort);
-    ini.WriteString("Database", "Optional Path", DatabasePath);
+    if (PathRefusal(DatabasePath).empty()) ini.WriteString("Database", "Optional Path", DatabasePath);
+    else ini.DeleteKey("Database", "Optional Path");  // the default, which the start finds without it
     for (const auto& k : kCompanyKeys) ini.WriteString(k.section, k.key, this->*k.field);
     for (const auto& k : kPrintoutKeys) ini.WriteBool(k.section, k.key, this->*k.field);
     for (const auto& k : kSyncKeys) ini.WriteString(k.section, k.key, this->*k.field);
     ini.WriteBool("General", "SmartFilter", SmartFilter);
     ini.WriteString("Quorvex", "Address", QuorvexAddress);
     ini.WriteString("Quorvex", "Username", QuorvexUsername);
-    // The password goes to the secret store first; only once it is kept there
-    // is a copy in clear from an older version blanked, so a store that fails
-    // loses no password. A new one never goes into the file either way.
-    const bool passwordKept = SavePassword();
-    if (passwordKept) ini.WriteString("Quorvex", "Password", "");
+    ini.WriteString("Quorvex", "Password", ini.ReadString("Quorvex", "Password", ""));  // see below
     ini.WriteString("Quorvex", "JoinedCheckDate", QuorvexJoinedCheckDate);
     ini.WriteString("Quorvex", "UpdatedCheckDate", QuorvexUpdatedCheckDate);
     ini.WriteInteger("Quorvex", "ImportInterval", QuorvexImportInterval);
@@ -300,7 +335,18 @@ bool Settings::Save() {
         return false;
     }
     damagedKept_ = false;  // the file is whole again; a later damage is copied anew
-    return passwordKept;
+    // The password goes to the secret store once the file is written, so that
+    // what is said afterwards holds for both. A copy in clear from an older
+    // version is blanked only once the store keeps it: a store that fails
+    // loses no password. A new one never goes into the file either way.
+    std::string reason;
+    if (!SavePassword(reason)) {
+        Note(platform::FormatStr(platform::LoadStr(9005), {reason}));
+    } else if (!ini.ReadString("Quorvex", "Password", "").empty()) {
+        ini.WriteString("Quorvex", "Password", "");
+        ini.Save();
+    }
+    return true;
 }
 
 bool Settings::LoadReportItems(const std::string& section) {
@@ -362,6 +408,11 @@ bool Settings::IsAlternativeBrand() {
     IniFile ini(platform::BrandFile());
     return ini.Load() && !ini.Garbled() &&
            ini.ReadString("Body Composition Software", "Version", "KYR Labs") == "MORVENTALIS";
+}
+
+std::string Settings::BrandFileError() {
+    IniFile ini(platform::BrandFile());
+    return ini.Load() ? std::string() : platform::FormatStr(platform::LoadStr(9027), {ini.LastError()});
 }
 
 std::string Settings::GetBrandResourceName(const std::string& name) {

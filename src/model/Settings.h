@@ -26,7 +26,15 @@ public:
     // Writes every key back; false with LastError when the file could not be
     // written. A file that could not be read is never overwritten, and a
     // garbled one only once a whole copy of it is kept as "settings.ini.broken".
+    // A path the file cannot hold is never written as another: the save is
+    // refused, naming it, except for the default database path (not written)
+    // and a recent file of the copying dialog (left out of the list). True
+    // once the file is written; LastError then tells what was left out (a
+    // recent file, or the password the secret store would not take), or is
+    // empty.
     bool Save();
+    // After Load: why the file could not be used as it was; after Save: why
+    // it was not written, or what was left out.
     const std::string& LastError() const { return error_; }
     const std::filesystem::path& File() const { return file_; }
 
@@ -76,6 +84,10 @@ public:
 
     static std::string GetBrandResourceName(const std::string& name);
     static bool IsAlternativeBrand();
+    // Why "general.ini" could not be read (no regular file, no right to read
+    // it), naming it; empty when it was read or is missing. The standard brand
+    // stands then.
+    static std::string BrandFileError();
 
     static const std::vector<std::string>& BuiltInModels();
 
@@ -118,7 +130,9 @@ public:
 private:
     void ReadModels(const platform::IniFile& ini);
     void LoadPassword(platform::IniFile& ini);
-    bool SavePassword();
+    bool SavePassword(std::string& reason);
+    bool PathsStorable();
+    void Note(const std::string& text);
     std::filesystem::path DamagedCopy() const;
     bool KeepDamagedCopy(std::string& reason);
     bool LoadForWriting(platform::IniFile& ini);

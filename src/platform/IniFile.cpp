@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 
 namespace platform {
@@ -70,7 +69,6 @@ bool IniFile::Load() {
     sections_.assign(1, Section{});
     exists_ = garbled_ = false;
     error_.clear();
-    std::error_code ec;
     // A link whose target is missing is no missing file: the file is elsewhere
     // (a share not mounted), and a save must not put a plain file in its place.
     error_ = DanglingLinkReason(path_);
@@ -78,20 +76,16 @@ bool IniFile::Load() {
         exists_ = true;
         return false;
     }
-    if (!std::filesystem::exists(path_, ec)) return true;
+    std::string bytes;
+    if (!ReadRegularFile(path_, bytes, error_)) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            error_.clear();
+            return true;
+        }
+        exists_ = true;
+        return false;
+    }
     exists_ = true;
-    if (std::filesystem::is_directory(path_, ec)) {
-        error_ = FormatStr(LoadStr(9933), {path_.string()});
-        return false;
-    }
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        error_ = path_.string() + ": " + FileErrorText(errno ? errno : EACCES);
-        return false;
-    }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string bytes = buffer.str();
     // A file cut by a power failure ends in NUL bytes where its last blocks
     // never reached the disk: the whole lines before them still hold.
     const std::size_t damage = bytes.find('\0');

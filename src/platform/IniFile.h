@@ -15,7 +15,8 @@ public:
 
     // Reads the file; a missing file is an empty one. Returns false, with
     // LastError set and no values loaded, when the file exists but cannot be
-    // read, or is a symbolic link whose target is missing.
+    // read, is no regular file (a FIFO, a folder, a device: these are not
+    // opened for reading), or is a symbolic link whose target is missing.
     bool Load();
     // Writes every line back in Windows-1252; the old file is replaced only once
     // the new one is complete on disk. Returns false with LastError on failure.

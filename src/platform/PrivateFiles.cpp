@@ -55,6 +55,20 @@ std::string PrivateFolderProblem(const std::filesystem::path& dir) {
     return {};
 }
 
+std::string KeepFolderPrivate(const std::filesystem::path& dir) {
+    // What is no folder holds nothing; the use of the files in it says why.
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    const bool othersMayWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (st.st_uid == geteuid()) {
+        if (othersMayWrite && chmod(dir.c_str(), 0700) != 0) return WithReason(dir, errno);
+        return {};
+    }
+    // The owner may always write; root is trusted, as for any system folder.
+    if (st.st_uid != 0) return OwnedByAnother(dir, st.st_uid);
+    return othersMayWrite ? FormatStr(LoadStr(9024), {dir.string()}) : std::string();
+}
+
 std::string OwnFileProblem(const std::filesystem::path& file, const struct stat& st) {
     if (S_ISLNK(st.st_mode)) return FormatStr(LoadStr(9020), {file.string()});
     if (!S_ISREG(st.st_mode)) return FormatStr(LoadStr(9022), {file.string()});

@@ -21,6 +21,14 @@ bool CreatePrivateDirectories(const std::filesystem::path& dir, std::error_code&
 // write into and this user can.
 std::string PrivateFolderProblem(const std::filesystem::path& dir);
 
+// Keeps a folder of the program's own (the settings, the password file) for
+// this user alone: one of this user's that others may write into (made so by
+// an earlier version under umask 000, or by hand) is made 0700 again. Returns
+// why another account could still change what lies in it (another's folder,
+// or one that cannot be mended), in words for the user; empty when none can,
+// and when there is no folder (yet). A link to the folder is followed.
+std::string KeepFolderPrivate(const std::filesystem::path& dir);
+
 // Why `file`, whose status `st` was taken without following a link, is not a
 // regular file of this user's; empty when it is.
 std::string OwnFileProblem(const std::filesystem::path& file, const struct stat& st);

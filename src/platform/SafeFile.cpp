@@ -56,6 +56,35 @@ std::string FileErrorText(int error) {
     return FormatStr(LoadStr(9945), {std::to_string(error), std::strerror(error)});
 }
 
+bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::string& error) {
+    bytes.clear();
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int why = errno;
+        error = path.string() + ": " + FileErrorText(why);
+        errno = why;
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) error = path.string() + ": " + FileErrorText(errno);
+    else if (S_ISDIR(st.st_mode)) error = FormatStr(LoadStr(9933), {path.string()});
+    else if (!S_ISREG(st.st_mode)) error = FormatStr(LoadStr(9022), {path.string()});
+    char buffer[65536];
+    while (error.empty()) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = path.string() + ": " + FileErrorText(errno);
+        else bytes.append(buffer, std::size_t(n));
+    }
+    close(fd);
+    if (error.empty()) return true;
+    bytes.clear();
+    errno = 0;  // only a missing file says ENOENT
+    return false;
+}
+
 std::string DanglingLinkReason(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_symlink(path, ec) || std::filesystem::exists(path, ec)) return {};
@@ -68,7 +97,8 @@ std::string ReplaceRefusal(const std::filesystem::path& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return {};
     if (S_ISDIR(st.st_mode)) return FormatStr(LoadStr(9933), {path.string()});
-    if (!S_ISREG(st.st_mode)) return {};
+    // A FIFO or a device would be replaced by a plain file, not written to.
+    if (!S_ISREG(st.st_mode)) return FormatStr(LoadStr(9022), {path.string()});
     // access() lets root write anything; a file without any write bit was
     // protected on purpose, and stays so for root as well.
     const bool noWriteBit = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;

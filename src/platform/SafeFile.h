@@ -11,7 +11,10 @@ namespace platform {
 // and the temporary file then takes the old one's place. The old file's
 // permissions are kept, or `mode` is applied when given. Through a symbolic
 // link the file it points to is replaced and the link stays. A write-protected
-// file, a folder and a link whose target is missing are left as they are.
+// file, a folder, anything else but a regular file, and a link whose target is
+// missing are left as they are. A write past the file-size limit fails with
+// EFBIG where SIGXFSZ is ignored (the program does so); the temporary file is
+// removed on every failure.
 // Returns false with the reason in the user's words on failure.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes,
                          std::string& error, int mode = -1);
@@ -20,7 +23,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<st
                          std::string& error, int mode = -1);
 
 // Why the file at `path` may not be replaced, as the user reads it: it is a
-// folder, or it is write-protected (by its mode bits, which bind root too, or
+// folder or no regular file at all (a FIFO, a device), or it is write-protected (by its mode bits, which bind root too, or
 // by the rights of this user). Empty when nothing speaks against it, also
 // when there is no file yet.
 std::string ReplaceRefusal(const std::filesystem::path& path);
@@ -28,6 +31,12 @@ std::string ReplaceRefusal(const std::filesystem::path& path);
 // For a symbolic link whose target is missing, the message naming both;
 // empty for anything else.
 std::string DanglingLinkReason(const std::filesystem::path& path);
+
+// Reads the whole file at `path` (a link followed) when it is a regular file.
+// Anything else in its place (a FIFO, which would wait for a writer for ever,
+// a device, a folder) is not read: false with `error` naming it, as also when
+// the file cannot be read. A missing file is an error too (ENOENT in errno).
+bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::string& error);
 
 // The reason of a failed file operation (an errno value) in the user's words.
 std::string FileErrorText(int error);

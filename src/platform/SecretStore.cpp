@@ -53,10 +53,14 @@ bool ReadText(int fd, std::string& text) {
 }
 
 // The secrets of the file, none when there is no file. Nothing, with `error`
-// naming the file, when it cannot be read or is not a regular file of this
-// user's: a link in its place (to another user's file, or to /etc/passwd for
+// naming the file or its folder, when it cannot be read, is not a regular
+// file of this user's, or lies in a folder that others may change: a link in its place (to another user's file, or to /etc/passwd for
 // root) is neither read nor written through.
 std::optional<Secrets> ReadAll(const std::filesystem::path& path, std::string& error) {
+    // In a folder that another account may change, the file could be swapped
+    // or read: nothing is read from there nor written into it.
+    error = KeepFolderPrivate(path.parent_path());
+    if (!error.empty()) return std::nullopt;
     // Non-blocking, so that a FIFO in its place cannot hang the start.
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -109,6 +109,48 @@ TEST_F(MainWindowTest, FirstStartOpensTheSettingsDialogUntilTheSettingsAreSaved)
     EXPECT_EQ(modal, nullptr);
 }
 
+// A data folder whose path "settings.ini" cannot hold (a home folder
+// "/home/łukasz"): the first start's settings dialog wrote "Optional
+// Path=…/?ukasz/…", and the next start offered a new, empty database there.
+// Neither the first start nor an empty path in the file writes it now, and
+// each start finds the database in its default place again.
+TEST_F(MainWindowTest, ADataFolderTheSettingsCannotHoldIsFoundAgainAtEveryStart) {
+    for (const char* folder : {"łukasz", "Daten Łódź", "Данные", "数据"}) {
+        SCOPED_TRACE(folder);
+        setenv("NIMBARA_PROGRAMFILES", (dir / folder).c_str(), 1);
+        const auto database = dir / folder / "Common Files" / "KyrDB30" / "kyr.s3db";
+        for (const bool emptyPathInTheFile : {false, true}) {
+            SCOPED_TRACE(emptyPathInTheFile ? "an empty path in the file" : "the first start");
+            std::filesystem::remove_all(dir / "config");
+            if (emptyPathInTheFile) TempDir::Write(dir / "config" / "settings.ini", "[Database]\nOptional Path=\n");
+            auto settings = MakeSettings(dir);
+            bool shown = false;
+            WhenModal([&](QWidget* w) {
+                shown = qobject_cast<TDBSettingsForm*>(w) != nullptr;
+                if (shown) static_cast<TDBSettingsForm*>(w)->BitBtn1->click();
+                else if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+            });
+            {
+                TMainForm form(*settings, passwords);
+                EXPECT_FALSE(form.IsTerminated());
+            }
+            if (emptyPathInTheFile && !shown) QDialog().exec();  // takes the test's own answer
+            EXPECT_EQ(shown, !emptyPathInTheFile);
+            EXPECT_TRUE(std::filesystem::exists(database));
+            const std::string written = TempDir::Read(dir / "config" / "settings.ini");
+            EXPECT_EQ(written.find('?'), std::string::npos) << written;
+            EXPECT_EQ(written.find("Optional Path"), std::string::npos) << written;
+
+            box.recorder->texts.clear();
+            auto next = MakeSettings(dir);
+            EXPECT_EQ(next->GetDatabasePath(), database.string());
+            TMainForm again(*next, passwords);
+            EXPECT_FALSE(again.IsTerminated());
+            EXPECT_EQ(box.recorder->texts, std::vector<std::string>{});  // no folder question
+        }
+    }
+}
+
 // A settings file that is a link to a share not mounted is no first run: the
 // settings name the missing target, no settings dialog opens, and the link
 // stays (OK would have put a plain file in its place).

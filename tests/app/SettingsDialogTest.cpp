@@ -151,22 +151,50 @@ TEST_F(SettingsDialogTest, EveryPageRoundTripsThroughTheFile) {
 }
 
 // A link in the password file's place (to another's file in a shared folder):
-// OK wrote the password line into the file it names. Now OK names the link,
-// the dialog stays open, and the other file keeps every byte.
-TEST_F(SettingsDialogTest, OkWithALinkInThePasswordFilesPlaceNamesItAndWritesNothingThrough) {
+// OK wrote the password line into the file it names; then it said "could not
+// be saved" although "settings.ini" was written. Now OK names the link, says
+// that the settings were saved and the password was not, and closes; the
+// other file keeps every byte.
+TEST_F(SettingsDialogTest, OkWithALinkInThePasswordFilesPlaceSaysWhatWasSaved) {
     const std::string theirs = "root:x:0:0:root:/root:/bin/bash\n";
     TempDir::Write(dir / "shared" / "passwd", theirs);
     std::filesystem::create_directories(dir / "config");
     std::filesystem::create_symlink(dir / "shared" / "passwd", dir / "config" / "secrets");
     auto dialog = Open();
+    dialog->QuorvexUsernameEdit->setText("coach");
     dialog->QuorvexPasswordEdit->setText("geheim");
     dialog->BitBtn1->click();
-    EXPECT_NE(dialog->result(), QDialog::Accepted);
-    ASSERT_EQ(box.recorder->texts.size(), 1u);
-    EXPECT_NE(box.recorder->texts[0].find((dir / "config" / "secrets").string()), std::string::npos)
-        << box.recorder->texts[0];
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(box.recorder->texts,
+              std::vector<std::string>{"Die Einstellungen wurden gespeichert, das Kennwort für den Webdienst aber "
+                                       "nicht: \"" + (dir / "config" / "secrets").string() +
+                                       "\" ist eine symbolische Verknüpfung; Nimbara folgt ihr hier nicht und ändert "
+                                       "nichts daran.\nEs gilt nur, bis Nimbara beendet wird."});
+    EXPECT_EQ(MakeSettings(dir)->QuorvexUsername, "coach");
+    EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini").find("geheim"), std::string::npos);
     EXPECT_EQ(TempDir::Read(dir / "shared" / "passwd"), theirs);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "config" / "secrets"));
+}
+
+// The data folder's default path, when "settings.ini" cannot hold it (a home
+// folder "/home/łukasz"), went into the file as "?" on OK, and the next start
+// offered a new, empty database there. It is not written at all now.
+TEST_F(SettingsDialogTest, ADefaultDatabasePathTheFileCannotHoldIsNotWrittenOnOk) {
+    for (const char* folder : {"łukasz", "Daten Łódź", "Данные", "数据"}) {
+        SCOPED_TRACE(folder);
+        std::filesystem::remove_all(dir / "config");
+        setenv("NIMBARA_PROGRAMFILES", (dir / folder).c_str(), 1);
+        settings = MakeSettings(dir);
+        auto dialog = Open();
+        dialog->NameEdit->setText("Studio");
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
+        const std::string written = TempDir::Read(dir / "config" / "settings.ini");
+        EXPECT_NE(written.find("Name=Studio"), std::string::npos);
+        EXPECT_EQ(written.find('?'), std::string::npos) << written;
+        EXPECT_EQ(MakeSettings(dir)->GetDatabasePath(), (dir / folder / "Common Files" / "KyrDB30" / "kyr.s3db").string());
+    }
 }
 
 TEST_F(SettingsDialogTest, CancelChangesNothingNotEvenTheUnits) {

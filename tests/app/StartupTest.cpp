@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,10 +163,11 @@ void NoteTheFolderQuestion() {
     });
 }
 
-// Starts the program in a child of this process, `note` running as its
-// application is made; true once the state was noted (within a generous
-// limit). A program that did not get there is killed.
-bool StartUntilNoted(pid_t& pid, void (*note)()) {
+// Starts the program in a child of this process, `inChild` run there first
+// and `note` as its application is made; true once the state was noted
+// (within a generous limit: a start that hangs or dies never notes it). A
+// program that did not get there is killed; `status` tells how it ended.
+bool StartUntilNoted(pid_t& pid, void (*note)(), void (*inChild)() = nullptr, int* status = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid = fork();
@@ -174,6 +176,7 @@ bool StartUntilNoted(pid_t& pid, void (*note)()) {
         close(fds[0]);
         notePipe = fds[1];
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (inChild) inChild();
         qAddPreRoutine(note);
         static char name[] = "nimbara";
         static char* argv[] = {name, nullptr};
@@ -181,11 +184,12 @@ bool StartUntilNoted(pid_t& pid, void (*note)()) {
     }
     close(fds[1]);
     pollfd noted{fds[0], POLLIN, 0};
-    const bool came = poll(&noted, 1, 60000) == 1;
+    char byte = 0;
+    const bool came = poll(&noted, 1, 60000) == 1 && read(fds[0], &byte, 1) == 1;
     close(fds[0]);
     if (!came) {
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        waitpid(pid, status, 0);
     }
     return came;
 }
@@ -248,4 +252,133 @@ TEST(Startup, ALockFolderThatCannotBeUsedIsNamedNotTakenForARunningCopy) {
     else setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     if (tmp.empty()) unsetenv("TMPDIR");
     else setenv("TMPDIR", tmp.c_str(), 1);
+}
+
+namespace {
+
+// Where the started program writes the texts of its message boxes.
+std::filesystem::path boxesFile;
+
+// Runs in the started program: each message box is written down and answered
+// with OK, as a user at the screen would; once the main window waits in the
+// event loop, that is noted.
+void AnswerBoxesAndNoteTheMainLoop() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::ofstream(boxesFile, std::ios::app) << box->text().toStdString() << "\n--\n";
+            box->accept();
+            return;
+        }
+        if (QThread::currentThread()->loopLevel() != 1 || QApplication::activeModalWidget()) return;
+        const char byte = 1;
+        [[maybe_unused]] const auto written = write(notePipe, &byte, 1);
+        timer->stop();
+    });
+    timer->start(5);
+}
+
+// The started program's temporary folder, beside the texts of its boxes.
+void UseTheTestsTmp() { setenv("TMPDIR", (boxesFile.parent_path() / "tmp").c_str(), 1); }
+
+std::string How(int status) {
+    return WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                               : "exit code " + std::to_string(WEXITSTATUS(status));
+}
+
+}  // namespace
+
+// "settings.ini" as a FIFO hung the start before any window (the read waited
+// for a writer), and SIGTERM did not end it; "general.ini" likewise. Only a
+// regular file is read now: a FIFO, a link to one or a folder is named, the
+// start goes on with the defaults, and the thing in the file's place is left
+// as it is.
+TEST(Startup, ASettingsFileThatIsNoRegularFileIsNamedAndTheStartGoesOn) {
+    namespace fs = std::filesystem;
+    const auto fifo = [](const fs::path& file) {
+        fs::create_directories(file.parent_path());
+        mkfifo(file.c_str(), 0600);
+    };
+    const auto linkToFifo = [](const fs::path& file) {
+        mkfifo((file.parent_path() / "fifo").c_str(), 0600);
+        fs::create_symlink(file.parent_path() / "fifo", file);
+    };
+    const auto folder = [](const fs::path& file) { fs::create_directories(file); };
+    const auto unreadSettings = [](const fs::path& file, const std::string& why) {
+        return "Die Einstellungsdatei \"" + file.string() + "\" konnte nicht gelesen werden: \"" + file.string() +
+               why + "\nEs werden die Standardeinstellungen verwendet.\n--\n";
+    };
+    const std::string notAFile = "\" ist keine gewöhnliche Datei.";
+    const struct {
+        const char* what;
+        fs::path file;  // below the test's folder
+        std::function<void(const fs::path&)> make;
+        std::function<std::string(const fs::path&)> named;
+    } cases[] = {
+        {"settings.ini as a FIFO", "config/settings.ini", fifo,
+         [&](const fs::path& f) { return unreadSettings(f, notAFile); }},
+        {"settings.ini as a link to a FIFO", "config/settings.ini", linkToFifo,
+         [&](const fs::path& f) { return unreadSettings(f, notAFile); }},
+        {"settings.ini as a folder", "config/settings.ini", folder,
+         [&](const fs::path& f) { return unreadSettings(f, "\" ist ein Ordner, keine Datei."); }},
+        {"general.ini as a FIFO", "programs/KYR Labs/general.ini", fifo,
+         [&](const fs::path& f) {
+             return "Die Datei, die die Marke des Programms wählt, konnte nicht gelesen werden: \"" + f.string() +
+                    notAFile + "\nEs wird die gewöhnliche Marke verwendet.\n--\n";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        PrepareQuietStart(dir);
+        const fs::path file = dir / c.file.string();
+        if (c.file.filename() == "settings.ini") fs::remove(file);
+        c.make(file);
+        const auto type = fs::symlink_status(file).type();
+        boxesFile = dir / "boxes.txt";
+        pid_t pid = 0;
+        int status = 0;
+        ASSERT_TRUE(StartUntilNoted(pid, AnswerBoxesAndNoteTheMainLoop, UseTheTestsTmp, &status))
+            << "the start did not come to its window: " << How(status);
+        EXPECT_EQ(TempDir::Read(dir / "boxes.txt"), c.named(file));
+        ExpectEndsTheOrdinaryWayOn(SIGTERM, pid, "the program did not end");
+        EXPECT_EQ(fs::symlink_status(file).type(), type);
+        ExpectNothingLeftInTmp(dir);
+    }
+}
+
+// Under a file-size limit (ulimit -f 64), the copy of a damaged settings file
+// of 100 KB ended the program with SIGXFSZ at once, without a window, and left
+// a 64 KiB temporary file at every start. The write now fails as a write, is
+// told like a full disk, leaves nothing behind, and the start goes on.
+TEST(Startup, AWritePastTheFileSizeLimitIsToldAndLeavesNothing) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    PrepareQuietStart(dir);
+    const fs::path file = dir / "config" / "settings.ini";
+    const std::string damaged = TempDir::Read(file) + "[Mine]\r\n" + std::string(100 * 1024, 'x') + "\r\n" +
+                                std::string(64, '\0');
+    TempDir::Write(file, damaged);
+    boxesFile = dir / "boxes.txt";
+    pid_t pid = 0;
+    int status = 0;
+    const bool came = StartUntilNoted(pid, AnswerBoxesAndNoteTheMainLoop, [] {
+        UseTheTestsTmp();
+        const rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }, &status);
+    ASSERT_TRUE(came) << "the start did not come to its window: " << How(status);
+    const fs::path copy = file.string() + ".broken";
+    EXPECT_EQ(TempDir::Read(dir / "boxes.txt"),
+              "Die Einstellungsdatei \"" + file.string() + "\" ist beschädigt. Es werden die lesbaren Zeilen vor der "
+              "beschädigten Stelle verwendet, für alles Übrige die Standardeinstellungen. Eine Kopie \"" +
+                  copy.string() + "\" der beschädigten Datei konnte nicht angelegt werden: \"" + copy.string() +
+                  "\" kann nicht geschrieben werden: Die Datei ist zu groß.\nDie Datei wird erst überschrieben, wenn "
+                  "diese Kopie angelegt werden kann.\n--\n");
+    ExpectEndsTheOrdinaryWayOn(SIGTERM, pid, "the program did not end");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "config")) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(TempDir::Read(file), damaged);
+    ExpectNothingLeftInTmp(dir);
 }

@@ -202,6 +202,36 @@ TEST_F(SyncCtrlTest, RecentFilesKeepFiveAndDropTheOldestFirst) {
                                         File("6.s3db")}));
 }
 
+// A target whose path "settings.ini" cannot hold went into the recent list
+// as "DB1=…/Daten ?ód?/kyr.s3db". It is used while the dialog is open, and
+// left out of the saved list with a message; the other entries stay.
+TEST_F(SyncCtrlTest, ARecentFileTheSettingsCannotHoldIsLeftOutOfTheList) {
+    for (const char* folder : {"Daten Łódź", "Данные", "数据"}) {
+        SCOPED_TRACE(folder);
+        MakeTarget("1.s3db", nullptr);
+        std::filesystem::create_directories(dir / folder);
+        const std::string target = (dir / folder / "kyr.s3db").string();
+        settings->SetSyncDatabases(File("1.s3db"), "", "", "", "");
+        Texts().clear();
+        {
+            CKyrSyncCtrl sync(*current, *settings, passwords);
+            ASSERT_TRUE(sync.Browse(target));
+            EXPECT_EQ(sync.TargetPath(), target);
+            EXPECT_TRUE(sync.Run(CKyrSyncCtrl::Action::Export, nullptr));
+        }
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0].rfind("Die Datenbank \"" + target + "\" wird nicht in die Liste der zuletzt benutzten "
+                                   "Dateien aufgenommen: Ihr Pfad enthält das Zeichen ",
+                                   0),
+                  0u)
+            << Texts()[0];
+        std::string f[5];
+        MakeSettings(dir)->GetSyncDatabases(f[0], f[1], f[2], f[3], f[4]);
+        EXPECT_EQ(std::vector<std::string>(f, f + 5), (std::vector<std::string>{File("1.s3db"), "", "", "", ""}));
+        EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini").find('?'), std::string::npos);
+    }
+}
+
 }  // namespace
 
 // The copy dialog's target whose last save a crash cut off: the keys tried

@@ -3,6 +3,7 @@
 // password file's place, a password file that cannot be read.
 #include "model/Settings.h"
 
+#include "support/OtherUser.h"
 #include "support/TempDir.h"
 
 #include <functional>
@@ -15,6 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kUnread = "Das Kennwort für den Webdienst konnte nicht gelesen werden: ";
+const std::string kSavedWithoutPassword =
+    "Die Einstellungen wurden gespeichert, das Kennwort für den Webdienst aber nicht: ";
 
 mode_t ModeOf(const fs::path& path) {
     struct stat st {};
@@ -67,9 +70,12 @@ TEST_F(SettingsFilesTest, PasswordFileThatIsALinkIsNamedAndWhatItNamesKept) {
     ASSERT_TRUE(s.Save()) << s.LastError();  // the other settings are still saved
 
     s.QuorvexPassword = "geheim";
-    EXPECT_FALSE(s.Save());
-    EXPECT_NE(s.LastError().find("nicht gespeichert"), std::string::npos) << s.LastError();
-    EXPECT_NE(s.LastError().find(secretsFile.string()), std::string::npos) << s.LastError();
+    s.QuorvexUsername = "coach";
+    ASSERT_TRUE(s.Save()) << s.LastError();  // the settings are written, the password is not
+    EXPECT_EQ(s.LastError(), kSavedWithoutPassword + "\"" + secretsFile.string() +
+                                 "\" ist eine symbolische Verknüpfung; Nimbara folgt ihr hier nicht und ändert "
+                                 "nichts daran.\nEs gilt nur, bis Nimbara beendet wird.");
+    EXPECT_NE(TempDir::Read(file).find("Username=coach"), std::string::npos);
     EXPECT_EQ(TempDir::Read(dir / "shared" / "notes.ini"), theirs);
     EXPECT_EQ(fs::read_symlink(secretsFile), dir / "shared" / "notes.ini");
     EXPECT_EQ(TempDir::Read(file).find("geheim"), std::string::npos);
@@ -108,6 +114,79 @@ TEST_F(SettingsFilesTest, PasswordFileThatCannotBeReadIsNamedAndKept) {
         fs::permissions(secretsFile, fs::perms::owner_all);
         if (before == "file") {
             EXPECT_EQ(TempDir::Read(secretsFile), "quorvex-password=alt\n");
+        }
+    }
+}
+
+// A settings folder left open to everyone (by an earlier version under umask
+// 000, or by hand) was used as it was: another account could swap the
+// password file or "settings.ini" in it. The user's own is made 0700 again at
+// the start; another's is named, and no password is read from or written
+// into it.
+TEST_F(SettingsFilesTest, ASettingsFolderOthersMayWriteIsMadeTheOwnersAloneOrNamed) {
+    TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\n");
+    TempDir::Write(secretsFile, "quorvex-password=alt\n");
+    fs::permissions(secretsFile, fs::perms(0600));
+    fs::permissions(folder, fs::perms(0777));
+    {
+        Settings s = Loaded();
+        EXPECT_EQ(s.LastError(), "");
+        EXPECT_EQ(ModeOf(folder), 0700u);
+        EXPECT_EQ(s.QuorvexPassword, "alt");
+    }
+
+    fs::permissions(folder, fs::perms(0777));
+    if (!GiveToNobody(folder)) GTEST_SKIP() << kNeedsRootToGiveAway;
+    const std::string named = "Der Einstellungsordner ist nicht vor anderen Benutzern geschützt: \"" +
+                              folder.string() + "\" gehört nicht diesem Benutzer, sondern \"nobody\".";
+    Settings s = Loaded();
+    EXPECT_EQ(s.LastError(), named + "\nNimbara speichert dort kein Kennwort für den Webdienst.");
+    EXPECT_EQ(ModeOf(folder), 0777u);  // not ours to change
+    EXPECT_EQ(s.QuorvexPassword, "");  // not read from where it may have been swapped
+    s.QuorvexPassword = "geheim";
+    ASSERT_TRUE(s.Save()) << s.LastError();
+    EXPECT_EQ(s.LastError().rfind(kSavedWithoutPassword, 0), 0u) << s.LastError();
+    EXPECT_EQ(TempDir::Read(secretsFile), "quorvex-password=alt\n");
+    EXPECT_EQ(TempDir::Read(file).find("geheim"), std::string::npos);
+}
+
+// Where the password file cannot be used (a link, a folder, another user's
+// file), "could not be saved" was said although "settings.ini" was written.
+// What is said now matches the files: the settings are saved, the password
+// is not, and the file in its place is as it was.
+TEST_F(SettingsFilesTest, ARefusedPasswordFileIsSaidOnlyOfThePassword) {
+    const std::string theirs = "quorvex-password=ihres\n";
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        std::string reason;
+    } cases[] = {
+        {"a link", [&] { TempDir::Write(dir / "shared", theirs); fs::create_symlink(dir / "shared", secretsFile); return true; },
+         "\"" + secretsFile.string() + "\" ist eine symbolische Verknüpfung; Nimbara folgt ihr hier nicht und ändert "
+         "nichts daran."},
+        {"a folder", [&] { return fs::create_directories(secretsFile); },
+         "\"" + secretsFile.string() + "\" ist keine gewöhnliche Datei."},
+        {"another user's file", [&] { TempDir::Write(secretsFile, theirs); return GiveToNobody(secretsFile); },
+         "\"" + secretsFile.string() + "\" gehört nicht diesem Benutzer, sondern \"nobody\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::remove_all(dir / "shared");
+        TempDir::Write(file, "[Quorvex]\r\nUsername=alt\r\n");
+        if (!c.make()) {
+            std::cout << "not as this user: " << c.what << "\n";
+            continue;
+        }
+        Settings s = Loaded();
+        s.QuorvexUsername = "coach";
+        s.QuorvexPassword = "geheim";
+        ASSERT_TRUE(s.Save());
+        EXPECT_EQ(s.LastError(), kSavedWithoutPassword + c.reason + "\nEs gilt nur, bis Nimbara beendet wird.");
+        EXPECT_EQ(Loaded().QuorvexUsername, "coach");
+        EXPECT_EQ(TempDir::Read(file).find("geheim"), std::string::npos);
+        if (!fs::is_directory(secretsFile)) {
+            EXPECT_EQ(TempDir::Read(secretsFile), theirs);
         }
     }
 }

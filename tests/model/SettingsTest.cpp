@@ -4,8 +4,10 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -301,15 +303,17 @@ TEST_F(SettingsTest, PasswordTheStoreCannotTakeIsNotLost) {
     Settings s(file, broken);
     s.Load();
     EXPECT_EQ(s.QuorvexPassword, "alt");
-    EXPECT_FALSE(s.Save());
-    EXPECT_FALSE(s.LastError().empty());
+    const std::string notKept = "Die Einstellungen wurden gespeichert, das Kennwort für den Webdienst aber nicht: ";
+    EXPECT_TRUE(s.Save());  // the file is written, and the message says what is missing
+    EXPECT_EQ(s.LastError().rfind(notKept, 0), 0u) << s.LastError();
     Settings again(file, broken);
     again.Load();
     EXPECT_EQ(again.QuorvexPassword, "alt");
 
     // A new password never goes into the file in clear, even then.
     again.QuorvexPassword = "neu";
-    EXPECT_FALSE(again.Save());
+    EXPECT_TRUE(again.Save());
+    EXPECT_EQ(again.LastError().rfind(notKept, 0), 0u) << again.LastError();
     EXPECT_EQ(TempDir::Read(file).find("neu"), std::string::npos);
 }
 
@@ -381,6 +385,108 @@ TEST_F(SettingsTest, APathTheFileCannotHoldIsRefusedWithItsCharacter) {
               "Der Pfad \"/home/trainer/Daten Łódź\" enthält das Zeichen \"Ł\", das die Einstellungsdatei nicht "
               "speichern kann. Bitte wählen Sie einen Pfad ohne dieses Zeichen; der bisherige bleibt eingestellt.");
     EXPECT_NE(Settings::PathRefusal("/daten/€uro/ü/ž/😀").find("\"😀\""), std::string::npos);
+}
+
+// Paths that Windows-1252 cannot hold went into the file as "?" ("Optional
+// Path=…/?ukasz/…", "DB1=…/Daten ?ód?/…"), and the next start looked for
+// another database. Every save now writes a path as itself or not at all.
+TEST_F(SettingsTest, APathTheFileCannotHoldIsNeverWrittenAsAnother) {
+    const struct {
+        const char* folder;
+        const char* character;
+    } cases[] = {{"łukasz", "ł"}, {"Daten Łódź", "Ł"}, {"Данные", "Д"}, {"数据", "数"}, {"Δεδομένα", "Δ"}, {"📁", "📁"}};
+    const std::string good = (dir / "Köln" / "kyr.s3db").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::filesystem::remove(file);
+        const std::string programs = (dir / c.folder).string();
+        setenv("NIMBARA_PROGRAMFILES", programs.c_str(), 1);
+        const std::string bad = (dir / c.folder / "kyr.s3db").string();
+
+        // The default database path is not written; the next load finds it by default.
+        Settings first = Loaded();
+        ASSERT_EQ(first.GetDatabasePath(), platform::DefaultDatabasePath().string());
+        first.SetCountry("Germany");
+        ASSERT_TRUE(first.Save()) << first.LastError();
+        EXPECT_EQ(first.LastError(), "");
+        EXPECT_EQ(TempDir::Read(file).find("Optional Path"), std::string::npos);
+        EXPECT_EQ(Loaded().GetDatabasePath(), platform::DefaultDatabasePath().string());
+        EXPECT_EQ(Loaded().GetCountry(), "Germany");
+
+        // A recent file of the copying dialog is left out of the list, with a message.
+        first.SetSyncDatabases(good, bad, good + "2", "", "");
+        ASSERT_TRUE(first.Save());
+        EXPECT_EQ(first.LastError(), "Die Datenbank \"" + bad + "\" wird nicht in die Liste der zuletzt benutzten "
+                                     "Dateien aufgenommen: Ihr Pfad enthält das Zeichen \"" + c.character +
+                                     "\", das die Einstellungsdatei nicht speichern kann.");
+        std::string f[5];
+        Loaded().GetSyncDatabases(f[0], f[1], f[2], f[3], f[4]);
+        EXPECT_EQ(std::vector<std::string>(f, f + 5), (std::vector<std::string>{good, good + "2", "", "", ""}));
+
+        // Any other path is refused whole, naming it, and the file stays as it was.
+        const std::string before = TempDir::Read(file);
+        const std::function<void(Settings&)> setters[] = {
+            [&](Settings& s) { s.SetDatabasePath(bad + "-anders"); },
+            [&](Settings& s) { s.SetBackupPath(bad); },
+            [&](Settings& s) { s.CompanyLogo = std::string(c.folder) + ".png"; },
+            [&](Settings& s) { s.QuorvexCAFile = bad; },
+        };
+        for (const auto& set : setters) {
+            Settings s = Loaded();
+            set(s);
+            EXPECT_FALSE(s.Save());
+            EXPECT_NE(s.LastError().find("enthält das Zeichen \"" + std::string(c.character) + "\""), std::string::npos)
+                << s.LastError();
+            EXPECT_EQ(TempDir::Read(file), before);
+        }
+        EXPECT_EQ(TempDir::Read(file).find('?'), std::string::npos);
+    }
+}
+
+// With "settings.ini.broken" a link to another file, a damaged settings file
+// was copied through the link over that file, while the message said the
+// copy was kept. The copy is written only as a new file of the program's own.
+TEST_F(SettingsTest, TheDamagedCopyIsNeverWrittenThroughALink) {
+    const std::string damaged = "[Database]\r\nOptional Path=/daten/kyr.s3db\r\n" + std::string(64, '\0');
+    const std::filesystem::path copy = file.string() + ".broken";
+    const std::string theirs = "[Kasse]\nBetrag=12\n";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string named;
+    } cases[] = {
+        {"a link to another file",
+         [&] { TempDir::Write(dir / "kasse.ini", theirs); std::filesystem::create_symlink(dir / "kasse.ini", copy); },
+         "\"" + copy.string() + "\" ist eine symbolische Verknüpfung; Nimbara folgt ihr hier nicht und ändert nichts daran."},
+        {"a link to a missing file", [&] { std::filesystem::create_symlink(dir / "neu.ini", copy); },
+         "\"" + copy.string() + "\" ist eine symbolische Verknüpfung; Nimbara folgt ihr hier nicht und ändert nichts daran."},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(copy.c_str(), 0600), 0); },
+         "\"" + copy.string() + "\" ist keine gewöhnliche Datei."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "config");
+        std::filesystem::remove(dir / "kasse.ini");
+        TempDir::Write(file, damaged);
+        c.make();
+        const auto type = std::filesystem::symlink_status(copy).type();
+        Settings s(file, secrets);
+        EXPECT_FALSE(s.Load());
+        EXPECT_EQ(s.LastError(), "Die Einstellungsdatei \"" + file.string() + "\" ist beschädigt. Es werden die "
+                                 "lesbaren Zeilen vor der beschädigten Stelle verwendet, für alles Übrige die "
+                                 "Standardeinstellungen. Eine Kopie \"" + copy.string() + "\" der beschädigten Datei "
+                                 "konnte nicht angelegt werden: " + c.named + "\nDie Datei wird erst überschrieben, "
+                                 "wenn diese Kopie angelegt werden kann.");
+        EXPECT_EQ(s.GetDatabasePath(), "/daten/kyr.s3db");
+        s.SetCountry("Germany");
+        EXPECT_FALSE(s.Save());
+        EXPECT_EQ(TempDir::Read(file), damaged);  // the only whole copy
+        EXPECT_EQ(std::filesystem::symlink_status(copy).type(), type);
+        if (std::filesystem::exists(dir / "kasse.ini")) {
+            EXPECT_EQ(TempDir::Read(dir / "kasse.ini"), theirs);
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "neu.ini"));
+    }
 }
 
 TEST_F(SettingsTest, ReportItemsHaveDefaultsPerSection) {

@@ -3,7 +3,11 @@
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::IniFile;
 
@@ -182,4 +186,69 @@ TEST(IniFile, ALinkWhoseTargetIsMissingIsNamedAndKept) {
     EXPECT_FALSE(ini.Save());
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.ini"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "share"));
+}
+
+namespace {
+
+// Loads `file` in a child process, so that a load that waits for ever (on a
+// FIFO without a writer) shows as a failure instead of stopping the tests:
+// the child is ended after a generous bound. The child's answer: the load's
+// result, then LastError; empty when it did not come back.
+std::string LoadInAChild(const std::filesystem::path& file) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        alarm(60);
+        IniFile ini(file);
+        const std::string answer = (ini.Load() ? "true:" : "false:") + ini.LastError();
+        [[maybe_unused]] const auto written = write(fds[1], answer.data(), answer.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, std::size_t(n));
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return answer;
+}
+
+}  // namespace
+
+// A FIFO in the file's place made the load wait for a writer for ever (the
+// start hung before any window). Only a regular file is read; anything else is
+// named, and left as it is.
+TEST(IniFile, OnlyARegularFileIsReadAnythingElseIsNamed) {
+    TempDir dir;
+    const auto file = dir / "settings.ini";
+    const std::string notAFile = "\"" + file.string() + "\" ist keine gewöhnliche Datei.";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string error;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, notAFile},
+        {"a link to a FIFO",
+         [&] {
+             ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+             std::filesystem::create_symlink(dir / "fifo", file);
+         },
+         notAFile},
+        {"a folder", [&] { std::filesystem::create_directories(file); },
+         "\"" + file.string() + "\" ist ein Ordner, keine Datei."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file);
+        std::filesystem::remove_all(dir / "fifo");
+        c.make();
+        EXPECT_EQ(LoadInAChild(file), "false:" + c.error);
+        const auto type = std::filesystem::symlink_status(file).type();
+        IniFile ini(file);  // nothing read, so that the save has nothing to keep
+        ini.WriteString("General", "Country", "Germany");
+        EXPECT_FALSE(ini.Save());
+        EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+    }
 }

@@ -58,12 +58,14 @@ TEST(SafeFile, WriteProtectedFilesAndFoldersAreLeftAsTheyAre) {
     TempDir::Write(file, "alt");
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::create_directories(dir / "ordner.pdf");
+    ASSERT_EQ(mkfifo((dir / "fifo.xls").c_str(), 0600), 0);
     const struct {
         fs::path path;
         std::string reason;
     } cases[] = {
         {file, "Die Datei \"" + file.string() + "\" ist schreibgeschützt; sie bleibt unverändert."},
         {dir / "ordner.pdf", "\"" + (dir / "ordner.pdf").string() + "\" ist ein Ordner, keine Datei."},
+        {dir / "fifo.xls", "\"" + (dir / "fifo.xls").string() + "\" ist keine gewöhnliche Datei."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -77,7 +79,8 @@ TEST(SafeFile, WriteProtectedFilesAndFoldersAreLeftAsTheyAre) {
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_TRUE(fs::is_empty(dir / "ordner.pdf"));
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string> {"geschützt.xls", "ordner.pdf"}));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.xls"));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string> {"fifo.xls", "geschützt.xls", "ordner.pdf"}));
     EXPECT_EQ(platform::ReplaceRefusal(dir / "neu.pdf"), "");  // nothing there yet
 }
 

@@ -125,3 +125,34 @@ TEST(FileSecretStore, FoldersItMakesAreTheOwnersAloneWhateverTheUmask) {
         EXPECT_EQ(st.st_mode & 07777, mode_t(mode)) << folder;
     }
 }
+
+// A folder left open to everyone (an earlier version under umask 000, or by
+// hand) held the password file where another account could swap or read it.
+// The user's own folder is made 0700 again before the file is used; another's
+// is named, and the file there is neither read nor written.
+TEST(FileSecretStore, AFolderOthersMayWriteIsMadeTheOwnersAloneOrNamed) {
+    TempDir dir;
+    const fs::path folder = dir / "cfg";
+    FileSecretStore store(folder / "secrets");
+    ASSERT_TRUE(store.Set("pw", "alt"));
+    for (const auto mode : {fs::perms(0777), fs::perms(0770), fs::perms(0755) | fs::perms::others_write}) {
+        fs::permissions(folder, mode);
+        EXPECT_EQ(store.Get("pw").value_or("<none>"), "alt") << store.LastError();
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+
+    fs::permissions(folder, fs::perms(0777));
+    if (!GiveToNobody(folder)) GTEST_SKIP() << kNeedsRootToGiveAway;
+    const std::string named = "\"" + folder.string() + "\" gehört nicht diesem Benutzer, sondern \"nobody\".";
+    EXPECT_FALSE(store.Get("pw").has_value());
+    EXPECT_EQ(store.LastError(), named);
+    EXPECT_FALSE(store.Set("pw", "neu"));
+    EXPECT_EQ(store.LastError(), named);
+    EXPECT_FALSE(store.Remove("pw"));
+    EXPECT_EQ(TempDir::Read(folder / "secrets"), "pw=alt\n");
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Saving the settings where the user acted, with a word on what did not reach
+// the files.
+class Settings;
+
+// Saves and tells the user why nothing was written (an error) or what was left
+// out (a path the file cannot hold, the password the secret store would not
+// take: a warning). True when "settings.ini" was written.
+bool SaveSettings(Settings& settings);
