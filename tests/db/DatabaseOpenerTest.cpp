@@ -182,6 +182,33 @@ TEST_F(DatabaseOpenerTest, PathTooLongForTheEngineIsRefusedAsTooLong) {
     EXPECT_EQ(asked, 0);
 }
 
+// A short path that leads through a symbolic link to a long one is refused
+// as too long, naming the long path and its length.
+TEST_F(DatabaseOpenerTest, ShortPathLeadingToALongOneIsRefusedAsTooLong) {
+    const std::filesystem::path base = std::filesystem::canonical(dir.path());
+    for (const std::size_t length : {504u, 508u, 600u, 1500u}) {
+        SCOPED_TRACE(length);
+        const std::filesystem::path resolved = PathOfLength(base / ("long" + std::to_string(length)), length);
+        std::filesystem::create_directories(resolved.parent_path());
+        const std::filesystem::path link = base / ("link" + std::to_string(length));
+        std::filesystem::create_directory_symlink(resolved.parent_path(), link);
+        const std::filesystem::path file = link / resolved.filename();
+        auto db = Open(file.string(), std::nullopt);
+        if (length <= 504) {
+            ASSERT_NE(db, nullptr) << error;
+            EXPECT_TRUE(db->IsReadable());
+            continue;
+        }
+        EXPECT_EQ(db, nullptr);
+        EXPECT_EQ(error, platform::FormatStr(platform::LoadStr(9603),
+                                             {file.string(), platform::FormatStr(platform::LoadStr(9808),
+                                                                                 {resolved.string(),
+                                                                                  std::to_string(length), "504"})}));
+        EXPECT_FALSE(std::filesystem::exists(resolved));
+    }
+    EXPECT_EQ(asked, 0);
+}
+
 // A file that is not empty but shorter than one page was never written whole
 // by an engine: damaged, whatever key is tried, and left as it is. An empty
 // file is still a new database, enciphered with the standard key.
