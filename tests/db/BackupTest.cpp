@@ -559,68 +559,34 @@ TEST_F(BackupTest, CancelLeavesNoArchive) {
 }
 
 // The unix file layer holds names of at most 512 bytes, and a database's
-// journal is named by its path and "-journal": a file whose path is longer
-// than 504 bytes cannot be read under the engine's locks, and the backup says
-// so by name instead of writing past the layer's buffers.
+// journal is named by its path and "-journal": a file whose path, with its
+// symbolic links resolved, is longer than 504 bytes cannot be read under the
+// engine's locks, and the backup says so by name (and which long path a short
+// one leads to) instead of writing past the layer's buffers.
 TEST_F(BackupTest, PathsTooLongForTheFileLayerFailTheBackupByName) {
     ASSERT_TRUE(killed::Exec(dir / "source.s3db", otherKey,
                              "CREATE TABLE Persons (ID integer primary key, LastName text);" +
                                  killed::InsertPersons(500)));
     const fs::path base = fs::canonical(dir.path());
     int number = 0;
-    for (const std::size_t length : {503u, 504u, 505u, 600u, 1500u, 4000u}) {
-        SCOPED_TRACE(length);
-        const fs::path file = PathOfLength(base / ("case" + std::to_string(++number)), length);
-        ASSERT_EQ(file.string().size(), length);
-        fs::create_directories(file.parent_path());
-        fs::copy_file(dir / "source.s3db", file);
-        folder = file.parent_path();
+    for (const LongPathCase& c : kLongPathCases) {
+        SCOPED_TRACE(std::to_string(c.Length) + (c.ThroughLink ? " through a link" : ""));
+        const LongPath path(base, ++number, c.Length, c.ThroughLink);
+        ASSERT_EQ(path.Resolved.string().size(), c.Length);
+        fs::copy_file(dir / "source.s3db", path.Resolved);
+        folder = path.Given.parent_path();
         messages.recorder->texts.clear();
-        const bool fits = length <= 504;
+        const bool fits = c.Length <= 504;
         EXPECT_EQ(Backup(), fits) << ::testing::PrintToString(Texts());
         if (fits) {
             EXPECT_EQ(Tested(), "ok");
-            EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), file.filename().string() + "\n");
+            EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), path.Given.filename().string() + "\n");
             fs::remove(archive);
             continue;
         }
         EXPECT_TRUE(FilesIn(target).empty());
         ASSERT_EQ(Texts().size(), 1u);
-        EXPECT_EQ(Texts()[0], platform::LoadStr(6525) + ": 5\n" + file.string() + ": " +
-                                  platform::FormatStr(platform::LoadStr(9806), {std::to_string(length), "504"}));
-    }
-}
-
-// A short path that leads through a symbolic link to one longer than the
-// file layer takes: the message names the long path and its length, as for a
-// long path given directly.
-TEST_F(BackupTest, ShortPathLeadingToALongOneFailsTheBackupByName) {
-    ASSERT_TRUE(killed::Exec(dir / "source.s3db", otherKey,
-                             "CREATE TABLE Persons (ID integer primary key, LastName text);" +
-                                 killed::InsertPersons(500)));
-    const fs::path base = fs::canonical(dir.path());
-    int number = 0;
-    for (const std::size_t length : {504u, 508u, 600u, 1500u}) {
-        SCOPED_TRACE(length);
-        const fs::path resolved = PathOfLength(base / ("long" + std::to_string(++number)), length);
-        fs::create_directories(resolved.parent_path());
-        fs::copy_file(dir / "source.s3db", resolved);
-        folder = base / ("link" + std::to_string(number));
-        fs::create_directory_symlink(resolved.parent_path(), folder);
-        const fs::path file = folder / resolved.filename();
-        messages.recorder->texts.clear();
-        const bool fits = length <= 504;
-        EXPECT_EQ(Backup(), fits) << ::testing::PrintToString(Texts());
-        if (fits) {
-            EXPECT_EQ(Tested(), "ok");
-            fs::remove(archive);
-            continue;
-        }
-        EXPECT_TRUE(FilesIn(target).empty());
-        ASSERT_EQ(Texts().size(), 1u);
-        EXPECT_EQ(Texts()[0], platform::LoadStr(6525) + ": 5\n" + file.string() + ": " +
-                                  platform::FormatStr(platform::LoadStr(9808),
-                                                      {resolved.string(), std::to_string(length), "504"}));
+        EXPECT_EQ(Texts()[0], platform::LoadStr(6525) + ": 5\n" + path.Given.string() + ": " + path.Reason());
     }
 }
 
