@@ -2,7 +2,6 @@
 
 #include "platform/StringTable.h"
 
-#include <cstring>
 #include <filesystem>
 #include <sqlite3.h>
 #include <vector>
@@ -10,6 +9,14 @@
 namespace {
 
 constexpr std::size_t kJournalSuffix = sizeof "-journal" - 1;
+
+// The absolute path with its symbolic links resolved where they exist; the
+// path itself when it cannot be resolved.
+std::string Resolved(const std::string& absolute) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ec);
+    return ec ? absolute : resolved.string();
+}
 
 }  // namespace
 
@@ -23,22 +30,24 @@ DatabaseFileName::DatabaseFileName(const std::string& path) {
     std::vector<char> full(limit + 1);
     int rc = vfs->xFullPathname(vfs, path.c_str(), static_cast<int>(full.size()), full.data());
     if (rc == SQLITE_OK_SYMLINK) rc = SQLITE_OK;
-    // A path the layer could not even write out is measured as given.
+    // The layer fails when the resolved path does not fit its buffer; it is
+    // then resolved here, as the layer resolves it, to be measured.
     std::error_code ec;
-    const std::size_t length = rc == SQLITE_OK ? std::strlen(full.data())
-                                               : std::filesystem::absolute(path, ec).lexically_normal().string().size();
-    if (length + kJournalSuffix > limit) {
+    const std::string given = std::filesystem::absolute(path, ec).lexically_normal().string();
+    const std::string resolved = rc == SQLITE_OK ? std::string(full.data()) : Resolved(given);
+    if (resolved.size() + kJournalSuffix > limit) {
         PathTooLong = true;
-        Reason = platform::FormatStr(platform::LoadStr(9806),
-                                     {std::to_string(length), std::to_string(limit - kJournalSuffix)});
+        const std::string length = std::to_string(resolved.size()), most = std::to_string(limit - kJournalSuffix);
+        // A short path that leads through a link to a long one names the long one.
+        Reason = resolved == given ? platform::FormatStr(platform::LoadStr(9806), {length, most})
+                                   : platform::FormatStr(platform::LoadStr(9808), {resolved, length, most});
         return;
     }
     if (rc != SQLITE_OK) {
         Reason = sqlite3_errstr(rc);
         return;
     }
-    const std::string database(full.data());
-    Name = sqlite3_create_filename(database.c_str(), (database + "-journal").c_str(), (database + "-wal").c_str(), 0,
+    Name = sqlite3_create_filename(resolved.c_str(), (resolved + "-journal").c_str(), (resolved + "-wal").c_str(), 0,
                                    nullptr);
     if (!Name) Reason = sqlite3_errstr(SQLITE_NOMEM);
 }

@@ -7,7 +7,8 @@
 // The layer holds names of at most mxPathname bytes in buffers of that size.
 // As the engine does before it opens a database, a file whose journal name
 // (its path and "-journal") would not fit is refused, with a reason that says
-// the path is too long.
+// the path is too long, and which long path a short one leads to through a
+// symbolic link.
 #include <string>
 
 class DatabaseFileName {

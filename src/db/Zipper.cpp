@@ -2,6 +2,7 @@
 
 #include "db/CKyrDatabase_BDE.h"
 #include "db/DatabaseFileName.h"
+#include "db/Sql.h"
 #include "platform/StringTable.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <minizip/zip.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +56,8 @@ struct FileCopies {
     FilePtr Wal{nullptr, &std::fclose};      // "<name>-wal" of a file in WAL mode that no program holds open
 };
 
+enum class JournalMode { Rollback, Wal, Unknown };
+
 // A file opened through SQLite's own unix file layer, which shares the
 // process's POSIX locks on it: closing a descriptor of our own would silently
 // drop the locks of every connection of this process on the file. `name` comes
@@ -68,7 +72,9 @@ public:
         Handle.resize(static_cast<std::size_t>(Vfs->szOsFile));
         const int access = type == SQLITE_OPEN_MAIN_DB ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
         int flags = 0;
-        if (Vfs->xOpen(Vfs, name, File(), type | access, &flags) == SQLITE_OK) Opened = true;
+        if (Vfs->xOpen(Vfs, name, File(), type | access, &flags) != SQLITE_OK) return;
+        Opened = true;
+        ReadOnly = (flags & SQLITE_OPEN_READONLY) != 0;
     }
     ~UnixFile() {
         if (Opened) File()->pMethods->xClose(File());
@@ -77,10 +83,24 @@ public:
     UnixFile& operator=(const UnixFile&) = delete;
 
     bool IsOpen() const { return Opened; }
+    // Opened for reading only: the user may not write the file, and such a
+    // descriptor cannot take the exclusive lock.
+    bool IsReadOnly() const { return ReadOnly; }
     sqlite3_file* File() { return reinterpret_cast<sqlite3_file*>(Handle.data()); }
     int Lock(int level) { return File()->pMethods->xLock(File(), level); }
     void Unlock() { File()->pMethods->xUnlock(File(), SQLITE_LOCK_NONE); }
     bool ReadFirstByte(char& first) { return File()->pMethods->xRead(File(), &first, 1, 0) == SQLITE_OK; }
+    // What the header of a plain database says of its journal: bytes 18 and
+    // 19 are 2 in WAL mode, whether or not "<name>-wal" exists. An
+    // enciphered header (or no database) does not say.
+    JournalMode ModeInHeader() {
+        static const char kPlainHeader[] = "SQLite format 3";  // with its zero, 16 bytes
+        unsigned char head[20] = {};
+        if (File()->pMethods->xRead(File(), head, sizeof head, 0) != SQLITE_OK ||
+            std::memcmp(head, kPlainHeader, sizeof kPlainHeader) != 0)
+            return JournalMode::Unknown;
+        return head[18] == 2 || head[19] == 2 ? JournalMode::Wal : JournalMode::Rollback;
+    }
     bool WriterBusy() {
         int reserved = 0;
         return File()->pMethods->xCheckReservedLock(File(), &reserved) != SQLITE_OK || reserved;
@@ -128,6 +148,7 @@ private:
     sqlite3_vfs* Vfs = sqlite3_vfs_find("unix");
     std::vector<char> Handle;
     bool Opened = false;
+    bool ReadOnly = false;
 };
 
 // Takes the lock, waiting for other programs with the program's lock-wait
@@ -152,11 +173,14 @@ std::string WalInUse(const DatabaseFileName& name) {
 }
 
 // A consistent copy of the open database: a connection of its own with the
-// key holds a read transaction (other writers wait for it) while the raw,
-// still enciphered bytes are copied into a temporary file; compressing then
-// runs without the lock. In WAL mode the program's own connection holds the
-// file open, and no lock of a reader keeps a checkpoint from changing the
-// file while it is copied: such a file is refused.
+// key holds a read transaction while the file is copied into a temporary
+// file; compressing then runs without the lock. In rollback mode its shared
+// lock keeps every writer out, and the raw, still enciphered bytes are copied.
+// In WAL mode (another program switched the file) no lock of a reader keeps a
+// checkpoint from changing the file, but the transaction sees one committed
+// state, part of it in "<name>-wal": the engine copies that state page by page
+// into a file keyed alike, which restores alone, whether or not another
+// program holds the database open meanwhile.
 class LiveCopy {
 public:
     // Null with `error` set when the copy could not be made.
@@ -169,10 +193,7 @@ public:
         }
         LiveCopy copy;
         if (!copy.BeginRead(path, key, wait, error)) return {nullptr, &std::fclose};
-        if (WalPresent(name)) {
-            error = WalInUse(name);
-            return {nullptr, &std::fclose};
-        }
+        if (copy.InWalMode()) return copy.Snapshot(key, wait.Cancelled, error);
         UnixFile file(name.Database(), SQLITE_OPEN_MAIN_DB);
         if (file.IsOpen()) return file.Copy(wait.Cancelled, error);
         error = "cannot open the file";
@@ -192,14 +213,74 @@ private:
             error = Db ? sqlite3_errmsg(Db) : "out of memory";
             return false;
         }
-        CKyrDatabase_BDE::ConfigureCodec(Db);
-        if (!key.empty()) sqlite3_key(Db, key.data(), static_cast<int>(key.size()));
+        Configure(Db, key);
         sqlite3_busy_handler(Db, &LockWait::Handler, &wait);
         if (sqlite3_exec(Db, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) ==
             SQLITE_OK)
             return true;
         error = sqlite3_errmsg(Db);
         return false;
+    }
+
+    bool InWalMode() const {
+        db::SqlStatement mode(Db, "PRAGMA journal_mode;");
+        return mode.Prepared() && mode.Step() == SQLITE_ROW && mode.ColumnText(0) == "wal";
+    }
+
+    // The transaction's state in a temporary file, removed as soon as it is
+    // open for reading.
+    FilePtr Snapshot(const std::vector<std::uint8_t>& key, const std::atomic<bool>& cancelled, std::string& error) {
+        std::error_code ec;
+        std::string name = (std::filesystem::temp_directory_path(ec) / "nimbara-backup-XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return {nullptr, &std::fclose};
+        }
+        ::close(fd);
+        FilePtr out(CopyInto(name, key, cancelled, error) ? std::fopen(name.c_str(), "rb") : nullptr, &std::fclose);
+        if (!out && error.empty()) error = std::strerror(errno);
+        ::unlink(name.c_str());
+        return out;
+    }
+
+    bool CopyInto(const std::string& name, const std::vector<std::uint8_t>& key, const std::atomic<bool>& cancelled,
+                  std::string& error) {
+        sqlite3* target = nullptr;
+        int rc = sqlite3_open_v2(name.c_str(), &target, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            Configure(target, key);
+            rc = sqlite3_exec(target, "PRAGMA journal_mode = OFF;", nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK) rc = CopyPages(target, cancelled);
+        if (rc != SQLITE_OK)
+            error = rc == SQLITE_INTERRUPT ? sqlite3_errstr(rc) : target ? sqlite3_errmsg(target) : sqlite3_errstr(rc);
+        sqlite3_close(target);
+        return rc == SQLITE_OK;
+    }
+
+    // A megabyte of pages per step, looking at a cancel before each.
+    int CopyPages(sqlite3* target, const std::atomic<bool>& cancelled) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", Db, "main");
+        if (!backup) return sqlite3_errcode(target);
+        int rc = SQLITE_OK;
+        while (rc == SQLITE_OK) {
+            if (cancelled) {
+                sqlite3_backup_finish(backup);
+                return SQLITE_INTERRUPT;
+            }
+            rc = sqlite3_backup_step(backup, (1 << 20) / CKyrDatabase_BDE::kPageSize);
+        }
+        const int finished = sqlite3_backup_finish(backup);
+        return rc == SQLITE_DONE ? finished : rc;
+    }
+
+    // The codec as every connection of the program has it, with the key (none
+    // for a plain file), so that the pages copied between two connections
+    // keep their cipher.
+    static void Configure(sqlite3* db, const std::vector<std::uint8_t>& key) {
+        CKyrDatabase_BDE::ConfigureCodec(db);
+        if (!key.empty()) sqlite3_key(db, key.data(), static_cast<int>(key.size()));
     }
 
     sqlite3* Db = nullptr;
@@ -215,12 +296,18 @@ private:
 // when it is opened.
 //
 // A file in WAL mode keeps its last transactions in "<name>-wal", and its
-// connections change the file under nothing more than the shared lock. Only
-// the exclusive lock, which no connection can hold beside one that has the
-// file open (the engine takes it for the same question before it removes a
-// WAL), keeps file and WAL still: both are then copied, and the file restored
-// with its WAL opens with every committed transaction. While a program holds
-// the file open, the backup fails and names it.
+// connections change the file under nothing more than the shared lock, also
+// one that opens it while it is copied. Only the exclusive lock, which no
+// connection can hold beside one that has the file open (the engine takes it
+// for the same question before it removes a WAL), keeps file and WAL still:
+// both are then copied, and the file restored with its WAL opens with every
+// committed transaction. A plain file's header tells WAL mode, with or
+// without a WAL beside it; an enciphered header does not, and such a file is
+// copied under the shared lock and judged afterwards: a connection that opened
+// it in WAL mode meanwhile could not remove its WAL beside that lock, so a WAL
+// that appeared sends the copy under the exclusive lock. While a program holds
+// the file open in WAL mode, or the user may not write it (only a writable
+// descriptor takes the exclusive lock), the backup fails and says why.
 class LockedCopy {
 public:
     // False, with no copies and `error` set, when the file cannot be copied so.
@@ -251,21 +338,27 @@ private:
         // Judged under the shared lock alone: our own exclusive lock would
         // count as a writer's.
         UnixFile journal(name.Journal(), SQLITE_OPEN_MAIN_JOURNAL);
-        const bool hot = IsHot(journal, file);
-        const bool walMode = WalPresent(name);
-        if (walMode) {
-            if (const int rc = TakeLock(file, SQLITE_LOCK_EXCLUSIVE, wait); rc != SQLITE_OK) {
-                error = rc == SQLITE_BUSY ? WalInUse(name) : sqlite3_errstr(rc);
-                return false;
-            }
+        UnixFile* hot = IsHot(journal, file) ? &journal : nullptr;
+        if (!WalPresent(name) && file.ModeInHeader() != JournalMode::Wal) {
+            if (!CopyFiles(file, hot, wait, copies, error)) return false;
+            if (!WalPresent(name)) return true;
+            copies = {};  // a connection came in WAL mode meanwhile: the file may have changed
         }
-        copies.Data = file.Copy(wait.Cancelled, error);
-        if (!copies.Data) return false;
-        if (hot) {
-            copies.Journal = journal.Copy(wait.Cancelled, error);
-            if (!copies.Journal) return false;
+        return CopyUnderExclusiveLock(name, file, hot, wait, copies, error);
+    }
+
+    static bool CopyUnderExclusiveLock(const DatabaseFileName& name, UnixFile& file, UnixFile* hot, LockWait& wait,
+                            FileCopies& copies, std::string& error) {
+        if (file.IsReadOnly()) {
+            error = platform::LoadStr(9809);
+            return false;
         }
-        if (!walMode) return true;
+        if (const int rc = TakeLock(file, SQLITE_LOCK_EXCLUSIVE, wait); rc != SQLITE_OK) {
+            error = rc == SQLITE_BUSY && WalPresent(name) ? WalInUse(name) : sqlite3_errstr(rc);
+            return false;
+        }
+        if (!CopyFiles(file, hot, wait, copies, error)) return false;
+        if (!WalPresent(name)) return true;  // closed cleanly: the file holds every transaction
         UnixFile wal(name.Wal(), SQLITE_OPEN_WAL);
         if (!wal.IsOpen()) {
             error = "cannot open the file";
@@ -273,6 +366,13 @@ private:
         }
         copies.Wal = wal.Copy(wait.Cancelled, error);
         return copies.Wal != nullptr;
+    }
+
+    static bool CopyFiles(UnixFile& file, UnixFile* hot, LockWait& wait, FileCopies& copies, std::string& error) {
+        copies.Data = file.Copy(wait.Cancelled, error);
+        if (!copies.Data) return false;
+        if (hot) copies.Journal = hot->Copy(wait.Cancelled, error);
+        return !hot || copies.Journal;
     }
 
     // SQLite's own rule: a journal that is not empty, does not begin with a

@@ -14,10 +14,11 @@ class Zipper {
 public:
     // One database file to add, copied consistently while other programs write
     // to it: the open database (Key set, empty for a plain file) under a read
-    // transaction of its own connection, any other under SQLite's shared lock,
-    // together with the journal of a save that was cut off ("<name>-journal"),
-    // or, for a file in WAL mode that no program holds open, under the
-    // exclusive lock with its WAL ("<name>-wal").
+    // transaction of its own connection, in WAL mode as the state that
+    // transaction sees; any other under SQLite's shared lock, together with the
+    // journal of a save that was cut off ("<name>-journal"), or, for a file in
+    // WAL mode, under the exclusive lock with its WAL ("<name>-wal") when it
+    // has one.
     struct Source {
         std::string Path;  // full path; the process's current folder is never used
         std::string Name;  // the entry's name in the archive

@@ -13,7 +13,10 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -155,6 +158,107 @@ private:
     bool committed_ = false;
 };
 
+// Runs `sql` on a connection of another program, in a process of its own that
+// ends; true when it ran.
+bool OtherProgramRuns(const fs::path& file, const std::vector<std::uint8_t>& key, const std::string& sql) {
+    killed::Child child([&](int out) { killed::Child::Report(out, killed::Exec(file, key, sql)); });
+    std::int32_t ran = 0;
+    return child.Next(ran) && ran;
+}
+
+// A file in WAL mode, closed cleanly (no "-wal"), whose tables a and b hold
+// one row each, kept equal by every transaction. Some megabytes lie between
+// a's page at the start and b's at the end, so that a copy reads one long
+// before the other.
+bool PairFile(const fs::path& file, const std::vector<std::uint8_t>& key) {
+    return OtherProgramRuns(file, key,
+                            "PRAGMA journal_mode = WAL; CREATE TABLE a(v); INSERT INTO a VALUES(0);"
+                            "CREATE TABLE filler(x); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                            "WHERE i < 4000) INSERT INTO filler SELECT randomblob(900) FROM c;"
+                            "CREATE TABLE b(v); INSERT INTO b VALUES(0);") &&
+           !fs::exists(file.string() + "-wal");
+}
+
+// What a restored PairFile holds: its integrity check and the two rows.
+std::string Pair(sqlite3* db) {
+    db::SqlStatement st(db, "SELECT (SELECT group_concat(integrity_check) FROM pragma_integrity_check) || ' ' || "
+                            "(SELECT v FROM a) || ' ' || (SELECT v FROM b)");
+    return st.Prepared() && st.Step() == SQLITE_ROW ? st.ColumnText(0) : sqlite3_errmsg(db);
+}
+
+// Another program, in a process of its own, that writes into a PairFile once
+// told to: `transactions` transactions that raise a and b together (with 0,
+// until told to stop), each followed by a checkpoint that moves it into the
+// file. A counted writer stops at the first that the file's locks refuse
+// (it does not wait); it closes the file and reports how many it committed.
+class PairWriter {
+public:
+    PairWriter(const fs::path& file, const std::vector<std::uint8_t>& key, int transactions) {
+        if (pipe(go_) != 0) return;
+        child_ = std::make_unique<killed::Child>([&](int out) {
+            close(go_[1]);
+            char go = 0;
+            if (read(go_[0], &go, 1) != 1) _exit(5);
+            fcntl(go_[0], F_SETFL, O_NONBLOCK);
+            sqlite3* db = killed::Connect(file, key);
+            if (!transactions) sqlite3_busy_timeout(db, 10000);  // only a counted writer gives up at once
+            int done = 0;
+            while (transactions ? done < transactions : read(go_[0], &go, 1) < 0) {
+                if (sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE a SET v = v + 1; UPDATE b SET v = v + 1; COMMIT;"
+                                     "PRAGMA wal_checkpoint(PASSIVE);", nullptr, nullptr, nullptr) != SQLITE_OK)
+                    break;
+                if (++done == 1 && !transactions) killed::Child::Report(out, done);
+            }
+            sqlite3_close(db);
+            killed::Child::Report(out, done);
+            pause();
+        });
+        close(go_[0]);
+    }
+    ~PairWriter() { close(go_[1]); }
+    PairWriter(const PairWriter&) = delete;
+    PairWriter& operator=(const PairWriter&) = delete;
+
+    // Lets it write; with a number of transactions, the number it committed
+    // once it has closed the file; without, 1 once it committed its first.
+    int Go() {
+        std::int32_t reported = -1;
+        return write(go_[1], "g", 1) == 1 && child_->Next(reported) ? reported : -1;
+    }
+    // Stops a writer without a number; the number it committed.
+    int Stop() {
+        std::int32_t done = -1;
+        return write(go_[1], "s", 1) == 1 && child_->Next(done) ? done : -1;
+    }
+
+private:
+    int go_[2] = {-1, -1};
+    std::unique_ptr<killed::Child> child_;
+};
+
+// Runs `work` in a child process as the user "nobody" when the test runs as
+// root, who may write every file whatever its mode; what it returns comes
+// back, or "" when the user could not be taken.
+std::string AsUser(const std::function<std::string()>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        const std::string out = work();
+        if (write(fds[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(4);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return out;
+}
+
 // The unix file layer under its own name, counting the bytes read through it,
 // so that a test sees how far a copy got; `onRead` runs after each read. Every
 // file the layer opens here has the same methods.
@@ -238,6 +342,17 @@ protected:
         Shell("unzip -q '" + archive.string() + "' -d '" + out.string() + "'");
         sqlite3* copy = killed::Connect(out / "zweite.s3db", otherKey);
         const std::string content = killed::Content(copy);
+        sqlite3_close(copy);
+        return content;
+    }
+    // What `query` reads from the file `name` restored from the archive.
+    std::string Restored(const std::string& name, const std::vector<std::uint8_t>& key,
+                         const std::function<std::string(sqlite3*)>& query) {
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        Shell("unzip -q '" + archive.string() + "' -d '" + out.string() + "'");
+        sqlite3* copy = killed::Connect(out / name, key);
+        const std::string content = query(copy);
         sqlite3_close(copy);
         return content;
     }
@@ -444,35 +559,34 @@ TEST_F(BackupTest, CancelLeavesNoArchive) {
 }
 
 // The unix file layer holds names of at most 512 bytes, and a database's
-// journal is named by its path and "-journal": a file whose path is longer
-// than 504 bytes cannot be read under the engine's locks, and the backup says
-// so by name instead of writing past the layer's buffers.
+// journal is named by its path and "-journal": a file whose path, with its
+// symbolic links resolved, is longer than 504 bytes cannot be read under the
+// engine's locks, and the backup says so by name (and which long path a short
+// one leads to) instead of writing past the layer's buffers.
 TEST_F(BackupTest, PathsTooLongForTheFileLayerFailTheBackupByName) {
     ASSERT_TRUE(killed::Exec(dir / "source.s3db", otherKey,
                              "CREATE TABLE Persons (ID integer primary key, LastName text);" +
                                  killed::InsertPersons(500)));
     const fs::path base = fs::canonical(dir.path());
     int number = 0;
-    for (const std::size_t length : {503u, 504u, 505u, 600u, 1500u, 4000u}) {
-        SCOPED_TRACE(length);
-        const fs::path file = PathOfLength(base / ("case" + std::to_string(++number)), length);
-        ASSERT_EQ(file.string().size(), length);
-        fs::create_directories(file.parent_path());
-        fs::copy_file(dir / "source.s3db", file);
-        folder = file.parent_path();
+    for (const LongPathCase& c : kLongPathCases) {
+        SCOPED_TRACE(std::to_string(c.Length) + (c.ThroughLink ? " through a link" : ""));
+        const LongPath path(base, ++number, c.Length, c.ThroughLink);
+        ASSERT_EQ(path.Resolved.string().size(), c.Length);
+        fs::copy_file(dir / "source.s3db", path.Resolved);
+        folder = path.Given.parent_path();
         messages.recorder->texts.clear();
-        const bool fits = length <= 504;
+        const bool fits = c.Length <= 504;
         EXPECT_EQ(Backup(), fits) << ::testing::PrintToString(Texts());
         if (fits) {
             EXPECT_EQ(Tested(), "ok");
-            EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), file.filename().string() + "\n");
+            EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), path.Given.filename().string() + "\n");
             fs::remove(archive);
             continue;
         }
         EXPECT_TRUE(FilesIn(target).empty());
         ASSERT_EQ(Texts().size(), 1u);
-        EXPECT_EQ(Texts()[0], platform::LoadStr(6525) + ": 5\n" + file.string() + ": " +
-                                  platform::FormatStr(platform::LoadStr(9806), {std::to_string(length), "504"}));
+        EXPECT_EQ(Texts()[0], platform::LoadStr(6525) + ": 5\n" + path.Given.string() + ": " + path.Reason());
     }
 }
 
@@ -492,34 +606,133 @@ TEST_F(BackupTest, WalOfAProgramThatEndedIsArchivedWithItsFile) {
     EXPECT_EQ(ArchivedSecondFile(), "ok 600 0");
 }
 
-// While a program holds a file open in WAL mode, its transactions may move
-// from "-wal" into the file at any moment, and no lock of a reader keeps the
-// pair still: the backup fails and names the file, whether another program
-// or this one (the open database) holds it.
+// A file in WAL mode that was closed cleanly has no "-wal"; another program
+// that opens it while it is copied commits and checkpoints into it. The copy
+// keeps it out (a plain header says WAL mode), or, where the enciphered header
+// does not say, is made again once that program has gone: the archive holds a
+// committed state, never the start from before and the end from after.
+TEST_F(BackupTest, WalFileWithoutItsWalIsNotChangedUnderTheCopy) {
+    for (const bool enciphered : {false, true}) {
+        SCOPED_TRACE(enciphered ? "enciphered" : "plain");
+        const std::vector<std::uint8_t> key = enciphered ? otherKey : std::vector<std::uint8_t>{};
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(PairFile(second, key));
+        if (!enciphered) {
+            ASSERT_EQ(TempDir::Read(second).substr(18, 2), std::string(2, '\2'));  // WAL mode in the header
+        }
+        PairWriter writer(second, key, 300);
+        int committed = -1;
+        {
+            CountingUnixFiles files;
+            ASSERT_TRUE(files.Found());
+            files.onRead = [&](std::uint64_t total) {
+                if (total >= (1u << 20) && committed < 0) committed = writer.Go();  // a's page is copied
+            };
+            ASSERT_TRUE(Backup()) << ::testing::PrintToString(Texts());
+        }
+        EXPECT_EQ(committed, enciphered ? 300 : 0);  // ran during the copy, or the copy kept it out
+        EXPECT_EQ(Tested(), "ok");
+        const std::string state = std::to_string(committed);
+        EXPECT_EQ(Restored("zweite.s3db", key, Pair), "ok " + state + " " + state);
+    }
+}
+
+// Another program switched the program's own database into WAL mode; its
+// last transaction lies only in "kyr.s3db-wal" (it was killed), and the
+// program's connection, reading the file since, keeps a WAL beside it. Every
+// backup, with that connection open or closed, archives the database whole.
+TEST_F(BackupTest, OwnDatabaseLeftInWalModeIsArchivedWhole) {
+    const fs::path kyr = folder / "kyr.s3db";
+    ASSERT_TRUE(OpenWithKey(own, kyr.string(), StandardKey()));
+    ASSERT_TRUE(db::ExecSql(own.GetHandle(), "CREATE TABLE Persons (ID integer primary key, LastName text);" +
+                                                 killed::InsertPersons(500)));
+    live = &own;
+    ASSERT_TRUE(OtherProgramRuns(kyr, StandardKey(), "PRAGMA journal_mode = WAL;"));
+    WalWriter writer(kyr, StandardKey());
+    ASSERT_TRUE(writer.Committed());
+    writer.Kill();
+    ASSERT_EQ(QueryText(own.GetHandle(), "SELECT COUNT(*) FROM Persons"), "600");
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 2) own.Close();  // the last connection: takes the WAL into the file
+        EXPECT_EQ(fs::exists(kyr.string() + "-wal"), run < 2);
+        messages.recorder->texts.clear();
+        ASSERT_TRUE(Backup()) << ::testing::PrintToString(Texts());
+        EXPECT_EQ(Tested(), "ok");
+        EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), "kyr.s3db\n");
+        EXPECT_EQ(Restored("kyr.s3db", StandardKey(), killed::Content), "ok 600 0");
+        fs::remove(archive);
+    }
+}
+
+// Another program holds the program's own database open in WAL mode and
+// commits and checkpoints while it is backed up: the archive holds one
+// committed state of it, with every transaction committed before.
+TEST_F(BackupTest, OwnDatabaseHeldOpenInWalModeIsArchivedAsOneCommittedState) {
+    const fs::path kyr = folder / "kyr.s3db";
+    ASSERT_TRUE(PairFile(kyr, StandardKey()));
+    ASSERT_TRUE(OpenWithKey(own, kyr.string(), StandardKey()));
+    live = &own;
+    PairWriter writer(kyr, StandardKey(), 0);
+    ASSERT_EQ(writer.Go(), 1);
+    const bool ok = Backup();
+    const int committed = writer.Stop();
+    ASSERT_TRUE(ok) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Tested(), "ok");
+    const std::string state = Restored("kyr.s3db", StandardKey(), Pair);
+    ASSERT_EQ(state.substr(0, 3), "ok ");
+    const std::string a = state.substr(3, state.find(' ', 3) - 3);
+    EXPECT_EQ(state, "ok " + a + " " + a);
+    EXPECT_GE(std::stoi(a), 1);
+    EXPECT_LE(std::stoi(a), committed);
+}
+
+// The user may only read a WAL pair that a killed program left: without a
+// descriptor that may write, the file cannot be locked so that no other
+// program changes it during the copy. The backup says so and what to do, not
+// the engine's "disk I/O error"; a file in rollback mode that may only be read
+// is archived all the same.
+TEST_F(BackupTest, WalPairTheUserMayOnlyReadFailsWithItsReason) {
+    ASSERT_TRUE(killed::Exec(second, otherKey, "CREATE TABLE Persons (ID integer primary key, LastName text);"));
+    WalWriter writer(second, otherKey);
+    ASSERT_TRUE(writer.Committed());
+    writer.Kill();
+    const fs::path readable = folder / "lesen.s3db";
+    ASSERT_TRUE(killed::Exec(readable, otherKey, "CREATE TABLE t(x); INSERT INTO t VALUES(1);"));
+    using fs::perms;
+    for (const fs::path& file : FilesIn(folder))
+        fs::permissions(file, perms::owner_read | perms::group_read | perms::others_read);  // the WAL's too
+    for (const fs::path& open : {dir.path(), folder})
+        fs::permissions(open, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                  perms::others_exec);
+    fs::permissions(target, fs::perms::all);
+    const std::string zip = (target / "x.zip").string();
+    const std::string result = AsUser([&] {
+        Zipper zipper;
+        if (!zipper.OpenArchive(zip)) return std::string("cannot create the archive");
+        zipper.Start({{readable.string(), "lesen.s3db", std::nullopt}, {second.string(), "zweite.s3db", std::nullopt}});
+        zipper.Wait();
+        zipper.CloseArchive();
+        return std::to_string(zipper.ErrorCode()) + " " + zipper.ErrorText();
+    });
+    EXPECT_EQ(result, std::to_string(Zipper::CannotOpen) + " " + second.string() + ": " + platform::LoadStr(9809));
+    EXPECT_EQ(Shell("unzip -Z1 '" + zip + "'"), "lesen.s3db\n");
+}
+
+// While another program holds a file open in WAL mode, its transactions may
+// move from "-wal" into the file at any moment, and no lock keeps the pair
+// still while it holds the file open: the backup fails and names the file.
 TEST_F(BackupTest, FileHeldOpenInWalModeFailsTheBackupByName) {
     LiveAndSecondFile();
     ScopedLockWait wait(std::chrono::milliseconds(300));
-    const auto failsNaming = [&](const fs::path& file) {
-        messages.recorder->texts.clear();
-        EXPECT_FALSE(Backup());
-        EXPECT_TRUE(FilesIn(target).empty());
-        ASSERT_EQ(Texts().size(), 1u);
-        EXPECT_EQ(Texts()[0], platform::LoadStr(6525) + ": 5\n" + file.string() + ": " +
-                                  platform::FormatStr(platform::LoadStr(9807), {file.filename().string() + "-wal"}));
-    };
-    {
-        SCOPED_TRACE("another program");
-        WalWriter writer(second, otherKey);
-        ASSERT_TRUE(writer.Committed());
-        failsNaming(second);
-    }
-    SCOPED_TRACE("the open database");
-    const fs::path kyr = folder / "kyr.s3db";
-    ASSERT_TRUE(killed::Exec(kyr, StandardKey(), "PRAGMA journal_mode = WAL;"));
-    ASSERT_TRUE(db::ExecSql(own.GetHandle(), "SELECT COUNT(*) FROM t;"));  // now reads in WAL mode
-    ASSERT_TRUE(killed::Exec(kyr, StandardKey(), "PRAGMA wal_autocheckpoint = 0; INSERT INTO t VALUES(2);"));
-    ASSERT_TRUE(fs::exists(kyr.string() + "-wal"));
-    failsNaming(kyr);
+    WalWriter writer(second, otherKey);
+    ASSERT_TRUE(writer.Committed());
+    EXPECT_FALSE(Backup());
+    EXPECT_TRUE(FilesIn(target).empty());
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], platform::LoadStr(6525) + ": 5\n" + second.string() + ": " +
+                              platform::FormatStr(platform::LoadStr(9807), {second.filename().string() + "-wal"}));
 }
 
 // "Abbrechen" while a large file is copied under its lock ends the copy

@@ -158,26 +158,25 @@ TEST_F(DatabaseOpenerTest, PathBeginningWithSlashesOpensWithItsJournal) {
 }
 
 // The engine opens a database only when the name of its journal, the path and
-// "-journal", fits into the 512 bytes of its file layer. A longer path is
-// refused with a message that says so, and nothing is made there.
+// "-journal", fits into the 512 bytes of its file layer, measured with its
+// symbolic links resolved. A longer path is refused with a message that says
+// so (and which long path a short one leads to), and nothing is made there.
 TEST_F(DatabaseOpenerTest, PathTooLongForTheEngineIsRefusedAsTooLong) {
     const std::filesystem::path base = std::filesystem::canonical(dir.path());
-    for (const std::size_t length : {503u, 504u, 505u, 600u, 4000u}) {
-        SCOPED_TRACE(length);
-        const std::filesystem::path file = PathOfLength(base / ("case" + std::to_string(length)), length);
-        ASSERT_EQ(file.string().size(), length);
-        std::filesystem::create_directories(file.parent_path());
-        auto db = Open(file.string(), std::nullopt);
-        if (length <= 504) {
+    int number = 0;
+    for (const LongPathCase& c : kLongPathCases) {
+        SCOPED_TRACE(std::to_string(c.Length) + (c.ThroughLink ? " through a link" : ""));
+        const LongPath path(base, ++number, c.Length, c.ThroughLink);
+        ASSERT_EQ(path.Resolved.string().size(), c.Length);
+        auto db = Open(path.Given.string(), std::nullopt);
+        if (c.Length <= 504) {
             ASSERT_NE(db, nullptr) << error;
             EXPECT_TRUE(db->IsReadable());
             continue;
         }
         EXPECT_EQ(db, nullptr);
-        EXPECT_EQ(error, platform::FormatStr(platform::LoadStr(9603),
-                                             {file.string(), platform::FormatStr(platform::LoadStr(9806),
-                                                                                 {std::to_string(length), "504"})}));
-        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(error, platform::FormatStr(platform::LoadStr(9603), {path.Given.string(), path.Reason()}));
+        EXPECT_FALSE(std::filesystem::exists(path.Resolved));
     }
     EXPECT_EQ(asked, 0);
 }

@@ -4,6 +4,7 @@
 // sharing the file, and Debian's own sqlite3 shell as an outside reader.
 #include "db/CKyrDatabase_BDE.h"
 #include "model/Settings.h"
+#include "platform/StringTable.h"
 #include "support/LockWait.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
@@ -85,6 +86,39 @@ inline std::filesystem::path PathOfLength(const std::filesystem::path& base, std
         path /= std::string(std::min<std::size_t>(200, left - 60), 'd');
     }
 }
+
+// A database path that the file layer resolves to `length` bytes, made below
+// `base` as "case<number>"; given directly, or through a symbolic link
+// "link<number>" to its folder. Reason() is what the layer says of it when
+// it is too long: its length and the limit, and where a short path leads.
+struct LongPath {
+    LongPath(const std::filesystem::path& base, int number, std::size_t length, bool throughLink)
+        : Resolved(PathOfLength(base / ("case" + std::to_string(number)), length)), Given(Resolved),
+          ThroughLink(throughLink) {
+        std::filesystem::create_directories(Resolved.parent_path());
+        if (!throughLink) return;
+        const std::filesystem::path link = base / ("link" + std::to_string(number));
+        std::filesystem::create_directory_symlink(Resolved.parent_path(), link);
+        Given = link / Resolved.filename();
+    }
+    std::string Reason() const {
+        const std::string length = std::to_string(Resolved.string().size());
+        return ThroughLink ? platform::FormatStr(platform::LoadStr(9808), {Resolved.string(), length, "504"})
+                           : platform::FormatStr(platform::LoadStr(9806), {length, "504"});
+    }
+    std::filesystem::path Resolved;
+    std::filesystem::path Given;
+    bool ThroughLink;
+};
+
+// The lengths around the layer's limit, given directly and through a link.
+struct LongPathCase {
+    std::size_t Length;
+    bool ThroughLink;
+};
+inline constexpr LongPathCase kLongPathCases[] = {{503, false}, {504, false}, {505, false}, {600, false},
+                                                   {1500, false}, {4000, false}, {504, true}, {508, true},
+                                                   {600, true}, {1500, true}};
 
 class DbTest : public ::testing::Test {
 protected:
