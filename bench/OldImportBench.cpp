@@ -103,6 +103,8 @@ std::pair<double, double> ImportOneDay(const std::filesystem::path& dir, int row
     auto start = std::chrono::steady_clock::now();
     manager->ImportOldDatabase(folder, {}, true, result);
     const double first = result.Tests == rows ? bench::Seconds(start) : -1;
+    manager->Reload();  // so that the person is found again
+    manager->ReloadAll();
     start = std::chrono::steady_clock::now();
     manager->ImportOldDatabase(folder, {}, true, result);
     const double second = result.Tests == 0 ? bench::Seconds(start) : -1;
