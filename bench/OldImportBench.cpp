@@ -2,7 +2,9 @@
 // tests for each of 1,000 persons in 20 groups) into a new enciphered file.
 // Prints the tests per second, and beside it the same number of tests stored
 // one by one through AddTest, as measurements are, in the same run; then the
-// second import, which reads everything and adds nothing.
+// second import, which reads everything and adds nothing. Last, one
+// person's tests all of one day, 16,000 and then 32,000 of them, imported and
+// imported again: linear work takes twice as long for twice the rows.
 #include "BenchRegister.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +73,44 @@ double StoreOneByOne(CKyrBDataManager& from, CKyrBDataManager& to) {
     return bench::Seconds(start);
 }
 
+// One person with `rows` VX-250 tests of one day.
+void WriteOneDay(const std::filesystem::path& folder, int rows) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ParadoxWriter groups(folder / "GROUPS.DB", kOldGroups);
+    groups.Add({"1", W("Gruppe")});
+    ParadoxWriter persons(folder / "PERSONS.DB", kOldPersons);
+    persons.Add({"1", "1", "Anna", W("Müller"), "", "", "", "", "", "", "F", "1970-05-17"});
+    ParadoxWriter bc(folder / "BCTest.DB", kOldBCTest);
+    char when[32];
+    for (int r = 0; r < rows; ++r) {
+        const int s = r % 43200;
+        std::snprintf(when, sizeof when, "02/01/2003 %02d:%02d:%02d AM", s / 3600 == 0 ? 12 : s / 3600, s / 60 % 60,
+                      s % 60);
+        bc.Add(VX250Row("1", when));
+    }
+}
+
+// Seconds of the first import and of the second one (which adds nothing).
+std::pair<double, double> ImportOneDay(const std::filesystem::path& dir, int rows,
+                                       const std::vector<std::uint8_t>& key) {
+    WriteOneDay(dir / "OneDay", rows);
+    std::filesystem::remove(dir / "one-day.s3db");
+    auto manager = OpenManager((dir / "one-day.s3db").string(), key);
+    if (!manager) return {-1, -1};
+    OldImportResult result;
+    const std::string folder = (dir / "OneDay" / "").string();
+    auto start = std::chrono::steady_clock::now();
+    manager->ImportOldDatabase(folder, {}, true, result);
+    const double first = result.Tests == rows ? bench::Seconds(start) : -1;
+    manager->Reload();  // so that the person is found again
+    manager->ReloadAll();
+    start = std::chrono::steady_clock::now();
+    manager->ImportOldDatabase(folder, {}, true, result);
+    const double second = result.Tests == 0 ? bench::Seconds(start) : -1;
+    return {first, second};
+}
+
 }  // namespace
 
 int main() {
@@ -111,6 +152,14 @@ int main() {
     std::printf("second import: %.2f s, %d tests added\n", bench::Seconds(start), result.Tests);
     manager.reset();
     other.reset();
+    const int secondAdded = result.Tests;
+
+    const auto small = ImportOneDay(dir, 16000, key), large = ImportOneDay(dir, 32000, key);
+    std::printf("one day, 16,000 tests: import %.2f s, again %.2f s\n", small.first, small.second);
+    std::printf("one day, 32,000 tests: import %.2f s, again %.2f s\n", large.first, large.second);
+    std::printf("ratio 32,000 / 16,000 rows: import %.2f, again %.2f (2 when linear)\n", large.first / small.first,
+                large.second / small.second);
     std::filesystem::remove_all(dir);
-    return result.Tests == 0 ? 0 : 3;
+    if (small.first < 0 || small.second < 0 || large.first < 0 || large.second < 0) return 4;
+    return secondAdded == 0 ? 0 : 3;
 }

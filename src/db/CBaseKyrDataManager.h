@@ -22,7 +22,8 @@ class CBaseKyrDataManager;
 class COldDatabase;
 
 // How the import of the old database tells its progress: the phase as text,
-// and the position among the persons.
+// and the position among the persons and, when they are imported, their
+// tests (each person and each test row one step).
 struct OldImportCallbacks {
     std::function<void(const std::string& text)> Text;
     std::function<void(int position, int maximum)> Progress;
@@ -167,11 +168,14 @@ protected:
     // Stores the person's old tests that the file lacks, inside the import's
     // transaction: the number stored, -1 when a write failed (shown). Rows
     // without a time of measurement are left out and counted in `undated`.
-    // Throws OldDataError when the old tests cannot be read.
-    virtual int ImportOldTests(COldDatabase& old, CKyrPerson& person, int& undated) = 0;
-    // Reads what finds each person's old tests, before anything is stored;
-    // throws OldDataError as ImportOldTests.
-    virtual void PrepareOldTests(COldDatabase& old) = 0;
+    // `testDone` is called once for each old test row of the person, as it is
+    // dealt with. Throws OldDataError when the old tests cannot be read.
+    virtual int ImportOldTests(COldDatabase& old, CKyrPerson& person, int& undated,
+                               const std::function<void()>& testDone) = 0;
+    // Reads what finds each person's old tests, before anything is stored, and
+    // returns the number of old test rows of the groups' persons; throws
+    // OldDataError as ImportOldTests.
+    virtual int PrepareOldTests(COldDatabase& old, const std::list<CKyrGroup>& groups) = 0;
 
     // A person leaves the model: caches keyed by its ID must forget it, since
     // the ID may be given to another person later.
@@ -232,7 +236,7 @@ private:
     bool ImportOldGroup(COldDatabase& old, CKyrGroup& group, bool tests, std::set<int>& takenGroups,
                         std::set<int>& takenPersons, const std::function<void()>& step, OldImportResult& result);
     bool ImportOldPerson(COldDatabase& old, CKyrPerson& person, bool tests, std::set<int>& taken,
-                         OldImportResult& result);
+                         const std::function<void()>& step, OldImportResult& result);
 
     std::vector<std::function<void()>> PendingChanges;
     int ChangeDepth = 0;

@@ -5,6 +5,9 @@
 #include "db/OldDataError.h"
 #include "platform/StringTable.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using platform::FormatStr;
 using platform::LoadStr;
 
@@ -36,9 +39,14 @@ bool CBaseKyrDataManager::ImportOld(const std::string& folder, const OldImportCa
     const auto text = [&](int id) {
         if (callbacks.Text) callbacks.Text(LoadStr(id));
     };
-    int done = 0, total = 0;
+    int done = 0, total = 0, shown = -1;
+    // Told whenever the bar moves by a thousandth: a repaint for each of a
+    // hundred thousand tests would cost more than storing them.
     const auto step = [&] {
-        if (callbacks.Progress) callbacks.Progress(done++, total);
+        const int mille = static_cast<int>(std::int64_t(done) * 1000 / std::max(total, 1));
+        if (callbacks.Progress && mille != shown) callbacks.Progress(done, total);
+        shown = mille;
+        ++done;
     };
     COldDatabase old(folder);
     std::list<CKyrGroup> groups;
@@ -53,7 +61,7 @@ bool CBaseKyrDataManager::ImportOld(const std::string& folder, const OldImportCa
             CPersonKyrDataCtrl::ReadOldPersons(old, group);
             total += static_cast<int>(group.Persons.size());
         }
-        if (tests) PrepareOldTests(old);
+        if (tests) total += PrepareOldTests(old, groups);
     } catch (const OldDataError& e) {
         result.Error = e.what();
         return false;
@@ -84,7 +92,7 @@ bool CBaseKyrDataManager::ImportOldGroup(COldDatabase& old, CKyrGroup& group, bo
     }
     for (auto& person : group.Persons) {
         step();
-        if (!ImportOldPerson(old, person, tests, takenPersons, result)) return false;
+        if (!ImportOldPerson(old, person, tests, takenPersons, step, result)) return false;
     }
     return true;
 }
@@ -92,7 +100,7 @@ bool CBaseKyrDataManager::ImportOldGroup(COldDatabase& old, CKyrGroup& group, bo
 // The person (unless matched) and its tests; a test row that cannot be read
 // stops the import at the person, naming it.
 bool CBaseKyrDataManager::ImportOldPerson(COldDatabase& old, CKyrPerson& person, bool tests, std::set<int>& taken,
-                                          OldImportResult& result) {
+                                          const std::function<void()>& step, OldImportResult& result) {
     bool matched = FindMatchingPerson(person, &taken);
     try {
         bool ok = true;
@@ -102,7 +110,7 @@ bool CBaseKyrDataManager::ImportOldPerson(COldDatabase& old, CKyrPerson& person,
             matched = exists == 1;
         }
         if (ok && !matched) ok = PersonTable->Insert(person);
-        const int stored = ok && tests ? ImportOldTests(old, person, result.Undated) : 0;
+        const int stored = ok && tests ? ImportOldTests(old, person, result.Undated, step) : 0;
         if (ok && stored >= 0) {
             if (matched) taken.insert(person.ID);
             // Its cached tests are incomplete now (or, should the import fail, too many).

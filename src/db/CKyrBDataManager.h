@@ -109,8 +109,9 @@ public:
 
 protected:
     void ForgetPerson(int id) override;
-    int ImportOldTests(COldDatabase& old, CKyrPerson& person, int& undated) override;
-    void PrepareOldTests(COldDatabase& old) override { CKyrBTestDataCtrl::IndexOldTests(old); }
+    int ImportOldTests(COldDatabase& old, CKyrPerson& person, int& undated,
+                       const std::function<void()>& testDone) override;
+    int PrepareOldTests(COldDatabase& old, const std::list<CKyrGroup>& groups) override;
 
 private:
     void CreateTables();

@@ -56,6 +56,8 @@ public:
     // Reads the person key of every row of both tables, so that a damaged
     // table shows before the first person's tests are read.
     static void IndexOldTests(COldDatabase& old);
+    // The number of rows of both tables that belong to the person.
+    static int CountOldTests(COldDatabase& old, const CKyrPerson& person);
     // Takes the field in front of the first `separator` off `text` and reads
     // it; without a separator the text stays and the field reads as 1 (1.0).
     static int NextIntField(std::string& text, const std::string& separator);

@@ -12,13 +12,14 @@ extern "C" {  // pxlib's header declares no C linkage itself
 
 namespace {
 
-// The field types the old program created each column it reads with. Another
-// type of the same width reads as something else: a date typed as a time gave
+// The field types each column the import reads may have: those that read as
+// the same value. A whole number may be a short, long or autoincrement integer
+// (the usual type of a key); a real number a number or money field, or a whole
+// number. Any other type reads as something else: a date typed as a time gave
 // births in 1899, a text typed as a memo an empty text, a memo typed as a text
-// the bytes of its pointer. Only the integers come in either width: a short or
-// a long integer reads as the same number.
-const std::vector<int> kInteger = {pxfShort, pxfLong};
-const std::vector<int> kNumber = {pxfNumber};
+// the bytes of its pointer, a number read as a whole number loses its fraction.
+const std::vector<int> kInteger = {pxfShort, pxfLong, pxfAutoInc};
+const std::vector<int> kNumber = {pxfNumber, pxfCurrency, pxfShort, pxfLong, pxfAutoInc};
 const std::vector<int> kText = {pxfAlpha};
 const std::vector<int> kMemo = {pxfMemoBLOb};
 const std::vector<int> kDate = {pxfDate};

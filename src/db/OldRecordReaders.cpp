@@ -5,6 +5,7 @@
 #include "db/CKyrBTestDataCtrl.h"
 #include "db/COldDatabase.h"
 #include "db/CPersonKyrDataCtrl.h"
+#include "db/OldTestNames.h"
 #include "model/DBLMapper.h"
 #include "model/NoValue.h"
 #include "platform/Cp1252.h"
@@ -99,17 +100,10 @@ platform::TDateTime VX250Created(ParadoxTable& table) {
     return time.Encode(year, month, day, hour, minute, second);
 }
 
-// Initials, the day, and the lowest number from 1 to 998 that no earlier test
-// of the list has under that name.
-std::string OldTestName(const CKyrPerson& person, platform::TDateTime created, const TestList& earlier) {
-    const std::string stem = platform::Utf8Left(person.FirstName, 1) + platform::Utf8Left(person.LastName, 1) + " " +
-                             platform::DateToStr(created) + " - ";
-    for (int n = 1; n <= 998; ++n) {
-        const std::string name = stem + std::to_string(n);
-        if (std::none_of(earlier.begin(), earlier.end(), [&](const CKyrCompleteVavovuTest& t) { return t.Name == name; }))
-            return name;
-    }
-    return stem;
+// Initials and the day, to which OldTestNames adds the test's number.
+std::string OldTestStem(const CKyrPerson& person, platform::TDateTime created) {
+    return platform::Utf8Left(person.FirstName, 1) + platform::Utf8Left(person.LastName, 1) + " " +
+           platform::DateToStr(created) + " - ";
 }
 
 // A blank cell is the no-value.
@@ -185,16 +179,24 @@ void CKyrBTestDataCtrl::IndexOldTests(COldDatabase& old) {
     for (const char* table : {"BCTest", "VB610"}) old.RowsWhere(table, "Id", {});
 }
 
+int CKyrBTestDataCtrl::CountOldTests(COldDatabase& old, const CKyrPerson& person) {
+    int rows = 0;
+    for (const char* table : {"BCTest", "VB610"})
+        rows += static_cast<int>(old.RowsWhere(table, "Id", person.OldID).size());
+    return rows;
+}
+
 void CKyrBTestDataCtrl::ReadOldVX250Tests(COldDatabase& old, CKyrPerson& person, TestList& tests) {
     ParadoxTable* table = old.Table("BCTest");
     TestList read;
+    OldTestNames names;
     for (const int n : old.RowsWhere("BCTest", "Id", person.OldID)) {
         table->Read(n);
         CKyrCompleteVavovuTest test(&person);
         test.SetSupervisor(table->Text("Supervisor"));
         test.SetAdditionalInfo(table->Text("Info"));
         test.SetCreated(VX250Created(*table));
-        test.SetName(OldTestName(person, test.Created, read));
+        test.SetName(names.Take(OldTestStem(person, test.Created)));
         test.SetModel("VX-250");
         test.SetGender(table->Text("Gender"));
         test.SetBodyType(table->Text("BodyType") == "S" ? 0 : 1);
@@ -264,13 +266,14 @@ void ReadVB610Data(ParadoxTable& table, CKyrCompleteVavovuTest& test) {
 void CKyrBTestDataCtrl::ReadOldVB610Tests(COldDatabase& old, CKyrPerson& person, TestList& tests) {
     ParadoxTable* table = old.Table("VB610");
     TestList read;
+    OldTestNames names;
     for (const int n : old.RowsWhere("VB610", "Id", person.OldID)) {
         table->Read(n);
         CKyrCompleteVavovuTest test(&person);
         ReadVB610Data(*table, test);
         test.SetSupervisor(table->Text("Supervisor"));
         test.SetAdditionalInfo(table->Text("Info"));
-        test.SetName(OldTestName(person, test.Created, read));
+        test.SetName(names.Take(OldTestStem(person, test.Created)));
         test.SetModel("VB-610");
         read.push_back(test);
     }

@@ -151,6 +151,21 @@ TEST_F(DBConvertTest, TheCommandImportsFromTheChosenFilesFolderAndReloads) {
     EXPECT_EQ(m.FirstTest(&anna)->Created, platform::EncodeDateTime(2003, 2, 1, 0, 15, 0));
 }
 
+// The bar moves with the person and with each of its tests.
+TEST_F(DBConvertTest, TheBarCountsThePersonsAndTheirTests) {
+    {
+        ParadoxWriter bc(old / "BCTest.DB", kOldBCTest);
+        for (const char* when : {"02/01/2003 12:15:00 AM", "02/01/2003 12:20:00 AM", "02/02/2003 12:15:00 AM"})
+            bc.Add(VX250Row("2", when));
+    }
+    ImportingView view;
+    auto ctrl = MainCtrl(view);
+    RecordingConvertView dialog;
+    EXPECT_TRUE(CKyrDBConvertCtrl::Run(*ctrl->GetDataManager(), dialog, (old / "GROUPS.DB").string()));
+    EXPECT_TRUE(box.recorder->texts.empty());
+    EXPECT_EQ(dialog.steps, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+}
+
 TEST_F(DBConvertTest, NothingIsImportedWhenTheFileOrTheOptionsAreCancelled) {
     ImportingView view;
     auto ctrl = MainCtrl(view);

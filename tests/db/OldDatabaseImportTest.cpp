@@ -9,6 +9,7 @@
 #include "db/CKyrBDataManager.h"
 #include "db/COldDatabase.h"
 #include "db/OldDataError.h"
+#include "db/OldTestNames.h"
 #include "db/ParadoxFileCheck.h"
 #include "db/ParadoxTable.h"
 #include "model/NoValue.h"
@@ -19,6 +20,7 @@
 #include <clocale>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,13 +96,13 @@ protected:
     // two VB-610 tests, Bernd one VB-610 test, Clara none.
     void WriteOldDatabase(const std::string& bernsTime = "02/03/2004 09:00:00 AM") {
         {
-            ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
+            ParadoxWriter groups(old / "GROUPS.DB", layouts.at("GROUPS"));
             groups.Add({"7", W("Läufer"), W("Jürgen"), W("Groß"), "0711", W("Treffen dienstags"), "j@x.de",
                         "2001-03-04 10:20:30"});
             groups.Add({"9", "Kurs B", "", "", "", "", "", "2002-01-01 00:00:00"});
         }
         {
-            ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
+            ParadoxWriter persons(old / "PERSONS.DB", layouts.at("PERSONS"));
             persons.Add({"11", "7", "Anna", W("Müller"), W("Hauptstraße 1"), "70173", "Stuttgart", "Germany", "0711 1",
                          "a@x.de", "F", "1970-05-17", "65500.7", "168", W(LongNote()), "2001-03-05 08:00:00"});
             persons.Add({"12", "7", "Bernd", W("Köhler"), "", "", "", "", "", "", "M", "1965-01-02", "80000",
@@ -108,14 +110,14 @@ protected:
             persons.Add({"13", "9", "Clara", W("Weiß"), "", "", "", "", "", "", "F", "1980-12-31", "", "", "", ""});
         }
         {
-            ParadoxWriter bc(old / "BCTest.DB", kOldBCTest);
+            ParadoxWriter bc(old / "BCTest.DB", layouts.at("BCTest"));
             bc.Add(VX250Row("11", "02/01/2003 12:15:00 AM", W(LongNote())));
             bc.Add(VX250Row("11", "02.01.2003 01:05:30 PM", W("kurz: Übung")));
             bc.Add(VX250Row("11", "02/01/2003 12:30:00 PM"));
             bc.Add(VX250Row("12", bernsTime));
         }
         {
-            ParadoxWriter vb(old / "VB610.DB", kOldVB610);
+            ParadoxWriter vb(old / "VB610.DB", layouts.at("VB610"));
             vb.Add({"11", VB610Memo("05/06/03   14:30  "), "Sam", W("Nachmessung für Anna")});
             vb.Add({"11", VB610Memo("07/08/49   07:05  ", "81.25"), "Sam", ""});
             vb.Add({"12", VB610Memo("31/12/50   23:59  "), "", ""});
@@ -145,6 +147,9 @@ protected:
     std::filesystem::path old;
     std::vector<std::uint8_t> key;
     OldImportResult result;
+    // The columns WriteOldDatabase writes each table with.
+    std::map<std::string, std::vector<PxColumn>> layouts = {
+        {"GROUPS", kOldGroups}, {"PERSONS", kOldPersons}, {"BCTest", kOldBCTest}, {"VB610", kOldVB610}};
 };
 
 TEST_F(OldDatabaseImportTest, GroupsPersonsAndTestsArriveWithTheirTextsDatesAndSegments) {
@@ -616,11 +621,6 @@ const std::vector<Damage>& Damages() {
         {"VB610 TestData typed as alpha", Retyped("VB610.DB", {{1, pxfAlpha, 30}}), WrongType("VB610.DB", "TestData")},
         {"GROUPS AdditionalInfo typed as a formatted memo", Retyped("GROUPS.DB", {{5, pxfFmtMemoBLOb, 20}}),
          WrongType("GROUPS.DB", "AdditionalInfo")},
-        {"PERSONS Weight typed as money", Retyped("PERSONS.DB", {{12, pxfCurrency, 8}}),
-         WrongType("PERSONS.DB", "Weight")},
-        {"BCTest Fat typed as money", Retyped("BCTest.DB", {{9, pxfCurrency, 8}}), WrongType("BCTest.DB", "Fat")},
-        {"PERSONS ID typed as an autoincrement", Retyped("PERSONS.DB", {{0, pxfAutoInc, 4}}),
-         WrongType("PERSONS.DB", "ID")},
         // Each copy of a key took all rows of the next table once more.
         {"GROUPS ID 7 twice",
          [](const auto& d) {
@@ -680,18 +680,158 @@ TEST_P(DamagedOldDatabaseTest, StopsWithAMessageNamingTheTableAndLeavesTheFileAs
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedOldDatabaseTest, ::testing::Range(0, int(Damages().size())));
 
-// GROUPS made 16 MiB, as a hostile writer can: its header's blocks of 1 KiB
-// and record count, every block full of copies of its first group ("Läufer",
-// ID 7), each sound by itself. Returns the number of blocks.
-int SixteenMegabyteGroups(const std::filesystem::path& folder) {
-    const std::filesystem::path file = folder / "GROUPS.DB";
+// What an import stored, in a fixed order: each group with its persons and
+// their tests, every value the old tables gave them.
+std::string Stored(CKyrBDataManager& m) {
+    std::vector<std::string> lines;
+    for (CKyrGroup* g = m.FirstGroup(); g; g = m.NextGroup())
+        for (auto& p : g->Persons) {
+            std::ostringstream person;
+            person.precision(17);
+            person << g->Name << '|' << g->ContactLastName << '|' << p.FirstName << '|'
+                   << p.LastName << '|' << p.DateOfBirth << '|' << p.Weight << '|' << p.Height << '|'
+                   << p.AdditionalInfo.size();
+            std::vector<std::string> tests;
+            for (auto* t = m.FirstTest(&p); t; t = m.NextTest()) {
+                std::ostringstream test;
+                test.precision(17);
+                test << t->Name << '|' << t->Created << '|' << t->Model << '|' << t->Height << '|' << t->Weight << '|'
+                     << t->FatPercent << '|' << t->BMR << '|' << t->Impedance << '|' << t->AgeInTest;
+                tests.push_back(test.str());
+            }
+            std::sort(tests.begin(), tests.end());
+            for (const auto& t : tests) person << "\n  " << t;
+            lines.push_back(person.str());
+        }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+// A column of the old tables and the field types it may and may not have.
+struct TypedColumn {
+    std::string table, column;
+    std::vector<char> accepted, refused;
+};
+
+int WidthOf(char type) {
+    switch (type) {
+    case pxfShort: return 2;
+    case pxfLong:
+    case pxfAutoInc:
+    case pxfDate:
+    case pxfTime: return 4;
+    case pxfNumber:
+    case pxfCurrency:
+    case pxfTimestamp: return 8;
+    case pxfLogical: return 1;
+    case pxfBytes: return 10;
+    default: return 20;  // texts and memos
+    }
+}
+
+// A type that reads as the same value is taken, whatever type the old program
+// gave the column: a key that is an autoincrement integer, money for a number.
+// A type whose reading would change the meaning (a time for a date, a memo for
+// a text and back, yes/no, bytes, pictures, a number for a whole number) is
+// refused by name. Every value is written as the column's usual type holds it.
+const std::vector<TypedColumn> kTypedColumns = {
+    {"GROUPS", "ID", {pxfShort, pxfLong, pxfAutoInc},
+     {pxfNumber, pxfCurrency, pxfAlpha, pxfLogical, pxfDate, pxfTime, pxfTimestamp, pxfMemoBLOb, pxfBytes}},
+    {"PERSONS", "ID", {pxfShort, pxfLong, pxfAutoInc}, {pxfNumber, pxfCurrency}},
+    {"PERSONS", "GroupID", {pxfShort, pxfLong, pxfAutoInc}, {pxfNumber, pxfCurrency}},
+    {"BCTest", "Id", {pxfShort, pxfLong, pxfAutoInc}, {pxfNumber, pxfAlpha}},
+    {"VB610", "Id", {pxfShort, pxfLong, pxfAutoInc}, {pxfCurrency}},
+    // Clara's height and weight are blank, which an autoincrement column never is.
+    {"PERSONS", "Height", {pxfShort, pxfLong}, {pxfNumber, pxfCurrency, pxfLogical, pxfTime}},
+    {"BCTest", "Impedance", {pxfShort, pxfLong, pxfAutoInc}, {pxfNumber, pxfLogical}},
+    {"PERSONS", "Weight", {pxfNumber, pxfCurrency, pxfLong}, {pxfLogical, pxfDate, pxfTimestamp}},
+    {"BCTest", "Fat", {pxfNumber, pxfCurrency}, {pxfLogical, pxfTimestamp, pxfAlpha}},
+    {"BCTest", "BMR", {pxfNumber, pxfCurrency, pxfShort, pxfLong, pxfAutoInc}, {pxfBytes}},
+    {"PERSONS", "DateOfBirth", {pxfDate}, {pxfTime, pxfTimestamp, pxfLong, pxfNumber, pxfAlpha, pxfMemoBLOb}},
+    {"GROUPS", "Created", {pxfTimestamp}, {pxfDate, pxfTime, pxfNumber}},
+    {"PERSONS", "LastName", {pxfAlpha}, {pxfMemoBLOb, pxfFmtMemoBLOb, pxfBytes, pxfShort}},
+    {"PERSONS", "AdditionalInfo", {pxfMemoBLOb}, {pxfAlpha, pxfFmtMemoBLOb, pxfBLOb, pxfGraphic}},
+    {"VB610", "TestData", {pxfMemoBLOb}, {pxfAlpha, pxfFmtMemoBLOb, pxfBLOb}},
+    {"BCTest", "CreationDateTime", {pxfAlpha}, {pxfMemoBLOb, pxfTimestamp}},
+};
+
+TEST_F(OldDatabaseImportTest, TypesThatReadTheSameValueAreImportedAndOthersRefusedByName) {
+    WriteOldDatabase();
+    std::string usual;
+    {
+        auto m = OpenManager();
+        ASSERT_TRUE(Import(*m)) << result.Error;
+        usual = Stored(*m);
+        CKyrPerson* anna = Person(*m, "Müller");
+        ASSERT_TRUE(anna);
+        ASSERT_EQ(anna->Group->Name, "Läufer");
+        ASSERT_EQ(anna->Weight, 65500);
+        ASSERT_EQ(Tests(*m, anna).size(), 5u);
+        ASSERT_EQ(Tests(*m, Person(*m, "Köhler")).size(), 2u);
+    }
+    const auto retype = [&](const TypedColumn& c, char type) {
+        std::vector<PxColumn> columns = layouts.at(c.table);
+        for (PxColumn& column : columns)
+            if (column.name == c.column) column = {c.column, type, WidthOf(type)};
+        return columns;
+    };
+    const auto usualType = [&](const TypedColumn& c) {
+        for (const PxColumn& column : layouts.at(c.table))
+            if (column.name == c.column) return column.type;
+        ADD_FAILURE() << c.column;
+        return char(0);
+    };
+    // Each accepted type into a new file, from tables written with it.
+    for (const TypedColumn& c : kTypedColumns)
+        for (const char type : c.accepted) {
+            if (type == usualType(c)) continue;  // the import above
+            SCOPED_TRACE(c.table + "." + c.column + " accepted as type " + std::to_string(int(type)));
+            std::filesystem::remove(File());
+            const std::vector<PxColumn> usualColumns = layouts.at(c.table);
+            layouts[c.table] = retype(c, type);
+            WriteOldDatabase();
+            layouts[c.table] = usualColumns;
+            auto m = OpenManager();
+            ASSERT_TRUE(Import(*m)) << result.Error;
+            EXPECT_EQ(result.Groups, 2);
+            EXPECT_EQ(result.Persons, 3);
+            EXPECT_EQ(result.Tests, 7);
+            EXPECT_EQ(Stored(*m), usual);
+        }
+    // Each refused type stops the import before it stores anything.
+    WriteOldDatabase();
+    std::filesystem::remove(File());
+    auto m = OpenManager();
+    for (const TypedColumn& c : kTypedColumns)
+        for (const char type : c.refused) {
+            SCOPED_TRACE(c.table + "." + c.column + " refused as type " + std::to_string(int(type)));
+            const auto keep = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+                for (const char* ext : {".DB", ".MB"})
+                    std::filesystem::copy_file(from / (c.table + ext), to / (c.table + ext),
+                                               std::filesystem::copy_options::overwrite_existing);
+            };
+            keep(old, dir.path());
+            { ParadoxWriter retyped(old / (c.table + ".DB"), retype(c, type)); }
+            EXPECT_FALSE(Import(*m));
+            EXPECT_NE(result.Error.find(WrongType(c.table + ".DB", c.column)), std::string::npos) << result.Error;
+            EXPECT_EQ(Count("Groups"), 0);
+            keep(dir.path(), old);
+        }
+}
+
+// The table rewritten with blocks of 1 KiB, `blocks` of them, each full of
+// copies of its first record, each sound by itself. Returns the number of
+// records.
+int RepeatFirstRecord(const std::filesystem::path& file, std::size_t blocks) {
     const std::string table = TempDir::Read(file);
     const auto le16 = [](std::string& bytes, std::size_t at, unsigned v) {
         bytes[at] = char(v & 0xff);
         bytes[at + 1] = char(v >> 8);
     };
     const std::size_t header = kHeaderSize, record = std::uint8_t(table[0]) | std::uint8_t(table[1]) << 8;
-    const std::size_t perBlock = (1024 - 6) / record, blocks = ((16u << 20) - header) / 1024;
+    const std::size_t perBlock = (1024 - 6) / record;
     std::string out = table.substr(0, header);
     out[5] = 1;  // KiB per block
     const std::size_t records = perBlock * blocks;
@@ -709,7 +849,15 @@ int SixteenMegabyteGroups(const std::filesystem::path& folder) {
         out += block;
     }
     TempDir::Write(file, out);
-    return int(blocks);
+    return int(records);
+}
+
+// GROUPS made 16 MiB, as a hostile writer can: every block full of copies of
+// its first group ("Läufer", ID 7). Returns the number of blocks.
+int SixteenMegabyteGroups(const std::filesystem::path& folder) {
+    const int blocks = int(((16u << 20) - kHeaderSize) / 1024);
+    RepeatFirstRecord(folder / "GROUPS.DB", std::size_t(blocks));
+    return blocks;
 }
 
 // Every copy of the group took Anna's and Bernd's rows and tests once more:
@@ -776,6 +924,98 @@ TEST_F(OldDatabaseImportTest, StoringAGroupTakesNoMoreWorkForEveryPersonAlreadyS
                                     << " with 5,000";
 }
 
+// One person's 114,000 VX-250 tests of one day, as a 16 MB BCTest left
+// them: each name's number was found by searching all earlier tests once per
+// number tried, about half a million comparisons a row once 998 were taken
+// (286 s). The names' look-ups are counted: no more than one per row. The
+// progress moves with the tests, in at most a thousand steps.
+TEST_F(OldDatabaseImportTest, ManyTestsOfOneDayAreNamedWithWorkLinearInTheRows) {
+    {
+        ParadoxWriter groups(old / "GROUPS.DB", kOldGroups);
+        groups.Add({"7", W("Läufer")});
+        ParadoxWriter persons(old / "PERSONS.DB", kOldPersons);
+        persons.Add({"11", "7", "Anna", W("Müller"), "", "", "", "", "", "", "F", "1970-05-17"});
+        ParadoxWriter bc(old / "BCTest.DB", kOldBCTest);
+        bc.Add(VX250Row("11", "02/01/2003 09:15:00 AM"));
+    }
+    // Seven records of 141 bytes in each block of 1 KiB.
+    const int kRows = RepeatFirstRecord(old / "BCTest.DB", (114000 + 6) / 7);
+    ASSERT_EQ(kRows, 114002);
+    ASSERT_GT(std::filesystem::file_size(old / "BCTest.DB"), 16000000u);
+    auto m = OpenManager();
+    std::vector<std::pair<int, int>> steps;
+    const OldImportCallbacks callbacks{{}, [&](int p, int max) { steps.emplace_back(p, max); }};
+    const long long lookupsBefore = OldTestNames::Lookups();
+    ASSERT_TRUE(m->ImportOldDatabase((old / "").string(), callbacks, true, result)) << result.Error;
+    const long long lookups = OldTestNames::Lookups() - lookupsBefore;
+    EXPECT_EQ(result.Tests, kRows);
+    EXPECT_LE(lookups, kRows) << "name look-ups for " << kRows << " rows";
+
+    OtherProgram file(File(), &key);
+    EXPECT_EQ(file.Query("SELECT COUNT(DISTINCT Name) FROM VavovuTests"), "999");
+    EXPECT_EQ(file.Query("SELECT COUNT(*) FROM VavovuTests WHERE Name = 'AM 01.02.2003 - '"),
+              std::to_string(kRows - 998));
+    for (const char* name : {"AM 01.02.2003 - 1", "AM 01.02.2003 - 2", "AM 01.02.2003 - 998"})
+        EXPECT_EQ(file.Query(std::string("SELECT COUNT(*) FROM VavovuTests WHERE Name = '") + name + "'"), "1")
+            << name;
+
+    const int total = 1 + kRows;
+    ASSERT_FALSE(steps.empty());
+    EXPECT_LE(steps.size(), 1002u);
+    EXPECT_EQ(steps.back(), std::make_pair(total, total));
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].second, total);
+        EXPECT_GT(steps[i].first, steps[i - 1].first);
+    }
+
+    // A second import finds every test present and adds none.
+    m->Reload();
+    m->ReloadAll();
+    ASSERT_TRUE(m->ImportOldDatabase((old / "").string(), {}, true, result)) << result.Error;
+    EXPECT_EQ(result.Tests, 0);
+    EXPECT_EQ(Count("VavovuTests"), kRows);
+}
+
+// The names of one person's tests of one table, in table order: the lowest
+// number no earlier test of the list has under that name, counted per day; the
+// day alone once 998 are taken.
+TEST(OldTestNamesTest, EachTestTakesTheLowestNumberNoEarlierTestHasThatDay) {
+    const std::string a = "AM 01.02.2003 - ", b = "AM 02.02.2003 - ";
+    struct Case {
+        const char* name;
+        std::vector<std::string> earlier;  // names already in the list
+        std::vector<std::string> stems;    // of the tests named in turn
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"three of a day", {}, {a, a, a}, {a + "1", a + "2", a + "3"}},
+        {"two days in turn", {}, {a, b, a, b, b}, {a + "1", b + "1", a + "2", b + "2", b + "3"}},
+        {"gaps among the names present", {a + "2", a + "4", b + "1"}, {a, a, a, a, b},
+         {a + "1", a + "3", a + "5", a + "6", b + "2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OldTestNames names;
+        for (const auto& n : c.earlier) names.Add(n);
+        std::vector<std::string> got;
+        for (const auto& stem : c.stems) got.push_back(names.Take(stem));
+        EXPECT_EQ(got, c.names);
+    }
+    // 998 numbered names; the next ones are the day alone, and a number of
+    // the day that was never taken is found still.
+    OldTestNames names;
+    names.Add(a + "500");
+    std::vector<std::string> got;
+    for (int i = 0; i < 1000; ++i) got.push_back(names.Take(a));
+    EXPECT_EQ(got[0], a + "1");
+    EXPECT_EQ(got[498], a + "499");
+    EXPECT_EQ(got[499], a + "501");
+    EXPECT_EQ(got[996], a + "998");
+    EXPECT_EQ(got[997], a);
+    EXPECT_EQ(got[999], a);
+    EXPECT_EQ(names.Take(b), b + "1");
+}
+
 TEST_F(OldDatabaseImportTest, AFolderWithoutTestTablesImportsGroupsAndPersons) {
     WriteOldDatabase();
     for (const char* f : {"BCTest.DB", "BCTest.MB", "VB610.DB", "VB610.MB"}) std::filesystem::remove(old / f);
@@ -785,16 +1025,24 @@ TEST_F(OldDatabaseImportTest, AFolderWithoutTestTablesImportsGroupsAndPersons) {
     EXPECT_EQ(Count("VavovuTests"), 0);
 }
 
-TEST_F(OldDatabaseImportTest, ProgressCountsThePersonsAndNeverPassesItsMaximum) {
+// Each person and each of its old test rows is a step: Anna with five tests,
+// Bernd with two, Clara with none. Without the tests, the persons only.
+TEST_F(OldDatabaseImportTest, ProgressCountsThePersonsAndTheirTestsAndNeverPassesItsMaximum) {
     WriteOldDatabase();
-    auto m = OpenManager();
-    std::vector<std::string> texts;
-    std::vector<std::pair<int, int>> steps;
-    OldImportCallbacks callbacks{[&](const std::string& t) { texts.push_back(t); },
-                                 [&](int p, int max) { steps.emplace_back(p, max); }};
-    ASSERT_TRUE(m->ImportOldDatabase((old / "").string(), callbacks, true, result)) << result.Error;
-    EXPECT_EQ(texts, (std::vector<std::string>{platform::LoadStr(7070), platform::LoadStr(7090)}));
-    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    for (const bool tests : {true, false}) {
+        std::filesystem::remove(File());
+        auto m = OpenManager();
+        std::vector<std::string> texts;
+        std::vector<std::pair<int, int>> steps;
+        OldImportCallbacks callbacks{[&](const std::string& t) { texts.push_back(t); },
+                                     [&](int p, int max) { steps.emplace_back(p, max); }};
+        ASSERT_TRUE(m->ImportOldDatabase((old / "").string(), callbacks, tests, result)) << result.Error;
+        EXPECT_EQ(texts, (std::vector<std::string>{platform::LoadStr(7070), platform::LoadStr(tests ? 7090 : 7071)}));
+        const int total = tests ? 10 : 3;
+        std::vector<std::pair<int, int>> expected;
+        for (int p = 0; p <= total; ++p) expected.emplace_back(p, total);
+        EXPECT_EQ(steps, expected);
+    }
 }
 
 // Values no field of their type holds, as a foreign or broken writer leaves
