@@ -311,7 +311,7 @@ TEST_F(LaptopXvfbTest, AGroupOfThousandsOfTestsIsComparedWithAFewDozenTestNumber
     OpenMainWindow(geometry);
 
     SelectNode(1, largeId);
-    QTest::qWait(120);
+    LayoutAndPaint();  // the group's list drawn before the work starts
     bool progressSeen = false;
     QTimer::singleShot(0, [&] {  // runs in the one round of events the loading allows
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -327,7 +327,6 @@ TEST_F(LaptopXvfbTest, AGroupOfThousandsOfTestsIsComparedWithAFewDozenTestNumber
     ASSERT_NE(comparison, nullptr);
     ASSERT_EQ(comparison->Tests.size(), 1500u);
     TComparisonForm* form = comparison->Form;
-    QTest::qWait(200);
     Picture("comparison-1500");
     EXPECT_EQ(form->CompareGChart->Shown().Series.front().Points.size(), 1500u);
     const auto* axis = qobject_cast<QCategoryAxis*>(form->CompareGChart->chart()->axes(Qt::Horizontal).value(0));

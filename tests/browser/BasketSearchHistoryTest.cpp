@@ -284,13 +284,15 @@ TEST_F(HistoryTest, EntriesSurviveARebuildAndADeletedNodeLeavesThem) {
 // by another program takes its tests out of the result list, and a reload
 // that emptied the test cache leaves the others usable.
 TEST_F(SearchTest, ResultsLoseTheTestsOfDeletedPersons) {
-    const int muellerId = mueller->ID;
+    // The reload frees the fixture's records: what the test needs after it
+    // is found by ID in the reloaded register.
+    const int muellerId = mueller->ID, mayId = may->ID;
     ctrl->OnModeButtonClick(CaKyrDBBrowserCtrl::ModeSearch, true);
     ctrl->ShowInfoPanel(-1);
     Search("M", 0, false, true);
     ASSERT_EQ(ListCaptions().size(), 4u);  // Mai, Mühle, Müller Jörg, MÜLLER Lena
     ctrl->GetDataManager()->ReloadRegister();
-    SelectRow(ctrl->ListModel().FindItem(3, may->ID));
+    SelectRow(ctrl->ListModel().FindItem(3, mayId));
     ctrl->SetListFocus(true);
     ASSERT_NE(ctrl->GetSelectedTest(), nullptr);
     EXPECT_EQ(ctrl->GetSelectedTest()->Name, "Mai");

@@ -121,6 +121,8 @@ protected:
     RecordingMainCtrl main;
     RecordingView view;
     std::unique_ptr<CKyrBDBBrowserCtrl> ctrl;
+    // The records as stored; a reload of the register frees them, after one a
+    // test finds them by ID.
     CKyrGroup *yoga = nullptr, *back = nullptr;
     CKyrPerson *anna = nullptr, *tom = nullptr, *eva = nullptr;
     CKyrCompleteVavovuTest *may = nullptr, *june = nullptr;

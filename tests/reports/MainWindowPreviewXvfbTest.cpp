@@ -180,11 +180,11 @@ TEST_F(LongHistoryPreviewTest, TheChoosersPlaceIsDrawnAnewWhileTheReportIsMade) 
     window->MainCtrl()->ShowTestHistory(window->MainCtrl()->GetDataManager()->FindPerson(annaId));
     auto* history = dynamic_cast<CAnalyzeCtrl*>(window->MainCtrl()->GetBrowserCtrl()->DockedController());
     ASSERT_NE(history, nullptr);
-    QTest::qWait(200);
+    LayoutAndPaint();
     auto* grid = history->GetForm()->findChild<QAbstractItemView*>();
     ASSERT_NE(grid, nullptr);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));  // the view that prints
-    QTest::qWait(100);
+    LayoutAndPaint();
 
     ChooserPlaceCheck check(window.get());
     WhenModal([&check](QWidget* chooser) {
