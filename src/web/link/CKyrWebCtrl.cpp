@@ -95,7 +95,7 @@ bool CKyrWebCtrl::Connect() {
     StopWorker();
     if (!ServiceAddress::Parse(Config.QuorvexAddress, Address, ConnectError)) return false;
     auto http = std::make_unique<CKyrHTTP>(kAgent);
-    http->SetTimeout(RequestTimeout);
+    http->SetStallTimeout(AnswerTimeout);
     if (!SetUpServiceClient(*http, Config.QuorvexAddress, Config.QuorvexUsername, Config.QuorvexPassword,
                             Config.QuorvexCAFile, ConnectError))
         return false;

@@ -61,9 +61,9 @@ public:
     // reply handler the worker is ended once the handler has returned.
     void Disconnect();
     bool IsConnected() const { return Connected; }
-    // How long a request may wait for the service at each step; taken by the
-    // next Connect.
-    void SetRequestTimeout(std::chrono::milliseconds timeout) { RequestTimeout = timeout; }
+    // How long a sent request may wait for the service's answer (without a
+    // byte coming); taken by the next Connect.
+    void SetAnswerTimeout(std::chrono::milliseconds timeout) { AnswerTimeout = timeout; }
     bool IsOnline() const { return Online; }
     Settings& GetSettings() { return Config; }
     const std::string& GetConnectError() const { return ConnectError; }
@@ -210,7 +210,7 @@ private:
     bool Online = true;
     bool Connected = false;
     std::string ConnectError;
-    std::chrono::milliseconds RequestTimeout{30000};
+    std::chrono::milliseconds AnswerTimeout{30000};
     CKyrBDataManager* DataManager = nullptr;  // not owned
     std::unique_ptr<WebEquipment> Equipment;
     std::unique_ptr<WebUser> User;

@@ -221,7 +221,7 @@ TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
 // is there, a further send adds nothing. A refusal is "not sent", and the
 // next send creates the visit once.
 TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
-    web.SetRequestTimeout(std::chrono::seconds(2));
+    web.SetAnswerTimeout(std::chrono::seconds(5));
     ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
     const std::string unknown = platform::LoadStr(9568).substr(0, platform::LoadStr(9568).find("%s"));
@@ -232,7 +232,7 @@ TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
         const char* fault;
         std::string told;
         std::size_t posts;  // of the visit, by both sends
-    } cases[] = {{"drop", unknown, 1}, {"late=30", unknown, 1}, {"status=503", notSent, 2}};
+    } cases[] = {{"drop", unknown, 1}, {"late=600", unknown, 1}, {"status=503", notSent, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         messages.recorder->texts.clear();
