@@ -167,6 +167,26 @@ TEST_F(LinkTest, AFailedListOfChangedHeightsKeepsTheCheckDateForTheNextInterval)
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
 }
 
+// A changed height that cannot be stored keeps the check date as well: the
+// next import asks for it again.
+TEST_F(LinkTest, AChangedHeightThatCannotBeStoredIsImportedByTheNextImport) {
+    platform::TDateTime now = DateTimeHelper::GetInstance().LocalToUtc(platform::EncodeDateTime(2027, 3, 1, 10, 0, 0));
+    link.SetUtcClock([&] { return now; });
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    Control("/control/member?id=5&height=1859&updated=2027-03-02T09:00:00.000Z");
+    ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse BEFORE UPDATE ON Persons WHEN NEW.Height = 185 "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    now += 4.0;
+    ASSERT_NO_FATAL_FAILURE(Import());
+    EXPECT_EQ(ImportedPerson(5).Height, 172);
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, "2027-03-01");
+
+    ASSERT_TRUE(Peer().Exec("DROP TRIGGER refuse"));
+    ASSERT_NO_FATAL_FAILURE(Import());
+    EXPECT_EQ(ImportedPerson(5).Height, 185);
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, "2027-03-05");
+}
+
 // A member whose link cannot be stored is not left behind: the check date
 // stays, so the next import asks for it again, and no person is doubled.
 TEST_F(LinkTest, AMemberThatCannotBeStoredIsImportedByTheNextImport) {
