@@ -188,11 +188,11 @@ bool CKyrHTTP::Open() {
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &CAFile);
     }
-    // Connect time-out, and a stall of sending or receiving for as long.
+    // Connect time-out, and how long sending or receiving may stall.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeout.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     std::max(1L, static_cast<long>((Timeout.count() + 999) / 1000)));
+                     std::max(1L, static_cast<long>((StallTimeout.count() + 999) / 1000)));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &Reply);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);

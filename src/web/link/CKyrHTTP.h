@@ -32,7 +32,10 @@ public:
     void SetCAFile(const std::string& file) { CAFile = file; }
     void SetPort(int port) { Port = port; }
     // The connect time-out, and how long sending or receiving may stall.
-    void SetTimeout(std::chrono::milliseconds timeout) { Timeout = timeout; }
+    void SetTimeout(std::chrono::milliseconds timeout) { Timeout = StallTimeout = timeout; }
+    // Only how long sending or receiving may stall, as while the service
+    // makes its answer; the connect time-out stays.
+    void SetStallTimeout(std::chrono::milliseconds timeout) { StallTimeout = timeout; }
 
     // Makes the handle for the configured host; false when the host name is not
     // a valid one (a later request then reports why). Ends an Abort.
@@ -85,6 +88,7 @@ private:
     std::string CAFile;
     int Port = 443;
     std::chrono::milliseconds Timeout{30000};
+    std::chrono::milliseconds StallTimeout{30000};
 
     void* Multi = nullptr;            // runs the transfers; set for the object's life
     std::atomic<bool> Aborted{false};

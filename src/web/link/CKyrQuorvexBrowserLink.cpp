@@ -32,7 +32,7 @@ void CKyrQuorvexBrowserLink::RegisterHandlers() {
     Web->SetOnUsersDone([this] { UsersImportDone(); });
     Web->SetOnUsersFailed([this] { UsersImportFailed(); });
     Web->SetOnUpdatedUsersPage([this](const std::string& page) { UpdatedUsersPageReceived(page); });
-    Web->SetOnUpdatedUsersDone([] {});
+    Web->SetOnUpdatedUsersDone([this] { UpdatedUsersImportDone(); });
     Web->SetOnLastVisit([this](const std::string& reply) { LastVisitReceived(reply); });
     Web->SetOnVisitStarted([this](const std::string& reply) { VisitStarted(reply); });
     Web->SetOnVisitFailed([this](const std::string& why) { VisitFailed(why); });

@@ -45,12 +45,14 @@ public:
 
     // --- member import (CKyrQuorvexBrowserLinkImport.cpp)
     void ImportMembers() override;
-    void ImportUpdatedMembers();
+    // False when nothing was asked (no equipment, no check date yet).
+    bool ImportUpdatedMembers();
     void OnTriggerTimer() override;
     void UsersPageReceived(const std::string& page);
     void UsersImportDone();
     void UsersImportFailed();
     void UpdatedUsersPageReceived(const std::string& page);
+    void UpdatedUsersImportDone() { ImportEnded(); }
     std::string GetLastImportTimeText() const override;
     bool IsImporting() const { return Importing; }
     platform::TDateTime GetLastImportTime() const { return LastImportTime; }
@@ -92,6 +94,8 @@ private:
     // Whether more than the settings' import interval has passed since then.
     bool IntervalPassed(platform::TDateTime since) const;
     bool ImportMember(const WebUser& member, CKyrGroup& group);
+    // Both lists of the import were read to their end.
+    void ImportEnded();
     void MeasureWithVisit(WebVisit& visit);
     bool MeasuredPersonIsMember(const CKyrCompleteVavovuTest& test, const WebVisit& visit) const;
     bool NewMeasurementActivity(const WebVisit& visit, const CKyrCompleteVavovuTest& test, WebActivity& activity);
@@ -104,8 +108,8 @@ private:
     std::chrono::milliseconds Pause{0};
     bool Active = false;                             // handlers registered with a connected controller
     bool EquipmentCurrent = false;                   // see HasCurrentEquipment
-    bool Importing = false;                          // from ImportMembers until the list is done or failed
-    bool PageNotStored = false;                      // a member of this import could not be stored
+    bool Importing = false;                          // from ImportMembers until both lists are done, or one failed
+    bool PageNotStored = false;                      // a member or height of this import could not be stored
     platform::TDateTime LastImportTime = 0;
     platform::TDateTime EquipmentAskedAt = 0;        // when the equipment was last asked for
     int HandOverPersonId = -1;  // the person whose member's visit was asked for

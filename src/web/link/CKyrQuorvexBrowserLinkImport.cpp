@@ -80,11 +80,12 @@ void CKyrQuorvexBrowserLink::ImportMembers() {
     Importing = true;
 }
 
-void CKyrQuorvexBrowserLink::ImportUpdatedMembers() {
-    if (!Web->GetEquipment() || Web->GetSettings().QuorvexJoinedCheckDate.empty()) return;
+bool CKyrQuorvexBrowserLink::ImportUpdatedMembers() {
+    if (!Web->GetEquipment() || Web->GetSettings().QuorvexJoinedCheckDate.empty()) return false;
     const std::string since = SinceDate();
-    if (since.empty()) return;  // an unusable check date: no request without a date
+    if (since.empty()) return false;  // an unusable check date: no request without a date
     Web->RequestUpdatedUsers(since, FacilityFilter());
+    return true;
 }
 
 // An import is due when the interval has passed since the last one. Until the
@@ -174,10 +175,16 @@ void CKyrQuorvexBrowserLink::UsersPageReceived(const std::string& page) {
     }
 }
 
-// The check date moves on only when every member of the import was stored:
-// otherwise the next import asks for the same members again.
+// The changed heights are asked for from the same check date; the import
+// ends when that list has ended too.
 void CKyrQuorvexBrowserLink::UsersImportDone() {
-    ImportUpdatedMembers();
+    if (!ImportUpdatedMembers()) ImportEnded();
+}
+
+// The check date moves on only when both lists of the import were read and
+// every member and height stored: otherwise the next import asks from the
+// same date again, so no new member and no changed height is missed.
+void CKyrQuorvexBrowserLink::ImportEnded() {
     if (!PageNotStored) {
         Settings& settings = Web->GetSettings();
         settings.QuorvexJoinedCheckDate = DateTimeHelper::GetInstance().FormatIsoDate(Now());
@@ -187,8 +194,8 @@ void CKyrQuorvexBrowserLink::UsersImportDone() {
     Importing = false;
 }
 
-// A list that ended early leaves the check date as it was; the next interval
-// tries again.
+// A list that ended early (new or updated members) leaves the check date as
+// it was; the next interval tries again.
 void CKyrQuorvexBrowserLink::UsersImportFailed() {
     PageNotStored = false;
     Importing = false;
@@ -203,6 +210,9 @@ void CKyrQuorvexBrowserLink::UpdatedUsersPageReceived(const std::string& page) {
         if (!person || HeightOf(member) <= 0) continue;
         CKyrPerson changed = *person;
         changed.SetHeight(HeightOf(member));
-        if (DataManager->UpdatePerson(changed)) person->SetHeight(changed.Height);
+        if (DataManager->UpdatePerson(changed))
+            person->SetHeight(changed.Height);
+        else
+            PageNotStored = true;
     }
 }

@@ -195,7 +195,11 @@ void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) 
     if (!NewMeasurementActivity(visit, *test, activity)) return;
     visit.GetActivities().push_back(activity);
     std::string error;
-    if (!Web->SendVisitWithActivity(visit, activity, error)) TellNotSent(error);
+    const WebOutcome outcome = Web->SendVisitWithActivity(visit, activity, error);
+    if (outcome == WebOutcome::Unknown || outcome == WebOutcome::TooLarge)
+        platform::ShowMessage(platform::FormatStr(LoadStr(9568), {error}));
+    else if (outcome != WebOutcome::Answered)
+        TellNotSent(error);
 }
 
 void CKyrQuorvexBrowserLink::TellNotSent(const std::string& why) const {

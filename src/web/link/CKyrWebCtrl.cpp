@@ -95,6 +95,7 @@ bool CKyrWebCtrl::Connect() {
     StopWorker();
     if (!ServiceAddress::Parse(Config.QuorvexAddress, Address, ConnectError)) return false;
     auto http = std::make_unique<CKyrHTTP>(kAgent);
+    http->SetStallTimeout(AnswerTimeout);
     if (!SetUpServiceClient(*http, Config.QuorvexAddress, Config.QuorvexUsername, Config.QuorvexPassword,
                             Config.QuorvexCAFile, ConnectError))
         return false;
@@ -246,10 +247,17 @@ std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message) {
     return SendNow(message, error);
 }
 
-std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message, std::string& error) {
+std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message, std::string& error,
+                                 WebOutcome* outcome) {
+    if (outcome) *outcome = WebOutcome::NotSent;
     CKyrWebCommunicationThread* worker = CommunicationThread.get();  // changed on this thread only
     if (!worker || !worker->GetHttp()) {
         error = LoadStr(9507);
+        return {};
+    }
+    const std::string& method = message.GetMethod();
+    if (method != "GET" && method != "POST" && method != "PUT") {
+        error = FormatStr(LoadStr(9509), {method});
         return {};
     }
     struct HttpHold {
@@ -259,12 +267,11 @@ std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message, std
     worker->LockHttp();
     HttpHold hold{worker};
     CKyrHTTP& http = *worker->GetHttp();
-    const std::string& method = message.GetMethod();
-    if (method == "GET") return http.Get(message.GetPath(), error);
-    if (method == "POST") return http.Post(message.GetPath(), message.GetBody(), error);
-    if (method == "PUT") return http.Put(message.GetPath(), message.GetBody(), error);
-    error = FormatStr(LoadStr(9509), {method});
-    return {};
+    const std::string reply = method == "GET"    ? http.Get(message.GetPath(), error)
+                              : method == "POST" ? http.Post(message.GetPath(), message.GetBody(), error)
+                                                 : http.Put(message.GetPath(), message.GetBody(), error);
+    if (outcome) *outcome = http.GetOutcome();
+    return reply;
 }
 
 bool CKyrWebCtrl::LoadTrainingsForToday(WebUser* member, std::string& error) {
@@ -284,25 +291,52 @@ bool CKyrWebCtrl::LoadTrainingsForToday(WebUser* member, std::string& error) {
     }
 }
 
-bool CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error) {
+// A send whose answer was lost may have created the visit: it is looked for
+// first, so that one test never becomes two visits.
+WebOutcome CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error) {
     if (!HasEquipmentRecord()) {
         error = LoadStr(9526);
-        return false;
+        return WebOutcome::NotSent;
+    }
+    WebVisit sent;
+    bool found = false;
+    if (!FindSentVisit(visit, sent, found, error)) return WebOutcome::NotSent;
+    if (found) {
+        activity.SetVisit(sent.GetId());
+        if (!VisitHolds(sent, activity)) CreateVisitActivity(activity);
+        return WebOutcome::Answered;
     }
     WebVisit copy = visit;
     copy.SetComments("Visit ended with Nimbara Software");
     copy.SetFacility(Equipment->GetFacility().GetId());
     copy.SetVisitType(1);
     const std::string path = "mach-api/visits/";
+    WebOutcome outcome = WebOutcome::NotSent;
     const std::string reply =
-        SendNow(CKyrWebCommunicationMessage::Make(START_VISIT, "POST", path, copy.ToJson().Write()), error);
-    if (!error.empty()) return false;
+        SendNow(CKyrWebCommunicationMessage::Make(START_VISIT, "POST", path, copy.ToJson().Write()), error, &outcome);
+    if (!error.empty()) return outcome;
     try {
         activity.SetVisit(ParseVisit(reply).GetId());
     } catch (const std::exception& e) {
         error = FormatStr(LoadStr(9524), {path, e.what()});
-        return false;
+        return WebOutcome::Unknown;  // answered, so most likely created
     }
     CreateVisitActivity(activity);
+    return WebOutcome::Answered;
+}
+
+// The member's last visit, when it is `visit` (the same member, logged in at
+// the same second); `found` false when it is another or there is none.
+bool CKyrWebCtrl::FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, std::string& error) {
+    const std::string path = "mach-api/visits/?userid=" + std::to_string(visit.GetUser()) + "&last=1";
+    const std::string reply = SendNow(CKyrWebCommunicationMessage::Make(GET_LAST_VISIT, "GET", path, ""), error);
+    if (!error.empty()) return false;
+    try {
+        sent = ParseFirstVisit(reply, found);
+    } catch (const std::exception& e) {
+        error = FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()});
+        return false;
+    }
+    found = found && sent.GetUser() == visit.GetUser() && SameTime(sent.GetLoginInstant(), visit.GetLoginInstant());
     return true;
 }

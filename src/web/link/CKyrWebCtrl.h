@@ -61,6 +61,9 @@ public:
     // reply handler the worker is ended once the handler has returned.
     void Disconnect();
     bool IsConnected() const { return Connected; }
+    // How long a sent request may wait for the service's answer (without a
+    // byte coming); taken by the next Connect.
+    void SetAnswerTimeout(std::chrono::milliseconds timeout) { AnswerTimeout = timeout; }
     bool IsOnline() const { return Online; }
     Settings& GetSettings() { return Config; }
     const std::string& GetConnectError() const { return ConnectError; }
@@ -116,13 +119,19 @@ public:
 
     // --- synchronous requests (block until the reply)
     std::string SendNow(const CKyrWebCommunicationMessage& message);
-    std::string SendNow(const CKyrWebCommunicationMessage& message, std::string& error);
+    // `outcome`, when given, tells whether a failed request may have been carried out.
+    std::string SendNow(const CKyrWebCommunicationMessage& message, std::string& error,
+                        WebOutcome* outcome = nullptr);
     // Fills the member's programmes for today; false with `error` when the
     // service did not answer or the reply could not be read (the list is then empty).
     bool LoadTrainingsForToday(WebUser* member, std::string& error);
-    // Records a stored test as a visit of its own; false with `error` when the
-    // visit could not be created (nothing is queued then).
-    bool SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error);
+    // Records a stored test as a visit of its own, unless the member's last
+    // visit on the service is that visit already (a send whose answer was
+    // lost); then only an activity it lacks is added. Answered when the
+    // activity is on its way or there; otherwise `error` says why and the
+    // outcome whether the visit may have been created all the same (Unknown,
+    // TooLarge) or not (NotSent, Refused). Nothing is queued on a failure.
+    WebOutcome SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error);
 
     // --- offline operation
     // Queues every pending write again, in the order the writes were made;
@@ -177,6 +186,9 @@ private:
     void SendCreate(const NetworkCacheItem& item);
     void SendPending(CKyrWebCommunicationMessage message, const NetworkCacheItem& item);
     void CreateChecked(const CKyrWebCommunicationMessage& check);
+    bool FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, std::string& error);
+    static bool VisitHolds(const WebVisit& visit, const WebActivity& activity);
+    static bool SameTime(platform::TDateTime a, platform::TDateTime b);
     void WritePassed(const NetworkCacheItem& item);
     bool EndHeldBack(int visit, std::int64_t madeBefore) const;
     void HoldEndsBack(int visit);
@@ -198,6 +210,7 @@ private:
     bool Online = true;
     bool Connected = false;
     std::string ConnectError;
+    std::chrono::milliseconds AnswerTimeout{30000};
     CKyrBDataManager* DataManager = nullptr;  // not owned
     std::unique_ptr<WebEquipment> Equipment;
     std::unique_ptr<WebUser> User;

@@ -245,10 +245,11 @@ bool CKyrWebCtrl::NextPagePath(const std::string& next, std::string& path) const
     return true;
 }
 
-// A list that ended early: the import may try again later.
+// A list that ended early, of new or of updated members: the import may try
+// again later.
 void CKyrWebCtrl::ListEnded(const CKyrWebCommunicationMessage& page) {
     PagesRead.erase(page.GetListId());
-    if (page.GetType() == GET_NEW_USERS && OnUsersFailed) OnUsersFailed();
+    if (OnUsersFailed) OnUsersFailed();
 }
 
 void CKyrWebCtrl::ShowUnreadable(const CKyrWebCommunicationMessage& request, const std::string& why) {

@@ -53,22 +53,6 @@ bool RefusedAsInvalid(const CKyrWebCommunicationMessage& request) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
-// Times as the service keeps them: to the second.
-bool SameTime(platform::TDateTime a, platform::TDateTime b) { return std::abs(a - b) * 86400.0 < 1.0; }
-
-// Whether the visit already holds the pending create: the same offer at the
-// same times (one test makes one activity).
-bool VisitHolds(const WebVisit& visit, const std::string& body) {
-    WebActivity pending;
-    pending.FromJson(JSONNode::Parse(body));
-    for (const WebActivity& activity : visit.GetActivities())
-        if (activity.GetActivity() == pending.GetActivity() &&
-            SameTime(activity.GetStartTime(), pending.GetStartTime()) &&
-            SameTime(activity.GetEndTime(), pending.GetEndTime()))
-            return true;
-    return false;
-}
-
 // The visit a pending create belongs to, -1 when the body names none.
 int VisitInBody(const std::string& body) { return NumberInBody(body, "visit"); }
 
@@ -251,6 +235,20 @@ void CKyrWebCtrl::SendPending(CKyrWebCommunicationMessage message, const Network
     if (Enqueue(message)) Resending.insert(item.GetKey());
 }
 
+// Times as the service keeps them: to the second.
+bool CKyrWebCtrl::SameTime(platform::TDateTime a, platform::TDateTime b) { return std::abs(a - b) * 86400.0 < 1.0; }
+
+// Whether the visit already holds the activity to create: the same offer at
+// the same times (one test makes one activity).
+bool CKyrWebCtrl::VisitHolds(const WebVisit& visit, const WebActivity& created) {
+    for (const WebActivity& activity : visit.GetActivities())
+        if (activity.GetActivity() == created.GetActivity() &&
+            SameTime(activity.GetStartTime(), created.GetStartTime()) &&
+            SameTime(activity.GetEndTime(), created.GetEndTime()))
+            return true;
+    return false;
+}
+
 // The visit of a pending create was read: a create it already holds leaves the
 // store, any other is sent now.
 void CKyrWebCtrl::CreateChecked(const CKyrWebCommunicationMessage& check) {
@@ -260,7 +258,9 @@ void CKyrWebCtrl::CreateChecked(const CKyrWebCommunicationMessage& check) {
     const auto it = DataManager->NetworkSendCache.find(key);
     if (it == DataManager->NetworkSendCache.end()) return;
     const NetworkCacheItem item = it->second;
-    if (VisitHolds(ParseVisit(check.GetResponse()), item.GetValue()))
+    WebActivity pending;
+    pending.FromJson(JSONNode::Parse(item.GetValue()));
+    if (VisitHolds(ParseVisit(check.GetResponse()), pending))
         WritePassed(item);
     else
         SendCreate(item);

@@ -136,6 +136,57 @@ TEST_F(LinkTest, AFailedImportIsTriedAgainAtTheNextInterval) {
     EXPECT_EQ(Count("GET mach-api/v1/users/"), 2u);
 }
 
+// A station off for some days asks for the heights changed since its check
+// date. When that list fails, the check date stays, and the next interval
+// asks from it again: the change made while the station was off arrives.
+TEST_F(LinkTest, AFailedListOfChangedHeightsKeepsTheCheckDateForTheNextInterval) {
+    platform::TDateTime now = DateTimeHelper::GetInstance().LocalToUtc(platform::EncodeDateTime(2027, 3, 1, 10, 0, 0));
+    link.SetUtcClock([&] { return now; });
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    ASSERT_EQ(settings->QuorvexJoinedCheckDate, "2027-03-01");
+    Control("/control/member?id=5&height=1859&updated=2027-03-02T09:00:00.000Z");
+    const std::string changedSince = "GET mach-api/v1/users/?physical_attributes__updated__gt=2027-02-28";
+
+    now += 4.0;
+    Fault("GET", "/mach-api/v1/users/", "status=503", 1, "physical_attributes__updated__gt");
+    link.OnTriggerTimer();
+    ASSERT_TRUE(link.IsImporting());
+    ASSERT_TRUE(Serve(web, [&] { return !link.IsImporting(); }));
+    EXPECT_EQ(Count(changedSince), 1u);
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, "2027-03-01");
+    EXPECT_EQ(ImportedPerson(5).Height, 172);
+
+    now += 181.5 / 86400;
+    link.OnTriggerTimer();
+    ASSERT_TRUE(link.IsImporting());
+    ASSERT_TRUE(Serve(web, [&] { return !link.IsImporting(); }));
+    EXPECT_EQ(Count(changedSince), 2u);
+    EXPECT_EQ(ImportedPerson(5).Height, 185);
+    EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(ImportedPerson(5).ID)), "185");
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, "2027-03-05");
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+// A changed height that cannot be stored keeps the check date as well: the
+// next import asks for it again.
+TEST_F(LinkTest, AChangedHeightThatCannotBeStoredIsImportedByTheNextImport) {
+    platform::TDateTime now = DateTimeHelper::GetInstance().LocalToUtc(platform::EncodeDateTime(2027, 3, 1, 10, 0, 0));
+    link.SetUtcClock([&] { return now; });
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    Control("/control/member?id=5&height=1859&updated=2027-03-02T09:00:00.000Z");
+    ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse BEFORE UPDATE ON Persons WHEN NEW.Height = 185 "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    now += 4.0;
+    ASSERT_NO_FATAL_FAILURE(Import());
+    EXPECT_EQ(ImportedPerson(5).Height, 172);
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, "2027-03-01");
+
+    ASSERT_TRUE(Peer().Exec("DROP TRIGGER refuse"));
+    ASSERT_NO_FATAL_FAILURE(Import());
+    EXPECT_EQ(ImportedPerson(5).Height, 185);
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, "2027-03-05");
+}
+
 // A member whose link cannot be stored is not left behind: the check date
 // stays, so the next import asks for it again, and no person is doubled.
 TEST_F(LinkTest, AMemberThatCannotBeStoredIsImportedByTheNextImport) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -211,6 +212,61 @@ TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
     EXPECT_EQ(messages.recorder->texts[0],
               platform::FormatStr(platform::LoadStr(9563), {platform::LoadStr(9564)}));
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+}
+
+// The service created the visit of a stored test, but its answer was lost:
+// the connection closed without one, or it came after the time limit. The
+// user is told that the outcome is not known, and sending the test again
+// finds the visit on the service and adds only its measurement; once that
+// is there, a further send adds nothing. A refusal is "not sent", and the
+// next send creates the visit once.
+TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
+    web.SetAnswerTimeout(std::chrono::seconds(5));
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    const std::string unknown = platform::LoadStr(9568).substr(0, platform::LoadStr(9568).find("%s"));
+    const std::string notSent = platform::FormatStr(platform::LoadStr(9563), {""});
+    Control("/control/visit?userid=3&created=1");
+    const auto lastVisit = [&] { return WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user); };
+    const struct {
+        const char* fault;
+        std::string told;
+        std::size_t posts;  // of the visit, by both sends
+    } cases[] = {{"drop", unknown, 1}, {"late=600", unknown, 1}, {"status=503", notSent, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        messages.recorder->texts.clear();
+        CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
+        made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45 + static_cast<int>(&c - cases), 0);
+        CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+        ASSERT_NE(stored, nullptr);
+        const std::size_t posts = Count("POST mach-api/visits/");
+        const std::size_t activities = Count("POST mach-api/visits_activities/");
+        Fault("POST", "/mach-api/visits/", c.fault, 1);
+
+        link.SendTestToWebService(stored);
+        ASSERT_EQ(messages.recorder->texts.size(), 1u);
+        EXPECT_TRUE(messages.recorder->texts[0].starts_with(c.told)) << messages.recorder->texts[0];
+        Idle();
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), activities);
+        if (c.told == unknown)  // the service holds the visit (it is made on arrival)
+            for (int i = 0; i < 500 && lastVisit()[0]["login"] != UtcText(made.Created); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+        link.SendTestToWebService(stored);
+        ASSERT_TRUE(Serve(web, [&] { return Count("POST mach-api/visits_activities/") == activities + 1; }));
+        nlohmann::json visits = lastVisit();
+        ASSERT_EQ(visits.size(), 1u);
+        EXPECT_EQ(visits[0]["login"], UtcText(made.Created));
+        EXPECT_EQ(VisitOnService(visits[0]["id"].get<int>())["activities"].size(), 1u);
+
+        link.SendTestToWebService(stored);
+        Idle();
+        EXPECT_EQ(Count("POST mach-api/visits/"), posts + c.posts);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), activities + 1);
+        EXPECT_EQ(lastVisit()[0]["id"], visits[0]["id"]);
+        EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    }
 }
 
 // A second hand-over before the first reply: only the later member's person

@@ -108,10 +108,12 @@ protected:
     void BringUp(int port) { Control("/control/listener?up=" + std::to_string(port)); }
 
     // This test's requests `method` `path` meet `fault` on the service (see
-    // quorvex_test_service.py), `times` times (0: always).
-    void Fault(const std::string& method, const std::string& path, const std::string& fault, int times = 0) {
+    // quorvex_test_service.py), `times` times (0: always); with `when`, only
+    // those whose query has that key.
+    void Fault(const std::string& method, const std::string& path, const std::string& fault, int times = 0,
+               const std::string& when = {}) {
         Control("/control/fault?method=" + method + "&path=" + path + "&fault=" + fault +
-                    (times > 0 ? "&times=" + std::to_string(times) : ""),
+                    (times > 0 ? "&times=" + std::to_string(times) : "") + (when.empty() ? "" : "&when=" + when),
                 user);
     }
     // Visit `id` as this test's account finds it on the service.

@@ -38,15 +38,22 @@ A listener that comes and goes, for a service that is down and back:
   GET /control/listener?up=N      port N starts answering like "good"
 
 Per account (the user name with its suffix), so tests side by side keep apart:
-  GET /control/member?id=N&height=H   member N's body data now says height H
-                                      (millimetres), updated now
+  GET /control/member?id=N&height=H[&updated=T]
+                                      member N's body data now says height H
+                                      (millimetres), updated now (or at T, ISO, UTC)
   GET /control/users?garbled=1        every member list page of the account is not JSON
   GET /control/visit?userid=N&login=T member N's last visit was logged in at T (ISO, UTC)
-  GET /control/fault?method=M&path=P&fault=F[&times=N]
+  GET /control/visit?userid=N&created=1
+                                      member N's last visit is the one the account
+                                      created last for it (once it made one)
+  GET /control/fault?method=M&path=P&fault=F[&times=N][&when=K]
                                       the account's requests M P (the path without
-                                      query) meet fault F, N times (default: always):
+                                      query; with K, only those whose query has
+                                      the key K) meet fault F, N times (default:
+                                      always):
                                       status=N   that status
                                       drop       carried out, then closed unanswered
+                                      late=S     carried out, answered S seconds later
                                       html, empty  status 200 with that body
                                       cut        status 200, the body cut short
                                       endless    status 200, a body that never ends
@@ -171,12 +178,14 @@ TRAININGS = {1: [programme(70, 1, "Kraft", True, [])],
              4: [programme(73, 4, "Waage", True, [501])]}
 # Changes per account: {(user, member id): (height, updated)}, {user: garbled},
 # {(user, method, path): [fault, times left or None]}, {(user, visit id): visit},
-# {(user, member id): login of the last visit}.
+# {(user, member id): login of the last visit}, {(user, member id): id of the
+# visit the account created last for the member, None before the first}.
 HEIGHTS = {}
 GARBLED = set()
 FAULTS = {}
 VISITS = {}
 LOGINS = {}
+CREATED = {}
 
 # --- request handling -----------------------------------------------------------
 
@@ -249,12 +258,15 @@ def control_account(path, query, user):
                     del FAULTS[key]
             else:
                 times = int(query["times"]) if "times" in query else None
-                FAULTS[(user, query["method"], query["path"])] = [query["fault"], times]
+                FAULTS[(user, query["method"], query["path"])] = [query["fault"], times, query.get("when")]
     elif path == "/control/visit":
         with LOG_LOCK:
-            LOGINS[(user, int(query["userid"]))] = query["login"]
+            if "created" in query:
+                CREATED.setdefault((user, int(query["userid"])), None)
+            else:
+                LOGINS[(user, int(query["userid"]))] = query["login"]
     elif path == "/control/member":
-        updated = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())
+        updated = query.get("updated") or time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())
         with LOG_LOCK:
             HEIGHTS[(user, int(query["id"]))] = (int(query["height"]), updated)
     else:
@@ -287,6 +299,9 @@ def route(method, path, query, body, base, user=None):
         visit = LAST_VISITS.get(uid)
         with LOG_LOCK:
             login = LOGINS.get((user, uid))
+            created = CREATED.get((user, uid))
+            if created is not None and (user, created) in VISITS:
+                visit, login = json.loads(json.dumps(VISITS[(user, created)])), None
         if visit and login:
             visit = dict(visit, login=login)
         return 200, [visit] if visit and query.get("last") == "1" else []
@@ -305,6 +320,8 @@ def route(method, path, query, body, base, user=None):
                 record.setdefault(key, value)
             with LOG_LOCK:
                 VISITS[(user, record["id"])] = json.loads(json.dumps(record))
+                if (user, record.get("user")) in CREATED:
+                    CREATED[(user, record["user"])] = record["id"]
         else:
             with LOG_LOCK:
                 holder = account_visit(user, record.get("visit"))
@@ -326,10 +343,10 @@ def account_visit(user, vid):
     return VISITS[(user, vid)]
 
 
-def take_fault(user, method, path):
+def take_fault(user, method, path, query):
     with LOG_LOCK:
         entry = FAULTS.get((user, method, path))
-        if not entry:
+        if not entry or entry[2] is not None and entry[2] not in query:
             return None
         if entry[1] is not None:
             entry[1] -= 1
@@ -384,7 +401,7 @@ class Handler(BaseHTTPRequestHandler):
                              [("WWW-Authenticate", 'Basic realm="Quorvex"')])
         if "delay" in query:
             pause(float(query["delay"]))
-        fault = take_fault(user, method, url.path) or query.get("body")
+        fault = take_fault(user, method, url.path, query) or query.get("body")
         if fault and fault.startswith("status="):
             query["status"] = fault[len("status="):]
         if fault in ("html", "empty"):
@@ -410,6 +427,9 @@ class Handler(BaseHTTPRequestHandler):
             self.server.log({"event": "dropped", "listener": self.server.name, "path": self.path})
             self.close_connection = True
             return
+        if fault and fault.startswith("late="):
+            self.server.log({"event": "carried_out", "listener": self.server.name, "path": self.path})
+            pause(float(fault[len("late="):]))
         payload = b"<html>Bad gateway</html>" if value is None else json.dumps(value).encode("utf-8")
         self.send(status, payload)
 
