@@ -208,6 +208,16 @@ void SqlTransaction::End() {
     for (const auto& text : held) platform::ShowMessage(text);
 }
 
+ReadTransaction::ReadTransaction(sqlite3* handle) {
+    if (handle && sqlite3_get_autocommit(handle) && ExecSql(handle, "BEGIN")) handle_ = handle;
+}
+
+// Ending a transaction that only read releases the lock; committing, not
+// rolling back, so that nothing written inside it by mistake is lost.
+ReadTransaction::~ReadTransaction() {
+    if (handle_ && !sqlite3_get_autocommit(handle_) && !ExecSql(handle_, "COMMIT")) ExecSql(handle_, "ROLLBACK");
+}
+
 std::string QuoteIdentifier(const std::string& name) {
     std::string out = "\"";
     for (const char c : name) {

@@ -102,6 +102,22 @@ private:
     std::string error_;
 };
 
+// Reads that belong together, under one shared lock of the file: the engine
+// locks the file and checks it for changes once, not once per statement, and
+// every read sees the same state of the file. Nothing is begun when a
+// transaction is already open on the connection. Only for reads that run to
+// their end at once: the lock keeps other programs from writing meanwhile.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* handle);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* handle_ = nullptr;  // set while this object holds a transaction
+};
+
 // "name" with embedded quotes doubled: a table or column name as an identifier.
 std::string QuoteIdentifier(const std::string& name);
 
