@@ -15,6 +15,8 @@ class CaKyrDatabase;
 
 namespace db {
 
+struct KeptStatement;
+
 class SqlStatement {
 public:
     enum class Reuse { No, Yes };
@@ -63,7 +65,7 @@ public:
 private:
     sqlite3* handle_;
     sqlite3_stmt* stmt_ = nullptr;
-    bool kept_ = false;
+    KeptStatement* kept_ = nullptr;  // the kept statement lent to this object
 };
 
 // Finalizes the statements kept for a connection; called before it closes.

@@ -19,8 +19,7 @@ void PersonTestCache::Put(int personId, TestList tests) {
         return;
     }
     ReadWithout_.erase(personId);
-    TestList& list = Entries_[personId];
-    list = std::move(tests);
+    TestList& list = Entries_.try_emplace(personId, std::move(tests)).first->second;
     for (auto it = list.begin(); it != list.end(); ++it) Index(personId, it);
 }
 
