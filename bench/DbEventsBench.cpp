@@ -6,6 +6,7 @@
 // 2. Loading all groups and persons plus the tests of 1,000 persons through
 //    the data manager, against a bare prepared-statement read of the same rows
 //    (goal: ratio at most 1.5).
+// The program fails when a ratio is above its goal.
 #include "BenchRegister.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
@@ -20,6 +21,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr double kPollGoal = 1.2;  // large / small log
+constexpr double kLoadGoal = 1.5;  // data manager / bare read
 
 std::vector<std::uint8_t> StandardKey() {
     std::vector<std::uint8_t> key;
@@ -165,7 +168,7 @@ int main() {
     if (listener.events != 4000) std::printf("(delivered %ld of 4000 events)\n", listener.events);
     std::printf("poll with 1,000 log rows:   %.5f s per 200 rounds\n", small);
     std::printf("poll with 100,000 log rows: %.5f s per 200 rounds\n", large);
-    std::printf("ratio large / small log: %.2f (goal: at most 1.2)\n", large / small);
+    std::printf("ratio large / small log: %.2f (goal: at most %.1f)\n", large / small, kPollGoal);
 
     const std::string file = (dir / "register.s3db").string();
     FillRegister(file);
@@ -181,7 +184,8 @@ int main() {
     }
     std::printf("data manager: %.4f s for %zu rows\n", manager, rowsManager);
     std::printf("bare read:    %.4f s for %zu rows\n", bare, rowsBare);
-    std::printf("ratio data manager / bare read: %.2f (goal: at most 1.5)\n", manager / bare);
+    std::printf("ratio data manager / bare read: %.2f (goal: at most %.1f)\n", manager / bare, kLoadGoal);
     std::filesystem::remove_all(dir);
-    return rowsManager == rowsBare ? 0 : 2;
+    if (rowsManager != rowsBare) return 2;
+    return large / small <= kPollGoal && manager / bare <= kLoadGoal ? 0 : 3;
 }

@@ -1,6 +1,7 @@
 // Loading 10,000 persons and 100,000 tests from an enciphered file through the
 // table controllers, against a bare prepared-statement loop over the same rows
-// in the same run. Prints both times and their ratio beside the goal.
+// in the same run. Prints both times and their ratio beside the goal and fails
+// above it.
 #include "BenchRegister.h"
 #include "db/CGroupKyrDataCtrl.h"
 #include "db/CKyrBTestDataCtrl.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int kGroups = 100;
 constexpr int kPersons = 10000;
 constexpr int kTests = 100000;
-constexpr double kGoal = 1.5;  // table classes / bare loop
+constexpr double kGoal = 1.2;  // table classes / bare loop
 constexpr int kRounds = 5;
 
 // What the table classes load, read row by row with one statement per table.
@@ -76,13 +77,18 @@ std::size_t LoadThroughTables(CaKyrDatabase& db) {
     std::list<CKyrGroup> groups;
     groupTable.LoadGroups(groups);
     std::size_t rows = groups.size();
-    TestList tests;
+    // A person's tests are kept until the next person's, as the bare loop
+    // keeps its rows: holding all 100,000 would time the memory the system
+    // hands out for them (given back between rounds) rather than the reading.
     for (auto& g : groups) {
         personTable.LoadPersons(g);
         rows += g.Persons.size();
-        for (auto& p : g.Persons) testTable.LoadPersonTests(&p, tests);
+        for (auto& p : g.Persons) {
+            TestList tests;
+            testTable.LoadPersonTests(&p, tests);
+            rows += tests.size();
+        }
     }
-    rows += tests.size();
     return rows;
 }
 
@@ -122,5 +128,6 @@ int main() {
     std::printf("ratio table classes / bare loop: %.2f (goal: <= %.1f)\n", tables / bare, kGoal);
     db.Close();
     std::filesystem::remove_all(dir);
-    return rowsTables == rowsBare ? 0 : 2;
+    if (rowsTables != rowsBare) return 2;
+    return tables / bare <= kGoal ? 0 : 3;
 }

@@ -123,26 +123,58 @@ int CKyrBDataManager::CountTests(const CKyrGroup* group, const CKyrPerson* perso
     return TestTable->CountPersonTests(nullptr);
 }
 
-// A failed read is shown: the person's list must not look as if it had no tests.
+namespace {
+
+// Members whose tests are read along with those of the person asked for.
+constexpr std::size_t kReadAhead = 64;
+
+}  // namespace
+
+// A list asks for its members' tests one after another, and a read of its own
+// for each would lock the shared file and check it for changes every time:
+// the next members' tests are read along, under the same lock. A member whose
+// read fails is left for its own turn, which reports it. A failed read is
+// shown: the person's list must not look as if it had no tests.
 int CKyrBDataManager::LoadPersonTests(CKyrPerson* person) {
-    TestList tests;
-    if (TestTable->LoadPersonTests(person, tests)) {
-        TestCache.Put(person->ID, std::move(tests));
-        return 1;
+    sqlite3* handle = Database->GetHandle();
+    std::string reason = "no database connection";
+    {
+        db::ReadTransaction together(handle);
+        if (ReadPersonTests(person)) {
+            for (CKyrPerson* next : UnreadMembersAfter(*person, kReadAhead))
+                if (!ReadPersonTests(next)) break;
+            return 1;
+        }
+        if (handle) reason = sqlite3_errmsg(handle);  // before the end of the transaction replaces it
     }
-    if (person) {
-        sqlite3* handle = Database->GetHandle();
-        const std::string reason = handle ? sqlite3_errmsg(handle) : "no database connection";
-        db::ReportToUser(
-            platform::FormatStr(platform::LoadStr(9207), {person->FirstName, person->LastName, reason}));
-    }
+    if (person)
+        db::ReportToUser(platform::FormatStr(platform::LoadStr(9207), {person->FirstName, person->LastName, reason}));
     return -1;
+}
+
+bool CKyrBDataManager::ReadPersonTests(CKyrPerson* person) {
+    TestList tests;
+    if (!TestTable->LoadPersonTests(person, tests)) return false;
+    TestCache.Put(person->ID, std::move(tests));
+    return true;
+}
+
+std::vector<CKyrPerson*> CKyrBDataManager::UnreadMembersAfter(const CKyrPerson& person, std::size_t count) {
+    std::vector<CKyrPerson*> unread;
+    CKyrGroup* group = FindGroup(person.GroupID);
+    if (!group) return unread;
+    auto member = std::find_if(group->Persons.begin(), group->Persons.end(),
+                               [&](const CKyrPerson& m) { return &m == &person; });
+    if (member == group->Persons.end()) return unread;
+    for (++member; member != group->Persons.end() && unread.size() < count; ++member)
+        if (!TestCache.Read(member->ID)) unread.push_back(&*member);
+    return unread;
 }
 
 int CKyrBDataManager::LoadAllTests() {
     for (auto& group : GroupList)
         for (auto& member : group.Persons)
-            if (LoadPersonTests(&member) != 1) return -1;
+            if (!TestCache.Read(member.ID) && LoadPersonTests(&member) != 1) return -1;
     return 1;
 }
 
@@ -153,10 +185,11 @@ bool CKyrBDataManager::PreloadTests(int tests) {
             for (auto member = group->Persons.rbegin(); member != group->Persons.rend(); ++member)
                 PreloadQueue.push_back(member->ID);
     }
+    db::ReadTransaction together(Database->GetHandle());
     for (int read = 0; !PreloadQueue.empty() && read < tests;) {
         CKyrPerson* person = FindPerson(PreloadQueue.back());
         PreloadQueue.pop_back();
-        if (!person || TestCache.contains(person->ID)) continue;
+        if (!person || TestCache.Read(person->ID)) continue;
         TestList loaded;
         if (!TestTable->LoadPersonTests(person, loaded)) {
             PreloadQueue.clear();
@@ -169,7 +202,7 @@ bool CKyrBDataManager::PreloadTests(int tests) {
 }
 
 CKyrCompleteVavovuTest* CKyrBDataManager::FirstTest(CKyrPerson* person) {
-    if (!person || (!TestCache.contains(person->ID) && LoadPersonTests(person) != 1)) {
+    if (!person || (!TestCache.Read(person->ID) && LoadPersonTests(person) != 1)) {
         TestCache.EndWalk();
         return nullptr;
     }

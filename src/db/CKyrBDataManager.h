@@ -42,7 +42,9 @@ public:
     // One walk over a person's cached tests; the first call loads them.
     CKyrCompleteVavovuTest* FirstTest(CKyrPerson* person);
     CKyrCompleteVavovuTest* NextTest();
-    int LoadPersonTests(CKyrPerson* person);  // 1 loaded, -1 failed (shown)
+    // 1 loaded, -1 failed (shown). The tests of the group's next members not
+    // read yet come with them (see the definition).
+    int LoadPersonTests(CKyrPerson* person);
     int LoadAllTests();
     // Reads the tests of persons whose tests are not cached yet, about
     // `tests` of them per call, for the program to call while it waits for
@@ -114,6 +116,11 @@ protected:
     int PrepareOldTests(COldDatabase& old, const std::list<CKyrGroup>& groups) override;
 
 private:
+    // Reads the person's tests into the cache; false when the table could not be read.
+    bool ReadPersonTests(CKyrPerson* person);
+    // Up to `count` members after the person in its group's list whose tests
+    // have not been read; none for a person that is not the model's.
+    std::vector<CKyrPerson*> UnreadMembersAfter(const CKyrPerson& person, std::size_t count);
     void CreateTables();
     void DeleteTables();
     void StampVersion();

@@ -15,13 +15,14 @@
 
 namespace db {
 
-namespace {
-
 // Compiled statements kept per connection and text; one user at a time.
 struct KeptStatement {
     sqlite3_stmt* stmt = nullptr;
     bool inUse = false;
 };
+
+namespace {
+
 std::mutex keptMutex;
 std::map<std::pair<sqlite3*, std::string>, KeptStatement> kept;
 
@@ -47,7 +48,7 @@ SqlStatement::SqlStatement(sqlite3* handle, const std::string& sql, Reuse reuse)
             }
             entry.inUse = true;
             stmt_ = entry.stmt;
-            kept_ = true;
+            kept_ = &entry;
             return;
         }
     }
@@ -66,8 +67,7 @@ SqlStatement::~SqlStatement() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     std::lock_guard lock(keptMutex);
-    for (auto& [key, entry] : kept)
-        if (entry.stmt == stmt_) entry.inUse = false;
+    kept_->inUse = false;
 }
 
 void FinalizeKeptStatements(sqlite3* handle) {
@@ -206,6 +206,16 @@ void SqlTransaction::End() {
     const std::vector<std::string> held = std::move(heldReports);
     heldReports.clear();
     for (const auto& text : held) platform::ShowMessage(text);
+}
+
+ReadTransaction::ReadTransaction(sqlite3* handle) {
+    if (handle && sqlite3_get_autocommit(handle) && ExecSql(handle, "BEGIN")) handle_ = handle;
+}
+
+// Ending a transaction that only read releases the lock; committing, not
+// rolling back, so that nothing written inside it by mistake is lost.
+ReadTransaction::~ReadTransaction() {
+    if (handle_ && !sqlite3_get_autocommit(handle_) && !ExecSql(handle_, "COMMIT")) ExecSql(handle_, "ROLLBACK");
 }
 
 std::string QuoteIdentifier(const std::string& name) {

@@ -15,6 +15,8 @@ class CaKyrDatabase;
 
 namespace db {
 
+struct KeptStatement;
+
 class SqlStatement {
 public:
     enum class Reuse { No, Yes };
@@ -63,7 +65,7 @@ public:
 private:
     sqlite3* handle_;
     sqlite3_stmt* stmt_ = nullptr;
-    bool kept_ = false;
+    KeptStatement* kept_ = nullptr;  // the kept statement lent to this object
 };
 
 // Finalizes the statements kept for a connection; called before it closes.
@@ -100,6 +102,22 @@ private:
     bool holdsReports_ = false;
     std::string savepoint_;
     std::string error_;
+};
+
+// Reads that belong together, under one shared lock of the file: the engine
+// locks the file and checks it for changes once, not once per statement, and
+// every read sees the same state of the file. Nothing is begun when a
+// transaction is already open on the connection. Only for reads that run to
+// their end at once: the lock keeps other programs from writing meanwhile.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* handle);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* handle_ = nullptr;  // set while this object holds a transaction
 };
 
 // "name" with embedded quotes doubled: a table or column name as an identifier.

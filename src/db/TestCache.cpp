@@ -13,13 +13,18 @@ CKyrCompleteVavovuTest* PersonTestCache::FindTest(int testId) const {
 void PersonTestCache::Index(int personId, TestList::iterator test) { ById_.emplace(test->ID, Copy{personId, test}); }
 
 void PersonTestCache::Put(int personId, TestList tests) {
-    if (tests.empty() || Entries_.contains(personId)) return;
-    TestList& list = Entries_[personId];
-    list = std::move(tests);
+    if (Entries_.contains(personId)) return;
+    if (tests.empty()) {
+        ReadWithout_.insert(personId);
+        return;
+    }
+    ReadWithout_.erase(personId);
+    TestList& list = Entries_.try_emplace(personId, std::move(tests)).first->second;
     for (auto it = list.begin(); it != list.end(); ++it) Index(personId, it);
 }
 
 CKyrCompleteVavovuTest& PersonTestCache::Append(int personId, const CKyrCompleteVavovuTest& test) {
+    ReadWithout_.erase(personId);
     TestList& list = Entries_[personId];
     list.push_back(test);
     Index(personId, std::prev(list.end()));
@@ -54,6 +59,7 @@ void PersonTestCache::RemoveTest(int testId) {
 }
 
 void PersonTestCache::RemovePerson(int personId) {
+    ReadWithout_.erase(personId);
     const auto entry = Entries_.find(personId);
     if (entry == Entries_.end()) return;
     for (auto test = entry->second.begin(); test != entry->second.end(); ++test) Unindex(test);
@@ -64,6 +70,7 @@ void PersonTestCache::RemovePerson(int personId) {
 void PersonTestCache::Clear() {
     ById_.clear();
     Entries_.clear();
+    ReadWithout_.clear();
     Walking_ = false;
 }
 

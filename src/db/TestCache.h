@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 using TestList = std::list<CKyrCompleteVavovuTest>;
 
@@ -19,6 +20,9 @@ public:
     using Entries = std::map<int, TestList>;
 
     bool contains(int personId) const { return Entries_.contains(personId); }
+    // Whether the person's tests have been read: an entry, or read without
+    // any and none added since.
+    bool Read(int personId) const { return contains(personId) || ReadWithout_.contains(personId); }
     std::size_t count(int personId) const { return Entries_.count(personId); }
     std::size_t size() const { return Entries_.size(); }
     const TestList& at(int personId) const { return Entries_.at(personId); }
@@ -29,7 +33,8 @@ public:
     // to another person may be cached under both until the next reload; the
     // copy of the person with the lower ID answers.
     CKyrCompleteVavovuTest* FindTest(int testId) const;
-    // The tests read for a person that has no entry yet (none: no entry made).
+    // The tests read for a person that has no entry yet (none: no entry made,
+    // the person is marked read).
     void Put(int personId, TestList tests);
     // Appends a copy to the person's list, making the entry when there is none.
     CKyrCompleteVavovuTest& Append(int personId, const CKyrCompleteVavovuTest& test);
@@ -54,6 +59,7 @@ private:
     void Erase(Entries::iterator entry, TestList::iterator test);
 
     Entries Entries_;
+    std::unordered_set<int> ReadWithout_;  // persons read without tests
     std::unordered_multimap<int, Copy> ById_;
     int WalkPerson_ = 0;
     TestList::iterator WalkPos_;

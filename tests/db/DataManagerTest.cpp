@@ -1553,3 +1553,52 @@ TEST_F(DataManagerTest, ManyTestsReadTheSameDetailsInOneQueryPerTable) {
     }
     EXPECT_TRUE(m->LoadTestDetails(std::vector<CKyrCompleteVavovuTest*>{}));
 }
+
+// A list asks for its members' tests one after another: the group's tests are
+// read under one lock of the shared file, and a member without tests is not
+// asked for again until a test of it arrives.
+TEST_F(DataManagerTest, AGroupsTestsAreReadUnderOneLockAndOnce) {
+    int groupId = 0;
+    std::map<std::string, std::vector<std::string>> made = {
+        {"A", {"A1", "A2"}}, {"B", {}}, {"C", {"C1"}}, {"D", {}}, {"E", {"E1", "E2", "E3"}}};
+    {
+        auto m = OpenManager();
+        CKyrGroup* g = AddGroup(*m, "G");
+        groupId = g->ID;
+        for (const auto& [last, names] : made) {
+            CKyrPerson* p = AddPerson(*m, g, last);
+            for (const std::string& name : names) {
+                CKyrCompleteVavovuTest t(p);
+                t.SetName(name);
+                ASSERT_TRUE(m->AddTest(t));
+            }
+        }
+    }
+    auto m = OpenManager();
+    CKyrGroup* g = m->FindGroup(groupId);
+    ASSERT_TRUE(g);
+    // What the walks run: BEGIN opens the one lock, each read names its table.
+    std::vector<std::string> ran;
+    sqlite3_trace_v2(m->GetDatabase()->GetHandle(), SQLITE_TRACE_STMT, [](unsigned, void* log, void*, void* sql) {
+        static_cast<std::vector<std::string>*>(log)->push_back(static_cast<const char*>(sql));
+        return 0;
+    }, &ran);
+    const auto count = [&](const std::string& part) {
+        return std::count_if(ran.begin(), ran.end(), [&](const std::string& sql) { return sql.find(part) != std::string::npos; });
+    };
+    for (int walk = 0; walk < 2; ++walk) {
+        SCOPED_TRACE(walk);
+        for (CKyrPerson& p : g->Persons) EXPECT_EQ(CachedNames(*m, &p), made[p.LastName]) << p.LastName;
+        EXPECT_EQ(count("BEGIN"), 1);
+        EXPECT_EQ(count("FROM VavovuTests WHERE PersonID"), 5);
+    }
+    sqlite3_trace_v2(m->GetDatabase()->GetHandle(), 0, nullptr, nullptr);
+
+    CKyrPerson* b = nullptr;
+    for (CKyrPerson& p : g->Persons)
+        if (p.LastName == "B") b = &p;
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(Peer().Exec(OtherProgramsTest(100, b->ID, "B1")));
+    Poll();
+    EXPECT_EQ(CachedNames(*m, b), (std::vector<std::string>{"B1"}));
+}
