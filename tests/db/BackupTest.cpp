@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <fcntl.h>
 #include <grp.h>
@@ -260,8 +262,10 @@ std::string AsUser(const std::function<std::string()>& work) {
 }
 
 // The unix file layer under its own name, counting the bytes read through it,
-// so that a test sees how far a copy got; `onRead` runs after each read. Every
-// file the layer opens here has the same methods.
+// so that a test sees how far a copy got; `onRead` runs after each read. A
+// database file and its journal or WAL have methods of different kinds (only
+// the first one's lock and close release the process's lock records of the
+// file), so each kind keeps a counting table of its own.
 class CountingUnixFiles {
 public:
     CountingUnixFiles() {
@@ -284,27 +288,36 @@ public:
     std::function<void(std::uint64_t)> onRead;
 
 private:
+    // First member: a file's methods pointer leads back to the real table.
+    struct Counted {
+        sqlite3_io_methods methods;
+        const sqlite3_io_methods* real;
+    };
+
     static int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
         const int rc = self_->real_->xOpen(self_->real_, name, file, flags, outFlags);
         if (rc != SQLITE_OK || !file->pMethods) return rc;
-        self_->realMethods_ = file->pMethods;
-        self_->methods_ = *file->pMethods;
-        self_->methods_.xRead = &Read;
-        file->pMethods = &self_->methods_;
+        file->pMethods = &self_->CountedFor(file->pMethods).methods;
         return rc;
     }
     static int Read(sqlite3_file* file, void* out, int count, sqlite3_int64 offset) {
-        const int rc = self_->realMethods_->xRead(file, out, count, offset);
+        const int rc = reinterpret_cast<const Counted*>(file->pMethods)->real->xRead(file, out, count, offset);
         const std::uint64_t total = self_->bytesRead += static_cast<std::uint64_t>(count);
         if (self_->onRead) self_->onRead(total);
         return rc;
+    }
+    const Counted& CountedFor(const sqlite3_io_methods* real) {
+        std::lock_guard lock(mutex_);
+        auto [at, added] = counted_.try_emplace(real, Counted{*real, real});
+        if (added) at->second.methods.xRead = &Read;
+        return at->second;
     }
 
     static inline CountingUnixFiles* self_ = nullptr;
     sqlite3_vfs* real_ = nullptr;
     sqlite3_vfs vfs_{};
-    const sqlite3_io_methods* realMethods_ = nullptr;
-    sqlite3_io_methods methods_{};
+    std::mutex mutex_;
+    std::map<const sqlite3_io_methods*, Counted> counted_;  // nodes stay where they are
 };
 
 class BackupTest : public DbTest {
@@ -604,6 +617,8 @@ TEST_F(BackupTest, WalOfAProgramThatEndedIsArchivedWithItsFile) {
     EXPECT_EQ(Tested(), "ok");
     EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), "kyr.s3db\nzweite.s3db\nzweite.s3db-wal\n");
     EXPECT_EQ(ArchivedSecondFile(), "ok 600 0");
+    // The copy under the exclusive lock left no lock behind in this process.
+    EXPECT_TRUE(killed::Exec(second, otherKey, "BEGIN EXCLUSIVE; COMMIT;"));
 }
 
 // A file in WAL mode that was closed cleanly has no "-wal"; another program
@@ -632,6 +647,9 @@ TEST_F(BackupTest, WalFileWithoutItsWalIsNotChangedUnderTheCopy) {
             ASSERT_TRUE(Backup()) << ::testing::PrintToString(Texts());
         }
         EXPECT_EQ(committed, enciphered ? 300 : 0);  // ran during the copy, or the copy kept it out
+        // The copy left no lock behind in this process: a connection of its
+        // own writes the file at once.
+        EXPECT_TRUE(killed::Exec(second, key, "BEGIN EXCLUSIVE; COMMIT;"));
         EXPECT_EQ(Tested(), "ok");
         const std::string state = std::to_string(committed);
         EXPECT_EQ(Restored("zweite.s3db", key, Pair), "ok " + state + " " + state);
