@@ -2,6 +2,7 @@
 // the imperial layout, the control box of the "VX-210", and Esc asking first.
 #include "DialogScript.h"
 #include "MeasureFixture.h"
+#include "../app/AppTestSupport.h"
 #include "measure/TManualDataInputForm.h"
 #include "measure/TSaveTestForm.h"
 #include "measure/TTestForm.h"
@@ -20,7 +21,10 @@
 
 namespace {
 
-class MeasureForms : public MeasureTest {};
+class MeasureForms : public MeasureTest {
+protected:
+    MeasureForms() { App(); }
+};
 
 TEST_F(MeasureForms, ManualEntryKeysAndAge) {
     TManualDataInputForm form(data.get(), person);
