@@ -2,7 +2,6 @@
 // the imperial layout, the control box of the "VX-210", and Esc asking first.
 #include "DialogScript.h"
 #include "MeasureFixture.h"
-#include "../app/AppTestSupport.h"
 #include "measure/TManualDataInputForm.h"
 #include "measure/TSaveTestForm.h"
 #include "measure/TTestForm.h"
@@ -21,10 +20,7 @@
 
 namespace {
 
-class MeasureForms : public MeasureTest {
-protected:
-    MeasureForms() { App(); }
-};
+class MeasureForms : public MeasureTest {};
 
 TEST_F(MeasureForms, ManualEntryKeysAndAge) {
     TManualDataInputForm form(data.get(), person);
