@@ -8,21 +8,21 @@
 #   scripts/asan.sh gui               the windows' tests: the test programs of the
 #                                     labels app, browser, analysis, reports and
 #                                     measure, offscreen (those under Xvfb, named
-#                                     *Xvfb*, are left out); leaks are not looked
-#                                     for there, as Qt keeps its own objects to
-#                                     the end of the process
+#                                     *Xvfb*, are left out); leaks are reported
+#                                     but those of the font library's own
+#                                     configuration (scripts/lsan-qt.supp)
 #   scripts/asan.sh TARGET LABEL      one test program, the tests of one label
 # JOBS sets the number of build and test jobs (default 4).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
 jobs="${JOBS:-4}"
-leaks=1
+lsan=""
 if [ "${1:-}" = gui ]; then
   targets=(app_tests app_import_tests app_manual_tests browser_tests analysis_tests analysis_view_tests
            reports_tests measure_tests measure_dialog_tests)
   selections=("-L ^(app|browser|analysis|reports|measure)$ -E Xvfb")
-  leaks=0
+  lsan="suppressions=$root/scripts/lsan-qt.supp"
 elif [ $# -gt 0 ]; then
   targets=("$1")
   selections=("-L ${2:-db}")
@@ -43,7 +43,8 @@ cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 cd "$build"
 for selection in "${selections[@]}"; do
   # shellcheck disable=SC2086  # a selection is an option and its value
-  ASAN_OPTIONS="halt_on_error=1:detect_leaks=$leaks ${ASAN_OPTIONS:-}" \
+  ASAN_OPTIONS="halt_on_error=1:detect_leaks=1 ${ASAN_OPTIONS:-}" \
+  LSAN_OPTIONS="$lsan ${LSAN_OPTIONS:-}" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1 ${UBSAN_OPTIONS:-}" \
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" $selection
 done

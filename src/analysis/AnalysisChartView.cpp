@@ -38,6 +38,15 @@ void HideFromLegend(QChart* chart, QAbstractSeries* series) {
     for (QLegendMarker* m : chart->legend()->markers(series)) m->setVisible(false);
 }
 
+// An area between two lines. The area series does not take the lines it is
+// given; as its children they go with it when the chart is cleared.
+QAreaSeries* Area(QLineSeries* upper, QLineSeries* lower) {
+    auto* area = new QAreaSeries(upper, lower);
+    upper->setParent(area);
+    if (lower) lower->setParent(area);
+    return area;
+}
+
 // A rectangle from (x0, y0) to (x1, y1) as an area series.
 QAreaSeries* Rectangle(double x0, double x1, double y0, double y1) {
     auto* upper = new QLineSeries;
@@ -46,7 +55,7 @@ QAreaSeries* Rectangle(double x0, double x1, double y0, double y1) {
     upper->append(x1, y1);
     lower->append(x0, y0);
     lower->append(x1, y0);
-    return new QAreaSeries(upper, lower);
+    return Area(upper, lower);
 }
 
 }  // namespace
@@ -208,7 +217,7 @@ void AnalysisChartView::ShowBmi(const ChartData& data) {
             top[i] += a.Points[i].Y;
             upper->append(a.Points[i].X, top[i]);
         }
-        auto* area = new QAreaSeries(upper, lower);
+        auto* area = Area(upper, lower);
         area->setName(Q(a.Title));
         area->setColor(ToColor(a.Colour));
         area->setBorderColor(ToColor(a.Colour));

@@ -17,7 +17,9 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScatterSeries>
 #include <QStackedWidget>
@@ -26,7 +28,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -71,13 +75,26 @@ TEST_F(SingleViewTest, LeavingTheBmiPageRemovesItsSeries) {
     auto ctrl = Open();
     TViewSingleForm* view = ctrl->SingleForm;
     QChart* chart = view->ViewChart->chart();
+    // The lines that bound the areas, of the bands shown first and of the
+    // stacked areas, go with them.
+    std::vector<QPointer<QLineSeries>> lines;
+    auto keepLines = [&] {
+        for (QAbstractSeries* s : chart->series())
+            if (auto* area = qobject_cast<QAreaSeries*>(s))
+                for (QLineSeries* line : {area->upperSeries(), area->lowerSeries()})
+                    if (line) lines.emplace_back(line);
+    };
+    keepLines();
     view->ViewPC->setCurrentIndex(kBmiPage);
     EXPECT_EQ(CountSeries(chart, QAbstractSeries::SeriesTypeArea), 6);
     EXPECT_EQ(CountSeries(chart, QAbstractSeries::SeriesTypeScatter), 1);
+    keepLines();
+    EXPECT_GT(lines.size(), 12u);
     view->ViewPC->setCurrentIndex(kFatMassPage);
     EXPECT_EQ(CountSeries(chart, QAbstractSeries::SeriesTypeArea), 0);
     EXPECT_EQ(CountSeries(chart, QAbstractSeries::SeriesTypeScatter), 0);
     EXPECT_EQ(CountSeries(chart, QAbstractSeries::SeriesTypePie), 1);
+    EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [](const QPointer<QLineSeries>& l) { return l.isNull(); }));
 }
 
 TEST_F(SingleViewTest, SegmentalPageSwitchesBetweenChartAndPicture) {

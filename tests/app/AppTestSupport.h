@@ -15,7 +15,10 @@
 #include <memory>
 #include <optional>
 
+// The application object of the test program's main (AppTestMain.cpp), or
+// else one made for the rest of the run.
 inline NimbaraApplication& App() {
+    if (auto* running = dynamic_cast<NimbaraApplication*>(QCoreApplication::instance())) return *running;
     static int argc = 1;
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
