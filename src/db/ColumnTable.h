@@ -133,8 +133,8 @@ public:
     // Fills the record's members from the row's positions; Key columns
     // without a member are left to the caller.
     void Read(const SqlStatement& st, Record& r) const {
-        for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
-            const Column& c = columns_[i];
+        int i = 0;  // runs once per cell of every row read: no checked indexing
+        for (const Column& c : columns_) {
             switch (c.kind) {
             case Kind::Key:
                 if (c.intMember) r.*c.intMember = st.ColumnInt(i);
@@ -147,6 +147,7 @@ public:
             case Kind::Float: r.*c.floatMember = st.ColumnFloat(i); break;
             case Kind::Text: r.*c.textMember = st.ColumnText(i); break;
             }
+            ++i;
         }
     }
 
