@@ -1579,11 +1579,7 @@ TEST_F(DataManagerTest, ALargeGroupsTestsAreReadInBatchesEachMemberItsOwnInOrder
     auto m = OpenManager();
     CKyrGroup* g = m->FindGroup(groupId);
     ASSERT_TRUE(g);
-    std::vector<std::string> ran;
-    sqlite3_trace_v2(m->GetDatabase()->GetHandle(), SQLITE_TRACE_STMT, [](unsigned, void* log, void*, void* sql) {
-        static_cast<std::vector<std::string>*>(log)->push_back(static_cast<const char*>(sql));
-        return 0;
-    }, &ran);
+    const StatementCount reads(m->GetDatabase()->GetHandle(), {"FROM VavovuTests WHERE PersonID"});
     int index = 0;
     std::set<int> withTests;
     for (int i = 0; i < kMembers; i += 1 + i % 3) withTests.insert(i);
@@ -1595,11 +1591,8 @@ TEST_F(DataManagerTest, ALargeGroupsTestsAreReadInBatchesEachMemberItsOwnInOrder
         for (CKyrCompleteVavovuTest* t = m->FirstTest(&p); t; t = m->NextTest()) EXPECT_EQ(t->Person, &p);
         ++index;
     }
-    sqlite3_trace_v2(m->GetDatabase()->GetHandle(), 0, nullptr, nullptr);
     EXPECT_EQ(index, kMembers);
-    EXPECT_EQ(std::count_if(ran.begin(), ran.end(),
-                            [](const std::string& sql) { return sql.find("FROM VavovuTests WHERE PersonID") != std::string::npos; }),
-              2);
+    EXPECT_EQ(reads.Count(), 2);
 }
 
 TEST_F(DataManagerTest, AGroupsTestsAreReadUnderOneLockAndOnce) {
