@@ -126,25 +126,23 @@ int CKyrBDataManager::CountTests(const CKyrGroup* group, const CKyrPerson* perso
 namespace {
 
 // Members whose tests are read along with those of the person asked for.
-constexpr std::size_t kReadAhead = 64;
+constexpr std::size_t kReadAhead = CKyrBTestDataCtrl::kBatchSize - 1;
 
 }  // namespace
 
 // A list asks for its members' tests one after another, and a read of its own
-// for each would lock the shared file and check it for changes every time:
-// the next members' tests are read along, under the same lock. A member whose
-// read fails is left for its own turn, which reports it. A failed read is
-// shown: the person's list must not look as if it had no tests.
+// for each would lock the shared file and run a statement every time: the
+// next members' tests are read along, with one statement. When that read
+// fails, the person's tests are read alone, and the others are left for their
+// own turn, which reports them. A failed read is shown: the person's list
+// must not look as if it had no tests.
 int CKyrBDataManager::LoadPersonTests(CKyrPerson* person) {
     sqlite3* handle = Database->GetHandle();
     std::string reason = "no database connection";
     {
         db::ReadTransaction together(handle);
-        if (ReadPersonTests(person)) {
-            for (CKyrPerson* next : UnreadMembersAfter(*person, kReadAhead))
-                if (!ReadPersonTests(next)) break;
-            return 1;
-        }
+        if (person && ReadTestsWithNextMembers(person)) return 1;
+        if (ReadPersonTests(person)) return 1;
         if (handle) reason = sqlite3_errmsg(handle);  // before the end of the transaction replaces it
     }
     if (person)
@@ -156,6 +154,15 @@ bool CKyrBDataManager::ReadPersonTests(CKyrPerson* person) {
     TestList tests;
     if (!TestTable->LoadPersonTests(person, tests)) return false;
     TestCache.Put(person->ID, std::move(tests));
+    return true;
+}
+
+bool CKyrBDataManager::ReadTestsWithNextMembers(CKyrPerson* person) {
+    std::vector<CKyrPerson*> persons{person};
+    for (CKyrPerson* next : UnreadMembersAfter(*person, kReadAhead)) persons.push_back(next);
+    std::vector<TestList> tests;
+    if (!TestTable->LoadTestsOf(persons, tests)) return false;
+    for (std::size_t i = 0; i < persons.size(); ++i) TestCache.Put(persons[i]->ID, std::move(tests[i]));
     return true;
 }
 

@@ -118,6 +118,8 @@ protected:
 private:
     // Reads the person's tests into the cache; false when the table could not be read.
     bool ReadPersonTests(CKyrPerson* person);
+    // The person's tests and those of the next unread members of its group.
+    bool ReadTestsWithNextMembers(CKyrPerson* person);
     // Up to `count` members after the person in its group's list whose tests
     // have not been read; none for a person that is not the model's.
     std::vector<CKyrPerson*> UnreadMembersAfter(const CKyrPerson& person, std::size_t count);

@@ -3,6 +3,9 @@
 #include "db/ColumnTable.h"
 #include "db/Sql.h"
 
+#include <optional>
+#include <unordered_map>
+
 using db::SqlStatement;
 
 namespace {
@@ -66,6 +69,14 @@ int CountOf(SqlStatement& st) {
     return count;
 }
 
+// Appends the test of the statement's row, linked to the person.
+void ReadRow(const SqlStatement& st, CKyrPerson* person, TestList& tests) {
+    CKyrCompleteVavovuTest& test = tests.emplace_back(person);
+    kColumns.Read(st, test);
+    // Cached tests hold Hydration as the flag a copy makes of it.
+    test.Hydration = test.Hydration != 0.0 ? 1.0 : 0.0;
+}
+
 }  // namespace
 
 CKyrBTestDataCtrl::CKyrBTestDataCtrl(CaKyrDatabase* database) : CaKyrDataCtrl(database) {
@@ -98,14 +109,50 @@ bool CKyrBTestDataCtrl::LoadPersonTests(CKyrPerson* person, TestList& tests) {
     SqlStatement st(Handle(), "SELECT * FROM VavovuTests WHERE PersonID = ?", SqlStatement::Reuse::Yes);
     if (!st.Prepared() || !st.BindInt(1, person->ID)) return false;
     TestList loaded;
-    const bool read = db::ForEachRow(st, [&] {
-        CKyrCompleteVavovuTest& test = loaded.emplace_back(person);
-        kColumns.Read(st, test);
-        // Cached tests hold Hydration as the flag a copy makes of it.
-        test.Hydration = test.Hydration != 0.0 ? 1.0 : 0.0;
-    });
+    const bool read = db::ForEachRow(st, [&] { ReadRow(st, person, loaded); });
     if (!read) return false;
     tests.splice(tests.end(), loaded);
+    return true;
+}
+
+namespace {
+
+// "SELECT ... IN (?, ?, ...)" with one mark per person of a full batch; marks
+// left unbound are NULL and match no row, so one kept statement serves every
+// batch. Rows come by person, and within a person by ID, as the one-person
+// read gives them.
+std::string BatchReadText() {
+    std::string marks;
+    for (std::size_t i = 0; i < CKyrBTestDataCtrl::kBatchSize; ++i) marks += i ? ", ?" : "?";
+    return "SELECT * FROM VavovuTests WHERE PersonID IN (" + marks + ") ORDER BY PersonID, ID";
+}
+
+}  // namespace
+
+bool CKyrBTestDataCtrl::LoadTestsOf(const std::vector<CKyrPerson*>& persons, std::vector<TestList>& tests) {
+    if (persons.size() > kBatchSize) return false;
+    static const std::string kText = BatchReadText();
+    SqlStatement st(Handle(), kText, SqlStatement::Reuse::Yes);
+    if (!st.Prepared()) return false;
+    std::unordered_map<int, std::size_t> slotOf;  // person ID -> first position
+    for (std::size_t i = 0; i < persons.size(); ++i) {
+        if (!persons[i] || !st.BindInt(static_cast<int>(i) + 1, persons[i]->ID)) return false;
+        slotOf.try_emplace(persons[i]->ID, i);
+    }
+    std::vector<TestList> loaded(persons.size());
+    std::optional<int> personId;  // of the rows before
+    std::size_t slot = 0;
+    const bool read = db::ForEachRow(st, [&] {
+        const int rowPerson = st.ColumnInt(1);
+        if (rowPerson != personId) {  // the rows of the next person begin
+            personId = rowPerson;
+            const auto found = slotOf.find(rowPerson);
+            slot = found == slotOf.end() ? persons.size() : found->second;
+        }
+        if (slot < persons.size()) ReadRow(st, persons[slot], loaded[slot]);
+    });
+    if (!read) return false;
+    tests = std::move(loaded);
     return true;
 }
 

@@ -24,6 +24,13 @@ public:
     // Appends the person's rows to `tests`, each linked to the person. False
     // when the table could not be read (`tests` is then untouched).
     bool LoadPersonTests(CKyrPerson* person, TestList& tests);
+    // The tests of each person in `persons`, read with one statement, into
+    // the list of the same position in `tests` (resized to match): each list
+    // as LoadPersonTests gives it. A person named twice gets its rows once,
+    // at its first position. False when the table could not be read
+    // (`tests` is then untouched).
+    static constexpr std::size_t kBatchSize = 65;  // persons at most per call
+    bool LoadTestsOf(const std::vector<CKyrPerson*>& persons, std::vector<TestList>& tests);
     // The IDs of every row of the person; false when the table cannot be read.
     bool LoadPersonTestIds(int personId, std::vector<int>& ids);
     // 1 when the person has a test of exactly this name, 0 when not, -1 when

@@ -186,7 +186,8 @@ void CKyrDatabase_BDE::Close() {
 }
 
 int CKyrDatabase_BDE::CheckTable(const std::string& table) {
-    SqlStatement st(Handle, "select * from sqlite_master where type='table' and name=?");
+    // Asked for every table at each start: compiled once per connection.
+    SqlStatement st(Handle, "select * from sqlite_master where type='table' and name=?", SqlStatement::Reuse::Yes);
     if (!st.Prepared() || !st.BindText(1, table)) return -1;
     const int rc = st.Step();
     if (rc == SQLITE_ROW) return 0;

@@ -133,8 +133,8 @@ public:
     // Fills the record's members from the row's positions; Key columns
     // without a member are left to the caller.
     void Read(const SqlStatement& st, Record& r) const {
-        for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
-            const Column& c = columns_[i];
+        int i = 0;  // runs once per cell of every row read: no checked indexing
+        for (const Column& c : columns_) {
             switch (c.kind) {
             case Kind::Key:
                 if (c.intMember) r.*c.intMember = st.ColumnInt(i);
@@ -147,6 +147,7 @@ public:
             case Kind::Float: r.*c.floatMember = st.ColumnFloat(i); break;
             case Kind::Text: r.*c.textMember = st.ColumnText(i); break;
             }
+            ++i;
         }
     }
 
@@ -176,8 +177,18 @@ public:
     // a later one would otherwise take its position for good. 1 when every
     // column exists afterwards, else 0.
     int AddNewerColumns(sqlite3* handle) const {
+        // The file's columns are asked for once: a file that has them all, as
+        // at every start after the first, runs no statement per column.
+        std::vector<std::string> present;
+        if (!ColumnNames(handle, table_, present)) return 0;
+        const auto has = [&](const char* name) {
+            for (const std::string& p : present)
+                if (sqlite3_stricmp(p.c_str(), name) == 0) return true;
+            return false;
+        };
         for (const Column& c : columns_)
-            if (c.addedDefault && AddColumnIfMissing(handle, table_, c.name, c.type, c.addedDefault) != 1)
+            if (c.addedDefault && !has(c.name) &&
+                AddColumnIfMissing(handle, table_, c.name, c.type, c.addedDefault) != 1)
                 return 0;
         return 1;
     }

@@ -293,12 +293,19 @@ int InsertWithNextId(CaKyrDatabase& database, SqlStatement& insert, const std::s
 }
 
 int HasColumn(sqlite3* handle, const std::string& table, const std::string& column) {
+    std::vector<std::string> names;
+    if (!ColumnNames(handle, table, names)) return -1;
+    for (const std::string& name : names)
+        if (sqlite3_stricmp(name.c_str(), column.c_str()) == 0) return 1;
+    return 0;
+}
+
+bool ColumnNames(sqlite3* handle, const std::string& table, std::vector<std::string>& names) {
     SqlStatement st(handle, "SELECT name FROM pragma_table_info(?)");
-    if (!st.Prepared() || !st.BindText(1, table)) return -1;
+    if (!st.Prepared() || !st.BindText(1, table)) return false;
     int rc;
-    while ((rc = st.Step()) == SQLITE_ROW)
-        if (sqlite3_stricmp(st.ColumnText(0).c_str(), column.c_str()) == 0) return 1;
-    return rc == SQLITE_DONE ? 0 : -1;
+    while ((rc = st.Step()) == SQLITE_ROW) names.push_back(st.ColumnText(0));
+    return rc == SQLITE_DONE;
 }
 
 namespace {

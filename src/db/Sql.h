@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CaKyrDatabase;
 
@@ -158,6 +159,9 @@ int InsertWithNextId(CaKyrDatabase& database, SqlStatement& insert, const std::s
 // Whether the table has the column: 1 yes, 0 no (also when there is no such
 // table), -1 the file could not be asked.
 int HasColumn(sqlite3* handle, const std::string& table, const std::string& column);
+// The names of the table's columns (none when there is no such table); false
+// when the file could not be asked.
+bool ColumnNames(sqlite3* handle, const std::string& table, std::vector<std::string>& names);
 
 // Appends a column to an older file's table and gives every existing row the
 // default, in one transaction, so that a column never arrives without its

@@ -1,5 +1,6 @@
 #include "platform/Cp1252.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -146,6 +147,10 @@ std::string Utf8ToStoredBytes(std::string_view utf8) {
 }
 
 std::string StoredBytesToUtf8(std::string_view bytes) {
+    // Most stored texts are plain ASCII, the same in both encodings: copied
+    // whole rather than decoded and appended byte by byte.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(bytes);
     return IsNonAsciiUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
 }
 

@@ -1557,6 +1557,44 @@ TEST_F(DataManagerTest, ManyTestsReadTheSameDetailsInOneQueryPerTable) {
 // A list asks for its members' tests one after another: the group's tests are
 // read under one lock of the shared file, and a member without tests is not
 // asked for again until a test of it arrives.
+// Tests stored in turns give each member rows between the rows of others:
+// read in batches, every member still gets exactly its own, in stored order.
+TEST_F(DataManagerTest, ALargeGroupsTestsAreReadInBatchesEachMemberItsOwnInOrder) {
+    constexpr int kMembers = 70;  // more than one batch
+    int groupId = 0;
+    {
+        auto m = OpenManager();
+        CKyrGroup* g = AddGroup(*m, "G");
+        groupId = g->ID;
+        std::vector<CKyrPerson*> members;
+        for (int i = 0; i < kMembers; ++i) members.push_back(AddPerson(*m, g, "P" + std::to_string(1000 + i)));
+        for (const char* round : {"b", "a", "c"}) {
+            for (int i = 0; i < kMembers; i += 1 + i % 3) {  // some members get no tests
+                CKyrCompleteVavovuTest t(members[i]);
+                t.SetName(std::string(round) + std::to_string(i));
+                ASSERT_TRUE(m->AddTest(t));
+            }
+        }
+    }
+    auto m = OpenManager();
+    CKyrGroup* g = m->FindGroup(groupId);
+    ASSERT_TRUE(g);
+    const StatementCount reads(m->GetDatabase()->GetHandle(), {"FROM VavovuTests WHERE PersonID"});
+    int index = 0;
+    std::set<int> withTests;
+    for (int i = 0; i < kMembers; i += 1 + i % 3) withTests.insert(i);
+    for (CKyrPerson& p : g->Persons) {
+        const std::string n = std::to_string(index);
+        const std::vector<std::string> expected =
+            withTests.contains(index) ? std::vector<std::string>{"b" + n, "a" + n, "c" + n} : std::vector<std::string>{};
+        EXPECT_EQ(CachedNames(*m, &p), expected) << p.LastName;
+        for (CKyrCompleteVavovuTest* t = m->FirstTest(&p); t; t = m->NextTest()) EXPECT_EQ(t->Person, &p);
+        ++index;
+    }
+    EXPECT_EQ(index, kMembers);
+    EXPECT_EQ(reads.Count(), 2);
+}
+
 TEST_F(DataManagerTest, AGroupsTestsAreReadUnderOneLockAndOnce) {
     int groupId = 0;
     std::map<std::string, std::vector<std::string>> made = {
@@ -1590,7 +1628,7 @@ TEST_F(DataManagerTest, AGroupsTestsAreReadUnderOneLockAndOnce) {
         SCOPED_TRACE(walk);
         for (CKyrPerson& p : g->Persons) EXPECT_EQ(CachedNames(*m, &p), made[p.LastName]) << p.LastName;
         EXPECT_EQ(count("BEGIN"), 1);
-        EXPECT_EQ(count("FROM VavovuTests WHERE PersonID"), 5);
+        EXPECT_EQ(count("FROM VavovuTests WHERE PersonID"), 1);  // one statement for the five members
     }
     sqlite3_trace_v2(m->GetDatabase()->GetHandle(), 0, nullptr, nullptr);
 
