@@ -56,6 +56,17 @@ std::string FileErrorText(int error) {
     return FormatStr(LoadStr(9945), {std::to_string(error), std::strerror(error)});
 }
 
+bool ReadText(int fd, std::string& text) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        text.append(buffer, std::size_t(n));
+    }
+}
+
 bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::string& error) {
     bytes.clear();
     // Non-blocking, so that opening a FIFO does not wait for a writer.
@@ -70,14 +81,7 @@ bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std:
     if (fstat(fd, &st) != 0) error = path.string() + ": " + FileErrorText(errno);
     else if (S_ISDIR(st.st_mode)) error = FormatStr(LoadStr(9933), {path.string()});
     else if (!S_ISREG(st.st_mode)) error = FormatStr(LoadStr(9022), {path.string()});
-    char buffer[65536];
-    while (error.empty()) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = path.string() + ": " + FileErrorText(errno);
-        else bytes.append(buffer, std::size_t(n));
-    }
+    if (error.empty() && !ReadText(fd, bytes)) error = path.string() + ": " + FileErrorText(errno);
     close(fd);
     if (error.empty()) return true;
     bytes.clear();

@@ -32,6 +32,10 @@ std::string ReplaceRefusal(const std::filesystem::path& path);
 // empty for anything else.
 std::string DanglingLinkReason(const std::filesystem::path& path);
 
+// Appends what is left to read from `fd` to `text`; false (errno set) on a
+// read error.
+bool ReadText(int fd, std::string& text);
+
 // Reads the whole file at `path` (a link followed) when it is a regular file.
 // Anything else in its place (a FIFO, which would wait for a writer for ever,
 // a device, a folder) is not read: false with `error` naming it, as also when

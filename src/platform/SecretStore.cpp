@@ -40,18 +40,6 @@ std::string Unescape(const std::string& s) {
 
 using Secrets = std::map<std::string, std::string>;
 
-// The whole file behind `fd`; false with errno set when a read fails.
-bool ReadText(int fd, std::string& text) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0) return true;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        text.append(buffer, std::size_t(n));
-    }
-}
-
 // The secrets of the file, none when there is no file. Nothing, with `error`
 // naming the file or its folder, when it cannot be read, is not a regular
 // file of this user's, or lies in a folder that others may change: a link in its place (to another user's file, or to /etc/passwd for
