@@ -14,6 +14,8 @@
 
 #include <fstream>
 #include <memory>
+#include <functional>
+#include <grp.h>
 #include <sys/stat.h>
 
 namespace {
@@ -293,4 +295,46 @@ TEST_F(DatabaseOpenerTest, AFifoMadeWhileTheFileIsOpenFailsTheStatementInsteadOf
         EXPECT_EQ(said, "not read, not written");
         std::filesystem::remove(file + side);
     }
+}
+
+// A "-wal" that is no file or that the user may not read: the engine said
+// only "unable to open database file", in English, of the database. The open
+// names the WAL itself and what is wrong with it.
+TEST_F(DatabaseOpenerTest, AWalThatCannotBeReadIsNamedWithItsReason) {
+    namespace fs = std::filesystem;
+    const std::string file = File("w.s3db"), wal = file + "-wal";
+    ASSERT_TRUE(Open(file, std::nullopt));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directory(wal); },
+         platform::FormatStr(platform::LoadStr(9871), {wal, platform::LoadStr(9873)})},
+        {"a link to a device", [&] { fs::create_symlink("/dev/null", wal); },
+         platform::FormatStr(platform::LoadStr(9871), {wal, platform::FormatStr(platform::LoadStr(9874), {"/dev/null"})})},
+        {"a file this user may not read",
+         [&] {
+             TempDir::Write(wal, "");
+             fs::permissions(wal, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         platform::FormatStr(platform::LoadStr(9878), {wal, platform::LoadStr(9936)})},
+    };
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(file, fs::perms::all);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(wal);
+        c.make();
+        const std::string said = InChild([&] {
+            // Root reads every file: the case needs another user.
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                return std::string("no other user");
+            return Open(file, std::nullopt) ? std::string("opened") : error;
+        });
+        if (said == "opened" && geteuid() != 0 && c.reason.find(platform::LoadStr(9936)) != std::string::npos)
+            continue;  // this user's own file
+        EXPECT_EQ(said, platform::FormatStr(platform::LoadStr(9603), {file, c.reason}));
+    }
+    fs::remove_all(wal);
 }
