@@ -1,5 +1,6 @@
 #include "db/CKyrDatabase_BDE.h"
 
+#include "db/DatabaseSideFiles.h"
 #include "db/HotJournal.h"
 #include "db/Sql.h"
 #include "platform/MessageBox.h"
@@ -54,7 +55,8 @@ std::string FileUri(const std::string& path) {
 int ReadHeader(const std::string& name, int flags, const char* fileSystem, const CKyrDatabase_BDE::KeyBytes& key,
                std::string& reason) {
     sqlite3* probe = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), &probe, SQLITE_OPEN_READONLY | flags, fileSystem);
+    int rc = sqlite3_open_v2(name.c_str(), &probe, SQLITE_OPEN_READONLY | flags,
+                             fileSystem ? fileSystem : DatabaseSideFiles::FileSystem());
     if (rc == SQLITE_OK) {
         CKyrDatabase_BDE::ConfigureCodec(probe);
         static const char kEmpty = 0;
@@ -159,7 +161,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     Path = path;
     NoteError(SQLITE_OK, {});
     if (const int rc = sqlite3_open_v2(path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
+                                       DatabaseSideFiles::FileSystem());
         rc != SQLITE_OK) {
         NoteError(rc, Handle ? sqlite3_errmsg(Handle) : sqlite3_errstr(rc));
         sqlite3_close(Handle);

@@ -1,6 +1,7 @@
 #include "db/DatabaseOpener.h"
 
 #include "db/DatabaseFileName.h"
+#include "db/DatabaseSideFiles.h"
 #include "db/Sql.h"
 #include "platform/StringTable.h"
 
@@ -23,6 +24,8 @@ std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::Open(const std::string& path) 
     Error.clear();
     // The engine would refuse it only as "unable to open database file".
     if (const DatabaseFileName name(path); name.TooLong()) return CannotOpen(path, name.Error());
+    // A FIFO there would make the engine wait for a writer for ever.
+    if (const std::string side = DatabaseSideFiles::Problem(path); !side.empty()) return CannotOpen(path, side);
     if (CKyrDatabase_BDE::HoldsNoDatabase(path)) return Create(path);
     // Taken for a new database, such a stub would be overwritten.
     if (CKyrDatabase_BDE::ShorterThanAPage(path)) return CannotOpen(path, sqlite3_errstr(SQLITE_CORRUPT));

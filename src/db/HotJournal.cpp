@@ -1,16 +1,20 @@
 #include "db/HotJournal.h"
 
+#include "db/DatabaseSideFiles.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,20 +35,34 @@ bool PowerOfTwoIn(std::uint32_t value, std::uint32_t low, std::uint32_t high) {
     return value >= low && value <= high && (value & (value - 1)) == 0;
 }
 
+// Only a regular file is read: a FIFO in the journal's place is not waited on.
 class JournalReader {
 public:
-    explicit JournalReader(const std::string& path) : In(path, std::ios::binary) {
-        if (In) Size = std::uint64_t(In.seekg(0, std::ios::end).tellg());
+    explicit JournalReader(const std::string& path) {
+        std::string reason;
+        Fd = DatabaseSideFiles::OpenForReading(path, reason);
+        struct stat st {};
+        if (Fd >= 0 && ::fstat(Fd, &st) == 0) Size = std::uint64_t(st.st_size);
     }
+    ~JournalReader() {
+        if (Fd >= 0) ::close(Fd);
+    }
+    JournalReader(const JournalReader&) = delete;
+    JournalReader& operator=(const JournalReader&) = delete;
     bool Read(std::uint64_t offset, void* bytes, std::size_t count) {
-        if (!In || offset > Size || count > Size - offset) return false;
-        In.seekg(std::streamoff(offset));
-        return bool(In.read(static_cast<char*>(bytes), std::streamsize(count)));
+        if (Fd < 0 || offset > Size || count > Size - offset) return false;
+        for (auto* out = static_cast<char*>(bytes); count > 0;) {
+            const ssize_t n = ::pread(Fd, out, count, off_t(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            out += n, count -= std::size_t(n), offset += std::uint64_t(n);
+        }
+        return true;
     }
     std::uint64_t Size = 0;
 
 private:
-    std::ifstream In;
+    int Fd = -1;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "db/CKyrDatabase_BDE.h"
 #include "db/DatabaseFileName.h"
+#include "db/DatabaseSideFiles.h"
 #include "db/Sql.h"
 #include "platform/StringTable.h"
 
@@ -64,15 +65,26 @@ enum class JournalMode { Rollback, Wal, Unknown };
 // from a DatabaseFileName, which outlives the file. A database file is opened
 // for reading and writing, as the engine opens it, since only such a
 // descriptor can take the exclusive lock (a file this process may not write is
-// opened read-only); nothing is ever written.
+// opened read-only); nothing is ever written. A journal or WAL is looked at
+// first without waiting: the layer's own open of a FIFO for reading would wait
+// for a writer for ever.
 class UnixFile {
 public:
-    UnixFile(const char* name, int type) {
+    UnixFile(const char* name, int type) : Name(name ? name : "") {
         if (!Vfs || !name) return;
+        if (type != SQLITE_OPEN_MAIN_DB) {
+            const int fd = DatabaseSideFiles::OpenForReading(name, Reason);
+            if (fd < 0) return;
+            ::close(fd);  // no lock of this process lies on a journal or WAL
+        }
         Handle.resize(static_cast<std::size_t>(Vfs->szOsFile));
         const int access = type == SQLITE_OPEN_MAIN_DB ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
         int flags = 0;
-        if (Vfs->xOpen(Vfs, name, File(), type | access, &flags) != SQLITE_OK) return;
+        errno = 0;
+        if (Vfs->xOpen(Vfs, name, File(), type | access, &flags) != SQLITE_OK) {
+            Reason = ReadError();
+            return;
+        }
         Opened = true;
         ReadOnly = (flags & SQLITE_OPEN_READONLY) != 0;
     }
@@ -83,6 +95,8 @@ public:
     UnixFile& operator=(const UnixFile&) = delete;
 
     bool IsOpen() const { return Opened; }
+    // Why it is not open, naming the file; empty when it is simply missing.
+    const std::string& Error() const { return Reason; }
     // Opened for reading only: the user may not write the file, and such a
     // descriptor cannot take the exclusive lock.
     bool IsReadOnly() const { return ReadOnly; }
@@ -116,7 +130,7 @@ public:
         }
         sqlite3_int64 size = 0;
         if (File()->pMethods->xFileSize(File(), &size) != SQLITE_OK) {
-            error = "cannot read the size";
+            error = ReadError();
             return {nullptr, &std::fclose};
         }
         std::vector<char> block(1 << 20);
@@ -127,7 +141,7 @@ public:
             }
             const int n = static_cast<int>(std::min<sqlite3_int64>(size - at, static_cast<sqlite3_int64>(block.size())));
             if (File()->pMethods->xRead(File(), block.data(), n, at) != SQLITE_OK) {
-                error = "read error";
+                error = ReadError();
                 return {nullptr, &std::fclose};
             }
             if (std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n)) {
@@ -145,6 +159,11 @@ public:
     }
 
 private:
+    // The layer keeps the system's reason in errno.
+    std::string ReadError() const { return DatabaseSideFiles::Unreadable(Name, errno ? errno : EIO); }
+
+    std::string Name;
+    std::string Reason;
     sqlite3_vfs* Vfs = sqlite3_vfs_find("unix");
     std::vector<char> Handle;
     bool Opened = false;
@@ -191,12 +210,13 @@ public:
             error = name.Error();
             return {nullptr, &std::fclose};
         }
+        if (error = DatabaseSideFiles::Problem(path); !error.empty()) return {nullptr, &std::fclose};
         LiveCopy copy;
         if (!copy.BeginRead(path, key, wait, error)) return {nullptr, &std::fclose};
         if (copy.InWalMode()) return copy.Snapshot(key, wait.Cancelled, error);
         UnixFile file(name.Database(), SQLITE_OPEN_MAIN_DB);
         if (file.IsOpen()) return file.Copy(wait.Cancelled, error);
-        error = "cannot open the file";
+        error = file.Error();
         return {nullptr, &std::fclose};
     }
     ~LiveCopy() {
@@ -209,7 +229,8 @@ private:
     // left a journal that the first reader must roll back.
     bool BeginRead(const std::string& path, const std::vector<std::uint8_t>& key, LockWait& wait,
                    std::string& error) {
-        if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE, DatabaseSideFiles::FileSystem()) !=
+            SQLITE_OK) {
             error = Db ? sqlite3_errmsg(Db) : "out of memory";
             return false;
         }
@@ -317,9 +338,11 @@ public:
             error = name.Error();
             return false;
         }
+        // A FIFO there would make the opens below wait for ever.
+        if (error = DatabaseSideFiles::Problem(path); !error.empty()) return false;
         UnixFile file(name.Database(), SQLITE_OPEN_MAIN_DB);
         if (!file.IsOpen()) {
-            error = "cannot open the file";
+            error = file.Error();
             return false;
         }
         if (const int rc = TakeLock(file, SQLITE_LOCK_SHARED, wait); rc != SQLITE_OK) {
@@ -361,7 +384,7 @@ private:
         if (!WalPresent(name)) return true;  // closed cleanly: the file holds every transaction
         UnixFile wal(name.Wal(), SQLITE_OPEN_WAL);
         if (!wal.IsOpen()) {
-            error = "cannot open the file";
+            error = wal.Error().empty() ? DatabaseSideFiles::Unreadable(name.Wal(), ENOENT) : wal.Error();
             return false;
         }
         copies.Wal = wal.Copy(wait.Cancelled, error);

@@ -9,12 +9,14 @@
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "platform/StringTable.h"
+#include "support/InChild.h"
 #include "support/KilledWriter.h"
 #include "support/LockWait.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -261,6 +263,32 @@ TEST_F(MainCommandsTest, SwitchToAFileWithACutOffSaveBringsItBackWhole) {
     EXPECT_TRUE(box.recorder->texts.empty());
     EXPECT_EQ(killed::Content(ctrl->Database()->GetHandle()), "ok 500 0");
     EXPECT_EQ(data()->Groups().front().Name, "Eigenes");
+}
+
+// "Wechsle Datenbank" to a file with a FIFO as its "-journal" or "-wal" hung
+// the program in the engine's open for good. The FIFO is named at once, in a
+// child that must end, and the open file stays.
+TEST_F(MainCommandsTest, SwitchToAFileWithAFifoBesideItNamesTheFifoAndKeepsTheOpenFile) {
+    const auto other = dir / "db" / "other.s3db";
+    MakeFile(other, Cipher::Standard, *settings, "Fremd");
+    for (const char* side : {"-journal", "-wal"}) {
+        SCOPED_TRACE(side);
+        const std::string fifo = other.string() + side;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::string said = InChild([&] {
+            view.chosenFile = other.string();
+            const bool changed = ctrl->ChangeDatabase();
+            return std::string(changed ? "changed" : "kept ") + ctrl->Database()->GetPath() + " " +
+                   data()->Groups().front().Name + "\n" + testing::PrintToString(box.recorder->texts);
+        });
+        EXPECT_EQ(said, "kept " + file.string() + " Yoga\n" +
+                            testing::PrintToString(std::vector<std::string>{
+                                platform::FormatStr(platform::LoadStr(9603),
+                                                    {other.string(), platform::FormatStr(platform::LoadStr(9871),
+                                                                                         {fifo, platform::LoadStr(9872)})}) +
+                                "\n" + platform::LoadStr(9640)}));
+        std::filesystem::remove(fifo);
+    }
 }
 
 // A file that another program made without the change log and holds locked

@@ -2,7 +2,10 @@
 // again after the first was killed. The session's end quits the program.
 #include "AppTestSupport.h"
 #include "app/Startup.h"
+#include "db/DatabaseOpener.h"
+#include "model/Settings.h"
 #include "platform/StringTable.h"
+#include "support/InChild.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QApplication>
@@ -381,4 +384,52 @@ TEST(Startup, AWritePastTheFileSizeLimitIsToldAndLeavesNothing) {
     EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
     EXPECT_EQ(TempDir::Read(file), damaged);
     ExpectNothingLeftInTmp(dir);
+}
+
+// A FIFO named "kyr.s3db-journal" beside the database (anyone who may write
+// into a shared folder can make one) kept the start from ever showing a
+// window: the engine's check for a leftover journal opened it for reading and
+// waited for a writer, and SIGTERM could not end it; a "kyr.s3db-wal" the
+// same. The start now names it and ends, and the test waits for that end.
+TEST(Startup, AFifoBesideTheDatabaseIsNamedAndTheStartEnds) {
+    namespace fs = std::filesystem;
+    for (const char* side : {"-journal", "-wal"}) {
+        SCOPED_TRACE(side);
+        TempDir dir;
+        PrepareQuietStart(dir);
+        const fs::path database = dir / "programs" / "Common Files" / "KyrDB30" / "kyr.s3db";
+        // Made in a child: the settings it reads must not stay with this process.
+        ASSERT_EQ(InChild([&] {
+                      std::vector<std::uint8_t> key;
+                      Settings::GetInstance().GetDatabaseKey(key);
+                      DatabaseOpener opener("Kyr Database v.2.0", key, nullptr);
+                      return opener.Open(database.string()) ? std::string("made") : opener.ErrorText();
+                  }),
+                  "made");
+        const std::string bytes = TempDir::Read(database);
+        const fs::path fifo = database.string() + side;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        boxesFile = dir / "boxes.txt";
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            UseTheTestsTmp();
+            qAddPreRoutine(AnswerBoxesAndNoteTheMainLoop);
+            static char name[] = "nimbara";
+            static char* argv[] = {name, nullptr};
+            _exit(RunNimbara(1, argv));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);  // a start that waits on the FIFO never gets past here
+        EXPECT_TRUE(WIFEXITED(status)) << How(status);
+        EXPECT_EQ(TempDir::Read(dir / "boxes.txt"),
+                  platform::FormatStr(platform::LoadStr(9603),
+                                      {database.string(), platform::FormatStr(platform::LoadStr(9871),
+                                                                              {fifo.string(), platform::LoadStr(9872)})}) +
+                      "\n--\n");
+        EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+        EXPECT_EQ(TempDir::Read(database), bytes);
+        ExpectNothingLeftInTmp(dir);
+    }
 }

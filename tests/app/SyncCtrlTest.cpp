@@ -9,10 +9,12 @@
 #include "db/DatabaseEvents.h"
 #include "db/Sql.h"
 #include "platform/StringTable.h"
+#include "support/InChild.h"
 #include "support/KilledWriter.h"
 #include "support/RecordingMessageBox.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using platform::LoadStr;
 
@@ -143,6 +145,28 @@ TEST_F(SyncCtrlTest, RefusedTargetsSayWhy) {
     EXPECT_EQ(Texts()[1], platform::FormatStr(LoadStr(9802), {File("kyr.s3db")}));
     EXPECT_EQ(Texts()[2], LoadStr(7216));
     EXPECT_FALSE(sync.HasTarget());
+}
+
+// A FIFO beside the chosen target (its "-journal" or "-wal") hung the dialog
+// in the engine's open for good. It is named at once, in a child that must
+// end, and no target is taken.
+TEST_F(SyncCtrlTest, AFifoBesideTheTargetIsNamedAndNothingWaits) {
+    MakeTarget("ziel.s3db", &standard);
+    for (const char* side : {"-journal", "-wal"}) {
+        SCOPED_TRACE(side);
+        const std::string fifo = File("ziel.s3db") + side;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::string said = InChild([&] {
+            CKyrSyncCtrl sync(*current, *settings, passwords);
+            const bool opened = sync.OpenTargetDatabase(File("ziel.s3db"));
+            return std::string(opened || sync.HasTarget() ? "taken" : "refused") +
+                   (Texts().size() == 1 ? "\n" + Texts()[0] : "");
+        });
+        EXPECT_EQ(said, "refused\n" + platform::FormatStr(LoadStr(9603),
+                                                          {File("ziel.s3db"),
+                                                           platform::FormatStr(LoadStr(9871), {fifo, LoadStr(9872)})}));
+        std::filesystem::remove(fifo);
+    }
 }
 
 // A new file becomes an enciphered, empty database; exporting into it twice

@@ -7,6 +7,7 @@
 #include "db/CKyrBBackupCtrl.h"
 #include "db/Sql.h"
 #include "platform/StringTable.h"
+#include "support/InChild.h"
 #include "support/KilledWriter.h"
 
 #include <atomic>
@@ -788,6 +789,77 @@ TEST_F(BackupTest, FileThatCannotBeOpenedEndsTheWorkerWithItsCode) {
     EXPECT_EQ(zipper.ErrorCode(), Zipper::CannotOpen);
     EXPECT_NE(zipper.ErrorText().find("gone.s3db"), std::string::npos);
     EXPECT_EQ(zipper.CurrentProgress().Total, 5u);
+}
+
+// A FIFO under a side name of a file in the folder hung the backup's worker
+// for good in its open (of the journal, or of the WAL under the exclusive
+// lock; the own database's connection in its check for a leftover journal):
+// "Abbrechen" and the close box could not end it, and a ".part" was left.
+// Now the backup ends at once in a child that must end, names the FIFO, and
+// leaves nothing in the backup folder.
+TEST_F(BackupTest, AFifoBesideAFileFailsTheBackupByNameAndNothingWaits) {
+    LiveAndSecondFile();
+    for (const fs::path& file : {folder / "kyr.s3db", second})
+        for (const char* side : {"-journal", "-wal"}) {
+            const std::string fifo = file.string() + side;
+            SCOPED_TRACE(fifo);
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            const std::string said = InChild([&] {
+                const bool ok = Backup();
+                return (ok ? "ok" : "failed") + std::string(Texts().size() == 1 ? "\n" + Texts()[0] : "");
+            });
+            fs::remove(fifo);
+            EXPECT_EQ(said, "failed\n" + platform::LoadStr(6525) + ": 5\n" + file.string() + ": " +
+                                platform::FormatStr(platform::LoadStr(9871), {fifo, platform::LoadStr(9872)}));
+            EXPECT_TRUE(FilesIn(target).empty());
+        }
+    EXPECT_TRUE(Backup()) << ::testing::PrintToString(Texts());  // nothing of the FIFOs stays in the way
+}
+
+// A "-wal" that is no file or cannot be read was reported against the
+// database file, in English ("cannot open the file", "read error"). The
+// backup now names the WAL itself, in German, with what is wrong with it.
+TEST_F(BackupTest, AWalThatCannotBeReadIsNamedWithItsReason) {
+    const fs::path wal = second.string() + "-wal";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directory(wal); },
+         platform::FormatStr(platform::LoadStr(9871), {wal.string(), platform::LoadStr(9873)})},
+        {"a link to a device", [&] { fs::create_symlink("/dev/null", wal); },
+         platform::FormatStr(platform::LoadStr(9871),
+                             {wal.string(), platform::FormatStr(platform::LoadStr(9874), {"/dev/null"})})},
+        {"a file this user may not read",
+         [&] {
+             TempDir::Write(wal, std::string(32, 'w'));
+             fs::permissions(wal, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         platform::FormatStr(platform::LoadStr(9878), {wal.string(), platform::LoadStr(9936)})},
+    };
+    ASSERT_TRUE(killed::Exec(second, otherKey, "CREATE TABLE t(x); INSERT INTO t VALUES(1);"));
+    using fs::perms;
+    fs::permissions(second, perms::all);  // the exclusive lock needs a descriptor that may write
+    for (const fs::path& open : {dir.path(), folder, target}) fs::permissions(open, perms::all);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (geteuid() != 0 && c.reason.find(platform::LoadStr(9936)) != std::string::npos) continue;  // own file
+        fs::remove_all(wal);
+        c.make();
+        const std::string zip = (target / "x.zip").string();
+        const std::string result = AsUser([&] {
+            Zipper zipper;
+            if (!zipper.OpenArchive(zip)) return std::string("cannot create the archive");
+            zipper.Start({{second.string(), "zweite.s3db", std::nullopt}});
+            zipper.Wait();
+            zipper.CloseArchive();
+            return std::to_string(zipper.ErrorCode()) + " " + zipper.ErrorText();
+        });
+        EXPECT_EQ(result, std::to_string(Zipper::CannotOpen) + " " + second.string() + ": " + c.reason);
+        fs::remove(zip);
+    }
+    fs::remove_all(wal);
 }
 
 TEST_F(BackupTest, RefusedBackupsWriteNothingAndSayWhy) {

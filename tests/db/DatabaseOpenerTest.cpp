@@ -9,10 +9,14 @@
 #include "db/HotJournal.h"
 #include "db/Sql.h"
 #include "platform/StringTable.h"
+#include "support/InChild.h"
 #include "support/KilledWriter.h"
 
 #include <fstream>
 #include <memory>
+#include <functional>
+#include <grp.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -238,4 +242,99 @@ TEST_F(DatabaseOpenerTest, ChangeLogBehindAnotherProgramsLockIsReported) {
     db::SqlStatement st(db->GetHandle(), "SELECT TableName || TableID || Event FROM Change_Log");
     ASSERT_EQ(st.Step(), SQLITE_ROW);
     EXPECT_EQ(st.ColumnText(0), "Persons2U");
+}
+
+// A FIFO under one of the database's own side names, made by anyone who may
+// write into a shared folder, hung the start for good: the engine's check for
+// a leftover journal opened "kyr.s3db-journal" for reading and waited for a
+// writer; a "-wal" hung the same way. Every opener (the start, "Wechsle
+// Datenbank" with the key held so far, the copying dialog) now names it at
+// once, in a child that must end; the FIFO and the file stay as they were, and
+// no new database is made beside it.
+TEST_F(DatabaseOpenerTest, AFifoBesideTheDatabaseIsNamedAndNothingWaits) {
+    const std::string existing = File("kyr.s3db"), fresh = File("neu.s3db");
+    ASSERT_TRUE(Open(existing, std::nullopt));
+    const std::string bytes = TempDir::Read(existing);
+    const Key held = StandardKey();
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        for (const std::string& file : {existing, fresh})
+            for (const Key* key : {static_cast<const Key*>(nullptr), &held}) {
+                SCOPED_TRACE(file + side + (key ? ", key held" : ""));
+                const std::string fifo = file + side;
+                ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                const std::string said = InChild([&] {
+                    const bool opened = Open(file, std::nullopt, key) != nullptr;
+                    return opened ? "opened" : error + (asked ? " (asked for a password)" : "");
+                });
+                EXPECT_EQ(said, platform::FormatStr(platform::LoadStr(9603),
+                                                    {file, platform::FormatStr(platform::LoadStr(9871),
+                                                                               {fifo, platform::LoadStr(9872)})}));
+                struct stat st {};
+                EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+                if (file == existing) EXPECT_EQ(TempDir::Read(existing), bytes);
+                else EXPECT_FALSE(std::filesystem::exists(fresh));
+                std::filesystem::remove(fifo);
+            }
+}
+
+// A FIFO made while the program has the file open: the next statement's look
+// for a leftover journal would wait on it for good. It fails at once instead.
+TEST_F(DatabaseOpenerTest, AFifoMadeWhileTheFileIsOpenFailsTheStatementInsteadOfWaiting) {
+    const std::string file = File("kyr.s3db");
+    for (const char* side : {"-journal", "-wal"}) {
+        SCOPED_TRACE(side);
+        const std::string said = InChild([&] {
+            auto db = Open(file, std::nullopt);
+            if (!db || !db::ExecSql(db->GetHandle(), "CREATE TABLE IF NOT EXISTS t(x); INSERT INTO t VALUES(1);"))
+                return std::string("not opened");
+            if (mkfifo((file + side).c_str(), 0600) != 0) return std::string("no FIFO");
+            const bool read = db::ExecSql(db->GetHandle(), "SELECT COUNT(*) FROM t;");
+            const bool written = db::ExecSql(db->GetHandle(), "INSERT INTO t VALUES(2);");
+            return std::string(read ? "read" : "not read") + (written ? ", written" : ", not written");
+        });
+        EXPECT_EQ(said, "not read, not written");
+        std::filesystem::remove(file + side);
+    }
+}
+
+// A "-wal" that is no file or that the user may not read: the engine said
+// only "unable to open database file", in English, of the database. The open
+// names the WAL itself and what is wrong with it.
+TEST_F(DatabaseOpenerTest, AWalThatCannotBeReadIsNamedWithItsReason) {
+    namespace fs = std::filesystem;
+    const std::string file = File("w.s3db"), wal = file + "-wal";
+    ASSERT_TRUE(Open(file, std::nullopt));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directory(wal); },
+         platform::FormatStr(platform::LoadStr(9871), {wal, platform::LoadStr(9873)})},
+        {"a link to a device", [&] { fs::create_symlink("/dev/null", wal); },
+         platform::FormatStr(platform::LoadStr(9871), {wal, platform::FormatStr(platform::LoadStr(9874), {"/dev/null"})})},
+        {"a file this user may not read",
+         [&] {
+             TempDir::Write(wal, "");
+             fs::permissions(wal, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         platform::FormatStr(platform::LoadStr(9878), {wal, platform::LoadStr(9936)})},
+    };
+    fs::permissions(dir.path(), fs::perms::all);
+    fs::permissions(file, fs::perms::all);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(wal);
+        c.make();
+        const std::string said = InChild([&] {
+            // Root reads every file: the case needs another user.
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                return std::string("no other user");
+            return Open(file, std::nullopt) ? std::string("opened") : error;
+        });
+        if (said == "opened" && geteuid() != 0 && c.reason.find(platform::LoadStr(9936)) != std::string::npos)
+            continue;  // this user's own file
+        EXPECT_EQ(said, platform::FormatStr(platform::LoadStr(9603), {file, c.reason}));
+    }
+    fs::remove_all(wal);
 }

@@ -1,0 +1,128 @@
+#include "db/DatabaseSideFiles.h"
+
+#include "db/DatabaseFileName.h"
+#include "platform/SafeFile.h"
+#include "platform/StringTable.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::FormatStr;
+using platform::LoadStr;
+
+namespace {
+
+// What the entry at `path` is instead of a regular file.
+std::string Kind(const std::string& path, mode_t mode) {
+    if (S_ISFIFO(mode)) return LoadStr(9872);
+    if (S_ISDIR(mode)) return LoadStr(9873);
+    if (S_ISLNK(mode)) {
+        std::error_code ec;
+        return FormatStr(LoadStr(9874), {std::filesystem::read_symlink(path, ec).string()});
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return LoadStr(9875);
+    if (S_ISSOCK(mode)) return LoadStr(9876);
+    return LoadStr(9877);
+}
+
+std::string NoRegularFile(const std::string& path, mode_t mode) {
+    return FormatStr(LoadStr(9871), {path, Kind(path, mode)});
+}
+
+using DatabaseSideFiles::Unreadable;
+
+// Empty when nothing lies at `path` or a regular file; no link is followed.
+std::string LookAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? std::string() : Unreadable(path, errno);
+    return S_ISREG(st.st_mode) ? std::string() : NoRegularFile(path, st.st_mode);
+}
+
+// The real unix layer: the last one of that name in the engine's list, since
+// a layer registered later under the same name (a test's) comes before it.
+sqlite3_vfs* UnixLayer() {
+    sqlite3_vfs* found = nullptr;
+    for (sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr); vfs; vfs = vfs->pNext)
+        if (std::strcmp(vfs->zName, "unix") == 0) found = vfs;
+    return found;
+}
+
+sqlite3_vfs* unixLayer = nullptr;
+
+// The engine opens a journal or WAL to read it without O_NONBLOCK: looked at
+// first, anything but a regular file is refused as a file that cannot be
+// opened.
+int GuardedOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    if (name && (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) {
+        struct stat st {};
+        if (::lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
+    }
+    return unixLayer->xOpen(unixLayer, name, file, flags, outFlags);
+}
+
+constexpr char kGuardedLayer[] = "nimbara-files";
+
+}  // namespace
+
+// A file that is gone is not told as a missing folder, as for a write.
+std::string DatabaseSideFiles::Unreadable(const std::string& path, int error) {
+    return FormatStr(LoadStr(9878), {path, error == ENOENT ? LoadStr(9879) : platform::FileErrorText(error)});
+}
+
+std::string DatabaseSideFiles::Problem(const std::string& databasePath) {
+    // The names the engine uses: its full path, links resolved.
+    const DatabaseFileName name(databasePath);
+    const std::string base = name.Database() ? name.Database() : databasePath;
+    for (const char* side : {"-journal", "-wal"}) {
+        std::string reason;
+        const int fd = OpenForReading(base + side, reason);
+        if (fd >= 0) ::close(fd);
+        if (!reason.empty()) return reason;
+    }
+    return LookAt(base + "-shm");
+}
+
+int DatabaseSideFiles::OpenForReading(const std::string& path, std::string& reason) {
+    reason.clear();
+    // A look first: an unreadable FIFO or a link would otherwise be told as
+    // a missing permission or a loop.
+    if (reason = LookAt(path); !reason.empty()) return -1;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) reason = Unreadable(path, errno);
+        return -1;
+    }
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {  // put there since the look
+        reason = stated ? NoRegularFile(path, st.st_mode) : Unreadable(path, errno);
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+const char* DatabaseSideFiles::FileSystem() {
+    static const std::string name = []() -> std::string {
+        sqlite3_initialize();
+        unixLayer = UnixLayer();
+        if (!unixLayer) return {};
+        static sqlite3_vfs guarded = *unixLayer;
+        guarded.pNext = nullptr;
+        guarded.zName = kGuardedLayer;
+        guarded.xOpen = GuardedOpen;
+        if (sqlite3_vfs_register(&guarded, 0) != SQLITE_OK || sqlite3mc_vfs_create(kGuardedLayer, 0) != SQLITE_OK)
+            return {};
+        return std::string("multipleciphers-") + kGuardedLayer;
+    }();
+    return name.empty() ? nullptr : name.c_str();
+}

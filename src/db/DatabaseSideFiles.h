@@ -1,0 +1,33 @@
+#pragma once
+// The files the engine keeps beside a database under the database's own name:
+// "<name>-journal", "<name>-wal" and "<name>-shm". Anyone who may write into
+// the folder (a shared folder) can put something else there under such a
+// name, and a FIFO makes every open of it for reading wait for a writer for
+// ever. Under these names only a regular file, or nothing, is accepted.
+#include <string>
+
+namespace DatabaseSideFiles {
+
+// What keeps the side files of the database at `databasePath` from being
+// used, in the user's words and naming the file at fault: one that is no
+// regular file, or a journal or WAL that cannot be read. Empty when each is
+// missing or a readable regular file. Nothing is waited on; the "-shm", on
+// which the engine holds its locks, is looked at only, never opened (closing
+// a descriptor of it would drop the locks of this process's connections).
+std::string Problem(const std::string& databasePath);
+
+// Opens a journal or WAL for reading without waiting on it: the descriptor
+// of the regular file, or -1 with `reason` naming the file and what is wrong
+// with it (`reason` empty when it is missing).
+int OpenForReading(const std::string& path, std::string& reason);
+
+// The file at `path`, one of the database's, cannot be read: why, naming it.
+std::string Unreadable(const std::string& path, int error);
+
+// The engine's file system for the program's connections, for
+// sqlite3_open_v2: the codec over the unix file layer, with journals and WALs
+// that are no regular file refused instead of opened. So a FIFO made while a
+// file is open fails the statement that meets it rather than hanging it.
+const char* FileSystem();
+
+}  // namespace DatabaseSideFiles
