@@ -81,6 +81,10 @@ public:
     // The message refusing a path that the file, written in Windows-1252,
     // cannot hold (it names the first such character); empty when it can.
     static std::string PathRefusal(const std::string& path);
+    // The same for a database file, but none for the default one, which is
+    // not written when the file cannot hold it: each start finds it without.
+    static std::string DatabasePathRefusal(const std::string& path);
+    static bool IsDefaultDatabase(const std::string& path);
 
     static std::string GetBrandResourceName(const std::string& name);
     static bool IsAlternativeBrand();
@@ -130,7 +134,8 @@ public:
 private:
     void ReadModels(const platform::IniFile& ini);
     void LoadPassword(platform::IniFile& ini);
-    bool SavePassword(std::string& reason);
+    enum class PasswordSaved { Kept, Left, Failed };
+    PasswordSaved SavePassword(std::string& reason);
     bool PathsStorable();
     void Note(const std::string& text);
     std::filesystem::path DamagedCopy() const;
@@ -145,5 +150,6 @@ private:
     // The store held a password we could not read (a locked keyring): leave it
     // there unless the user types a new one.
     bool passwordUnread_ = false;
+    std::string loadedPassword_;  // as Load or the last Save left it
     std::string error_;
 };
