@@ -31,7 +31,9 @@ public:
     // and a recent file of the copying dialog (left out of the list). True
     // once the file is written; LastError then tells what was left out (a
     // recent file, or the password the secret store would not take), or is
-    // empty.
+    // empty. The password goes to the secret store before the file is
+    // written, and a clear copy an older version left in the file is blanked
+    // in that same write once the store keeps it.
     bool Save();
     // After Load: why the file could not be used as it was; after Save: why
     // it was not written, or what was left out.

@@ -78,8 +78,9 @@ std::string LinkedFolderProblem(const std::filesystem::path& link) {
     close(fd);
     if (statError != 0) return WithReason(link, statError);
     std::error_code ec;
-    const std::filesystem::path target = std::filesystem::canonical(link, ec);
-    const std::string problem = FolderOpenToOthers(ec ? link : target, st);
+    std::filesystem::path target = std::filesystem::canonical(link, ec);
+    if (ec) target = std::filesystem::read_symlink(link, ec);
+    const std::string problem = FolderOpenToOthers(target, st);
     return problem.empty() ? problem : FormatStr(LoadStr(9028), {link.string(), target.string(), problem});
 }
 
