@@ -41,8 +41,9 @@ bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
         return false;
     };
     // The path goes into the settings, which could not hold it: the next start
-    // would look for another file and offer to make it.
-    if (const std::string refusal = Settings::PathRefusal(path); !refusal.empty()) return refuse(refusal);
+    // would look for another file and offer to make it. The default file needs
+    // no path there: a start finds it without.
+    if (const std::string refusal = Settings::DatabasePathRefusal(path); !refusal.empty()) return refuse(refusal);
     std::vector<std::uint8_t> standard;
     if (!settings_.GetDatabaseKey(standard)) return refuse(settings_.DatabaseKeyError());
     DatabaseOpener opener("Kyr Database v.2.0", standard, [this] { return TypedKey(passwords_); });

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 using platform::IniFile;
@@ -197,40 +198,61 @@ void Settings::ReadModels(const IniFile& ini) {
 }
 
 // The password lives in the secret store. One found in clear in an older file
-// moves there and is blanked in the file.
+// moves there and is blanked in the file. A clear one beside another stored
+// password never replaces it: the stored one is the one the user saved last
+// (a save keeps it before the file is written, so a file that could not be
+// written keeps the older clear one); the clear one is named and goes with
+// the next save.
 void Settings::LoadPassword(IniFile& ini) {
-    const std::string inFile = ini.ReadString("Quorvex", "Password", "");
-    if (!inFile.empty() && !unreadable_) {
-        QuorvexPassword = inFile;
-        // A damaged file is left as it is until the user saves.
-        if (secrets_ && secrets_->Set(kPasswordSecret, inFile) && !ini.Garbled()) {
-            ini.WriteString("Quorvex", "Password", "");
-            ini.Save();
-        }
-        return;
-    }
     passwordUnread_ = false;
-    if (!secrets_) {
-        QuorvexPassword.clear();
+    const std::string inFile = unreadable_ ? std::string() : ini.ReadString("Quorvex", "Password", "");
+    std::optional<std::string> stored;
+    std::string unread;
+    if (secrets_) {
+        secrets_->ClearLastError();
+        stored = secrets_->Get(kPasswordSecret);
+        if (!stored) unread = secrets_->LastError();
+    }
+    loadedPassword_ = QuorvexPassword = stored.value_or(inFile);
+    if (!unread.empty()) {
+        // A clear copy serves meanwhile and stays; the next save tries the
+        // store again. Without one, the stored password is left there, unread,
+        // until the user types a new one.
+        if (!inFile.empty()) return;
+        passwordUnread_ = true;
+        if (error_.empty()) error_ = platform::FormatStr(platform::LoadStr(9004), {unread});
         return;
     }
-    secrets_->ClearLastError();
-    const auto stored = secrets_->Get(kPasswordSecret);
-    QuorvexPassword = stored.value_or("");
-    if (!stored && !secrets_->LastError().empty()) {
-        passwordUnread_ = true;
-        if (error_.empty()) error_ = platform::FormatStr(platform::LoadStr(9004), {secrets_->LastError()});
+    if (inFile.empty() || !secrets_) return;
+    if (stored && *stored != inFile) {
+        Note(platform::FormatStr(platform::LoadStr(9030), {file_.string()}));
+        return;
+    }
+    // A damaged file is left as it is until the user saves; a file that cannot
+    // be written now keeps the copy, which the next start blanks again.
+    if ((stored || secrets_->Set(kPasswordSecret, inFile)) && !ini.Garbled()) {
+        ini.WriteString("Quorvex", "Password", "");
+        ini.Save();
     }
 }
 
-bool Settings::SavePassword(std::string& reason) {
-    if (!secrets_) return QuorvexPassword.empty();
-    if (passwordUnread_ && QuorvexPassword.empty()) return true;
+// Into the secret store, before the file is written: Kept when the store
+// holds the password now (or none, for an empty one), so that a clear copy in
+// the file can go in the same write; Left for a store that could not be read,
+// whose password stays as long as the user typed no new one; else Failed,
+// with the reason.
+Settings::PasswordSaved Settings::SavePassword(std::string& reason) {
+    if (passwordUnread_ && QuorvexPassword == loadedPassword_) return PasswordSaved::Left;
+    if (!secrets_) return QuorvexPassword.empty() ? PasswordSaved::Kept : PasswordSaved::Failed;
     const bool ok = QuorvexPassword.empty() ? secrets_->Remove(kPasswordSecret)
                                             : secrets_->Set(kPasswordSecret, QuorvexPassword);
-    if (ok) passwordUnread_ = false;
-    else reason = secrets_->LastError();
-    return ok;
+    if (!ok) {
+        reason = secrets_->LastError();
+        return PasswordSaved::Failed;
+    }
+    passwordUnread_ = false;
+    loadedPassword_ = QuorvexPassword;
+    return PasswordSaved::Kept;
 }
 
 std::filesystem::path Settings::DamagedCopy() const { return file_.string() + ".broken"; }
@@ -286,9 +308,11 @@ bool Settings::PathsStorable() {
     }
     kept.resize(std::size(recent));
     for (std::size_t i = 0; i < kept.size(); ++i) *recent[i] = kept[i];
-    const bool defaultDatabase = DatabasePath == platform::DefaultDatabasePath().string();
-    for (const std::string* path : {&DatabasePath, &BackupPath, &CompanyLogo, &QuorvexCAFile}) {
-        if (path == &DatabasePath && defaultDatabase) continue;
+    if (std::string refusal = DatabasePathRefusal(DatabasePath); !refusal.empty()) {
+        error_ = std::move(refusal);
+        return false;
+    }
+    for (const std::string* path : {&BackupPath, &CompanyLogo, &QuorvexCAFile}) {
         if (std::string refusal = PathRefusal(*path); !refusal.empty()) {
             error_ = std::move(refusal);
             return false;
@@ -302,6 +326,15 @@ bool Settings::Save() {
     if (!PathsStorable()) return false;
     IniFile ini(file_);
     if (!LoadForWriting(ini)) return false;
+    // The password goes to the secret store first. A copy in clear from an
+    // older version is blanked in the same write as every other key, and only
+    // once the store keeps the password: a store that fails loses none, and a
+    // file that cannot be written leaves no clear copy that the next start
+    // would take for newer. A new password never goes into the file.
+    std::string notKept;
+    const PasswordSaved password = SavePassword(notKept);
+    const std::string clearCopy =
+        password == PasswordSaved::Kept ? std::string() : ini.ReadString("Quorvex", "Password", "");
 
     ini.WriteString("Path", "BackupPath", BackupPath);
     ini.WriteString("Database", "Alias", DatabaseAlias);
@@ -317,7 +350,7 @@ bool Settings::Save() {
     ini.WriteBool("General", "SmartFilter", SmartFilter);
     ini.WriteString("Quorvex", "Address", QuorvexAddress);
     ini.WriteString("Quorvex", "Username", QuorvexUsername);
-    ini.WriteString("Quorvex", "Password", ini.ReadString("Quorvex", "Password", ""));  // see below
+    ini.WriteString("Quorvex", "Password", clearCopy);
     ini.WriteString("Quorvex", "JoinedCheckDate", QuorvexJoinedCheckDate);
     ini.WriteString("Quorvex", "UpdatedCheckDate", QuorvexUpdatedCheckDate);
     ini.WriteInteger("Quorvex", "ImportInterval", QuorvexImportInterval);
@@ -335,17 +368,7 @@ bool Settings::Save() {
         return false;
     }
     damagedKept_ = false;  // the file is whole again; a later damage is copied anew
-    // The password goes to the secret store once the file is written, so that
-    // what is said afterwards holds for both. A copy in clear from an older
-    // version is blanked only once the store keeps it: a store that fails
-    // loses no password. A new one never goes into the file either way.
-    std::string reason;
-    if (!SavePassword(reason)) {
-        Note(platform::FormatStr(platform::LoadStr(9005), {reason}));
-    } else if (!ini.ReadString("Quorvex", "Password", "").empty()) {
-        ini.WriteString("Quorvex", "Password", "");
-        ini.Save();
-    }
+    if (password == PasswordSaved::Failed) Note(platform::FormatStr(platform::LoadStr(9005), {notKept}));
     return true;
 }
 
@@ -397,6 +420,14 @@ bool Settings::GetDatabaseKey(std::vector<std::uint8_t>& key) const {
 std::string Settings::DatabaseKeyError() const {
     std::vector<std::uint8_t> key;
     return GetDatabaseKey(key) ? std::string() : platform::FormatStr(platform::LoadStr(9042), {file_.string()});
+}
+
+bool Settings::IsDefaultDatabase(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal() == platform::DefaultDatabasePath().lexically_normal();
+}
+
+std::string Settings::DatabasePathRefusal(const std::string& path) {
+    return IsDefaultDatabase(path) ? std::string() : PathRefusal(path);
 }
 
 std::string Settings::PathRefusal(const std::string& path) {

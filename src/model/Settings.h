@@ -31,7 +31,9 @@ public:
     // and a recent file of the copying dialog (left out of the list). True
     // once the file is written; LastError then tells what was left out (a
     // recent file, or the password the secret store would not take), or is
-    // empty.
+    // empty. The password goes to the secret store before the file is
+    // written, and a clear copy an older version left in the file is blanked
+    // in that same write once the store keeps it.
     bool Save();
     // After Load: why the file could not be used as it was; after Save: why
     // it was not written, or what was left out.
@@ -81,6 +83,10 @@ public:
     // The message refusing a path that the file, written in Windows-1252,
     // cannot hold (it names the first such character); empty when it can.
     static std::string PathRefusal(const std::string& path);
+    // The same for a database file, but none for the default one, which is
+    // not written when the file cannot hold it: each start finds it without.
+    static std::string DatabasePathRefusal(const std::string& path);
+    static bool IsDefaultDatabase(const std::string& path);
 
     static std::string GetBrandResourceName(const std::string& name);
     static bool IsAlternativeBrand();
@@ -130,7 +136,8 @@ public:
 private:
     void ReadModels(const platform::IniFile& ini);
     void LoadPassword(platform::IniFile& ini);
-    bool SavePassword(std::string& reason);
+    enum class PasswordSaved { Kept, Left, Failed };
+    PasswordSaved SavePassword(std::string& reason);
     bool PathsStorable();
     void Note(const std::string& text);
     std::filesystem::path DamagedCopy() const;
@@ -145,5 +152,6 @@ private:
     // The store held a password we could not read (a locked keyring): leave it
     // there unless the user types a new one.
     bool passwordUnread_ = false;
+    std::string loadedPassword_;  // as Load or the last Save left it
     std::string error_;
 };

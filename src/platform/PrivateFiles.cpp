@@ -55,18 +55,60 @@ std::string PrivateFolderProblem(const std::filesystem::path& dir) {
     return {};
 }
 
-std::string KeepFolderPrivate(const std::filesystem::path& dir) {
-    // What is no folder holds nothing; the use of the files in it says why.
+namespace {
+
+bool OthersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// Why another account could change what lies in the folder `dir` of status
+// `st`, before any change of ours; empty when nobody can. The owner may always
+// write; root is trusted, as for any system folder.
+std::string FolderOpenToOthers(const std::filesystem::path& dir, const struct stat& st) {
+    if (st.st_uid != geteuid() && st.st_uid != 0) return OwnedByAnother(dir, st.st_uid);
+    return OthersMayWrite(st) ? FormatStr(LoadStr(9024), {dir.string()}) : std::string();
+}
+
+// A link in the folder's place is never changed through: what it names may be
+// a folder the user shares on purpose, or another's. It is used as it is when
+// the folder it names is private, else named as the link it is.
+std::string LinkedFolderProblem(const std::filesystem::path& link) {
+    const int fd = open(link.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};  // names no folder: the use of the files in it says why
     struct stat st {};
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-    const bool othersMayWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    if (st.st_uid == geteuid()) {
-        if (othersMayWrite && chmod(dir.c_str(), 0700) != 0) return WithReason(dir, errno);
-        return {};
+    const int statError = fstat(fd, &st) == 0 ? 0 : errno;
+    close(fd);
+    if (statError != 0) return WithReason(link, statError);
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::canonical(link, ec);
+    if (ec) target = std::filesystem::read_symlink(link, ec);
+    const std::string problem = FolderOpenToOthers(target, st);
+    return problem.empty() ? problem : FormatStr(LoadStr(9028), {link.string(), target.string(), problem});
+}
+
+}  // namespace
+
+// The check and the change go through one descriptor of the folder itself,
+// opened without following a link, so that neither a link nor a folder put in
+// its place meanwhile is changed.
+std::string KeepFolderPrivate(const std::filesystem::path& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int why = errno;
+        struct stat st {};
+        if (lstat(dir.c_str(), &st) != 0) return {};  // no folder yet
+        if (S_ISLNK(st.st_mode)) return LinkedFolderProblem(dir);
+        // What is no folder holds nothing; the use of the files in it says why.
+        return S_ISDIR(st.st_mode) ? WithReason(dir, why) : std::string();
     }
-    // The owner may always write; root is trusted, as for any system folder.
-    if (st.st_uid != 0) return OwnedByAnother(dir, st.st_uid);
-    return othersMayWrite ? FormatStr(LoadStr(9024), {dir.string()}) : std::string();
+    struct stat st {};
+    std::string problem;
+    if (fstat(fd, &st) != 0) problem = WithReason(dir, errno);
+    else if (st.st_uid != geteuid() || !OthersMayWrite(st)) problem = FolderOpenToOthers(dir, st);
+    // A folder everyone shares on purpose (sticky, as /tmp is) is no folder
+    // of the user's own, also when root owns it and runs the program.
+    else if (st.st_mode & S_ISVTX) problem = FormatStr(LoadStr(9024), {dir.string()});
+    else if (fchmod(fd, 0700) != 0) problem = WithReason(dir, errno);
+    close(fd);
+    return problem;
 }
 
 std::string OwnFileProblem(const std::filesystem::path& file, const struct stat& st) {

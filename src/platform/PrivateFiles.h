@@ -24,9 +24,12 @@ std::string PrivateFolderProblem(const std::filesystem::path& dir);
 // Keeps a folder of the program's own (the settings, the password file) for
 // this user alone: one of this user's that others may write into (made so by
 // an earlier version under umask 000, or by hand) is made 0700 again. Returns
-// why another account could still change what lies in it (another's folder,
-// or one that cannot be mended), in words for the user; empty when none can,
-// and when there is no folder (yet). A link to the folder is followed.
+// why another account could still change what lies in it, in words for the
+// user, and leaves the folder as it is: another's folder, a folder shared by
+// everyone (sticky and open to all, as /tmp is, whoever owns it), one that
+// cannot be mended, or a link in the folder's place that names such a folder
+// (named as the link it is). Empty when nobody else can, and when there is no
+// folder (yet). Nothing is ever changed through a link.
 std::string KeepFolderPrivate(const std::filesystem::path& dir);
 
 // Why `file`, whose status `st` was taken without following a link, is not a

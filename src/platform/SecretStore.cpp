@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SafeFile.h"
+#include "platform/StringTable.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,6 +41,14 @@ std::string Unescape(const std::string& s) {
 
 using Secrets = std::map<std::string, std::string>;
 
+// A password file others may read (left so by hand, a copy or an older
+// version) is made the owner's alone through the descriptor it is read by;
+// why, when that cannot be done.
+std::string KeepFileToOwner(int fd, const std::filesystem::path& path, const struct stat& st) {
+    if ((st.st_mode & 077) == 0 || fchmod(fd, st.st_mode & 0700) == 0) return {};
+    return FormatStr(LoadStr(9029), {path.string(), FileErrorText(errno)});
+}
+
 // The secrets of the file, none when there is no file. Nothing, with `error`
 // naming the file or its folder, when it cannot be read, is not a regular
 // file of this user's, or lies in a folder that others may change: a link in its place (to another user's file, or to /etc/passwd for
@@ -61,6 +70,7 @@ std::optional<Secrets> ReadAll(const std::filesystem::path& path, std::string& e
     }
     struct stat st {};
     error = fstat(fd, &st) == 0 ? OwnFileProblem(path, st) : path.string() + ": " + FileErrorText(errno);
+    if (error.empty()) error = KeepFileToOwner(fd, path, st);
     std::string text;
     if (error.empty() && !ReadText(fd, text)) error = path.string() + ": " + FileErrorText(errno);
     close(fd);

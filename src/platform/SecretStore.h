@@ -27,7 +27,9 @@ protected:
 // One "name=value" line per secret in a file of mode 0600; values are stored
 // with backslash escapes so any text fits on one line. Only a regular file of
 // this user's is read or replaced: a link, a folder or another user's file in
-// its place is refused with LastError naming it, and left as it is. Its
+// its place is refused with LastError naming it, and left as it is. One that
+// others may read is made the owner's alone before it is read, or else named
+// and not used. Its
 // folder, when others may write into it, is made this user's alone again, or
 // else named, and the file there is neither read nor written.
 class FileSecretStore : public SecretStore {

@@ -7,11 +7,13 @@
 #include "app/TMainStatusBar.h"
 #include "browser/BrowserIcons.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
+#include "browser/TBaseDBBrowserForm.h"
 #include "db/CKyrBDataManager.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPainter>
 #include <QMenuBar>
@@ -148,6 +150,97 @@ TEST_F(MainWindowTest, ADataFolderTheSettingsCannotHoldIsFoundAgainAtEveryStart)
             EXPECT_FALSE(again.IsTerminated());
             EXPECT_EQ(box.recorder->texts, std::vector<std::string>{});  // no folder question
         }
+    }
+}
+
+namespace {
+
+// Names the program's data folder one way for the guard's lifetime: the
+// variable `name` set to `value`, the other two that could name it unset.
+class DataFolderNamedBy {
+public:
+    DataFolderNamedBy(const char* name, const std::filesystem::path& value) {
+        for (const char* v : kNames) {
+            if (const char* old = std::getenv(v)) saved_.emplace_back(v, old);
+            unsetenv(v);
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~DataFolderNamedBy() {
+        for (const char* v : kNames) unsetenv(v);
+        for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"HOME", "XDG_DATA_HOME", "NIMBARA_PROGRAMFILES"};
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// Chooses `file` in the next file dialog, as the user does.
+void ChooseInTheNextFileDialog(const std::filesystem::path& file) {
+    WhenModal([file](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(chooser, nullptr);
+        chooser->selectFile(QString::fromStdString(file.string()));
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+}
+
+}  // namespace
+
+// A home folder "/home/łukasz": after "Wechsle Datenbank" to another file,
+// the switch back to the default database was refused ("enthält das Zeichen
+// \"ł\"") although the settings need no path for it, and only an edit of
+// "settings.ini" brought the user back. The default file is taken again, the
+// file names no path, and the next start opens it.
+TEST_F(MainWindowTest, SwitchingBackToTheDefaultDatabaseUnderAFolderTheSettingsCannotHold) {
+    const struct {
+        const char* variable;
+        const char* folder;  // below the test's folder
+        const char* data;    // the data folder below that
+    } ways[] = {{"HOME", "łukasz", ".local/share/nimbara"},
+                {"XDG_DATA_HOME", "Daten Łódź", "nimbara"},
+                {"NIMBARA_PROGRAMFILES", "Данные", ""}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.variable);
+        DataFolderNamedBy named(way.variable, dir / way.folder);
+        const auto defaultFile = dir / way.folder / way.data / "Common Files" / "KyrDB30" / "kyr.s3db";
+        const auto other = dir / "db" / (std::string(way.variable) + ".s3db");
+        std::filesystem::create_directories(defaultFile.parent_path());
+        TempDir::Write(dir / "config" / "settings.ini", "[General]\nCountry=Germany\n");
+        box.recorder->texts.clear();
+        {
+            auto settings = MakeSettings(dir);
+            ASSERT_EQ(settings->GetDatabasePath(), defaultFile.lexically_normal().string());
+            TMainForm form(*settings, passwords);
+            ASSERT_FALSE(form.IsTerminated());
+            records::AddGroup(*form.MainCtrl()->GetDataManager(), "Montag");
+            auto* browser = form.findChild<TBaseDBBrowserForm*>();
+            ASSERT_NE(browser, nullptr);
+
+            ChooseInTheNextFileDialog(other);
+            browser->ChangeDatabase1->trigger();
+            ASSERT_EQ(form.MainCtrl()->Database()->GetPath(), other.string());
+            EXPECT_NE(TempDir::Read(dir / "config" / "settings.ini").find("Optional Path=" + other.string()),
+                      std::string::npos);
+
+            ChooseInTheNextFileDialog(defaultFile);
+            browser->ChangeDatabase1->trigger();
+            EXPECT_EQ(box.recorder->texts, std::vector<std::string>{});
+            EXPECT_EQ(form.MainCtrl()->Database()->GetPath(), defaultFile.string());
+            ASSERT_EQ(form.MainCtrl()->GetDataManager()->Groups().size(), 1u);
+            EXPECT_EQ(form.MainCtrl()->GetDataManager()->Groups().front().Name, "Montag");
+        }
+        const std::string written = TempDir::Read(dir / "config" / "settings.ini");
+        EXPECT_EQ(written.find("Optional Path"), std::string::npos) << written;
+        EXPECT_EQ(written.find('?'), std::string::npos) << written;
+
+        auto next = MakeSettings(dir);
+        TMainForm again(*next, passwords);
+        ASSERT_FALSE(again.IsTerminated());
+        EXPECT_EQ(again.MainCtrl()->Database()->GetPath(), defaultFile.lexically_normal().string());
+        EXPECT_EQ(again.MainCtrl()->GetDataManager()->Groups().front().Name, "Montag");
+        EXPECT_EQ(box.recorder->texts, std::vector<std::string>{});
     }
 }
 

@@ -6,6 +6,7 @@
 #include "db/CKyrDatabase_BDE.h"
 #include "model/DBTools.h"
 #include "platform/StringTable.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingMessageBox.h"
 #include "support/StateWait.h"
 
@@ -26,6 +27,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -174,6 +177,64 @@ TEST_F(SettingsDialogTest, OkWithALinkInThePasswordFilesPlaceSaysWhatWasSaved) {
     EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini").find("geheim"), std::string::npos);
     EXPECT_EQ(TempDir::Read(dir / "shared" / "passwd"), theirs);
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "config" / "secrets"));
+}
+
+namespace {
+
+// A keyring in memory that refuses while told to, and runs `onSet` as it
+// takes a password.
+class MemoryStore : public platform::SecretStore {
+public:
+    std::optional<std::string> Get(const std::string& name) override {
+        const auto it = kept.find(name);
+        return it == kept.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    bool Set(const std::string& name, const std::string& value) override {
+        if (refuse) return (error_ = "keyring refuses", false);
+        kept[name] = value;
+        if (onSet) onSet();
+        return true;
+    }
+    bool Remove(const std::string& name) override { return kept.erase(name), true; }
+    std::map<std::string, std::string> kept;
+    bool refuse = false;
+    std::function<void()> onSet;
+};
+
+}  // namespace
+
+// An older version's clear password still in "settings.ini" (the keyring
+// refused it at the start); the user types a new one and presses OK, and the
+// disk fills up once the keyring took it. OK closed without a word, and the
+// next start put the old password over the new one. Now the dialog says that
+// the settings were not saved and stays open, and the next start keeps the
+// new password and names the old clear one.
+TEST_F(SettingsDialogTest, ANewPasswordIsKeptWhenTheFileCannotBeWrittenAndThatIsSaid) {
+    const auto file = dir / "config" / "settings.ini";
+    TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+    auto store = std::make_shared<MemoryStore>();
+    store->refuse = true;
+    settings = std::make_unique<Settings>(file, store);
+    settings->Load();
+    store->refuse = false;
+    std::optional<FileSizeLimit> fullDisk;
+    store->onSet = [&] { fullDisk.emplace(16); };
+    auto dialog = Open();
+    ASSERT_EQ(dialog->QuorvexPasswordEdit->text(), "alt");
+    dialog->QuorvexPasswordEdit->setText("neu");
+    dialog->BitBtn1->click();
+    fullDisk.reset();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(box.recorder->texts[0].rfind("Die Einstellungen konnten nicht gespeichert werden: ", 0), 0u)
+        << box.recorder->texts[0];
+
+    Settings next(file, store);
+    next.Load();
+    EXPECT_EQ(next.QuorvexPassword, "neu");
+    EXPECT_EQ(store->kept["quorvex-password"], "neu");
+    EXPECT_NE(next.LastError().find("ein anderes Kennwort für den Webdienst im Klartext"), std::string::npos)
+        << next.LastError();
 }
 
 // The data folder's default path, when "settings.ini" cannot hold it (a home

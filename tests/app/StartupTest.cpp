@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "platform/StringTable.h"
 #include "support/InChild.h"
+#include "support/OtherUser.h"
 #include "support/RecordingMessageBox.h"
 
 #include <QApplication>
@@ -346,6 +347,82 @@ TEST(Startup, ASettingsFileThatIsNoRegularFileIsNamedAndTheStartGoesOn) {
         EXPECT_EQ(TempDir::Read(dir / "boxes.txt"), c.named(file));
         ExpectEndsTheOrdinaryWayOn(SIGTERM, pid, "the program did not end");
         EXPECT_EQ(fs::symlink_status(file).type(), type);
+        ExpectNothingLeftInTmp(dir);
+    }
+}
+
+// The settings folder check of the start changed by path what it had checked
+// by path: a link there to a folder of the user's open to all had its target
+// made 0700 without a word; run as root, a folder everyone shares (1777, as
+// /tmp is) lost its sticky bit, and a link to another's folder was named as
+// belonging to them. Each is now named at the start as what it is and left
+// as it was; a password file others may read is made the owner's alone.
+TEST(Startup, WhatStandsInTheSettingsFoldersPlaceIsNamedAndLeftAsItIs) {
+    namespace fs = std::filesystem;
+    const auto openFolder = [](const fs::path& place) {
+        return "In den Ordner \"" + place.string() + "\" dürfen auch andere Benutzer schreiben.";
+    };
+    const auto nobodys = [](const fs::path& place) {
+        return "\"" + place.string() + "\" gehört nicht diesem Benutzer, sondern \"nobody\".";
+    };
+    const struct {
+        const char* what;
+        bool needsRoot;
+        mode_t mode;  // of the folder that holds "settings.ini"
+        bool linked;  // the settings folder is a link to it
+        std::function<std::string(const fs::path&)> problem;  // of that folder; none: no message
+    } cases[] = {
+        {"a link to the user's folder open to all", false, 0777, true, openFolder},
+        {"a folder shared by everyone (1777)", false, 01777, false, openFolder},
+        {"a password file others may read", false, 0755, false, nullptr},
+        {"another's folder", true, 0755, false, nobodys},
+        {"a link to another's folder", true, 0755, true, nobodys},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        PrepareQuietStart(dir);
+        const fs::path place = dir / "config";
+        TempDir::Write(place / "secrets", "quorvex-password=alt\n");
+        fs::permissions(place / "secrets", fs::perms(0644));
+        fs::path folder = place;
+        if (c.linked) {
+            folder = dir / "shared";
+            fs::rename(place, folder);
+            fs::create_symlink(folder, place);
+        }
+        if (c.needsRoot && !GiveToNobody(folder)) GTEST_SKIP() << kNeedsRootToGiveAway;
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(folder.c_str(), &before), 0);
+
+        boxesFile = dir / "boxes.txt";
+        pid_t pid = 0;
+        int status = 0;
+        ASSERT_TRUE(StartUntilNoted(pid, AnswerBoxesAndNoteTheMainLoop, UseTheTestsTmp, &status))
+            << "the start did not come to its window: " << How(status);
+        ExpectEndsTheOrdinaryWayOn(SIGTERM, pid, "the program did not end");
+        std::string named;
+        if (c.problem) {
+            const fs::path target = fs::canonical(folder);
+            named = c.linked ? "\"" + place.string() + "\" ist eine symbolische Verknüpfung auf \"" + target.string() +
+                                   "\"; Nimbara ändert dort nichts. " + c.problem(target)
+                             : c.problem(place);
+            named = "Der Einstellungsordner ist nicht vor anderen Benutzern geschützt: " + named +
+                    "\nNimbara speichert dort kein Kennwort für den Webdienst.\n--\n";
+        }
+        EXPECT_EQ(TempDir::Read(dir / "boxes.txt"), named);
+        struct stat after {};
+        ASSERT_EQ(stat(folder.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(fs::is_symlink(place), c.linked);
+        // The password file is the owner's alone once the program could use
+        // it; where it could not, it is left as it was.
+        struct stat secrets {};
+        ASSERT_EQ(stat((folder / "secrets").c_str(), &secrets), 0);
+        EXPECT_EQ(secrets.st_mode & 0777, c.problem ? 0644u : 0600u);
+        EXPECT_EQ(TempDir::Read(folder / "secrets"), "quorvex-password=alt\n");
         ExpectNothingLeftInTmp(dir);
     }
 }

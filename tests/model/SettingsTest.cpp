@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <functional>
+#include <map>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -315,6 +316,93 @@ TEST_F(SettingsTest, PasswordTheStoreCannotTakeIsNotLost) {
     EXPECT_TRUE(again.Save());
     EXPECT_EQ(again.LastError().rfind(notKept, 0), 0u) << again.LastError();
     EXPECT_EQ(TempDir::Read(file).find("neu"), std::string::npos);
+}
+
+// A keyring in memory that can be told to refuse, and that runs `onSet` as it
+// takes a password (here: the disk fills up right after).
+class MemoryStore : public platform::SecretStore {
+public:
+    std::optional<std::string> Get(const std::string& name) override {
+        const auto it = kept.find(name);
+        return it == kept.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    bool Set(const std::string& name, const std::string& value) override {
+        if (refuse) {
+            error_ = "keyring refuses";
+            return false;
+        }
+        kept[name] = value;
+        if (onSet) onSet();
+        return true;
+    }
+    bool Remove(const std::string& name) override {
+        kept.erase(name);
+        return true;
+    }
+    std::map<std::string, std::string> kept;
+    bool refuse = false;
+    std::function<void()> onSet;
+};
+
+// A password kept in clear by an older version stayed in the file (the store
+// refused it then); the user typed a new one, and the write that was to blank
+// the clear one failed (a full disk) after the store took the new one. Save
+// said nothing, and the next start put the old password over the new one in
+// the store. Now the one write of the file carries the blank, its failure is
+// said, and the next start keeps the new password and names the old one,
+// which the next save removes.
+TEST_F(SettingsTest, ANewPasswordIsNeverReplacedByAnOlderClearOne) {
+    TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+    auto store = std::make_shared<MemoryStore>();
+    store->refuse = true;
+    Settings s(file, store);
+    s.Load();
+    ASSERT_EQ(s.QuorvexPassword, "alt");
+    ASSERT_NE(TempDir::Read(file).find("Password=alt"), std::string::npos);
+
+    store->refuse = false;
+    std::optional<FileSizeLimit> fullDisk;
+    store->onSet = [&] { fullDisk.emplace(16); };
+    s.QuorvexPassword = "neu";
+    const bool saved = s.Save();
+    fullDisk.reset();
+    store->onSet = nullptr;
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(s.LastError().rfind("Die Einstellungen konnten nicht gespeichert werden: ", 0), 0u) << s.LastError();
+    EXPECT_EQ(store->kept["quorvex-password"], "neu");
+
+    Settings next(file, store);
+    EXPECT_FALSE(next.Load());
+    EXPECT_EQ(next.QuorvexPassword, "neu");
+    EXPECT_EQ(store->kept["quorvex-password"], "neu");
+    EXPECT_EQ(next.LastError(), "In der Einstellungsdatei \"" + file.string() +
+                                    "\" steht unter [Quorvex] ein anderes Kennwort für den Webdienst im Klartext als "
+                                    "das zuletzt in Nimbara gespeicherte. Es gilt das gespeicherte; das im Klartext "
+                                    "wird beim nächsten Speichern der Einstellungen entfernt.");
+    ASSERT_TRUE(next.Save()) << next.LastError();
+    EXPECT_EQ(next.LastError(), "");
+    EXPECT_EQ(TempDir::Read(file).find("alt"), std::string::npos);
+    Settings after(file, store);
+    EXPECT_TRUE(after.Load()) << after.LastError();
+    EXPECT_EQ(after.QuorvexPassword, "neu");
+}
+
+// A site moving from an older version: the clear password goes into the
+// store once, in the one write of the start, and a store that already holds
+// the same one (its blank was lost before) only blanks it.
+TEST_F(SettingsTest, AClearPasswordMovesOnceAndTheSameOneOnlyGoes) {
+    for (const bool storedBefore : {false, true}) {
+        SCOPED_TRACE(storedBefore ? "stored before" : "not stored yet");
+        TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+        auto store = std::make_shared<MemoryStore>();
+        if (storedBefore) store->kept["quorvex-password"] = "alt";
+        Settings s(file, store);
+        EXPECT_TRUE(s.Load()) << s.LastError();
+        EXPECT_EQ(s.QuorvexPassword, "alt");
+        EXPECT_EQ(store->kept["quorvex-password"], "alt");
+        EXPECT_EQ(TempDir::Read(file).find("alt"), std::string::npos);
+        EXPECT_NE(TempDir::Read(file).find("Username=coach"), std::string::npos);
+    }
 }
 
 // A keyring that holds the password but cannot hand it out (locked).

@@ -156,3 +156,94 @@ TEST(FileSecretStore, AFolderOthersMayWriteIsMadeTheOwnersAloneOrNamed) {
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0777u);
 }
+
+// A password file others may read (copied in with mode 0644, or left so by
+// hand) was read and left as it was at every start. It is made the owner's
+// alone through the descriptor it is read by, and the password is read.
+TEST(FileSecretStore, APasswordFileOthersMayReadIsMadeTheOwnersAlone) {
+    for (const auto& [mode, after] : {std::pair{0644, 0600}, {0640, 0600}, {0604, 0600}, {0666, 0600}, {0444, 0400}}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        const fs::path file = dir / "cfg" / "secrets";
+        TempDir::Write(file, "pw=alt\n");
+        fs::permissions(file.parent_path(), fs::perms(0755));
+        fs::permissions(file, fs::perms(mode));
+        FileSecretStore store(file);
+        EXPECT_EQ(store.Get("pw").value_or("<none>"), "alt") << store.LastError();
+        struct stat st {};
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(after));
+        EXPECT_EQ(TempDir::Read(file), "pw=alt\n");
+    }
+}
+
+namespace {
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::string OthersMayWrite(const fs::path& folder) {
+    return "In den Ordner \"" + folder.string() + "\" dürfen auch andere Benutzer schreiben.";
+}
+std::string Nobodys(const fs::path& folder) {
+    return "\"" + folder.string() + "\" gehört nicht diesem Benutzer, sondern \"nobody\".";
+}
+std::string LinkTo(const fs::path& link, const fs::path& target, const std::string& problem) {
+    return "\"" + link.string() + "\" ist eine symbolische Verknüpfung auf \"" + target.string() +
+           "\"; Nimbara ändert dort nichts. " + problem;
+}
+
+}  // namespace
+
+// The password file's folder was checked by its path and then changed by it:
+// a link there to a folder of the user's that everyone may write into had
+// that folder made 0700 without a word; a folder shared by everyone (sticky,
+// 1777 as /tmp is) lost its sticky bit when root ran the program, since root
+// owns it; a link to another's folder was named as if the link were theirs.
+// Each is now named as what it is and left as it was, and no password is read
+// from or written into it. A link to a folder of the user's alone is used.
+TEST(FileSecretStore, WhatStandsInTheFoldersPlaceIsNamedAndLeftAsItIs) {
+    const struct {
+        const char* what;
+        bool needsRoot;
+        mode_t mode;  // of the folder that holds the file
+        bool linked;  // the store's folder is a link to it
+        std::function<std::string(const fs::path& place, const fs::path& folder)> named;  // "" for none
+    } cases[] = {
+        {"a link to the user's folder open to all", false, 0777, true,
+         [](const fs::path& place, const fs::path& folder) { return LinkTo(place, folder, OthersMayWrite(folder)); }},
+        {"a folder shared by everyone (1777)", false, 01777, false,
+         [](const fs::path& place, const fs::path&) { return OthersMayWrite(place); }},
+        {"a link to the user's folder open to all (1777)", false, 01777, true,
+         [](const fs::path& place, const fs::path& folder) { return LinkTo(place, folder, OthersMayWrite(folder)); }},
+        {"a link to the user's own private folder", false, 0700, true,
+         [](const fs::path&, const fs::path&) { return std::string(); }},
+        {"another's folder", true, 0755, false,
+         [](const fs::path& place, const fs::path&) { return Nobodys(place); }},
+        {"a link to another's folder", true, 0755, true,
+         [](const fs::path& place, const fs::path& folder) { return LinkTo(place, folder, Nobodys(folder)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path folder = dir / (c.linked ? "elsewhere" : "cfg");
+        const fs::path place = dir / "cfg";
+        TempDir::Write(folder / "secrets", "pw=alt\n");
+        fs::permissions(folder / "secrets", fs::perms(0600));
+        if (c.linked) fs::create_symlink(folder, place);
+        if (c.needsRoot && !GiveToNobody(folder)) GTEST_SKIP() << kNeedsRootToGiveAway;
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        const std::string named = c.named(place, fs::canonical(folder));
+
+        FileSecretStore store(place / "secrets");
+        const auto read = store.Get("pw");
+        EXPECT_EQ(store.LastError(), named);
+        EXPECT_EQ(read.value_or("<none>"), named.empty() ? "alt" : "<none>");
+        EXPECT_EQ(store.Set("pw", "neu"), named.empty());
+        EXPECT_EQ(TempDir::Read(folder / "secrets"), named.empty() ? "pw=neu\n" : "pw=alt\n");
+        EXPECT_EQ(ModeOf(folder), c.mode);
+        EXPECT_EQ(fs::is_symlink(place), c.linked);
+    }
+}
