@@ -168,9 +168,12 @@ bool IniFile::Save() {
             text.append(l.value).append("\r\n");
         }
     }
+    // Windows-1252, which the other programs read, unless the file came as
+    // UTF-8 with characters Windows-1252 lacks: those stay UTF-8.
+    const bool utf8 = utf8_ && !FirstCharacterOutsideCp1252(text).empty();
     std::string error;
-    const bool written = utf8_ ? WriteFileAtomically(path_, std::vector<std::string_view>{kByteOrderMark, text}, error)
-                               : WriteFileAtomically(path_, Utf8ToCp1252(text), error);
+    const bool written = utf8 ? WriteFileAtomically(path_, std::vector<std::string_view>{kByteOrderMark, text}, error)
+                              : WriteFileAtomically(path_, Utf8ToCp1252(text), error);
     if (!written) {
         error_ = error;
         return false;

@@ -27,10 +27,11 @@ public:
     // than kMaxBytes (refused from its size, unread), or is a symbolic link
     // whose target is missing.
     bool Load();
-    // Writes every line back, each ended by CR LF, in the file's encoding
-    // (Windows-1252, or UTF-8 behind its mark when it was read so); the old
-    // file is replaced only once the new one is complete on disk. Returns
-    // false with LastError on failure.
+    // Writes every line back, each ended by CR LF, in Windows-1252; a file
+    // read as UTF-8 that holds characters Windows-1252 lacks is written as
+    // UTF-8 behind its mark again, so that none is lost. The old file is
+    // replaced only once the new one is complete on disk. Returns false with
+    // LastError on failure.
     bool Save();
 
     std::string ReadString(const std::string& section, const std::string& key,
@@ -89,7 +90,7 @@ private:
     Index sectionIndex_;             // the first section of each name
     bool exists_ = false;
     bool garbled_ = false;
-    bool utf8_ = false;  // read behind a UTF-8 byte-order mark, and written so
+    bool utf8_ = false;  // read behind a UTF-8 byte-order mark
     std::string garbledBytes_;
     std::string error_;
 };

@@ -593,10 +593,8 @@ TEST_F(SettingsTest, FilesFromOtherEditorsGiveEveryKeyAndSaveWithoutLoss) {
     } cases[] = {
         {"CR alone (old Mac)", lineEnds(written, "\r"), written},
         {"LF alone", lineEnds(written, "\n"), written},
-        {"byte-order mark before [General]", mark + platform::Cp1252ToUtf8(written),
-         mark + platform::Cp1252ToUtf8(written)},
-        {"byte-order mark, CR alone", mark + platform::Cp1252ToUtf8(lineEnds(written, "\r")),
-         mark + platform::Cp1252ToUtf8(written)},
+        {"byte-order mark before [General]", mark + platform::Cp1252ToUtf8(written), written},
+        {"byte-order mark, CR alone", mark + platform::Cp1252ToUtf8(lineEnds(written, "\r")), written},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

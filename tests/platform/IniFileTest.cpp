@@ -258,8 +258,8 @@ TEST(IniFile, OnlyARegularFileIsReadAnythingElseIsNamed) {
 // was one line, so only the first section's name was read; a UTF-8
 // byte-order mark hid the first section, and a save appended a second one.
 // Every line end and the mark now give the same keys, and a save keeps them
-// all: with CR LF, as the program has always written the file, and in the
-// file's own encoding (UTF-8 behind its mark, else Windows-1252).
+// all: with CR LF and in Windows-1252, as the program has always written the
+// file; only a UTF-8 file with characters Windows-1252 lacks stays UTF-8.
 TEST(IniFile, EveryLineEndAndAByteOrderMarkGiveTheSameKeys) {
     const std::vector<std::string> lines = {"; von Hand",      "[General]",   "Country=Germany",
                                             "SI Units=0",      "",            "[Database]",
@@ -298,9 +298,16 @@ TEST(IniFile, EveryLineEndAndAByteOrderMarkGiveTheSameKeys) {
         EXPECT_EQ(ini.ReadString("Company", "Name", ""), "Müller GmbH");
         ini.WriteString("General", "Country", "Spain");
         ASSERT_TRUE(ini.Save()) << ini.LastError();
-        const bool marked = c.bytes.rfind(mark, 0) == 0;
-        EXPECT_EQ(TempDir::Read(dir / "a.ini"), marked ? mark + utf8(saved) : saved);
+        EXPECT_EQ(TempDir::Read(dir / "a.ini"), saved);
     }
+    TempDir dir;
+    const std::string polish = mark + "[Company]\r\nName=\xC5\x81\xC3\xB3" "d\xC5\xBA Fitness\r\n";  // "Łódź"
+    TempDir::Write(dir / "a.ini", polish);
+    IniFile ini(dir / "a.ini");
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadString("Company", "Name", ""), "Łódź Fitness");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(TempDir::Read(dir / "a.ini"), polish);
 }
 
 // A file of which no line gives a key (another program's format) was read as
