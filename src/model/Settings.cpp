@@ -154,7 +154,7 @@ bool Settings::Load() {
         // The readable lines before the damage are used; the damaged file is
         // kept whole for whoever wants to look at what was lost.
         std::string reason;
-        Note(KeepDamagedCopy(reason)
+        Note(KeepDamagedCopy(ini.GarbledBytes(), reason)
                  ? platform::FormatStr(platform::LoadStr(9002), {file_.string(), DamagedCopy().string()})
                  : platform::FormatStr(platform::LoadStr(9040), {file_.string(), DamagedCopy().string(), reason}));
     }
@@ -257,15 +257,13 @@ Settings::PasswordSaved Settings::SavePassword(std::string& reason) {
 
 std::filesystem::path Settings::DamagedCopy() const { return file_.string() + ".broken"; }
 
-// A whole copy of the file as it is on disk, written like any other file, so
-// that a full disk cannot leave half of it while the message says it is kept.
-// The copy is the program's own new file: a link in its place is not written
-// through (that would replace the file it names), and neither it nor anything
-// else but a file of this user's is replaced.
-bool Settings::KeepDamagedCopy(std::string& reason) {
+// A whole copy of the file as it was read (`bytes`), written like any other
+// file, so that a full disk cannot leave half of it while the message says it
+// is kept. The copy is the program's own new file: a link in its place is not
+// written through (that would replace the file it names), and neither it nor
+// anything else but a file of this user's is replaced.
+bool Settings::KeepDamagedCopy(const std::string& bytes, std::string& reason) {
     if (damagedKept_) return true;
-    std::string bytes;
-    if (!platform::ReadRegularFile(file_, bytes, reason)) return false;
     struct stat st {};
     if (lstat(DamagedCopy().c_str(), &st) == 0) {
         reason = platform::OwnFileProblem(DamagedCopy(), st);
@@ -281,7 +279,7 @@ bool Settings::KeepDamagedCopy(std::string& reason) {
 bool Settings::LoadForWriting(IniFile& ini) {
     std::string reason = unreadable_ ? unreadableReason_ : std::string();
     if (reason.empty() && !ini.Load()) reason = ini.LastError();
-    if (reason.empty() && ini.Garbled() && !KeepDamagedCopy(reason))
+    if (reason.empty() && ini.Garbled() && !KeepDamagedCopy(ini.GarbledBytes(), reason))
         reason = platform::FormatStr(platform::LoadStr(9041), {file_.string(), DamagedCopy().string(), reason});
     if (reason.empty()) return true;
     error_ = platform::FormatStr(platform::LoadStr(9003), {reason});
@@ -435,16 +433,40 @@ std::string Settings::PathRefusal(const std::string& path) {
     return character.empty() ? std::string() : platform::FormatStr(platform::LoadStr(9043), {path, character});
 }
 
-bool Settings::IsAlternativeBrand() {
-    IniFile ini(platform::BrandFile());
-    return ini.Load() && !ini.Garbled() &&
-           ini.ReadString("Body Composition Software", "Version", "KYR Labs") == "MORVENTALIS";
+namespace {
+
+// What "general.ini" said when it was last read, and where it lay.
+struct BrandReading {
+    std::filesystem::path file;
+    bool alternative = false;
+    std::string error;
+};
+
+BrandReading& LastBrandReading() {
+    static BrandReading reading;
+    return reading;
 }
 
-std::string Settings::BrandFileError() {
-    IniFile ini(platform::BrandFile());
-    return ini.Load() ? std::string() : platform::FormatStr(platform::LoadStr(9027), {ini.LastError()});
+const BrandReading& Brand() {
+    if (LastBrandReading().file != platform::BrandFile()) Settings::ReadBrand();
+    return LastBrandReading();
 }
+
+}  // namespace
+
+void Settings::ReadBrand() {
+    BrandReading& reading = LastBrandReading();
+    reading.file = platform::BrandFile();
+    IniFile ini(reading.file);
+    const bool loaded = ini.Load();
+    reading.alternative = loaded && !ini.Garbled() &&
+                          ini.ReadString("Body Composition Software", "Version", "KYR Labs") == "MORVENTALIS";
+    reading.error = loaded ? std::string() : platform::FormatStr(platform::LoadStr(9027), {ini.LastError()});
+}
+
+bool Settings::IsAlternativeBrand() { return Brand().alternative; }
+
+std::string Settings::BrandFileError() { return Brand().error; }
 
 std::string Settings::GetBrandResourceName(const std::string& name) {
     const std::string rest = name.size() > 4 ? name.substr(4) : std::string();

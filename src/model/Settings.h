@@ -88,12 +88,16 @@ public:
     static std::string DatabasePathRefusal(const std::string& path);
     static bool IsDefaultDatabase(const std::string& path);
 
+    // The brand is read from "general.ini" once, when first asked for (a
+    // start asks several times), and answered from that reading until
+    // ReadBrand reads the file again or it lies elsewhere.
     static std::string GetBrandResourceName(const std::string& name);
     static bool IsAlternativeBrand();
     // Why "general.ini" could not be read (no regular file, no right to read
-    // it), naming it; empty when it was read or is missing. The standard brand
-    // stands then.
+    // it, far too large), naming it; empty when it was read or is missing.
+    // The standard brand stands then.
     static std::string BrandFileError();
+    static void ReadBrand();
 
     static const std::vector<std::string>& BuiltInModels();
 
@@ -141,7 +145,7 @@ private:
     bool PathsStorable();
     void Note(const std::string& text);
     std::filesystem::path DamagedCopy() const;
-    bool KeepDamagedCopy(std::string& reason);
+    bool KeepDamagedCopy(const std::string& bytes, std::string& reason);
     bool LoadForWriting(platform::IniFile& ini);
 
     std::filesystem::path file_;

@@ -8,23 +8,26 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <sstream>
 
 namespace platform {
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Sections and keys match as the profile functions match them, without
+// regard to the case of ASCII letters.
+std::string Folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
 }
 
-std::string Trim(const std::string& s) {
+std::string Trim(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
+    if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
+    return std::string(s.substr(first, last - first + 1));
 }
 
 // The profile functions drop one pair of matching quotes around a value.
@@ -59,6 +62,8 @@ bool ParseInteger(std::string s, int& out) {
     return true;
 }
 
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
 }  // namespace
 
 IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
@@ -67,7 +72,9 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
 
 bool IniFile::Load() {
     sections_.assign(1, Section{});
-    exists_ = garbled_ = false;
+    sectionIndex_.clear();
+    exists_ = garbled_ = utf8_ = false;
+    garbledBytes_.clear();
     error_.clear();
     // A link whose target is missing is no missing file: the file is elsewhere
     // (a share not mounted), and a save must not put a plain file in its place.
@@ -77,7 +84,7 @@ bool IniFile::Load() {
         return false;
     }
     std::string bytes;
-    if (!ReadRegularFile(path_, bytes, error_)) {
+    if (!ReadRegularFile(path_, bytes, error_, kMaxBytes)) {
         if (errno == ENOENT || errno == ENOTDIR) {
             error_.clear();
             return true;
@@ -90,44 +97,84 @@ bool IniFile::Load() {
     // never reached the disk: the whole lines before them still hold.
     const std::size_t damage = bytes.find('\0');
     garbled_ = damage != std::string::npos;
-    Parse(Cp1252ToUtf8(garbled_ ? bytes.substr(0, bytes.rfind('\n', damage) + 1) : bytes));
-    // Text without any section is no initialisation file at all.
-    if (sections_.size() == 1 &&
-        std::any_of(sections_[0].lines.begin(), sections_[0].lines.end(),
-                    [](const Line& l) { return !Trim(l.raw).empty() || !l.key.empty(); })) {
+    std::string_view text = bytes;
+    if (garbled_) {
+        const std::size_t lineEnd = text.find_last_of("\r\n", damage);
+        text = text.substr(0, lineEnd == std::string_view::npos ? 0 : lineEnd + 1);
+    }
+    // An editor's byte-order mark says the text is UTF-8; where it is not
+    // valid UTF-8 after all, it is read byte for byte as Windows-1252.
+    utf8_ = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (utf8_) text.remove_prefix(kByteOrderMark.size());
+    Parse(utf8_ ? StoredBytesToUtf8(text) : Cp1252ToUtf8(text));
+    // Text without any section, or of which no line gives a key, is no
+    // initialisation file at all.
+    if (YieldsNothing()) {
         garbled_ = true;
         sections_.assign(1, Section{});
+        sectionIndex_.clear();
     }
+    if (garbled_) garbledBytes_ = std::move(bytes);
     return true;
 }
 
+bool IniFile::YieldsNothing() const {
+    const auto anyText = [](const Line& l) { return !l.key.empty() || !IsBlank(l.value); };
+    if (sections_.size() == 1) return std::any_of(sections_[0].lines.begin(), sections_[0].lines.end(), anyText);
+    bool key = false, other = false;
+    for (const Section& s : sections_)
+        for (const Line& l : s.lines) {
+            key = key || !l.key.empty();
+            other = other || (l.key.empty() && !IsBlank(l.value) && Trim(l.value).front() != ';');
+        }
+    return other && !key;
+}
+
+// Lines end in CR LF, LF or CR alone, as the editor that wrote them chose.
 void IniFile::Parse(const std::string& text) {
-    std::istringstream lines(text);
-    std::string raw;
-    while (std::getline(lines, raw)) {
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view raw(text.data() + at, end - at);
+        at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         const std::string t = Trim(raw);
         if (t.size() >= 2 && t.front() == '[' && t.find(']') != std::string::npos) {
-            sections_.push_back({Trim(t.substr(1, t.find(']') - 1)), {}});
+            AddSection(Trim(std::string_view(t).substr(1, t.find(']') - 1)));
             continue;
         }
+        Section& s = sections_.back();
         const auto eq = t.find('=');
-        if (t.empty() || t[0] == ';' || eq == std::string::npos || eq == 0)
-            sections_.back().lines.push_back({"", "", raw});
-        else
-            sections_.back().lines.push_back({Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)), ""});
+        if (t.empty() || t[0] == ';' || eq == std::string::npos || eq == 0) {
+            s.lines.push_back({"", std::string(raw)});
+            continue;
+        }
+        s.lines.push_back({Trim(std::string_view(t).substr(0, eq)), Trim(std::string_view(t).substr(eq + 1))});
+        s.keys.emplace(Folded(s.lines.back().key), s.lines.size() - 1);
     }
 }
 
 bool IniFile::Save() {
-    std::string text;
-    for (std::size_t i = 0; i < sections_.size(); ++i) {
-        if (i > 0) text += "[" + sections_[i].name + "]\r\n";
-        for (const Line& l : sections_[i].lines)
-            text += (l.key.empty() ? l.raw : l.key + "=" + l.value) + "\r\n";
+    std::size_t size = 0;
+    for (const Section& s : sections_) {
+        size += s.name.size() + 4;
+        for (const Line& l : s.lines) size += l.key.size() + l.value.size() + 3;
     }
+    std::string text;
+    text.reserve(size);
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (i > 0) text.append("[").append(sections_[i].name).append("]\r\n");
+        for (const Line& l : sections_[i].lines) {
+            if (!l.key.empty()) text.append(l.key).append("=");
+            text.append(l.value).append("\r\n");
+        }
+    }
+    // Windows-1252, which the other programs read, unless the file came as
+    // UTF-8 with characters Windows-1252 lacks: those stay UTF-8.
+    const bool utf8 = utf8_ && !FirstCharacterOutsideCp1252(text).empty();
     std::string error;
-    if (!WriteFileAtomically(path_, Utf8ToCp1252(text), error)) {
+    const bool written = utf8 ? WriteFileAtomically(path_, std::vector<std::string_view>{kByteOrderMark, text}, error)
+                              : WriteFileAtomically(path_, Utf8ToCp1252(text), error);
+    if (!written) {
         error_ = error;
         return false;
     }
@@ -135,10 +182,26 @@ bool IniFile::Save() {
     return true;
 }
 
+IniFile::Section& IniFile::AddSection(const std::string& name) {
+    sections_.push_back({name, {}, {}});
+    sectionIndex_.emplace(Folded(name), sections_.size() - 1);
+    return sections_.back();
+}
+
+void IniFile::IndexKeys(Section& section) {
+    section.keys.clear();
+    for (std::size_t i = 0; i < section.lines.size(); ++i)
+        if (!section.lines[i].key.empty()) section.keys.emplace(Folded(section.lines[i].key), i);
+}
+
+void IniFile::IndexSections() {
+    sectionIndex_.clear();
+    for (std::size_t i = 1; i < sections_.size(); ++i) sectionIndex_.emplace(Folded(sections_[i].name), i);
+}
+
 IniFile::Section* IniFile::FindSection(const std::string& name) {
-    for (std::size_t i = 1; i < sections_.size(); ++i)
-        if (SameText(sections_[i].name, name)) return &sections_[i];
-    return nullptr;
+    const auto it = sectionIndex_.find(Folded(name));
+    return it == sectionIndex_.end() ? nullptr : &sections_[it->second];
 }
 
 const IniFile::Section* IniFile::FindSection(const std::string& name) const {
@@ -148,9 +211,8 @@ const IniFile::Section* IniFile::FindSection(const std::string& name) const {
 const IniFile::Line* IniFile::FindLine(const std::string& section, const std::string& key) const {
     const Section* s = FindSection(section);
     if (!s) return nullptr;
-    for (const Line& l : s->lines)
-        if (!l.key.empty() && SameText(l.key, key)) return &l;
-    return nullptr;
+    const auto it = s->keys.find(Folded(key));
+    return it == s->keys.end() ? nullptr : &s->lines[it->second];
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
@@ -172,20 +234,17 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 void IniFile::WriteString(const std::string& section, const std::string& key,
                           const std::string& value) {
     Section* s = FindSection(section);
-    if (!s) {
-        sections_.push_back({section, {}});
-        s = &sections_.back();
+    if (!s) s = &AddSection(section);
+    if (const auto it = s->keys.find(Folded(key)); it != s->keys.end()) {
+        s->lines[it->second].value = value;
+        return;
     }
-    for (Line& l : s->lines)
-        if (!l.key.empty() && SameText(l.key, key)) {
-            l.value = value;
-            return;
-        }
-    // New keys go after the last key of the section, before trailing blank lines.
-    auto pos = s->lines.end();
-    while (pos != s->lines.begin() && std::prev(pos)->key.empty() && Trim(std::prev(pos)->raw).empty())
-        --pos;
-    s->lines.insert(pos, {key, value, ""});
+    // New keys go after the last key of the section, before trailing blank
+    // lines (which hold no key, so no index moves).
+    std::size_t pos = s->lines.size();
+    while (pos > 0 && s->lines[pos - 1].key.empty() && IsBlank(s->lines[pos - 1].value)) --pos;
+    s->lines.insert(s->lines.begin() + std::ptrdiff_t(pos), {key, value});
+    s->keys.emplace(Folded(key), pos);
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -213,14 +272,19 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
 }
 
 void IniFile::DeleteKey(const std::string& section, const std::string& key) {
-    if (Section* s = FindSection(section))
-        std::erase_if(s->lines, [&](const Line& l) { return !l.key.empty() && SameText(l.key, key); });
+    Section* s = FindSection(section);
+    if (!s || !s->keys.count(Folded(key))) return;
+    const std::string folded = Folded(key);
+    std::erase_if(s->lines, [&](const Line& l) { return !l.key.empty() && Folded(l.key) == folded; });
+    IndexKeys(*s);
 }
 
 void IniFile::EraseSection(const std::string& section) {
+    const std::string folded = Folded(section);
     sections_.erase(std::remove_if(sections_.begin() + 1, sections_.end(),
-                                   [&](const Section& s) { return SameText(s.name, section); }),
+                                   [&](const Section& s) { return Folded(s.name) == folded; }),
                     sections_.end());
+    IndexSections();
 }
 
 }  // namespace platform

@@ -3,23 +3,35 @@
 // do it: sections and keys match without regard to case, a missing value yields
 // the caller's default, and lines the program does not know (other sections,
 // other keys, comments) are kept when the file is written back.
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
 
 class IniFile {
 public:
+    // A site's settings file holds a few kilobytes, a list of 100,000 models
+    // under 2 MB; a file beyond this is no settings file and is not read.
+    static constexpr std::size_t kMaxBytes = std::size_t(4) << 20;
+
     explicit IniFile(std::filesystem::path path);
 
-    // Reads the file; a missing file is an empty one. Returns false, with
-    // LastError set and no values loaded, when the file exists but cannot be
-    // read, is no regular file (a FIFO, a folder, a device: these are not
-    // opened for reading), or is a symbolic link whose target is missing.
+    // Reads the file; a missing file is an empty one. Lines may end in CR LF,
+    // LF or CR alone; a UTF-8 byte-order mark makes the text UTF-8, else it
+    // is Windows-1252. Returns false, with LastError set and no values
+    // loaded, when the file exists but cannot be read, is no regular file (a
+    // FIFO, a folder, a device: these are not opened for reading), is larger
+    // than kMaxBytes (refused from its size, unread), or is a symbolic link
+    // whose target is missing.
     bool Load();
-    // Writes every line back in Windows-1252; the old file is replaced only once
-    // the new one is complete on disk. Returns false with LastError on failure.
+    // Writes every line back, each ended by CR LF, in Windows-1252; a file
+    // read as UTF-8 that holds characters Windows-1252 lacks is written as
+    // UTF-8 behind its mark again, so that none is lost. The old file is
+    // replaced only once the new one is complete on disk. Returns false with
+    // LastError on failure.
     bool Save();
 
     std::string ReadString(const std::string& section, const std::string& key,
@@ -41,31 +53,45 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     bool Exists() const { return exists_; }
     // True when the file held bytes that no initialisation file holds (NUL
-    // bytes, or text without any section). Only the whole lines before the
-    // first NUL byte were read; text without any section gives nothing.
+    // bytes, text without any section, or text of which no line gives a
+    // key). Only the whole lines before the first NUL byte were read; text
+    // without any section or key gives nothing.
     bool Garbled() const { return garbled_; }
+    // The bytes of a garbled file as they were read, for a copy of it; empty
+    // otherwise.
+    const std::string& GarbledBytes() const { return garbledBytes_; }
     const std::string& LastError() const { return error_; }
 
 private:
     struct Line {
         std::string key;    // empty for comments and lines without "="
-        std::string value;
-        std::string raw;    // the line as read, for lines that are not key=value
+        std::string value;  // for those: the line as read
     };
+    // Keys are found through an index of their case-folded names, so that a
+    // file is read and written in time proportional to its size.
+    using Index = std::unordered_map<std::string, std::size_t>;
     struct Section {
         std::string name;
         std::vector<Line> lines;
+        Index keys;  // the first line of each key
     };
 
     Section* FindSection(const std::string& name);
     const Section* FindSection(const std::string& name) const;
     const Line* FindLine(const std::string& section, const std::string& key) const;
+    Section& AddSection(const std::string& name);
+    void IndexKeys(Section& section);
+    void IndexSections();
     void Parse(const std::string& text);
+    bool YieldsNothing() const;
 
     std::filesystem::path path_;
     std::vector<Section> sections_;  // sections_[0] holds lines before the first header
+    Index sectionIndex_;             // the first section of each name
     bool exists_ = false;
     bool garbled_ = false;
+    bool utf8_ = false;  // read behind a UTF-8 byte-order mark
+    std::string garbledBytes_;
     std::string error_;
 };
 

@@ -2,7 +2,9 @@
 
 #include "platform/StringTable.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,18 +58,34 @@ std::string FileErrorText(int error) {
     return FormatStr(LoadStr(9945), {std::to_string(error), std::strerror(error)});
 }
 
-bool ReadText(int fd, std::string& text) {
+bool ReadText(int fd, std::string& text, std::size_t maxBytes) {
     char buffer[65536];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n == 0) return true;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
+        if (std::size_t(n) > maxBytes - std::min(maxBytes, text.size())) {
+            errno = EFBIG;
+            return false;
+        }
         text.append(buffer, std::size_t(n));
     }
 }
 
-bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::string& error) {
+namespace {
+
+// A size in megabytes as a German reader writes it, rounded up to a tenth:
+// "100", "4,1".
+std::string Megabytes(std::uintmax_t bytes) {
+    const std::uintmax_t tenths = (bytes * 10 + (std::uintmax_t(1) << 20) - 1) >> 20;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "," + std::to_string(tenths % 10) : "");
+}
+
+}  // namespace
+
+bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::string& error,
+                     std::size_t maxBytes) {
     bytes.clear();
     // Non-blocking, so that opening a FIFO does not wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -81,10 +99,18 @@ bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std:
     if (fstat(fd, &st) != 0) error = path.string() + ": " + FileErrorText(errno);
     else if (S_ISDIR(st.st_mode)) error = FormatStr(LoadStr(9933), {path.string()});
     else if (!S_ISREG(st.st_mode)) error = FormatStr(LoadStr(9022), {path.string()});
-    if (error.empty() && !ReadText(fd, bytes)) error = path.string() + ": " + FileErrorText(errno);
+    // The size first: a file far beyond its kind is not taken into memory.
+    const auto tooLarge = [&](std::uintmax_t size) {
+        return FormatStr(LoadStr(9061), {path.string(), Megabytes(size), Megabytes(maxBytes)});
+    };
+    if (error.empty() && std::uintmax_t(st.st_size) > maxBytes) error = tooLarge(std::uintmax_t(st.st_size));
+    if (error.empty()) bytes.reserve(std::size_t(st.st_size));
+    if (error.empty() && !ReadText(fd, bytes, maxBytes))  // grown since, or of no stated size
+        error = errno == EFBIG ? tooLarge(std::uintmax_t(maxBytes) + 1) : path.string() + ": " + FileErrorText(errno);
     close(fd);
     if (error.empty()) return true;
     bytes.clear();
+    bytes.shrink_to_fit();
     errno = 0;  // only a missing file says ENOENT
     return false;
 }

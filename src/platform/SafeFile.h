@@ -33,14 +33,17 @@ std::string ReplaceRefusal(const std::filesystem::path& path);
 std::string DanglingLinkReason(const std::filesystem::path& path);
 
 // Appends what is left to read from `fd` to `text`; false (errno set) on a
-// read error.
-bool ReadText(int fd, std::string& text);
+// read error, and (EFBIG) once `text` would grow beyond `maxBytes`.
+bool ReadText(int fd, std::string& text, std::size_t maxBytes = std::string::npos);
 
 // Reads the whole file at `path` (a link followed) when it is a regular file.
 // Anything else in its place (a FIFO, which would wait for a writer for ever,
 // a device, a folder) is not read: false with `error` naming it, as also when
 // the file cannot be read. A missing file is an error too (ENOENT in errno).
-bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::string& error);
+// A settings file larger than `maxBytes` is refused from its size before a
+// byte of it is read, and named with its size (EFBIG in errno).
+bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::string& error,
+                     std::size_t maxBytes = std::string::npos);
 
 // The reason of a failed file operation (an errno value) in the user's words.
 std::string FileErrorText(int error);

@@ -19,6 +19,8 @@
 #include <poll.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <map>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -509,4 +511,126 @@ TEST(Startup, AFifoBesideTheDatabaseIsNamedAndTheStartEnds) {
         EXPECT_EQ(TempDir::Read(database), bytes);
         ExpectNothingLeftInTmp(dir);
     }
+}
+
+namespace {
+
+// Starts the real program on `settings` (the default database's folder in
+// place), answers its boxes, and returns their texts once the main window
+// waits; the program is ended the ordinary way. "<no window>" when the start
+// did not come to its window.
+std::string StartOn(const TempDir& dir, const std::string& settings) {
+    PrepareQuietStart(dir);
+    TempDir::Write(dir / "config" / "settings.ini", settings);
+    boxesFile = dir / "boxes.txt";
+    pid_t pid = 0;
+    int status = 0;
+    if (!StartUntilNoted(pid, AnswerBoxesAndNoteTheMainLoop, UseTheTestsTmp, &status))
+        return "<no window: " + How(status) + ">";
+    ExpectEndsTheOrdinaryWayOn(SIGTERM, pid, "the program did not end");
+    ExpectNothingLeftInTmp(dir);
+    return TempDir::Read(boxesFile);
+}
+
+}  // namespace
+
+// A site's settings.ini with old Mac line ends (CR alone), or with a UTF-8
+// byte-order mark before its first section: the start read no key of it (or
+// none of that section), ignored the site's database and offered to make a
+// new empty one in the default place. It opens the site's database now, and
+// asks nothing.
+TEST(Startup, SettingsFromAnotherEditorOpenTheSitesDatabase) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        std::string first, end;
+    } cases[] = {{"CR alone", "", "\r"}, {"byte-order mark", "\xEF\xBB\xBF", "\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path site = dir / "studio" / "kyr.s3db";
+        fs::create_directories(site.parent_path());
+        const std::string settings = c.first + "[Database]" + c.end + "Optional Path=" + site.string() + c.end +
+                                     "[General]" + c.end + "Country=Germany" + c.end;
+        EXPECT_EQ(StartOn(dir, settings), "");
+        EXPECT_TRUE(fs::exists(site));
+        EXPECT_FALSE(fs::exists(dir / "programs" / "Common Files" / "KyrDB30" / "kyr.s3db"));
+    }
+}
+
+// A settings file from which nothing can be read (another program's format)
+// started with the defaults without a word, and the next OK of the settings
+// dialog wrote them over it. The start names it now and keeps it whole.
+TEST(Startup, ASettingsFileThatYieldsNothingIsKeptAndSaid) {
+    TempDir dir;
+    const auto file = dir / "config" / "settings.ini";
+    const std::string foreign = "[Database]\r\nOptional Path: /daten/kyr.s3db\r\n";
+    EXPECT_EQ(StartOn(dir, foreign),
+              "Die Einstellungsdatei \"" + file.string() + "\" ist beschädigt. Es werden die lesbaren Zeilen vor der "
+              "beschädigten Stelle verwendet, für alles Übrige die Standardeinstellungen; die Datei bleibt als \"" +
+                  file.string() + ".broken\" erhalten.\n--\n");
+    EXPECT_EQ(TempDir::Read(file.string() + ".broken"), foreign);
+    EXPECT_EQ(TempDir::Read(file), foreign);
+}
+
+// A settings.ini of 100 MB was read whole at the start, twice, and left a
+// copy of 100 MB beside it. It is named from its size now; nothing is read,
+// copied or written.
+TEST(Startup, ASettingsFileFarBeyondAnyRealOneIsNamedAndLeftAsItIs) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const auto file = dir / "config" / "settings.ini";
+    PrepareQuietStart(dir);
+    boxesFile = dir / "boxes.txt";
+    fs::resize_file(file, 100u << 20);  // sparse
+    pid_t pid = 0;
+    int status = 0;
+    ASSERT_TRUE(StartUntilNoted(pid, AnswerBoxesAndNoteTheMainLoop, UseTheTestsTmp, &status))
+        << "the start did not come to its window: " << How(status);
+    ExpectEndsTheOrdinaryWayOn(SIGTERM, pid, "the program did not end");
+    EXPECT_EQ(TempDir::Read(boxesFile),
+              "Die Einstellungsdatei \"" + file.string() + "\" konnte nicht gelesen werden: \"" + file.string() +
+                  "\" ist mit 100 MB zu groß für eine Einstellungsdatei (höchstens 4 MB); Nimbara liest sie nicht "
+                  "und ändert nichts daran.\nEs werden die Standardeinstellungen verwendet.\n--\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "config")) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
+    EXPECT_EQ(fs::file_size(file), 100u << 20);
+    ExpectNothingLeftInTmp(dir);
+}
+
+// The start read "general.ini" once for every question about the brand (109
+// MB: 40.8 s) and a damaged "settings.ini" twice (once more for its copy).
+// Counted through inotify as the real program starts: each is opened once.
+TEST(Startup, EachSettingsFileIsReadOncePerStart) {
+    TempDir dir;
+    PrepareQuietStart(dir);
+    const auto file = dir / "config" / "settings.ini";
+    TempDir::Write(file, TempDir::Read(file) + "[Company]\r\nName=Fitn" + std::string(64, '\0'));
+    const auto brand = dir / "programs" / "KYR Labs" / "general.ini";
+    TempDir::Write(brand, "[Body Composition Software]\r\nVersion=KYR Labs\r\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closing after each open keeps two opens from merging into one event.
+    const int config = inotify_add_watch(watch, file.parent_path().c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    const int programs = inotify_add_watch(watch, brand.parent_path().c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    ASSERT_TRUE(config >= 0 && programs >= 0);
+    boxesFile = dir / "boxes.txt";
+    pid_t pid = 0;
+    int status = 0;
+    ASSERT_TRUE(StartUntilNoted(pid, AnswerBoxesAndNoteTheMainLoop, UseTheTestsTmp, &status))
+        << "the start did not come to its window: " << How(status);
+    std::map<std::string, int> opened;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_OPEN) && event->len > 0) ++opened[event->name];
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    ExpectEndsTheOrdinaryWayOn(SIGTERM, pid, "the program did not end");
+    EXPECT_EQ(opened["settings.ini"], 1);
+    EXPECT_EQ(opened["general.ini"], 1);
+    EXPECT_NE(TempDir::Read(boxesFile).find("beschädigt"), std::string::npos);  // the damage is still said
 }

@@ -1,6 +1,8 @@
 #include "model/Settings.h"
 
 #include "platform/Paths.h"
+#include "platform/Cp1252.h"
+#include "support/BoundedChild.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -594,11 +596,168 @@ TEST_F(SettingsTest, ReportItemsHaveDefaultsPerSection) {
     EXPECT_TRUE(s.ReportHeight);
 }
 
+// The file is read once and every later question answered from that reading
+// (a start asks several times); ReadBrand reads it again.
 TEST_F(SettingsTest, BrandComesFromGeneralIni) {
     EXPECT_EQ(Settings::GetBrandResourceName("IDI_LOGO"), "IDI_KYR_LOGO");
     TempDir::Write(platform::BrandFile(), "[Body Composition Software]\nVersion=MORVENTALIS\n");
+    Settings::ReadBrand();
     EXPECT_TRUE(Settings::IsAlternativeBrand());
     EXPECT_EQ(Settings::GetBrandResourceName("IDI_LOGO"), "IDI_EXT_LOGO");
     TempDir::Write(platform::BrandFile(), "[Body Composition Software]\nVersion=morventalis\n");
+    Settings::ReadBrand();
     EXPECT_FALSE(Settings::IsAlternativeBrand());
+    // A brand file far beyond its kind is named, and the standard brand stands.
+    TempDir::Write(platform::BrandFile(), "");
+    std::filesystem::resize_file(platform::BrandFile(), 100u << 20);
+    Settings::ReadBrand();
+    EXPECT_FALSE(Settings::IsAlternativeBrand());
+    EXPECT_NE(Settings::BrandFileError().find("ist mit 100 MB zu groß"), std::string::npos) << Settings::BrandFileError();
+}
+
+namespace {
+
+// Every setting the file holds, as text, for comparing two loads.
+std::vector<std::string> Values(const Settings& s) {
+    std::vector<std::string> v = {s.BackupPath, s.DatabaseAlias, s.Country, s.DefaultModel, s.ComPort,
+                                  s.DatabasePath, s.CompanyName, s.CompanyAddress, s.CompanyPostal,
+                                  s.CompanyPhone, s.CompanyCity, s.CompanyCountry, s.CompanyWebpage,
+                                  s.CompanyEmail, s.CompanyLogo, s.SyncDB1, s.SyncDB5, s.QuorvexAddress,
+                                  s.QuorvexUsername, s.QuorvexJoinedCheckDate, s.QuorvexUpdatedCheckDate,
+                                  std::to_string(s.QuorvexImportInterval), s.QuorvexCAFile, s.StandardKeyHex};
+    for (const bool b : {s.SIUnits, s.PrintECWTBW, s.PrintSegmentals, s.PrintWeight, s.PrintRohrersIndex,
+                         s.PrintVM810PreparedReport, s.PrintOnPaper, s.SmartFilter})
+        v.push_back(b ? "1" : "0");
+    v.insert(v.end(), s.Models.begin(), s.Models.end());
+    return v;
+}
+
+}  // namespace
+
+// Files that other editors wrote: with old Mac line ends (CR alone) only the
+// first section's name was read and every key took its default without a
+// word (the start offered a new empty database; the next save wrote the
+// defaults over the site's settings). A UTF-8 byte-order mark hid the first
+// section ("Country" became "Finland", a save appended a second [General]).
+// Each of them now gives every key, and a save writes back all of it.
+TEST_F(SettingsTest, FilesFromOtherEditorsGiveEveryKeyAndSaveWithoutLoss) {
+    Settings made = Loaded();
+    made.BackupPath = "/sicherung";
+    made.SetCountry("Germany");
+    made.SetSIUnits(false);
+    made.SetDefaultModel("VS-440");
+    made.SetComPort("/dev/ttyUSB0");
+    made.SetDatabasePath("/daten/studio/kyr.s3db");
+    made.SetCompanyName("Fitness Nord Müller");
+    made.SetCompanyCity("Köln");
+    made.SetSyncDatabases("/daten/a.s3db", "", "", "", "/daten/e.s3db");
+    made.PrintOnPaper = made.PrintSegmentals = false;
+    made.PrintVM810PreparedReport = made.SmartFilter = true;
+    made.QuorvexAddress = "https://gym.example";
+    made.QuorvexUsername = "coach";
+    made.QuorvexImportInterval = 600;
+    made.StandardKeyHex = "00112233445566778899aabbccddeeff";
+    made.Models = Settings::BuiltInModels();
+    made.Models.insert(made.Models.begin() + 1, "Studio-1");
+    ASSERT_TRUE(made.Save()) << made.LastError();
+    const std::string written = "; von Hand\r\n" + TempDir::Read(file) + "[Mine]\r\nx=1\r\n";
+    TempDir::Write(file, written);
+    const std::vector<std::string> expected = Values(Loaded());
+    ASSERT_EQ(expected[2], "Germany");
+
+    const auto lineEnds = [](std::string text, const std::string& end) {
+        std::string out;
+        for (std::size_t at = 0, next; at < text.size(); at = next + 2) {
+            next = text.find("\r\n", at);
+            out += text.substr(at, next - at) + end;
+        }
+        return out;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string saved;
+    } cases[] = {
+        {"CR alone (old Mac)", lineEnds(written, "\r"), written},
+        {"LF alone", lineEnds(written, "\n"), written},
+        {"byte-order mark before [General]", mark + platform::Cp1252ToUtf8(written), written},
+        {"byte-order mark, CR alone", mark + platform::Cp1252ToUtf8(lineEnds(written, "\r")), written},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file.string() + ".broken");
+        TempDir::Write(file, c.bytes);
+        Settings s(file, secrets);
+        EXPECT_TRUE(s.Load()) << s.LastError();
+        EXPECT_EQ(Values(s), expected);
+        ASSERT_TRUE(s.Save()) << s.LastError();
+        EXPECT_EQ(TempDir::Read(file), c.saved);
+        EXPECT_EQ(Values(Loaded()), expected);
+        EXPECT_FALSE(std::filesystem::exists(file.string() + ".broken"));
+    }
+}
+
+// A file from which not a single setting can be read was taken for an empty
+// one without a word, and the next save put the defaults in its place. It is
+// kept whole as damaged now, and the user is told.
+TEST_F(SettingsTest, AFileThatYieldsNoSettingIsKeptAndSaid) {
+    const std::string foreign = "[General]\r\nCountry: Germany\r\n[Database]\r\nOptional Path: /daten/kyr.s3db\r\n";
+    TempDir::Write(file, foreign);
+    Settings s(file, secrets);
+    EXPECT_FALSE(s.Load());
+    EXPECT_EQ(s.LastError(), "Die Einstellungsdatei \"" + file.string() +
+                                 "\" ist beschädigt. Es werden die lesbaren Zeilen vor der beschädigten Stelle "
+                                 "verwendet, für alles Übrige die Standardeinstellungen; die Datei bleibt als \"" +
+                                 file.string() + ".broken\" erhalten.");
+    EXPECT_EQ(TempDir::Read(file.string() + ".broken"), foreign);
+    EXPECT_EQ(TempDir::Read(file), foreign);  // untouched until the user saves
+    ASSERT_TRUE(s.Save()) << s.LastError();
+    EXPECT_EQ(TempDir::Read(file.string() + ".broken"), foreign);
+}
+
+// A settings file of 100 MB was read whole, once more for its damaged copy,
+// and left a copy of its size beside it. One far beyond any real settings
+// file is refused from its size now, in a process that may take only a few
+// megabytes more: named, the defaults in use, nothing copied, and no save
+// goes over it.
+TEST_F(SettingsTest, ASettingsFileFarBeyondAnyRealOneIsRefusedAndNotSavedOver) {
+    TempDir::Write(file, "");
+    std::filesystem::resize_file(file, 100u << 20);  // sparse: takes no room on the disk
+    const std::string answer = RunWithBoundedMemory(32u << 20, [&] {
+        Settings s(file, secrets);
+        std::string out = s.Load() ? "loaded\n" : "refused\n";
+        out += s.LastError() + "\n" + s.GetCountry() + "\n";
+        s.SetCountry("Germany");
+        return out + (s.Save() ? std::string("saved") : "not saved: " + s.LastError());
+    });
+    const std::string tooBig = "\"" + file.string() + "\" ist mit 100 MB zu groß für eine Einstellungsdatei "
+                               "(höchstens 4 MB); Nimbara liest sie nicht und ändert nichts daran.";
+    EXPECT_EQ(answer, "refused\nDie Einstellungsdatei \"" + file.string() + "\" konnte nicht gelesen werden: " +
+                          tooBig + "\nEs werden die Standardeinstellungen verwendet.\nFinland\n"
+                          "not saved: Die Einstellungen konnten nicht gespeichert werden: " + tooBig);
+    EXPECT_EQ(std::filesystem::file_size(file), 100u << 20);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20);  // still the sparse file, not written over
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".broken"));
+}
+
+// A list of 100,000 models (1.9 MB) took 34 s to load, as every key was
+// looked for line by line. It is read and written whole now (that this is
+// linear in the file, bench/SettingsBench measures).
+TEST_F(SettingsTest, AHundredThousandModelsAreReadAndWrittenWhole) {
+    std::string text = "[General]\r\nCountry=Germany\r\n[Model]\r\n";
+    for (int n = 1; n <= 100000; ++n) text += std::to_string(n) + "=Studio-Modell-" + std::to_string(n) + "\r\n";
+    TempDir::Write(file, text);
+    Settings s = Loaded();
+    ASSERT_EQ(s.Models.size(), 100000u + Settings::BuiltInModels().size());
+    EXPECT_EQ(s.Models[99999], "Studio-Modell-100000");
+    s.Models[0] = "Erstes";
+    ASSERT_TRUE(s.Save()) << s.LastError();
+    Settings again = Loaded();
+    EXPECT_EQ(again.Models.size(), s.Models.size());
+    EXPECT_EQ(again.Models[0], "Erstes");
+    EXPECT_EQ(again.Models[100014], "VM-850");
+    EXPECT_EQ(again.GetCountry(), "Germany");
 }

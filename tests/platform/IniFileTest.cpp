@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "support/BoundedChild.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -250,5 +251,150 @@ TEST(IniFile, OnlyARegularFileIsReadAnythingElseIsNamed) {
         ini.WriteString("General", "Country", "Germany");
         EXPECT_FALSE(ini.Save());
         EXPECT_EQ(std::filesystem::symlink_status(file).type(), type);
+    }
+}
+
+// Files from other editors: with old Mac line ends (CR alone) the whole file
+// was one line, so only the first section's name was read; a UTF-8
+// byte-order mark hid the first section, and a save appended a second one.
+// Every line end and the mark now give the same keys, and a save keeps them
+// all: with CR LF and in Windows-1252, as the program has always written the
+// file; only a UTF-8 file with characters Windows-1252 lacks stays UTF-8.
+TEST(IniFile, EveryLineEndAndAByteOrderMarkGiveTheSameKeys) {
+    const std::vector<std::string> lines = {"; von Hand",      "[General]",   "Country=Germany",
+                                            "SI Units=0",      "",            "[Database]",
+                                            "Optional Path=/daten/kyr.s3db", "[Company]", "Name=M\xFC" "ller GmbH"};
+    const auto join = [&](const std::vector<std::string>& ends) {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[i % ends.size()];
+        return text;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const auto utf8 = [](std::string text) { return text.replace(text.find('\xFC'), 1, "\xC3\xBC"); };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"CR LF", join({"\r\n"})},
+        {"LF", join({"\n"})},
+        {"CR", join({"\r"})},
+        {"CR, LF and CR LF mixed", join({"\n", "\r", "\r\n"})},
+        {"no line end after the last line", join({"\r"}).substr(0, join({"\r"}).size() - 1)},
+        {"byte-order mark, CR LF", mark + utf8(join({"\r\n"}))},
+        {"byte-order mark, CR", mark + utf8(join({"\r"}))},
+    };
+    const std::string saved = "; von Hand\r\n[General]\r\nCountry=Spain\r\nSI Units=0\r\n\r\n[Database]\r\n"
+                              "Optional Path=/daten/kyr.s3db\r\n[Company]\r\nName=M\xFC" "ller GmbH\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        TempDir::Write(dir / "a.ini", c.bytes);
+        IniFile ini(dir / "a.ini");
+        ASSERT_TRUE(ini.Load()) << ini.LastError();
+        EXPECT_FALSE(ini.Garbled());
+        EXPECT_EQ(ini.ReadString("General", "Country", "Finland"), "Germany");
+        EXPECT_FALSE(ini.ReadBool("General", "SI Units", true));
+        EXPECT_EQ(ini.ReadString("Database", "Optional Path", ""), "/daten/kyr.s3db");
+        EXPECT_EQ(ini.ReadString("Company", "Name", ""), "Müller GmbH");
+        ini.WriteString("General", "Country", "Spain");
+        ASSERT_TRUE(ini.Save()) << ini.LastError();
+        EXPECT_EQ(TempDir::Read(dir / "a.ini"), saved);
+    }
+    TempDir dir;
+    const std::string polish = mark + "[Company]\r\nName=\xC5\x81\xC3\xB3" "d\xC5\xBA Fitness\r\n";  // "Łódź"
+    TempDir::Write(dir / "a.ini", polish);
+    IniFile ini(dir / "a.ini");
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadString("Company", "Name", ""), "Łódź Fitness");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(TempDir::Read(dir / "a.ini"), polish);
+}
+
+// A file of which no line gives a key (another program's format) was read as
+// an empty settings file without a word, and its settings were lost at the
+// next save. It counts as garbled now, and none of it is taken as settings.
+TEST(IniFile, TextOfWhichNoLineGivesAKeyIsGarbled) {
+    const struct {
+        const char* bytes;
+        bool garbled;
+    } cases[] = {
+        {"[General]\r\nCountry: Germany\r\nSI Units: 0\r\n", true},
+        {"[General] Country=Germany", false},  // a header with text behind it is still a header
+        {"<settings>\n<country>Germany</country>\n</settings>\n", true},
+        {"", false},
+        {"\r\n\r\n", false},
+        {"; nur ein Kommentar\r\n[General]\r\n", false},
+        {"[General]\r\nCountry=\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        TempDir dir;
+        TempDir::Write(dir / "a.ini", c.bytes);
+        IniFile ini(dir / "a.ini");
+        ASSERT_TRUE(ini.Load());
+        EXPECT_EQ(ini.Garbled(), c.garbled);
+        if (c.garbled) {
+            EXPECT_TRUE(ini.ReadSection("General").empty());
+        }
+    }
+}
+
+// Sections and keys are found through an index now; it must answer as the
+// search through the lines did: the first of two equal keys and the first of
+// two equal sections count, a deleted key is gone, a new one is found.
+TEST(IniFile, DuplicatesDeletionsAndNewKeysAnswerAsBefore) {
+    TempDir dir;
+    TempDir::Write(dir / "a.ini", "[A]\r\nk=1\r\nK=2\r\n\r\n[a]\r\nk=3\r\nj=4\r\n[B]\r\nx=5\r\n");
+    IniFile ini(dir / "a.ini");
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadString("a", "K", ""), "1");
+    EXPECT_EQ(ini.ReadString("A", "j", "none"), "none");
+    ini.WriteString("A", "k", "first");
+    ini.DeleteKey("B", "X");
+    EXPECT_FALSE(ini.ValueExists("B", "x"));
+    ini.WriteString("B", "y", "6");
+    ini.WriteString("A", "n", "7");
+    ini.EraseSection("c");
+    ini.WriteString("C", "z", "8");
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "first");
+    EXPECT_EQ(ini.ReadString("b", "Y", ""), "6");
+    EXPECT_EQ(ini.ReadString("a", "N", ""), "7");
+    EXPECT_EQ(ini.ReadString("c", "z", ""), "8");
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(TempDir::Read(dir / "a.ini"),
+              "[A]\r\nk=first\r\nK=2\r\nn=7\r\n\r\n[a]\r\nk=3\r\nj=4\r\n[B]\r\ny=6\r\n[C]\r\nz=8\r\n");
+    ini.DeleteKey("A", "k");  // both "k" and "K" of the first [A]
+    EXPECT_EQ(ini.ReadString("A", "k", "none"), "none");
+    EXPECT_EQ(ini.ReadSection("A"), std::vector<std::string>{"n"});
+}
+
+// A settings file of 100 MB was read whole into memory (and its text once
+// more), before anything could say it was wrong. A file beyond the limit is
+// now refused from its size alone: in a process that may take only a few
+// megabytes more, the load answers with the file's name and size.
+TEST(IniFile, AFileFarBeyondAnySettingsFileIsRefusedUnread) {
+    TempDir dir;
+    const auto file = dir / "settings.ini";
+    const auto load = [&] {
+        IniFile ini(file);
+        const bool loaded = ini.Load();
+        return (loaded ? "true:" : "false:") + ini.LastError();
+    };
+    const struct {
+        std::uintmax_t size;
+        std::string answer;
+    } cases[] = {
+        {100u << 20, "false:\"" + file.string() + "\" ist mit 100 MB zu groß für eine Einstellungsdatei (höchstens "
+                         "4 MB); Nimbara liest sie nicht und ändert nichts daran."},
+        {IniFile::kMaxBytes + 1, "false:\"" + file.string() + "\" ist mit 4,1 MB zu groß für eine Einstellungsdatei "
+                                     "(höchstens 4 MB); Nimbara liest sie nicht und ändert nichts daran."},
+        {IniFile::kMaxBytes, "true:"},  // NUL bytes: read, and garbled
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        TempDir::Write(file, "");
+        std::filesystem::resize_file(file, c.size);  // sparse: takes no room on the disk
+        EXPECT_EQ(RunWithBoundedMemory(32u << 20, load), c.answer);
+        EXPECT_EQ(std::filesystem::file_size(file), c.size);
     }
 }
