@@ -58,15 +58,21 @@ bool CKyrBMainCtrl::AddTestManually() {
     CKyrCompleteVavovuTest* test = Form->RunTestDialog(*DataManager, *person, true);
     if (!test) return false;
     BrowserCtrl->AddTestToList(*test);
+    // A docked analysis would go on showing the test before; it shows the
+    // new one, while the list keeps the focus for the next entry.
+    if (BrowserCtrl->DockedController()) {
+        AnalyseSelectedTest();
+        BrowserCtrl->FocusList();
+    }
     return true;
 }
 
-// The new test is added to the list the tree's node shows: unless that is
-// the person's own list (a person clicked in a group's list, found by the
-// search or in the basket), the tree goes to the person first, or the test
-// would be listed under the group and gone when the list is shown again.
+// The new test goes to the person's own list: unless the database view shows
+// it already, the tree goes to the person first (a person clicked in a
+// group's list, in the search results or in the basket), so that the dialog
+// stands over the list that gets the test.
 void CKyrBMainCtrl::ShowPersonInTree(const CKyrPerson& person) {
-    if (BrowserCtrl->GetSelectedTreePerson() != &person) BrowserCtrl->SelectCurrentPerson();
+    if (!BrowserCtrl->ShowsTestsOf(person.ID)) BrowserCtrl->SelectPerson(person.ID);
 }
 
 bool CKyrBMainCtrl::MeasureFromVisit(CKyrPerson& person) {

@@ -153,11 +153,21 @@ CKyrListItem CKyrBDBBrowserCtrl::TestItem(const CKyrCompleteVavovuTest& test) {
     return item;
 }
 
+// The test is listed under its person, in the database view: search results
+// and the basket keep what they hold. Its row becomes the selection, so that
+// every command acts on the test and not on the person the tree shows.
 void CKyrBDBBrowserCtrl::AddTestToList(const CKyrCompleteVavovuTest& test) {
-    const int row = AddTestItem(test);
-    ListSelect.setCurrentIndex(List.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!ShowsTestsOf(test.PersonID) && !SelectPerson(test.PersonID)) return;
+    int row = List.FindItem(3, test.ID);
+    if (row < 0) row = AddTestItem(test);
+    SelectListRow(row);
     Info.TestCount = std::to_string(DataManager->CountTests(CurrentGroup(), CurrentPerson()));
     PublishInfo();
+}
+
+bool CKyrBDBBrowserCtrl::ShowsTestsOf(int personId) {
+    const CKyrPerson* person = GetSelectedTreePerson();
+    return Mode_ == ModeDatabase && person && person->ID == personId;
 }
 
 CKyrCompleteVavovuTest* CKyrBDBBrowserCtrl::GetSelectedTest() {

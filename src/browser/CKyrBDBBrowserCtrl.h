@@ -83,8 +83,11 @@ public:
     int AddTestItem(const CKyrCompleteVavovuTest& test);
     // The list item of a test: its name, its person, its model and time.
     CKyrListItem TestItem(const CKyrCompleteVavovuTest& test);
-    // A test saved by a measurement or typed in: listed and selected.
+    // A test saved by a measurement or typed in: listed in its person's list
+    // and the selection.
     void AddTestToList(const CKyrCompleteVavovuTest& test);
+    // The database view lists the person's tests.
+    bool ShowsTestsOf(int personId);
     void OpenSelectedListItem();
     // Makes the tree show the person whose test is about to be added.
     bool SelectCurrentPerson();
@@ -108,7 +111,8 @@ public:
     bool IsWebLinkActive() const { return WebLinkActive; }
     std::string GetLastImportTimeText() const { return Link->GetLastImportTimeText(); }
     CKyrBrowserWebLink& WebLink() { return *Link; }
-    // Selects the person's node in the tree; false when it has none.
+    // Selects the person's node in the tree and shows the database view;
+    // false when it has none.
     bool SelectPerson(int personId);
 
     // Another data manager (another database file): an empty basket and

@@ -43,6 +43,8 @@ public:
     virtual void ShowHistory(const std::vector<std::string>& /*back*/, const std::vector<std::string>& /*forward*/) {}
     virtual void ExpandNode(const QModelIndex& node) = 0;
     virtual void FocusTree() = 0;
+    // The content list in its present view style takes the keyboard focus.
+    virtual void FocusList() {}
     // Shows the lower panel with the form in it (null: the panel stays empty).
     virtual void DockForm(QWidget* form) = 0;
     // Puts `form` in the place of the docked form, which is deleted right

@@ -367,12 +367,14 @@ void CaKyrDBBrowserCtrl::RemoveSelectedItem() {
     ForgetRemovedNodes();
 }
 
+// A row the list kept while the docked analysis had the focus is no longer
+// what the commands act on once the tree has it.
 void CaKyrDBBrowserCtrl::SetTreeFocus(bool focused) {
     TreeFocus = focused;
-    if (focused) {
-        ListFocus = false;
-        SelectionChanged();
-    }
+    if (!focused) return;
+    ListFocus = false;
+    if (SelectedRow() >= 0) ListSelect.clear();
+    SelectionChanged();
 }
 
 void CaKyrDBBrowserCtrl::SetListFocus(bool focused) {
@@ -385,6 +387,21 @@ void CaKyrDBBrowserCtrl::SetListFocus(bool focused) {
     // Leaving the list drops its selection, so the tree's selection counts again.
     if (SelectedRow() >= 0) ListSelect.clear();
     SelectionChanged();
+}
+
+// Set here and not only by the focus event, which a window still inactive
+// after a dialog gets only once it is active again.
+void CaKyrDBBrowserCtrl::FocusList() {
+    ListFocus = true;
+    TreeFocus = false;
+    if (View_) View_->FocusList();
+    SelectionChanged();
+}
+
+void CaKyrDBBrowserCtrl::SelectListRow(int row) {
+    if (row < 0 || row >= List.rowCount()) return;
+    ListSelect.setCurrentIndex(List.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FocusList();
 }
 
 // --- Groups and persons -----------------------------------------------------

@@ -135,6 +135,11 @@ public:
     // The form reports which of its two views has the keyboard focus.
     void SetTreeFocus(bool focused);
     void SetListFocus(bool focused);
+    // The list takes the focus: its selected row is the selection, as after a
+    // click on it.
+    void FocusList();
+    // The row is selected and, with the focus on the list, the selection.
+    void SelectListRow(int row);
     bool TreeHasFocus() const { return TreeFocus; }
     bool ListHasFocus() const { return ListFocus; }
     BrowserMode Mode() const { return Mode_; }

@@ -776,6 +776,8 @@ void TBaseDBBrowserForm::ExpandNode(const QModelIndex& node) { TreeView->expand(
 
 void TBaseDBBrowserForm::FocusTree() { TreeView->setFocus(); }
 
+void TBaseDBBrowserForm::FocusList() { CurrentListView()->setFocus(); }
+
 void TBaseDBBrowserForm::DockForm(QWidget* form) {
     LowerViewPanel->show();
     if (!form) return;
@@ -784,7 +786,9 @@ void TBaseDBBrowserForm::DockForm(QWidget* form) {
     form->setWindowFlags(Qt::Widget);
     LowerViewPanel->layout()->addWidget(form);
     HorizontalViewSplitter->setSizes({std::max(0, ViewPanel->height() - height), height});
-    setFocus();
+    // The focus goes straight from the list or the tree to the form: passing
+    // through the browser form would make them drop the selection that the
+    // docked view belongs to.
     form->show();
     ClosePanel->raise();
     form->setFocus();
@@ -842,7 +846,10 @@ bool TBaseDBBrowserForm::EditPerson(CKyrPerson& person, bool isNew) {
 // The controller hears which view has the focus. Popup menus and other windows
 // take the focus only for a moment: losing it to them changes nothing. The
 // focus that comes back with the window does tell: a click into the list of a
-// window left inactive by a dialog gives the list the focus only so.
+// window left inactive by a dialog gives the list the focus only so. Nor does
+// the focus going into the docked analysis change the selection: the analysis
+// is of what the list or the tree shows selected, which the commands go on
+// acting on.
 bool TBaseDBBrowserForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ContentsDetailsView->viewport()) {
         if (event->type() == QEvent::Resize) FitListColumns();
@@ -857,7 +864,8 @@ bool TBaseDBBrowserForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         const bool in = event->type() == QEvent::FocusIn;
-        if (reason != Qt::PopupFocusReason && (in || reason != Qt::ActiveWindowFocusReason)) {
+        const bool toLowerView = !in && IsInside(QApplication::focusWidget(), LowerViewPanel);
+        if (reason != Qt::PopupFocusReason && (in || reason != Qt::ActiveWindowFocusReason) && !toLowerView) {
             if (tree)
                 Controller->SetTreeFocus(in);
             else

@@ -59,6 +59,7 @@ public:
     void ShowSearching(bool searching) override;
     void ExpandNode(const QModelIndex& node) override;
     void FocusTree() override;
+    void FocusList() override;
     void DockForm(QWidget* form) override;
     void RedockForm(QWidget* form) override;
     void HideLowerView() override;

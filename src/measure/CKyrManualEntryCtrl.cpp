@@ -217,7 +217,7 @@ void CKyrManualEntryCtrl::SaveClicked(const ManualInputs& inputs, const ManualDe
         return;
     }
     if (!person_) {  // another program deleted the person at an earlier try
-        platform::ShowMessage(LoadStr(6501));
+        ReportPersonLost(goneText_);
         return;
     }
     const NameTaken taken = NameTakenFor(dataManager_, *person_);
@@ -233,8 +233,7 @@ void CKyrManualEntryCtrl::SaveClicked(const ManualInputs& inputs, const ManualDe
     StoreManualTest(working_, inputs, derived, entries, metric_);
     CKyrCompleteVavovuTest* stored = dataManager_.AddTest(working_);
     if (!stored) {
-        if (!working_.Person) person_ = nullptr;  // another program deleted the person
-        platform::ShowMessage(LoadStr(6501));
+        ReportNotStored(dataManager_, working_.Person != nullptr, person_, goneText_);
         return;
     }
     test_ = stored;

@@ -91,6 +91,7 @@ private:
     ManualEntryView& view_;
     CKyrBDataManager& dataManager_;
     CKyrPerson* person_;  // null once another program deleted the person
+    std::string goneText_;  // the message that named it
     CKyrCompleteVavovuTest working_;
     CKyrCompleteVavovuTest* test_;
     const bool metric_;

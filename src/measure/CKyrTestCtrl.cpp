@@ -244,7 +244,7 @@ void CKyrTestCtrl::ShowResult() {
 // failed save keeps the dialog, the test and what was typed, for another try.
 void CKyrTestCtrl::SaveTest() {
     if (!person_) {
-        platform::ShowMessage(LoadStr(6501));
+        ReportPersonLost(goneText_);
         return;
     }
     const NameTaken taken = NameTakenFor(dataManager_, *person_);
@@ -257,8 +257,7 @@ void CKyrTestCtrl::SaveTest() {
     working_.SetAdditionalInfo(entries.AdditionalInfo);
     CKyrCompleteVavovuTest* stored = dataManager_.AddTest(working_);
     if (!stored) {
-        if (!working_.Person) person_ = nullptr;  // another program deleted the person
-        platform::ShowMessage(LoadStr(6501));
+        ReportNotStored(dataManager_, working_.Person != nullptr, person_, goneText_);
         return;
     }
     test_ = stored;

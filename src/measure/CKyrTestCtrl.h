@@ -97,6 +97,7 @@ private:
     TestView& view_;
     CKyrBDataManager& dataManager_;
     CKyrPerson* person_;  // null once another program deleted the person
+    std::string goneText_;  // the message that named it
     CKyrCompleteVavovuTest working_;
     CKyrCompleteVavovuTest* test_;
     std::unique_ptr<CKyrBaseProtocol> protocol_;

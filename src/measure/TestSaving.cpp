@@ -58,4 +58,19 @@ NameTaken NameTakenFor(const CKyrBDataManager& dataManager, const CKyrPerson& pe
     return [&dataManager, &person](const std::string& name) { return dataManager.TestNameExists(&person, name); };
 }
 
+void ReportNotStored(const CKyrBDataManager& dataManager, bool stillLinked, CKyrPerson*& person,
+                     std::string& goneText) {
+    if (person && dataManager.IsGone(*person)) {
+        goneText = platform::FormatStr(platform::LoadStr(9208), {person->FirstName, person->LastName});
+        person = nullptr;
+        return;
+    }
+    if (!stillLinked) person = nullptr;
+    platform::ShowMessage(platform::LoadStr(6501));
+}
+
+void ReportPersonLost(const std::string& goneText) {
+    platform::ShowMessage(goneText.empty() ? platform::LoadStr(6501) : goneText);
+}
+
 }  // namespace measure

@@ -39,4 +39,15 @@ std::optional<int> WeightAfterTest(int personGrams, double testKg);
 // The data manager's name check for one person.
 NameTaken NameTakenFor(const CKyrBDataManager& dataManager, const CKyrPerson& person);
 
+// After the data manager stored nothing. A person another program deleted
+// has been named by it, and that message says all: the general one about a
+// failed save does not follow, and `goneText` keeps it for a later try.
+// `person` becomes null once it is lost: gone, or, when `stillLinked` is
+// false, not to be checked in the file.
+void ReportNotStored(const CKyrBDataManager& dataManager, bool stillLinked, CKyrPerson*& person,
+                     std::string& goneText);
+// A try after the person was lost: the text that named it, else the general
+// message.
+void ReportPersonLost(const std::string& goneText);
+
 }  // namespace measure

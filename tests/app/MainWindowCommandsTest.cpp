@@ -439,6 +439,43 @@ TEST_F(MainWindowCommandsTest, APersonClickedAfterADialogCanBeMeasured) {
     EXPECT_TRUE(box.recorder->texts.empty());
 }
 
+// A test double-clicked in the list is analysed; while the analysis has the
+// focus (print enabled), the test's row stays highlighted and is what the
+// tool bar's delete asks about. A click into the tree hands the selection to
+// the node: the row is no longer highlighted, and delete asks about the person.
+TEST_F(MainWindowCommandsTest, TheAnalysedTestStaysTheSelectionUntilTheTreeIsClicked) {
+    auto* form = window->findChild<TBaseDBBrowserForm*>();
+    QTreeView* tree = form->TreeView;
+    QTreeView* list = form->ContentsDetailsView;
+    const QModelIndex annaNode = browser()->TreeModel().FindTreeNode(2, anna->ID)->index();
+    tree->scrollTo(annaNode);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(annaNode).center());
+    ASSERT_EQ(browser()->GetSelectionKind(), 2);
+    const int row = browser()->ListModel().FindItem(3, mai);
+    ASSERT_GE(row, 0);
+    const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_NE(dynamic_cast<CAnalyzeCtrl*>(browser()->DockedController()), nullptr);
+    EXPECT_TRUE(window->PrintItem->isEnabled());
+
+    const auto deleteAsks = [this] {
+        box.recorder->answers = {platform::MbResult::No};
+        QTest::mouseClick(window->DeleteToolButton, Qt::LeftButton);
+        return box.recorder->texts.empty() ? std::string() : box.recorder->texts.back();
+    };
+    const std::string question = platform::LoadStr(7081) + "\n";
+    EXPECT_EQ(browser()->GetSelectionKind(), 3);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(row, {}));
+    EXPECT_EQ(deleteAsks(), question + "Test: \"Mai\" erledigt durch Berg Anna?");
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(annaNode).center());
+    EXPECT_EQ(browser()->GetSelectionKind(), 2);
+    EXPECT_FALSE(list->selectionModel()->hasSelection());
+    EXPECT_EQ(deleteAsks(), question + "Person: Berg Anna\n and related tests?");
+    EXPECT_NE(window->MainCtrl()->GetDataManager()->FindTestById(mai), nullptr) << "No keeps it";
+}
+
 // "Person bearbeiten" for a member born 07.06.1991: a click between "19|91"
 // and "1990" typed or pasted (Ctrl+V from the clipboard) store 07.06.1990,
 // never 07.06.1919; "0706199" typed from the start is refused by OK as

@@ -289,8 +289,9 @@ TEST_F(ManualEntryTest, AFailedSaveKeepsTheEntries) {
     EXPECT_EQ(Peer().Count("VavovuTests"), 1);
 }
 
-// The person goes while the dialog is open: the user is told whose entry was
-// not stored, nothing is written, and a second press touches no freed person.
+// The person goes while the dialog is open: one message tells the user whose
+// entry was not stored, nothing is written, and a second press tells it again
+// without touching the freed person.
 TEST_F(ManualEntryTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
     measure::CKyrManualEntryCtrl ctrl(view, *data, *person);
     auto in = Inputs("F", 40, "165", "60", "25");
@@ -301,8 +302,7 @@ TEST_F(ManualEntryTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored)
     ctrl.SaveClicked(in, view.derived);
     EXPECT_FALSE(ctrl.Saved());
     EXPECT_FALSE(view.closed);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"}),
-                                                 LoadStr(6501)}));
+    EXPECT_EQ(Shown(), std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"})});
     // Marked gone, it leaves the model with the next poll; no object held is freed.
     EXPECT_TRUE(data->IsGone(*person));
     DatabaseEvents::GetInstance().Poll();
@@ -311,7 +311,7 @@ TEST_F(ManualEntryTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored)
 
     Shown().clear();
     ctrl.SaveClicked(in, view.derived);
-    EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(6501)});
+    EXPECT_EQ(Shown(), std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"})});
     EXPECT_EQ(view.offered.size(), 1u) << "no name is asked for a test that cannot be stored";
     EXPECT_EQ(Peer().Count("VavovuTests"), 0);
 }

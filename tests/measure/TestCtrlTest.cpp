@@ -538,8 +538,9 @@ TEST_F(TestCtrlTest, AFailedSaveKeepsTheTestAndTheWeight) {
     EXPECT_EQ(Peer().Query("SELECT Weight FROM Persons"), "75400");
 }
 
-// The person goes between the result and "Sichern": the user learns whose
-// measurement was not stored, and no test row is left without its person.
+// The person goes between the result and "Sichern": one message tells the
+// user whose measurement was not stored, a second press tells it again, and
+// no test row is left without its person.
 TEST_F(TestCtrlTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
     auto ctrl = WithResult(75.4);
     const int id = person->ID;
@@ -548,8 +549,7 @@ TEST_F(TestCtrlTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
     ctrl->ContinueClicked({});
     EXPECT_FALSE(ctrl->Saved());
     EXPECT_FALSE(view.closed);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"}),
-                                                 LoadStr(6501)}));
+    EXPECT_EQ(Shown(), std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"})});
     // Marked gone, it leaves the model with the next poll; no object held is freed.
     EXPECT_TRUE(data->IsGone(*person));
     DatabaseEvents::GetInstance().Poll();
@@ -561,7 +561,7 @@ TEST_F(TestCtrlTest, APersonDeletedByAnotherProgramIsNamedAndNothingIsStored) {
     Shown().clear();
     view.saveAnswers = {std::string("Messung")};
     ctrl->ContinueClicked({});
-    EXPECT_EQ(Shown(), std::vector<std::string>{LoadStr(6501)});
+    EXPECT_EQ(Shown(), std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"})});
     EXPECT_EQ(view.offered.size(), 1u);
     EXPECT_EQ(peer.Count("VavovuTests"), 0);
 }
@@ -578,8 +578,7 @@ TEST_F(TestCtrlTest, APersonWhoseIdAnotherProgramTookOverGetsNoTest) {
     view.saveAnswers = {std::string("Messung")};
     ctrl->ContinueClicked({});
     EXPECT_FALSE(ctrl->Saved());
-    EXPECT_EQ(Shown(), (std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"}),
-                                                 LoadStr(6501)}));
+    EXPECT_EQ(Shown(), std::vector<std::string>{platform::FormatStr(LoadStr(9208), {"Anna", "Berg"})});
     auto peer = Peer();
     EXPECT_EQ(peer.Count("VavovuTests"), 0);
     EXPECT_EQ(peer.Query("SELECT LastName || ' ' || Weight FROM Persons WHERE ID = " + id), "Fremd 90000");
