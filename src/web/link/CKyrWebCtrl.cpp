@@ -5,6 +5,8 @@
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "db/CKyrBDataManager.h"
+#include "web/model/DateTimeHelper.h"
 #include "web/model/WebModelError.h"
 #include "web/model/WebTrainingProgram.h"
 
@@ -248,8 +250,9 @@ std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message) {
 }
 
 std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message, std::string& error,
-                                 WebOutcome* outcome) {
+                                 WebOutcome* outcome, long* status) {
     if (outcome) *outcome = WebOutcome::NotSent;
+    if (status) *status = 0;
     CKyrWebCommunicationThread* worker = CommunicationThread.get();  // changed on this thread only
     if (!worker || !worker->GetHttp()) {
         error = LoadStr(9507);
@@ -271,6 +274,7 @@ std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message, std
                               : method == "POST" ? http.Post(message.GetPath(), message.GetBody(), error)
                                                  : http.Put(message.GetPath(), message.GetBody(), error);
     if (outcome) *outcome = http.GetOutcome();
+    if (status) *status = http.GetStatus();
     return reply;
 }
 
@@ -291,22 +295,46 @@ bool CKyrWebCtrl::LoadTrainingsForToday(WebUser* member, std::string& error) {
     }
 }
 
-// A send whose answer was lost may have created the visit: it is looked for
-// first, so that one test never becomes two visits.
-WebOutcome CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error) {
+// What an earlier send of the test learnt decides: the visit made for it is
+// never made again. Without it the member's last visit is looked at, which
+// finds the visit of a send whose answer was lost unless a later visit of the
+// member hides it; a test sent before and hidden so is not sent again unasked.
+CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, WebActivity& activity,
+                                                         std::string& error, bool evenIfThere) {
     if (!HasEquipmentRecord()) {
         error = LoadStr(9526);
-        return WebOutcome::NotSent;
+        return TestSend::NotSent;
     }
+    const int member = visit.GetUser();
+    const platform::TDateTime login = visit.GetLoginInstant();
+    int known = -1;
+    const bool sentBefore = SentVisitOf(member, login, known);
     WebVisit sent;
-    bool found = false;
-    if (!FindSentVisit(visit, sent, found, error)) return WebOutcome::NotSent;
-    if (found) {
-        activity.SetVisit(sent.GetId());
-        if (!VisitHolds(sent, activity)) CreateVisitActivity(activity);
-        return WebOutcome::Answered;
+    if (known > 0) {
+        if (!ReadVisit(known, sent, error)) return TestSend::NotSent;
+        return AddMeasurement(sent, activity, error);
     }
+    bool found = false, hidden = false;
+    if (!FindSentVisit(visit, sent, found, hidden, error)) return TestSend::NotSent;
+    if (found) {
+        KeepSentVisit(member, login, sent.GetId());
+        return AddMeasurement(sent, activity, error);
+    }
+    if (sentBefore && hidden && !evenIfThere) return TestSend::Uncheckable;
+    const WebOutcome outcome = PostVisit(visit, sent, error);
+    if (outcome == WebOutcome::Unknown || outcome == WebOutcome::TooLarge) {
+        KeepSentVisit(member, login, -1);
+        return TestSend::Unknown;
+    }
+    if (outcome != WebOutcome::Answered) return TestSend::NotSent;
+    KeepSentVisit(member, login, sent.GetId());
+    return AddMeasurement(sent, activity, error);
+}
+
+// Creates the visit of a stored test; `made` as the service answered it.
+WebOutcome CKyrWebCtrl::PostVisit(const WebVisit& visit, WebVisit& made, std::string& error) {
     WebVisit copy = visit;
+    copy.GetActivities().clear();
     copy.SetComments("Visit ended with Nimbara Software");
     copy.SetFacility(Equipment->GetFacility().GetId());
     copy.SetVisitType(1);
@@ -316,18 +344,57 @@ WebOutcome CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, WebActivity
         SendNow(CKyrWebCommunicationMessage::Make(START_VISIT, "POST", path, copy.ToJson().Write()), error, &outcome);
     if (!error.empty()) return outcome;
     try {
-        activity.SetVisit(ParseVisit(reply).GetId());
+        made = ParseVisit(reply);
     } catch (const std::exception& e) {
         error = FormatStr(LoadStr(9524), {path, e.what()});
         return WebOutcome::Unknown;  // answered, so most likely created
     }
-    CreateVisitActivity(activity);
     return WebOutcome::Answered;
+}
+
+// The visit made for the test gets its measurement unless it holds it
+// already. It is sent at once, so that the user learns whether it arrived; a
+// create that fails waits in the pending store (one per test) as any failed
+// write does. While this test's create is on its way from the store, nothing
+// is added.
+CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActivity& activity, std::string& error) {
+    activity.SetVisit(sent.GetId());
+    const std::vector<NetworkCacheItem> waiting = PendingWritesOf(activity);
+    const auto passed = [&] {
+        for (const NetworkCacheItem& item : waiting)
+            if (IsCreate(item) && DataManager && DataManager->NetworkSendCache.count(item.GetKey()) &&
+                !Resending.count(item.GetKey()))
+                WritePassed(item);
+    };
+    if (VisitHolds(sent, activity)) {
+        passed();
+        return TestSend::Sent;
+    }
+    // On its way, or an update of the visit's own activity: sent from the store only.
+    for (const NetworkCacheItem& item : waiting)
+        if (Resending.count(item.GetKey()) || !IsCreate(item)) return TestSend::Waiting;
+    const CKyrWebCommunicationMessage create = CKyrWebCommunicationMessage::Make(
+        CREATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", activity.ToJson().Write());
+    WebOutcome outcome = WebOutcome::NotSent;
+    long status = 0;
+    SendNow(create, error, &outcome, &status);
+    if (error.empty()) {
+        Setbacks = 0;
+        passed();
+        return TestSend::Sent;
+    }
+    CKyrWebCommunicationMessage failed = create;
+    failed.SetOutcome(outcome, status);
+    WndProc(CKyrWebReport{WM_WEB_FAILURE, failed, error});  // kept and sent again as a queued write would be
+    return PendingWritesOf(activity).empty() ? TestSend::NotSent : TestSend::Waiting;
 }
 
 // The member's last visit, when it is `visit` (the same member, logged in at
 // the same second); `found` false when it is another or there is none.
-bool CKyrWebCtrl::FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, std::string& error) {
+// `hidden` when it is another visit logged in later: the service names only
+// the last, so `visit` could be there behind it unseen.
+bool CKyrWebCtrl::FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, bool& hidden,
+                                std::string& error) {
     const std::string path = "mach-api/visits/?userid=" + std::to_string(visit.GetUser()) + "&last=1";
     const std::string reply = SendNow(CKyrWebCommunicationMessage::Make(GET_LAST_VISIT, "GET", path, ""), error);
     if (!error.empty()) return false;
@@ -337,6 +404,53 @@ bool CKyrWebCtrl::FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& fou
         error = FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()});
         return false;
     }
-    found = found && sent.GetUser() == visit.GetUser() && SameTime(sent.GetLoginInstant(), visit.GetLoginInstant());
+    const bool same = SameTime(sent.GetLoginInstant(), visit.GetLoginInstant());
+    hidden = found && !same && sent.GetLoginInstant() > visit.GetLoginInstant();
+    found = found && sent.GetUser() == visit.GetUser() && same;
+    return true;
+}
+
+// Visit `id` as the service keeps it, with its activities.
+bool CKyrWebCtrl::ReadVisit(int id, WebVisit& visit, std::string& error) {
+    const std::string path = "mach-api/visits/" + std::to_string(id) + "/";
+    const std::string reply = SendNow(CKyrWebCommunicationMessage::Make(GET_VISIT, "GET", path, ""), error);
+    if (!error.empty()) return false;
+    try {
+        visit = ParseVisit(reply);
+    } catch (const std::exception& e) {
+        error = FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()});
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The key of what is known about the send of the test that became the
+// member's visit logged in at `loginUtc`.
+std::string SentTestKey(int member, platform::TDateTime loginUtc) {
+    return "sent_test:" + std::to_string(member) + ":" + DateTimeHelper::GetInstance().FormatIsoDateTime(loginUtc);
+}
+
+}  // namespace
+
+void CKyrWebCtrl::KeepSentVisit(int member, platform::TDateTime loginUtc, int visit) {
+    if (!DataManager) return;
+    JSONNode value = JSONNode::Object();
+    value.PushBack(JSONNode::Number("visit", visit));
+    NetworkCacheItem item = NetworkCacheItem::Make(SentTestKey(member, loginUtc), value.Write());
+    if (!DataManager->PutNetworkCacheItem(item)) platform::ShowNotice(FormatStr(LoadStr(9528), {item.GetKey()}));
+}
+
+bool CKyrWebCtrl::SentVisitOf(int member, platform::TDateTime loginUtc, int& visit) const {
+    NetworkCacheItem item;
+    if (!DataManager || !DataManager->GetNetworkCacheItem(SentTestKey(member, loginUtc), item)) return false;
+    try {
+        const JSONNode value = JSONNode::Parse(item.GetValue());
+        const JSONNode* id = value.Find("visit");
+        visit = id ? id->AsInt() : -1;
+    } catch (const std::exception&) {
+        visit = -1;
+    }
     return true;
 }
