@@ -4,6 +4,11 @@
 #include "LinkFixture.h"
 
 #include "browser/BrowserFixture.h"
+#include "browser/TBaseDBBrowserForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 
 class BrowserTreeTest : public WebCtrlTest {
 protected:
@@ -62,4 +67,60 @@ TEST_F(BrowserTreeTest, ImportedMembersAreListedAtOnceAndCanBeMeasured) {
     EXPECT_EQ(measured, person);
     ASSERT_NE(browser->CurrentPerson(), nullptr);
     EXPECT_EQ(browser->CurrentPerson()->ID, person);
+}
+
+namespace {
+
+// The browser form needs the application object, which these tests do not
+// make otherwise (each test runs in a process of its own).
+void NeedApplication() {
+    static int argc = 1;
+    static char name[] = "web_link_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+}  // namespace
+
+// "Send to KYR Quorvex" from the test's menu of the browser form, twice,
+// while the service makes the visit but refuses its measurement (503): the
+// user is told both times that the measurement waits, one create waits, and
+// once the service takes writes again the visit holds the measurement once.
+TEST_F(BrowserTreeTest, TheMenusSendWithAFailingMeasurementBecomesOneMeasurement) {
+    NeedApplication();
+    ASSERT_TRUE(Serve(web, [&] {
+        return ImportDone() && web.GetEquipment() && web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1;
+    }));
+    Control("/control/visit?userid=3&created=1", user);
+    CKyrCompleteVavovuTest made(&ImportedPerson(3));
+    made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
+    made.SetWeight(72.5);
+    ASSERT_NE(manager->AddTest(made), nullptr);
+    ASSERT_TRUE(browser->SelectPerson(ImportedPerson(3).ID));
+    ASSERT_EQ(browser->ListModel().rowCount(), 1);
+    browser->ListSelection().setCurrentIndex(browser->ListModel().index(0, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    TBaseDBBrowserForm form(browser.get());
+    emit form.TestPopupMenu->aboutToShow();
+    ASSERT_TRUE(form.SendToKyrQuorvexMenuItem->isVisible());
+    Fault("POST", "/mach-api/visits_activities/", "status=503");
+
+    const std::string waits = platform::LoadStr(9571).substr(0, platform::LoadStr(9571).find("%s"));
+    for (std::size_t send = 1; send <= 2; ++send) {
+        form.SendToKyrQuorvexMenuItem->trigger();
+        for (int i = 0; i < 6; ++i) web.WaitForReport(std::chrono::milliseconds(100));
+        ASSERT_EQ(messages.recorder->texts.size(), send);
+        EXPECT_TRUE(messages.recorder->texts.back().starts_with(waits) ||
+                    messages.recorder->texts.back() == platform::LoadStr(9572))
+            << messages.recorder->texts.back();
+        EXPECT_EQ(manager->NetworkSendCache.size(), 1u);
+    }
+
+    Control("/control/fault?clear=1", user);
+    web.ResendPending();  // as when the link is back online
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); }));
+    const nlohmann::json visits = Control("/mach-api/visits/?userid=3&last=1", user);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(VisitOnService(visits[0]["id"].get<int>())["activities"].size(), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
 }
