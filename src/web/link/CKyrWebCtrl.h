@@ -203,7 +203,7 @@ private:
     void SendPending(CKyrWebCommunicationMessage message, const NetworkCacheItem& item);
     void CreateChecked(const CKyrWebCommunicationMessage& check);
     bool FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, bool& hidden, std::string& error);
-    bool ReadVisit(int id, WebVisit& visit, std::string& error);
+    bool ReadVisit(int id, WebVisit& visit, bool& gone, std::string& error);
     WebOutcome PostVisit(const WebVisit& visit, WebVisit& made, std::string& error);
     TestSend AddMeasurement(const WebVisit& sent, WebActivity& activity, std::string& error);
     static std::string CreateKey(const std::string& body);

@@ -26,11 +26,14 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, 
     const int member = visit.GetUser();
     const platform::TDateTime login = visit.GetLoginInstant();
     int known = -1;
-    const bool sentBefore = SentVisitOf(member, login, known);
+    bool sentBefore = SentVisitOf(member, login, known);
     WebVisit sent;
     if (known > 0) {
-        if (!ReadVisit(known, sent, error)) return TestSend::NotSent;
-        return AddMeasurement(sent, activity, error);
+        bool gone = false;
+        if (ReadVisit(known, sent, gone, error)) return AddMeasurement(sent, activity, error);
+        if (!gone) return TestSend::NotSent;
+        error.clear();  // deleted on the service since: the test goes as if never sent
+        sentBefore = false;
     }
     bool found = false, hidden = false;
     if (!FindSentVisit(visit, sent, found, hidden, error)) return TestSend::NotSent;
@@ -132,10 +135,15 @@ bool CKyrWebCtrl::FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& fou
     return true;
 }
 
-// Visit `id` as the service keeps it, with its activities.
-bool CKyrWebCtrl::ReadVisit(int id, WebVisit& visit, std::string& error) {
+// Visit `id` as the service keeps it, with its activities; `gone` when the
+// service says there is no such visit.
+bool CKyrWebCtrl::ReadVisit(int id, WebVisit& visit, bool& gone, std::string& error) {
     const std::string path = "mach-api/visits/" + std::to_string(id) + "/";
-    const std::string reply = SendNow(CKyrWebCommunicationMessage::Make(GET_VISIT, "GET", path, ""), error);
+    WebOutcome outcome = WebOutcome::NotSent;
+    long status = 0;
+    const std::string reply =
+        SendNow(CKyrWebCommunicationMessage::Make(GET_VISIT, "GET", path, ""), error, &outcome, &status);
+    gone = outcome == WebOutcome::Refused && status == 404;
     if (!error.empty()) return false;
     try {
         visit = ParseVisit(reply);

@@ -367,6 +367,36 @@ TEST_F(VisitTest, ATestOlderThanTheMembersLastVisitGetsNoSecondVisitUnasked) {
     EXPECT_EQ(messages.recorder->texts[2], asked);
 }
 
+// A test whose visit was deleted on the service since it was sent goes again
+// as a visit of its own; while the service cannot be asked, nothing is sent.
+TEST_F(VisitTest, ATestWhoseVisitWasDeletedOnTheServiceIsSentAgain) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
+    made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
+    CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+    ASSERT_NE(stored, nullptr);
+    WebVisit own;
+    own.SetLogin(made.Created);
+    web.KeepSentVisit(3, own.GetLoginInstant(), 987654);  // no longer on the service
+
+    Fault("GET", "/mach-api/visits/987654/", "status=503", 1);
+    link.SendTestToWebService(stored);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(platform::FormatStr(platform::LoadStr(9563), {""})))
+        << messages.recorder->texts[0];
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+
+    link.SendTestToWebService(stored);
+    ASSERT_TRUE(Serve(web, [&] { return Count("POST mach-api/visits_activities/") == 1u; }));
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    link.SendTestToWebService(stored);  // now known by the visit that holds it
+    Idle();
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+}
+
 // A second hand-over before the first reply: only the later member's person
 // is measured, in that member's visit.
 TEST_F(VisitTest, ALaterHandOverOvertakesAnEarlierOne) {
