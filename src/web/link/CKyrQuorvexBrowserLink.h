@@ -100,6 +100,7 @@ private:
     bool MeasuredPersonIsMember(const CKyrCompleteVavovuTest& test, const WebVisit& visit) const;
     bool NewMeasurementActivity(const WebVisit& visit, const CKyrCompleteVavovuTest& test, WebActivity& activity);
     void TellNotSent(const std::string& why) const;
+    void KeepVisitOfTest(const WebVisit& visit, const CKyrCompleteVavovuTest& test);
 
     std::chrono::milliseconds ProbeInterval;
     std::unique_ptr<CKyrNetworkProbe> NetworkProbe;  // runs only while offline

@@ -161,12 +161,21 @@ void CKyrQuorvexBrowserLink::RecordTestInVisit(WebVisit* visit, CKyrCompleteVavo
                 break;
             }
         }
-        return;
+        return KeepVisitOfTest(*visit, *test);
     }
     WebActivity created;
     if (!NewMeasurementActivity(*visit, *test, created)) return;
     Web->CreateVisitActivity(created);
     visit->GetActivities().push_back(created);
+    KeepVisitOfTest(*visit, *test);
+}
+
+// A later "Send to KYR Quorvex" of the test finds its measurement in this
+// visit instead of making a visit of its own for it.
+void CKyrQuorvexBrowserLink::KeepVisitOfTest(const WebVisit& visit, const CKyrCompleteVavovuTest& test) {
+    WebVisit own;
+    own.SetLogin(test.Created);
+    Web->KeepSentVisit(visit.GetUser(), own.GetLoginInstant(), visit.GetId());
 }
 
 void CKyrQuorvexBrowserLink::CheckVisitEnd(WebVisit* visit) {
@@ -195,11 +204,24 @@ void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) 
     if (!NewMeasurementActivity(visit, *test, activity)) return;
     visit.GetActivities().push_back(activity);
     std::string error;
-    const WebOutcome outcome = Web->SendVisitWithActivity(visit, activity, error);
-    if (outcome == WebOutcome::Unknown || outcome == WebOutcome::TooLarge)
-        platform::ShowMessage(platform::FormatStr(LoadStr(9568), {error}));
-    else if (outcome != WebOutcome::Answered)
-        TellNotSent(error);
+    using Send = CKyrWebCtrl::TestSend;
+    Send sent = Web->SendVisitWithActivity(visit, activity, error);
+    if (sent == Send::Uncheckable) {
+        // Only the user can look on the service for a visit behind a later one.
+        const std::string when = platform::FormatDateTime("dd.mm.yyyy hh:nn", test->Created);
+        if (platform::MessageBox(platform::FormatStr(LoadStr(9569), {when}), LoadStr(9570),
+                                 platform::MbButtons::YesNo, platform::MbIcon::Warning) != platform::MbResult::Yes)
+            return;
+        sent = Web->SendVisitWithActivity(visit, activity, error, true);
+    }
+    switch (sent) {
+    case Send::Sent: break;
+    case Send::Waiting:
+        platform::ShowMessage(error.empty() ? LoadStr(9572) : platform::FormatStr(LoadStr(9571), {error}));
+        break;
+    case Send::Unknown: platform::ShowMessage(platform::FormatStr(LoadStr(9568), {error})); break;
+    default: TellNotSent(error); break;
+    }
 }
 
 void CKyrQuorvexBrowserLink::TellNotSent(const std::string& why) const {

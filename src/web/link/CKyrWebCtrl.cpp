@@ -1,5 +1,6 @@
 // The web controller's life, connection and requests; the reply dispatch, the
-// readers and the offline operation are in files of their own.
+// readers, the offline operation and the sends of stored tests are in files
+// of their own.
 #include "web/link/CKyrWebCtrl.h"
 
 #include "model/Settings.h"
@@ -248,8 +249,9 @@ std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message) {
 }
 
 std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message, std::string& error,
-                                 WebOutcome* outcome) {
+                                 WebOutcome* outcome, long* status) {
     if (outcome) *outcome = WebOutcome::NotSent;
+    if (status) *status = 0;
     CKyrWebCommunicationThread* worker = CommunicationThread.get();  // changed on this thread only
     if (!worker || !worker->GetHttp()) {
         error = LoadStr(9507);
@@ -271,6 +273,7 @@ std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message, std
                               : method == "POST" ? http.Post(message.GetPath(), message.GetBody(), error)
                                                  : http.Put(message.GetPath(), message.GetBody(), error);
     if (outcome) *outcome = http.GetOutcome();
+    if (status) *status = http.GetStatus();
     return reply;
 }
 
@@ -289,54 +292,4 @@ bool CKyrWebCtrl::LoadTrainingsForToday(WebUser* member, std::string& error) {
         error = FormatStr(LoadStr(9524), {path, e.what()});
         return false;
     }
-}
-
-// A send whose answer was lost may have created the visit: it is looked for
-// first, so that one test never becomes two visits.
-WebOutcome CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error) {
-    if (!HasEquipmentRecord()) {
-        error = LoadStr(9526);
-        return WebOutcome::NotSent;
-    }
-    WebVisit sent;
-    bool found = false;
-    if (!FindSentVisit(visit, sent, found, error)) return WebOutcome::NotSent;
-    if (found) {
-        activity.SetVisit(sent.GetId());
-        if (!VisitHolds(sent, activity)) CreateVisitActivity(activity);
-        return WebOutcome::Answered;
-    }
-    WebVisit copy = visit;
-    copy.SetComments("Visit ended with Nimbara Software");
-    copy.SetFacility(Equipment->GetFacility().GetId());
-    copy.SetVisitType(1);
-    const std::string path = "mach-api/visits/";
-    WebOutcome outcome = WebOutcome::NotSent;
-    const std::string reply =
-        SendNow(CKyrWebCommunicationMessage::Make(START_VISIT, "POST", path, copy.ToJson().Write()), error, &outcome);
-    if (!error.empty()) return outcome;
-    try {
-        activity.SetVisit(ParseVisit(reply).GetId());
-    } catch (const std::exception& e) {
-        error = FormatStr(LoadStr(9524), {path, e.what()});
-        return WebOutcome::Unknown;  // answered, so most likely created
-    }
-    CreateVisitActivity(activity);
-    return WebOutcome::Answered;
-}
-
-// The member's last visit, when it is `visit` (the same member, logged in at
-// the same second); `found` false when it is another or there is none.
-bool CKyrWebCtrl::FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, std::string& error) {
-    const std::string path = "mach-api/visits/?userid=" + std::to_string(visit.GetUser()) + "&last=1";
-    const std::string reply = SendNow(CKyrWebCommunicationMessage::Make(GET_LAST_VISIT, "GET", path, ""), error);
-    if (!error.empty()) return false;
-    try {
-        sent = ParseFirstVisit(reply, found);
-    } catch (const std::exception& e) {
-        error = FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()});
-        return false;
-    }
-    found = found && sent.GetUser() == visit.GetUser() && SameTime(sent.GetLoginInstant(), visit.GetLoginInstant());
-    return true;
 }

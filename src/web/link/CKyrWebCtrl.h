@@ -10,6 +10,7 @@
 // Plain C++: the GUI asks it to HandleReports when the wake-up hook fires.
 // Everything but RequestVersion (the network probe's thread) runs on the
 // owner's thread.
+#include "db/NetworkCacheItem.h"
 #include "platform/DateTime.h"
 #include "web/link/CKyrHTTP.h"
 #include "web/link/CKyrWebCommunicationThread.h"
@@ -34,7 +35,6 @@
 #include <vector>
 
 class CKyrBDataManager;
-class NetworkCacheItem;
 class Settings;
 
 class CKyrWebCtrl {
@@ -119,19 +119,35 @@ public:
 
     // --- synchronous requests (block until the reply)
     std::string SendNow(const CKyrWebCommunicationMessage& message);
-    // `outcome`, when given, tells whether a failed request may have been carried out.
+    // `outcome`, when given, tells whether a failed request may have been
+    // carried out; `status` the status of a refused one.
     std::string SendNow(const CKyrWebCommunicationMessage& message, std::string& error,
-                        WebOutcome* outcome = nullptr);
+                        WebOutcome* outcome = nullptr, long* status = nullptr);
     // Fills the member's programmes for today; false with `error` when the
     // service did not answer or the reply could not be read (the list is then empty).
     bool LoadTrainingsForToday(WebUser* member, std::string& error);
-    // Records a stored test as a visit of its own, unless the member's last
-    // visit on the service is that visit already (a send whose answer was
-    // lost); then only an activity it lacks is added. Answered when the
-    // activity is on its way or there; otherwise `error` says why and the
-    // outcome whether the visit may have been created all the same (Unknown,
-    // TooLarge) or not (NotSent, Refused). Nothing is queued on a failure.
-    WebOutcome SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error);
+    // What became of a stored test sent on its own.
+    enum class TestSend {
+        Sent,         // the visit holds the measurement (it did already, or it was added now)
+        Waiting,      // the visit is there; the measurement waits in the pending store
+        NotSent,      // nothing of it reached the service (`error` says why)
+        Unknown,      // the visit may have been created, but the answer was lost
+        Uncheckable,  // an earlier send's answer was lost and a later visit of the
+                      // member hides whether it arrived: nothing was sent
+    };
+    // Records a stored test as a visit of its own, with its measurement. What
+    // an earlier send of the test learnt is kept with it: the visit the
+    // service made for it is never made again, only a measurement it lacks
+    // is added (at once, and when that fails through the pending store). A
+    // send whose answer was lost is looked for as the member's last visit;
+    // where a later visit hides it, it is sent again only `evenIfThere`.
+    TestSend SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error,
+                                   bool evenIfThere = false);
+    // Keeps with the test (member and login of its visit) which visit of the
+    // service holds it, -1 when a create's answer was lost; read back by
+    // SentVisitOf, false when nothing is known.
+    void KeepSentVisit(int member, platform::TDateTime loginUtc, int visit);
+    bool SentVisitOf(int member, platform::TDateTime loginUtc, int& visit) const;
 
     // --- offline operation
     // Queues every pending write again, in the order the writes were made;
@@ -186,8 +202,17 @@ private:
     void SendCreate(const NetworkCacheItem& item);
     void SendPending(CKyrWebCommunicationMessage message, const NetworkCacheItem& item);
     void CreateChecked(const CKyrWebCommunicationMessage& check);
-    bool FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, std::string& error);
+    bool FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, bool& hidden, std::string& error);
+    bool ReadVisit(int id, WebVisit& visit, bool& gone, std::string& error);
+    WebOutcome PostVisit(const WebVisit& visit, WebVisit& made, std::string& error);
+    TestSend AddMeasurement(const WebVisit& sent, WebActivity& activity, std::string& error);
+    static std::string CreateKey(const std::string& body);
+    static bool IsCreate(const NetworkCacheItem& item);
+    bool CreateOnItsWay(int visit) const;
+    void ResendCreatesOf(int visit);
     static bool VisitHolds(const WebVisit& visit, const WebActivity& activity);
+    static bool SameMeasurement(const WebActivity& a, const WebActivity& b);
+    std::vector<NetworkCacheItem> PendingWritesOf(const WebActivity& created) const;
     static bool SameTime(platform::TDateTime a, platform::TDateTime b);
     void WritePassed(const NetworkCacheItem& item);
     bool EndHeldBack(int visit, std::int64_t madeBefore) const;

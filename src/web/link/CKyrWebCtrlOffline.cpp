@@ -70,7 +70,8 @@ std::vector<NetworkCacheItem> InWriteOrder(const std::map<std::string, NetworkCa
 }  // namespace
 
 // Every failed create is kept under a key of its own, in the order they
-// failed, so that one waiting create never pushes out the next.
+// failed, so that one waiting create never pushes out the next; a create of
+// a measurement that waits already (sent again) adds none.
 std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request) {
     if (!DataManager) return {};
     const std::string& body = request.GetBody();
@@ -79,6 +80,8 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
     case END_VISIT: key = std::string(kEndVisit) + ":" + std::to_string(IdInBody(body)); break;
     case UPDATE_VISIT_ACTIVITY: key = std::string(kUpdateActivity) + ":" + std::to_string(IdInBody(body)); break;
     default: {
+        key = CreateKey(body);
+        if (DataManager->NetworkSendCache.count(key)) return key;  // this measurement waits already
         const std::string stamp = platform::FormatDateTime("yyyymmddhhnnsszzz", platform::Now());
         for (int n = 1; key.empty() || DataManager->NetworkSendCache.count(key); ++n)
             key = std::string(kCreateActivity) + ":" + stamp + "-" + std::to_string(n);
@@ -120,17 +123,21 @@ void CKyrWebCtrl::PendingSent(const CKyrWebCommunicationMessage& request) {
     WritePassed(it->second);
 }
 
-// A pending write the service has taken leaves the store; the end of its
-// visit that waited behind it may go now.
+// A pending write the service has taken leaves the store; the next create
+// and the end of its visit that waited behind it may go now.
 void CKyrWebCtrl::WritePassed(const NetworkCacheItem& passed) {
     const NetworkCacheItem item = passed;  // the store's own goes with the row
     DataManager->RemoveNetworkSendItem(item);
-    if (IsActivityWrite(HeadOf(item.GetKey()))) ResendEndsOf(VisitInBody(item.GetValue()));
+    if (!IsActivityWrite(HeadOf(item.GetKey()))) return;
+    ResendCreatesOf(VisitInBody(item.GetValue()));
+    ResendEndsOf(VisitInBody(item.GetValue()));
 }
 
 // In the order the writes were made: an activity's update before the end of
 // its visit. An end made after a write of its visit that still waits stays
-// behind that write until the service has taken it.
+// behind that write until the service has taken it. Of the creates of one
+// visit only the first goes: the look at the visit before the next must see
+// what the one before it added.
 void CKyrWebCtrl::ResendPending() {
     if (!DataManager) return;
     // A copy: the store changes as replies come.
@@ -138,6 +145,7 @@ void CKyrWebCtrl::ResendPending() {
         if (Resending.count(item.GetKey()) || Refused.count(item.GetKey())) continue;
         const std::string head = HeadOf(item.GetKey());
         if (head == kEndVisit && EndHeldBack(IdInBody(item.GetValue()), item.Sequence)) continue;
+        if (IsCreate(item) && CreateOnItsWay(VisitInBody(item.GetValue()))) continue;
         if (head == kEndVisit || IsActivityWrite(head))
             Resend(item);
         else
@@ -182,6 +190,50 @@ void CKyrWebCtrl::HoldEndsBack(int visit) {
             StorePending(end);
         else
             Resending.erase(end.GetPendingKey());
+    }
+}
+
+// Whether a create of the visit (or the look at the visit before it) is
+// queued or on its way.
+bool CKyrWebCtrl::CreateOnItsWay(int visit) const {
+    if (!DataManager || visit <= 0) return false;
+    for (const std::string& key : Resending) {
+        const auto it = DataManager->NetworkSendCache.find(key);
+        if (it != DataManager->NetworkSendCache.end() && IsCreate(it->second) &&
+            VisitInBody(it->second.GetValue()) == visit)
+            return true;
+    }
+    return false;
+}
+
+// The next create of the visit, once the one before it was taken.
+void CKyrWebCtrl::ResendCreatesOf(int visit) {
+    if (!DataManager || visit <= 0 || CreateOnItsWay(visit)) return;
+    for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache))
+        if (IsCreate(item) && VisitInBody(item.GetValue()) == visit && !Resending.count(item.GetKey()) &&
+            !Refused.count(item.GetKey()))
+            return Resend(item);
+}
+
+// A create, also one an older program kept as an update of id -1.
+bool CKyrWebCtrl::IsCreate(const NetworkCacheItem& item) {
+    const std::string head = HeadOf(item.GetKey());
+    return head == kCreateActivity || (head == kUpdateActivity && IdInBody(item.GetValue()) == -1);
+}
+
+// One key per measurement: its visit, its offer and its start. A body that
+// does not name them has none.
+std::string CKyrWebCtrl::CreateKey(const std::string& body) {
+    try {
+        const JSONNode record = JSONNode::Parse(body);
+        const JSONNode* visit = record.Find("visit");
+        const JSONNode* offer = record.Find("activity");
+        const JSONNode* start = record.Find("start_time");
+        if (!visit || !offer || !start || visit->AsInt() <= 0 || start->AsText().empty()) return {};
+        return std::string(kCreateActivity) + ":" + std::to_string(visit->AsInt()) + "-" +
+               std::to_string(offer->AsInt()) + "-" + start->AsText();
+    } catch (const WebModelError&) {
+        return {};
     }
 }
 
@@ -238,15 +290,36 @@ void CKyrWebCtrl::SendPending(CKyrWebCommunicationMessage message, const Network
 // Times as the service keeps them: to the second.
 bool CKyrWebCtrl::SameTime(platform::TDateTime a, platform::TDateTime b) { return std::abs(a - b) * 86400.0 < 1.0; }
 
-// Whether the visit already holds the activity to create: the same offer at
-// the same times (one test makes one activity).
+// One test makes one activity: the same offer at the same times.
+bool CKyrWebCtrl::SameMeasurement(const WebActivity& a, const WebActivity& b) {
+    return a.GetActivity() == b.GetActivity() && SameTime(a.GetStartTime(), b.GetStartTime()) &&
+           SameTime(a.GetEndTime(), b.GetEndTime());
+}
+
+// Whether the visit already holds the activity to create.
 bool CKyrWebCtrl::VisitHolds(const WebVisit& visit, const WebActivity& created) {
     for (const WebActivity& activity : visit.GetActivities())
-        if (activity.GetActivity() == created.GetActivity() &&
-            SameTime(activity.GetStartTime(), created.GetStartTime()) &&
-            SameTime(activity.GetEndTime(), created.GetEndTime()))
-            return true;
+        if (SameMeasurement(activity, created)) return true;
     return false;
+}
+
+// The pending writes of the measurement in its visit: its create (more than
+// one only where an older program kept one per send) or the update of the
+// visit's open activity that records it.
+std::vector<NetworkCacheItem> CKyrWebCtrl::PendingWritesOf(const WebActivity& created) const {
+    std::vector<NetworkCacheItem> found;
+    if (!DataManager) return found;
+    for (const auto& [key, item] : DataManager->NetworkSendCache) {
+        if (!IsActivityWrite(HeadOf(key))) continue;
+        WebActivity pending;
+        try {
+            pending.FromJson(JSONNode::Parse(item.GetValue()));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (pending.GetVisit() == created.GetVisit() && SameMeasurement(pending, created)) found.push_back(item);
+    }
+    return found;
 }
 
 // The visit of a pending create was read: a create it already holds leaves the

@@ -116,7 +116,7 @@ TEST_F(WebCtrlTest, RequestsThatNeedTheEquipmentAreRefusedWithoutIt) {
     WebVisit visit;
     WebActivity activity;
     std::string error;
-    EXPECT_EQ(web->SendVisitWithActivity(visit, activity, error), WebOutcome::NotSent);
+    EXPECT_EQ(web->SendVisitWithActivity(visit, activity, error), CKyrWebCtrl::TestSend::NotSent);
     EXPECT_EQ(error, LoadStr(9526));
     web->RequestVersion();
     ASSERT_TRUE(Serve(*web, [&] { return Count("GET mach-api/version/") == 1; }));

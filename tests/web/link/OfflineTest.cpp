@@ -404,3 +404,33 @@ TEST_F(OfflineTest, APendingCreateKeepsItsPauseAcrossASuccessfulImport) {
     EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
     link.Disconnect();
 }
+
+// Two creates of one measurement wait (an older program kept one per send,
+// under keys of their own), with a create of another measurement of the same
+// visit between them: the visit is looked at before each, and each look only
+// once the create before it was answered, so the measurement is recorded
+// once and the other one once.
+TEST_F(OfflineTest, CreatesOfOneVisitAreLookedAtOneAfterTheOther) {
+    const auto create = [&](const std::string& key, const char* time) {
+        NetworkCacheItem item = NetworkCacheItem::Make(
+            "create_visit_activity:" + key, R"({"activity":501,"visit":9001,"status":"F","start_time":")" +
+                                                std::string(time) + R"(","end_time":")" + time + R"("})");
+        item.SetInsertOnly(true);
+        ASSERT_TRUE(manager->PutNetworkSendItem(item));
+    };
+    create("20270301100000000-1", "2027-03-01T08:40:00.000Z");
+    create("20270301100100000-1", "2027-03-01T09:10:00.000Z");
+    create("20270301100200000-1", "2027-03-01T08:40:00.000Z");
+    const std::size_t before = VisitOnService(9001)["activities"].size();
+    auto web = Connected();
+    web->ResendPending();
+    ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(*web);
+    const std::string look = "GET mach-api/visits/9001/", post = "POST mach-api/visits_activities/";
+    EXPECT_EQ(Wire(), (std::vector<std::string>{look, look, post, look, post, look}));
+    const nlohmann::json activities = VisitOnService(9001)["activities"];
+    ASSERT_EQ(activities.size(), before + 2) << activities.dump();
+    EXPECT_EQ(activities[before]["start_time"], "2027-03-01T08:40:00.000Z");
+    EXPECT_EQ(activities[before + 1]["start_time"], "2027-03-01T09:10:00.000Z");
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+}

@@ -269,6 +269,134 @@ TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
     }
 }
 
+// A stored test whose visit is made but whose measurement the service
+// refuses (503): the user is told that the measurement waits to be sent, and
+// sending the test again stores no second create. Once the service takes
+// writes again the visit holds the measurement once, and a further send adds
+// nothing and says nothing.
+TEST_F(VisitTest, TwoSendsWithAFailingMeasurementBecomeOneMeasurement) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    Control("/control/visit?userid=3&created=1");
+    CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
+    made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
+    CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+    ASSERT_NE(stored, nullptr);
+    Fault("POST", "/mach-api/visits_activities/", "status=503");
+    const std::string waits = platform::LoadStr(9571).substr(0, platform::LoadStr(9571).find("%s"));
+    const auto told = [&](const std::string& text) { return text.starts_with(waits) || text == platform::LoadStr(9572); };
+
+    for (int send = 1; send <= 2; ++send) {
+        SCOPED_TRACE(send);
+        link.SendTestToWebService(stored);
+        Idle();
+        ASSERT_EQ(messages.recorder->texts.size(), static_cast<std::size_t>(send));
+        EXPECT_TRUE(told(messages.recorder->texts.back())) << messages.recorder->texts.back();
+        EXPECT_EQ(manager->NetworkSendCache.size(), 1u);
+    }
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 1);
+
+    Control("/control/fault?clear=1");
+    web.ResendPending();  // as when the link is back online
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle();
+    const nlohmann::json visits = WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0]["login"], UtcText(made.Created));
+    EXPECT_EQ(VisitOnService(visits[0]["id"].get<int>())["activities"].size(), 1u);
+
+    link.SendTestToWebService(stored);
+    Idle();
+    EXPECT_EQ(VisitOnService(visits[0]["id"].get<int>())["activities"].size(), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+}
+
+// Stored tests of the day before the member's last visit: the service names
+// only that later visit as the last, so a visit made for such a test cannot
+// be looked for there. A test sent in full is never sent again. When the
+// answer to a send was lost, the next send says why it cannot check and asks
+// first: "No" sends nothing, "Yes" sends it once more, and only once.
+TEST_F(VisitTest, ATestOlderThanTheMembersLastVisitGetsNoSecondVisitUnasked) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    Control("/control/visit?userid=2&login=2024-06-02T07:00:00.000Z");  // the member came again the next day
+    const auto storedTest = [&](int minute) {
+        CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(2).ID);
+        made.Created = platform::EncodeDateTime(2024, 6, 1, 17, minute, 0);
+        return manager->AddTest(made);
+    };
+    const auto visitPosts = [&] { return Count("POST mach-api/visits/"); };
+    const auto measurements = [&] { return Count("POST mach-api/visits_activities/"); };
+
+    CKyrCompleteVavovuTest* full = storedTest(15);
+    ASSERT_NE(full, nullptr);
+    link.SendTestToWebService(full);
+    link.SendTestToWebService(full);
+    Idle();
+    EXPECT_EQ(visitPosts(), 1u);
+    EXPECT_EQ(measurements(), 1u);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+
+    CKyrCompleteVavovuTest* lost = storedTest(45);
+    ASSERT_NE(lost, nullptr);
+    Fault("POST", "/mach-api/visits/", "drop", 1);
+    link.SendTestToWebService(lost);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    const std::string unknown = platform::LoadStr(9568).substr(0, platform::LoadStr(9568).find("%s"));
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(unknown)) << messages.recorder->texts[0];
+    EXPECT_EQ(visitPosts(), 2u);  // carried out, the answer lost
+
+    const std::string asked = platform::FormatStr(platform::LoadStr(9569), {"01.06.2024 17:45"});
+    messages.recorder->answers.push_back(platform::MbResult::No);
+    link.SendTestToWebService(lost);
+    Idle();
+    ASSERT_EQ(messages.recorder->texts.size(), 2u);
+    EXPECT_EQ(messages.recorder->texts[1], asked);
+    EXPECT_EQ(visitPosts(), 2u);
+    EXPECT_EQ(measurements(), 1u);
+
+    messages.recorder->answers.push_back(platform::MbResult::Yes);  // the user looked: it is not there
+    link.SendTestToWebService(lost);
+    ASSERT_TRUE(Serve(web, [&] { return measurements() == 2u; }));
+    link.SendTestToWebService(lost);
+    Idle();
+    EXPECT_EQ(visitPosts(), 3u);
+    EXPECT_EQ(measurements(), 2u);
+    ASSERT_EQ(messages.recorder->texts.size(), 3u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(messages.recorder->texts[2], asked);
+}
+
+// A test whose visit was deleted on the service since it was sent goes again
+// as a visit of its own; while the service cannot be asked, nothing is sent.
+TEST_F(VisitTest, ATestWhoseVisitWasDeletedOnTheServiceIsSentAgain) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
+    made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
+    CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+    ASSERT_NE(stored, nullptr);
+    WebVisit own;
+    own.SetLogin(made.Created);
+    web.KeepSentVisit(3, own.GetLoginInstant(), 987654);  // no longer on the service
+
+    Fault("GET", "/mach-api/visits/987654/", "status=503", 1);
+    link.SendTestToWebService(stored);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(platform::FormatStr(platform::LoadStr(9563), {""})))
+        << messages.recorder->texts[0];
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+
+    link.SendTestToWebService(stored);
+    ASSERT_TRUE(Serve(web, [&] { return Count("POST mach-api/visits_activities/") == 1u; }));
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    link.SendTestToWebService(stored);  // now known by the visit that holds it
+    Idle();
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+}
+
 // A second hand-over before the first reply: only the later member's person
 // is measured, in that member's visit.
 TEST_F(VisitTest, ALaterHandOverOvertakesAnEarlierOne) {

@@ -1,0 +1,186 @@
+// The web controller's sends of stored tests, each as a visit of its own with
+// its measurement: what a send learnt about the visit it made is kept with
+// the test in the database's "NetworkCache", so that one test never becomes
+// two visits or two measurements.
+#include "web/link/CKyrWebCtrl.h"
+
+#include "db/CKyrBDataManager.h"
+#include "platform/StringTable.h"
+#include "web/model/DateTimeHelper.h"
+
+#include <algorithm>
+
+using platform::FormatStr;
+using platform::LoadStr;
+
+// What an earlier send of the test learnt decides: the visit made for it is
+// never made again. Without it the member's last visit is looked at, which
+// finds the visit of a send whose answer was lost unless a later visit of the
+// member hides it; a test sent before and hidden so is not sent again unasked.
+CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, WebActivity& activity,
+                                                         std::string& error, bool evenIfThere) {
+    if (!HasEquipmentRecord()) {
+        error = LoadStr(9526);
+        return TestSend::NotSent;
+    }
+    const int member = visit.GetUser();
+    const platform::TDateTime login = visit.GetLoginInstant();
+    int known = -1;
+    bool sentBefore = SentVisitOf(member, login, known);
+    WebVisit sent;
+    if (known > 0) {
+        bool gone = false;
+        if (ReadVisit(known, sent, gone, error)) return AddMeasurement(sent, activity, error);
+        if (!gone) return TestSend::NotSent;
+        error.clear();  // deleted on the service since: the test goes as if never sent
+        sentBefore = false;
+    }
+    bool found = false, hidden = false;
+    if (!FindSentVisit(visit, sent, found, hidden, error)) return TestSend::NotSent;
+    if (found) {
+        KeepSentVisit(member, login, sent.GetId());
+        return AddMeasurement(sent, activity, error);
+    }
+    if (sentBefore && hidden && !evenIfThere) return TestSend::Uncheckable;
+    const WebOutcome outcome = PostVisit(visit, sent, error);
+    if (outcome == WebOutcome::Unknown || outcome == WebOutcome::TooLarge) {
+        KeepSentVisit(member, login, -1);
+        return TestSend::Unknown;
+    }
+    if (outcome != WebOutcome::Answered) return TestSend::NotSent;
+    KeepSentVisit(member, login, sent.GetId());
+    return AddMeasurement(sent, activity, error);
+}
+
+// Creates the visit of a stored test; `made` as the service answered it.
+WebOutcome CKyrWebCtrl::PostVisit(const WebVisit& visit, WebVisit& made, std::string& error) {
+    WebVisit copy = visit;
+    copy.GetActivities().clear();
+    copy.SetComments("Visit ended with Nimbara Software");
+    copy.SetFacility(Equipment->GetFacility().GetId());
+    copy.SetVisitType(1);
+    const std::string path = "mach-api/visits/";
+    WebOutcome outcome = WebOutcome::NotSent;
+    const std::string reply =
+        SendNow(CKyrWebCommunicationMessage::Make(START_VISIT, "POST", path, copy.ToJson().Write()), error, &outcome);
+    if (!error.empty()) return outcome;
+    try {
+        made = ParseVisit(reply);
+    } catch (const std::exception& e) {
+        error = FormatStr(LoadStr(9524), {path, e.what()});
+        return WebOutcome::Unknown;  // answered, so most likely created
+    }
+    return WebOutcome::Answered;
+}
+
+// The visit made for the test gets its measurement unless it holds it
+// already. It is sent at once, so that the user learns whether it arrived; a
+// create that fails waits in the pending store (one per test) as any failed
+// write does. While this test's create is on its way from the store, nothing
+// is added.
+CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActivity& activity, std::string& error) {
+    activity.SetVisit(sent.GetId());
+    const std::vector<NetworkCacheItem> waiting = PendingWritesOf(activity);
+    const auto passed = [&] {
+        for (const NetworkCacheItem& item : waiting)
+            if (IsCreate(item) && DataManager && DataManager->NetworkSendCache.count(item.GetKey()) &&
+                !Resending.count(item.GetKey()))
+                WritePassed(item);
+    };
+    if (VisitHolds(sent, activity)) {
+        passed();
+        return TestSend::Sent;
+    }
+    // On its way, or an update of the visit's own activity: sent from the store only.
+    for (const NetworkCacheItem& item : waiting)
+        if (Resending.count(item.GetKey()) || !IsCreate(item)) return TestSend::Waiting;
+    const CKyrWebCommunicationMessage create = CKyrWebCommunicationMessage::Make(
+        CREATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", activity.ToJson().Write());
+    WebOutcome outcome = WebOutcome::NotSent;
+    long status = 0;
+    SendNow(create, error, &outcome, &status);
+    if (error.empty()) {
+        Setbacks = 0;
+        passed();
+        return TestSend::Sent;
+    }
+    CKyrWebCommunicationMessage failed = create;
+    failed.SetOutcome(outcome, status);
+    WndProc(CKyrWebReport{WM_WEB_FAILURE, failed, error});  // kept and sent again as a queued write would be
+    // One refused as invalid stays in the store but does not go by itself.
+    const std::vector<NetworkCacheItem> kept = PendingWritesOf(activity);
+    const bool goes = std::any_of(kept.begin(), kept.end(),
+                                  [&](const NetworkCacheItem& item) { return !Refused.count(item.GetKey()); });
+    return goes ? TestSend::Waiting : TestSend::NotSent;
+}
+
+// The member's last visit, when it is `visit` (the same member, logged in at
+// the same second); `found` false when it is another or there is none.
+// `hidden` when it is another visit logged in later: the service names only
+// the last, so `visit` could be there behind it unseen.
+bool CKyrWebCtrl::FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, bool& hidden,
+                                std::string& error) {
+    const std::string path = "mach-api/visits/?userid=" + std::to_string(visit.GetUser()) + "&last=1";
+    const std::string reply = SendNow(CKyrWebCommunicationMessage::Make(GET_LAST_VISIT, "GET", path, ""), error);
+    if (!error.empty()) return false;
+    try {
+        sent = ParseFirstVisit(reply, found);
+    } catch (const std::exception& e) {
+        error = FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()});
+        return false;
+    }
+    const bool same = SameTime(sent.GetLoginInstant(), visit.GetLoginInstant());
+    hidden = found && !same && sent.GetLoginInstant() > visit.GetLoginInstant();
+    found = found && sent.GetUser() == visit.GetUser() && same;
+    return true;
+}
+
+// Visit `id` as the service keeps it, with its activities; `gone` when the
+// service says there is no such visit.
+bool CKyrWebCtrl::ReadVisit(int id, WebVisit& visit, bool& gone, std::string& error) {
+    const std::string path = "mach-api/visits/" + std::to_string(id) + "/";
+    WebOutcome outcome = WebOutcome::NotSent;
+    long status = 0;
+    const std::string reply =
+        SendNow(CKyrWebCommunicationMessage::Make(GET_VISIT, "GET", path, ""), error, &outcome, &status);
+    gone = outcome == WebOutcome::Refused && status == 404;
+    if (!error.empty()) return false;
+    try {
+        visit = ParseVisit(reply);
+    } catch (const std::exception& e) {
+        error = FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()});
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The key of what is known about the send of the test that became the
+// member's visit logged in at `loginUtc`.
+std::string SentTestKey(int member, platform::TDateTime loginUtc) {
+    return "sent_test:" + std::to_string(member) + ":" + DateTimeHelper::GetInstance().FormatIsoDateTime(loginUtc);
+}
+
+}  // namespace
+
+void CKyrWebCtrl::KeepSentVisit(int member, platform::TDateTime loginUtc, int visit) {
+    if (!DataManager) return;
+    JSONNode value = JSONNode::Object();
+    value.PushBack(JSONNode::Number("visit", visit));
+    NetworkCacheItem item = NetworkCacheItem::Make(SentTestKey(member, loginUtc), value.Write());
+    DataManager->PutNetworkCacheItem(item);  // without it a later send looks on the service, as before
+}
+
+bool CKyrWebCtrl::SentVisitOf(int member, platform::TDateTime loginUtc, int& visit) const {
+    NetworkCacheItem item;
+    if (!DataManager || !DataManager->GetNetworkCacheItem(SentTestKey(member, loginUtc), item)) return false;
+    try {
+        const JSONNode value = JSONNode::Parse(item.GetValue());
+        const JSONNode* id = value.Find("visit");
+        visit = id ? id->AsInt() : -1;
+    } catch (const std::exception&) {
+        visit = -1;
+    }
+    return true;
+}
