@@ -2,6 +2,7 @@
 
 #include "db/HotJournal.h"
 #include "db/Sql.h"
+#include "db/WatchedFiles.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -158,10 +159,12 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     Close();
     Path = path;
     NoteError(SQLITE_OK, {});
+    // Through the watched file system, so that a write the system refuses is
+    // told with its file and its reason.
     if (const int rc = sqlite3_open_v2(path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       nullptr);
+                                       db::WatchedFileSystem());
         rc != SQLITE_OK) {
-        NoteError(rc, Handle ? sqlite3_errmsg(Handle) : sqlite3_errstr(rc));
+        NoteError(rc, Handle ? db::EngineErrorText(Handle) : sqlite3_errstr(rc));
         sqlite3_close(Handle);
         Handle = nullptr;
         return false;
@@ -315,7 +318,7 @@ bool CKyrDatabase_BDE::Rekey(const std::uint8_t* bytes, int length) {
     if (length < 0 || (!bytes && length != 0)) return false;
     const int rc = sqlite3_rekey(Handle, bytes, bytes ? length : 0);
     if (rc != SQLITE_OK) {
-        NoteError(rc, sqlite3_errmsg(Handle));
+        NoteError(rc, db::EngineErrorText(Handle));
         return false;
     }
     ForgetKey();
