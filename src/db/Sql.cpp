@@ -110,7 +110,8 @@ std::string EngineErrorText(sqlite3* handle) {
     if (!handle) return "no database connection";
     if (IsRefusedWrite(sqlite3_extended_errcode(handle)))
         if (const auto refused = LastRefusedWrite(); refused && BelongsTo(handle, refused->Path))
-            return platform::FormatStr(platform::LoadStr(9931), {refused->Path, platform::FileErrorText(refused->Error)});
+            return platform::FormatStr(platform::LoadStr(9931),
+                                       {refused->Path, platform::FileErrorText(refused->Error)});
     return sqlite3_errmsg(handle);
 }
 

@@ -43,7 +43,9 @@ int Read(sqlite3_file* file, void* out, int count, sqlite3_int64 offset) {
 int Write(sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
     return Note(file, RealMethods(file).xWrite(Real(file), bytes, count, offset));
 }
-int Truncate(sqlite3_file* file, sqlite3_int64 size) { return Note(file, RealMethods(file).xTruncate(Real(file), size)); }
+int Truncate(sqlite3_file* file, sqlite3_int64 size) {
+    return Note(file, RealMethods(file).xTruncate(Real(file), size));
+}
 int Sync(sqlite3_file* file, int flags) { return Note(file, RealMethods(file).xSync(Real(file), flags)); }
 int FileSize(sqlite3_file* file, sqlite3_int64* size) { return RealMethods(file).xFileSize(Real(file), size); }
 int Lock(sqlite3_file* file, int level) { return RealMethods(file).xLock(Real(file), level); }

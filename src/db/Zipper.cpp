@@ -250,7 +250,8 @@ private:
     bool CopyInto(const TemporaryDatabaseFile& file, const std::vector<std::uint8_t>& key,
                   const std::atomic<bool>& cancelled, std::string& error) {
         sqlite3* target = nullptr;
-        int rc = sqlite3_open_v2(file.Name().c_str(), &target, SQLITE_OPEN_READWRITE, TemporaryDatabaseFile::FileSystem());
+        int rc = sqlite3_open_v2(file.Name().c_str(), &target, SQLITE_OPEN_READWRITE,
+                                 TemporaryDatabaseFile::FileSystem());
         if (rc == SQLITE_OK) {
             Configure(target, key);
             rc = sqlite3_exec(target, "PRAGMA journal_mode = OFF;", nullptr, nullptr, nullptr);
