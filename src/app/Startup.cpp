@@ -10,12 +10,14 @@
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "platform/TemporaryFiles.h"
 #include "reports/Reports.h"
 
 #include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 
 std::unique_ptr<platform::SingleInstanceLock> AcquireInstance() {
@@ -33,6 +35,10 @@ int RunNimbara(int argc, char** argv) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG, and is
     // told like a full disk, instead of ending the program without a word.
     signal(SIGXFSZ, SIG_IGN);
+    // One temporary folder for every temporary file, also for those the
+    // libraries make (Qt, the database engine) and for the programs started
+    // from here: a TMPDIR that names no usable folder gives way to /tmp.
+    setenv("TMPDIR", platform::TemporaryFolder().c_str(), 1);
     NimbaraApplication app(argc, argv);
     platform::SetMessageBoxService(std::make_shared<QtMessageBox>());
     const auto lock = AcquireInstance();

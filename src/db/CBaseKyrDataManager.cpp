@@ -97,7 +97,7 @@ bool CBaseKyrDataManager::Load() {
 
 bool CBaseKyrDataManager::ReportReadFailure(const std::string& table) {
     sqlite3* handle = Database->GetHandle();
-    const std::string reason = handle ? sqlite3_errmsg(handle) : "no database connection";
+    const std::string reason = handle ? db::EngineErrorText(handle) : "no database connection";
     db::ReportToUser(platform::FormatStr(platform::LoadStr(9212), {table, reason}));
     return false;
 }
@@ -246,7 +246,7 @@ bool CBaseKyrDataManager::FindMatchingGroup(CKyrGroup& group, const std::set<int
 
 int CBaseKyrDataManager::RowExists(const char* table, int id) {
     const int exists = db::RowExists(Database->GetHandle(), table, id);
-    if (exists < 0) db::ReportWriteFailure(sqlite3_errmsg(Database->GetHandle()));
+    if (exists < 0) db::ReportWriteFailure(db::EngineErrorText(Database->GetHandle()));
     return exists;
 }
 
@@ -258,7 +258,7 @@ bool CBaseKyrDataManager::StillStored(const char* table, int id, double created,
 }
 
 bool CBaseKyrDataManager::StillStored(int answer, const std::string& message) {
-    if (answer < 0) db::ReportWriteFailure(sqlite3_errmsg(Database->GetHandle()));
+    if (answer < 0) db::ReportWriteFailure(db::EngineErrorText(Database->GetHandle()));
     if (answer == 0) db::ReportToUser(message);
     return answer == 1;
 }

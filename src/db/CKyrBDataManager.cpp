@@ -143,7 +143,7 @@ int CKyrBDataManager::LoadPersonTests(CKyrPerson* person) {
         db::ReadTransaction together(handle);
         if (person && ReadTestsWithNextMembers(person)) return 1;
         if (ReadPersonTests(person)) return 1;
-        if (handle) reason = sqlite3_errmsg(handle);  // before the end of the transaction replaces it
+        if (handle) reason = db::EngineErrorText(handle);  // before the end of the transaction replaces it
     }
     if (person)
         db::ReportToUser(platform::FormatStr(platform::LoadStr(9207), {person->FirstName, person->LastName, reason}));

@@ -55,8 +55,8 @@ int CKyrBDataManager::ImportOldTests(COldDatabase& old, CKyrPerson& person, int&
     if (tests.empty()) return 0;
     TestList stored;
     if (!TestTable->LoadPersonTests(&person, stored)) {
-        db::ReportToUser(platform::FormatStr(platform::LoadStr(9207),
-                                             {person.FirstName, person.LastName, sqlite3_errmsg(Database->GetHandle())}));
+        db::ReportToUser(platform::FormatStr(
+            platform::LoadStr(9207), {person.FirstName, person.LastName, db::EngineErrorText(Database->GetHandle())}));
         return -1;
     }
     PresentTests present(stored);

@@ -3,6 +3,7 @@
 #include "db/DatabaseSideFiles.h"
 #include "db/HotJournal.h"
 #include "db/Sql.h"
+#include "db/WatchedFiles.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ int ReadHeader(const std::string& name, int flags, const char* fileSystem, const
                std::string& reason) {
     sqlite3* probe = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &probe, SQLITE_OPEN_READONLY | flags,
-                             fileSystem ? fileSystem : DatabaseSideFiles::FileSystem());
+                             fileSystem ? fileSystem : db::WatchedFileSystem());
     if (rc == SQLITE_OK) {
         CKyrDatabase_BDE::ConfigureCodec(probe);
         static const char kEmpty = 0;
@@ -160,10 +161,12 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     Close();
     Path = path;
     NoteError(SQLITE_OK, {});
+    // Through the watched file system, so that a write the system refuses is
+    // told with its file and its reason, and no odd journal or WAL is waited on.
     if (const int rc = sqlite3_open_v2(path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       DatabaseSideFiles::FileSystem());
+                                       db::WatchedFileSystem());
         rc != SQLITE_OK) {
-        NoteError(rc, Handle ? sqlite3_errmsg(Handle) : sqlite3_errstr(rc));
+        NoteError(rc, Handle ? db::EngineErrorText(Handle) : sqlite3_errstr(rc));
         sqlite3_close(Handle);
         Handle = nullptr;
         return false;
@@ -317,7 +320,7 @@ bool CKyrDatabase_BDE::Rekey(const std::uint8_t* bytes, int length) {
     if (length < 0 || (!bytes && length != 0)) return false;
     const int rc = sqlite3_rekey(Handle, bytes, bytes ? length : 0);
     if (rc != SQLITE_OK) {
-        NoteError(rc, sqlite3_errmsg(Handle));
+        NoteError(rc, db::EngineErrorText(Handle));
         return false;
     }
     ForgetKey();

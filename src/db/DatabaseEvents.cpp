@@ -29,7 +29,7 @@ bool DatabaseEvents::InstallChangeLog(CaKyrDatabase* database, std::string* reas
     for (const char* table : {"Persons", "Groups", "VavovuTests", "KyrQuorvexLinks"}) {
         if (database->InstallChangeLog(table) == 0) continue;
         sqlite3* handle = database->GetHandle();
-        if (installed && reason) *reason = handle ? sqlite3_errmsg(handle) : "no database connection";
+        if (installed && reason) *reason = handle ? db::EngineErrorText(handle) : "no database connection";
         installed = false;
         // Behind another program's lock the rest would only wait as long again.
         if (!handle || sqlite3_errcode(handle) == SQLITE_BUSY) break;

@@ -5,12 +5,25 @@
 #include "db/Sql.h"
 #include "platform/StringTable.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 void UseKey(CKyrDatabase_BDE& database, const DatabaseOpener::Key& key) {
     static const std::uint8_t kNone = 0;
     database.ClearKey();
     if (key) database.SetKey(key->empty() ? &kNone : key->data(), static_cast<int>(key->size()));
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void RemoveIfEmpty(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -57,14 +70,22 @@ std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::OpenWith(const std::string& pa
     return CannotOpen(path, database->LastError());
 }
 
+// A file that this creation made and could not fill (a full disk, the
+// file-size limit) is removed again: an empty file left there would pass for
+// a database at the next start.
 std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::Create(const std::string& path) {
+    const bool existed = Exists(path), journalExisted = Exists(path + "-journal");
     auto database = std::make_unique<CKyrDatabase_BDE>(Name);
     UseKey(*database, HasHeldKey ? HeldKey : Key(StandardKey));
     std::string error;
     if (database->Open(path) && db::ExecSql(database->GetHandle(), "PRAGMA user_version=0;", &error) &&
         database->IsReadable())
         return database;
-    return CannotOpen(path, error.empty() ? database->LastError() : error);
+    const std::string reason = error.empty() ? database->LastError() : error;
+    database.reset();
+    if (!existed) RemoveIfEmpty(path);
+    if (!journalExisted) RemoveIfEmpty(path + "-journal");
+    return CannotOpen(path, reason);
 }
 
 std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::CannotOpen(const std::string& path, const std::string& reason) {

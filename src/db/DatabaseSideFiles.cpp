@@ -43,32 +43,6 @@ std::string LookAt(const std::string& path) {
     return S_ISREG(st.st_mode) ? std::string() : NoRegularFile(path, st.st_mode);
 }
 
-// The real unix layer: the last one of that name in the engine's list, since
-// a layer registered later under the same name (a test's) comes before it.
-sqlite3_vfs* UnixLayer() {
-    sqlite3_vfs* found = nullptr;
-    for (sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr); vfs; vfs = vfs->pNext)
-        if (std::strcmp(vfs->zName, "unix") == 0) found = vfs;
-    return found;
-}
-
-sqlite3_vfs* unixLayer = nullptr;
-
-// The engine opens a journal or WAL to read it without O_NONBLOCK: looked at
-// first, anything but a regular file is refused as a file that cannot be
-// opened.
-int GuardedOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-    if (name && (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) {
-        struct stat st {};
-        if (::lstat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
-            file->pMethods = nullptr;
-            return SQLITE_CANTOPEN;
-        }
-    }
-    return unixLayer->xOpen(unixLayer, name, file, flags, outFlags);
-}
-
-constexpr char kGuardedLayer[] = "nimbara-files";
 
 }  // namespace
 
@@ -111,18 +85,10 @@ int DatabaseSideFiles::OpenForReading(const std::string& path, std::string& reas
     return fd;
 }
 
-const char* DatabaseSideFiles::FileSystem() {
-    static const std::string name = []() -> std::string {
-        sqlite3_initialize();
-        unixLayer = UnixLayer();
-        if (!unixLayer) return {};
-        static sqlite3_vfs guarded = *unixLayer;
-        guarded.pNext = nullptr;
-        guarded.zName = kGuardedLayer;
-        guarded.xOpen = GuardedOpen;
-        if (sqlite3_vfs_register(&guarded, 0) != SQLITE_OK || sqlite3mc_vfs_create(kGuardedLayer, 0) != SQLITE_OK)
-            return {};
-        return std::string("multipleciphers-") + kGuardedLayer;
-    }();
-    return name.empty() ? nullptr : name.c_str();
+// The engine opens a journal or WAL to read it without O_NONBLOCK: looked at
+// first, anything but a regular file is refused.
+bool DatabaseSideFiles::RefusedSideFile(const char* name, int flags) {
+    if (!name || !(flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) return false;
+    struct stat st {};
+    return ::lstat(name, &st) == 0 && !S_ISREG(st.st_mode);
 }

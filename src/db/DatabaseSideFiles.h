@@ -24,10 +24,11 @@ int OpenForReading(const std::string& path, std::string& reason);
 // The file at `path`, one of the database's, cannot be read: why, naming it.
 std::string Unreadable(const std::string& path, int error);
 
-// The engine's file system for the program's connections, for
-// sqlite3_open_v2: the codec over the unix file layer, with journals and WALs
-// that are no regular file refused instead of opened. So a FIFO made while a
-// file is open fails the statement that meets it rather than hanging it.
-const char* FileSystem();
+// True when the engine is about to open, as the journal or WAL named `name`
+// (`flags` as the engine passes them), something that is no regular file.
+// The program's file layer refuses such an open as a file that cannot be
+// opened, so a FIFO made while a file is open fails the statement that meets
+// it rather than hanging it.
+bool RefusedSideFile(const char* name, int flags);
 
 }  // namespace DatabaseSideFiles

@@ -2,10 +2,12 @@
 
 #include "db/CaKyrDatabase.h"
 #include "db/FreeId.h"
+#include "db/WatchedFiles.h"
 
 #include "platform/Cp1252.h"
 #include "platform/DateTime.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 
 #include <map>
@@ -82,8 +84,35 @@ void FinalizeKeptStatements(sqlite3* handle) {
     }
 }
 
-std::string SqlStatement::ErrorText() const {
-    return handle_ ? sqlite3_errmsg(handle_) : "no database connection";
+std::string SqlStatement::ErrorText() const { return EngineErrorText(handle_); }
+
+namespace {
+
+// Only a write, a truncation or a sync that the system refused; a failed
+// read or lock keeps the engine's text.
+bool IsRefusedWrite(int code) {
+    return code == SQLITE_FULL || code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_TRUNCATE ||
+           code == SQLITE_IOERR_FSYNC;
+}
+
+// The database file of the connection, its journal or its WAL.
+bool BelongsTo(sqlite3* handle, const std::string& path) {
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (!file || !*file) return false;
+    const std::string name = file;
+    return path == name || (path.size() > name.size() && path.compare(0, name.size(), name) == 0 &&
+                            path[name.size()] == '-');
+}
+
+}  // namespace
+
+std::string EngineErrorText(sqlite3* handle) {
+    if (!handle) return "no database connection";
+    if (IsRefusedWrite(sqlite3_extended_errcode(handle)))
+        if (const auto refused = LastRefusedWrite(); refused && BelongsTo(handle, refused->Path))
+            return platform::FormatStr(platform::LoadStr(9931),
+                                       {refused->Path, platform::FileErrorText(refused->Error)});
+    return sqlite3_errmsg(handle);
 }
 
 bool SqlStatement::BindInt(int pos, int value) {
@@ -154,7 +183,9 @@ bool ExecSql(sqlite3* handle, const std::string& sql, std::string* error) {
     }
     char* message = nullptr;
     const int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &message);
-    if (rc != SQLITE_OK && error) *error = message ? message : sqlite3_errmsg(handle);
+    if (rc != SQLITE_OK && error) *error = IsRefusedWrite(sqlite3_extended_errcode(handle)) || !message
+                                              ? EngineErrorText(handle)
+                                              : message;
     sqlite3_free(message);
     return rc == SQLITE_OK;
 }

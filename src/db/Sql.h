@@ -69,6 +69,12 @@ private:
     KeptStatement* kept_ = nullptr;  // the kept statement lent to this object
 };
 
+// The connection's reason for its last failure as the user reads it: a write
+// the system refused names the file and the system's reason (a full disk, the
+// file-size limit), which the engine reports only as "disk I/O error" or
+// "database or disk is full"; anything else is the engine's own text.
+std::string EngineErrorText(sqlite3* handle);
+
 // Finalizes the statements kept for a connection; called before it closes.
 void FinalizeKeptStatements(sqlite3* handle);
 

@@ -3,8 +3,11 @@
 #include "db/CKyrDatabase_BDE.h"
 #include "db/DatabaseFileName.h"
 #include "db/DatabaseSideFiles.h"
+#include "db/WatchedFiles.h"
 #include "db/Sql.h"
+#include "db/TemporaryDatabaseFile.h"
 #include "platform/StringTable.h"
+#include "platform/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +41,18 @@ zip_fileinfo EntryInfo(const std::string& path) {
     info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
     info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
     return info;
+}
+
+// An unnamed file in the program's temporary folder for a copy: a kill in the
+// middle leaves nothing behind. Null with `error` naming the folder.
+FilePtr TemporaryFile(std::string& error) {
+    const int fd = platform::OpenTemporaryFile();
+    FilePtr file(fd >= 0 ? ::fdopen(fd, "w+b") : nullptr, &std::fclose);
+    if (!file) {
+        error = platform::TemporaryFileErrorText(errno);
+        if (fd >= 0) ::close(fd);
+    }
+    return file;
 }
 
 // Gives up waiting for another program's lock when the backup is cancelled,
@@ -123,11 +138,8 @@ public:
     // The whole file into a temporary file, looking at a cancel before each
     // block; null with `error` set on failure or cancel.
     FilePtr Copy(const std::atomic<bool>& cancelled, std::string& error) {
-        FilePtr out(std::tmpfile(), &std::fclose);
-        if (!out) {
-            error = std::strerror(errno);
-            return out;
-        }
+        FilePtr out = TemporaryFile(error);
+        if (!out) return out;
         sqlite3_int64 size = 0;
         if (File()->pMethods->xFileSize(File(), &size) != SQLITE_OK) {
             error = ReadError();
@@ -145,13 +157,13 @@ public:
                 return {nullptr, &std::fclose};
             }
             if (std::fwrite(block.data(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n)) {
-                error = std::strerror(errno);
+                error = platform::TemporaryFileErrorText(errno);
                 return {nullptr, &std::fclose};
             }
             at += n;
         }
         if (std::fflush(out.get()) != 0) {
-            error = std::strerror(errno);
+            error = platform::TemporaryFileErrorText(errno);
             return {nullptr, &std::fclose};
         }
         std::rewind(out.get());
@@ -229,7 +241,7 @@ private:
     // left a journal that the first reader must roll back.
     bool BeginRead(const std::string& path, const std::vector<std::uint8_t>& key, LockWait& wait,
                    std::string& error) {
-        if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE, DatabaseSideFiles::FileSystem()) !=
+        if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE, db::WatchedFileSystem()) !=
             SQLITE_OK) {
             error = Db ? sqlite3_errmsg(Db) : "out of memory";
             return false;
@@ -248,34 +260,30 @@ private:
         return mode.Prepared() && mode.Step() == SQLITE_ROW && mode.ColumnText(0) == "wal";
     }
 
-    // The transaction's state in a temporary file, removed as soon as it is
-    // open for reading.
+    // The transaction's state in a temporary file without a name, which no
+    // kill can leave behind.
     FilePtr Snapshot(const std::vector<std::uint8_t>& key, const std::atomic<bool>& cancelled, std::string& error) {
-        std::error_code ec;
-        std::string name = (std::filesystem::temp_directory_path(ec) / "nimbara-backup-XXXXXX").string();
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) {
-            error = std::strerror(errno);
-            return {nullptr, &std::fclose};
-        }
-        ::close(fd);
-        FilePtr out(CopyInto(name, key, cancelled, error) ? std::fopen(name.c_str(), "rb") : nullptr, &std::fclose);
-        if (!out && error.empty()) error = std::strerror(errno);
-        ::unlink(name.c_str());
+        TemporaryDatabaseFile file;
+        FilePtr out(file.IsOpen() && CopyInto(file, key, cancelled, error) ? file.Release() : nullptr, &std::fclose);
+        if (!out && error.empty()) error = platform::TemporaryFileErrorText(file.Error());
         return out;
     }
 
-    bool CopyInto(const std::string& name, const std::vector<std::uint8_t>& key, const std::atomic<bool>& cancelled,
-                  std::string& error) {
+    bool CopyInto(const TemporaryDatabaseFile& file, const std::vector<std::uint8_t>& key,
+                  const std::atomic<bool>& cancelled, std::string& error) {
         sqlite3* target = nullptr;
-        int rc = sqlite3_open_v2(name.c_str(), &target, SQLITE_OPEN_READWRITE, nullptr);
+        int rc = sqlite3_open_v2(file.Name().c_str(), &target, SQLITE_OPEN_READWRITE,
+                                 TemporaryDatabaseFile::FileSystem());
         if (rc == SQLITE_OK) {
             Configure(target, key);
             rc = sqlite3_exec(target, "PRAGMA journal_mode = OFF;", nullptr, nullptr, nullptr);
         }
         if (rc == SQLITE_OK) rc = CopyPages(target, cancelled);
         if (rc != SQLITE_OK)
-            error = rc == SQLITE_INTERRUPT ? sqlite3_errstr(rc) : target ? sqlite3_errmsg(target) : sqlite3_errstr(rc);
+            error = rc == SQLITE_INTERRUPT ? sqlite3_errstr(rc)
+                    : file.Error()         ? platform::TemporaryFileErrorText(file.Error())
+                    : target               ? sqlite3_errmsg(target)
+                                           : sqlite3_errstr(rc);
         sqlite3_close(target);
         return rc == SQLITE_OK;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/PrivateFiles.h"
 #include "platform/SafeFile.h"
+#include "platform/TemporaryFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,15 +14,13 @@ namespace platform {
 namespace {
 
 // The runtime folder when it is this user's own; one of another account (left
-// by `su`), or none: a folder of our own under /tmp. Wherever the lock lies,
-// only this user may write there, so nobody else can hold or remove it.
+// by `su`), or none: a folder of our own in the temporary folder. Wherever the
+// lock lies, only this user may write there, so nobody else can hold or
+// remove it.
 std::filesystem::path RuntimeDir() {
     if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir && *dir && PrivateFolderProblem(dir).empty())
         return dir;
-    std::error_code ec;
-    std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-    if (ec) tmp = "/tmp";
-    return tmp / ("nimbara-" + std::to_string(geteuid()));
+    return TemporaryFolder() / ("nimbara-" + std::to_string(geteuid()));
 }
 
 }  // namespace

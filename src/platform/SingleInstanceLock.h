@@ -24,7 +24,7 @@ public:
     const std::string& LastError() const { return error_; }
 
     // "$XDG_RUNTIME_DIR/<name>.lock" when that folder is this user's alone, else
-    // in a folder "nimbara-<uid>" under /tmp.
+    // in a folder "nimbara-<uid>" in the temporary folder (TemporaryFolder).
     static std::filesystem::path LockFile(const std::string& name);
 
 private:

@@ -429,6 +429,61 @@ TEST(Startup, WhatStandsInTheSettingsFoldersPlaceIsNamedAndLeftAsItIs) {
     }
 }
 
+namespace {
+
+// As AnswerBoxesAndNoteTheMainLoop, but the file-size limit of the started
+// program is lifted as soon as a box shows, so that its text can be noted.
+void LiftTheLimitAndAnswerBoxes() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::ofstream(boxesFile, std::ios::app) << box->text().toStdString() << "\n--\n";
+        box->accept();
+    });
+    timer->start(5);
+}
+
+}  // namespace
+
+// A first start under "ulimit -f 0" said the database "kann nicht geöffnet
+// werden: disk I/O error" and left an empty "kyr.s3db", which the next start
+// took for a database. The message names the file that could not be written
+// and why, the program ends, and no database file is left.
+TEST(Startup, AFirstStartThatCannotWriteTheDatabaseNamesTheFileAndLeavesNone) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    PrepareQuietStart(dir);
+    const fs::path file = dir / "programs" / "Common Files" / "KyrDB30" / "kyr.s3db";
+    boxesFile = dir / "boxes.txt";
+    pid_t pid = 0;
+    int status = 0;
+    const bool came = StartUntilNoted(pid, LiftTheLimitAndAnswerBoxes, [] {
+        UseTheTestsTmp();
+        rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }, &status);
+    EXPECT_FALSE(came);
+    EXPECT_TRUE(WIFEXITED(status)) << How(status);
+    const auto told = [&](const std::string& written) {
+        return platform::FormatStr(platform::LoadStr(9603),
+                                   {file.string(), platform::FormatStr(platform::LoadStr(9931),
+                                                                       {written, platform::LoadStr(9943)})}) +
+               "\n--\n";
+    };
+    const std::string boxes = TempDir::Read(dir / "boxes.txt");
+    EXPECT_TRUE(boxes == told(file.string()) || boxes == told(file.string() + "-journal")) << boxes;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file.string() + "-journal"));
+    ExpectNothingLeftInTmp(dir);
+}
+
 // Under a file-size limit (ulimit -f 64), the copy of a damaged settings file
 // of 100 KB ended the program with SIGXFSZ at once, without a window, and left
 // a 64 KiB temporary file at every start. The write now fails as a write, is

@@ -60,6 +60,7 @@ public:
         pid_ = -1;
     }
     bool Started() const { return pid_ > 0 && in_ >= 0; }
+    pid_t Pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
