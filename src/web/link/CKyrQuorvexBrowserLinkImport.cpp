@@ -72,10 +72,9 @@ int CKyrQuorvexBrowserLink::FacilityFilter() const {
 }
 
 // Without an equipment record the service is asked for it again (its reply
-// starts the import), besides the message.
-// Without a usable check date every member is asked for; persons linked
-// already may have missed changes of their heights since, so this import
-// asks for every change of body data as well.
+// starts the import), besides the message. Without a usable check date every
+// member is asked for; persons linked already may have missed changes of
+// their heights since, so this import asks for every change of body data too.
 void CKyrQuorvexBrowserLink::ImportMembers() {
     if (!Web->GetEquipment()) {
         platform::ShowNotice(platform::LoadStr(9560));
