@@ -419,7 +419,9 @@ TEST_F(OfflineTest, ALinkMadeAnewWhileTheServiceIsDownProbesAndImportsOnceItIsBa
     }
     CKyrQuorvexBrowserLink link(manager.get(), &web, 100ms);
     ASSERT_TRUE(link.ConnectWebLink());
-    ASSERT_TRUE(Serve(web, [&] { return link.IsProbing(); }));
+    ASSERT_TRUE(Serve(web, [&] { return link.IsProbing(); }))
+        << "online " << web.IsOnline() << ", pausing " << link.IsPausing() << ", sent "
+        << testing::PrintToString(Wire());
     EXPECT_FALSE(web.IsOnline());
 
     BringUp(port);
