@@ -213,6 +213,10 @@ void CKyrBMainCtrl::ShowWebImportButton() {
     if (Form) Form->ShowWebImportButton();
 }
 
+void CKyrBMainCtrl::HideWebImportButton() {
+    if (Form) Form->HideWebImportButton();
+}
+
 // The web account may have been typed in just now: the link comes up at once.
 void CKyrBMainCtrl::ShowSettings() {
     if (Form) Form->RunSettingsDialog(Database());

@@ -41,6 +41,7 @@ public:
     void SynchronizeDatabases() override;
     void RefreshStatusBar() override;
     void ShowWebImportButton() override;
+    void HideWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
     void UpdateMenus() override;
     // Docks the history of the person's tests, details loaded; refused with a

@@ -13,6 +13,7 @@ public:
     virtual void SynchronizeDatabases() = 0;
     virtual void RefreshStatusBar() = 0;
     virtual void ShowWebImportButton() = 0;
+    virtual void HideWebImportButton() {}
     // The browser form's database menu: another database file in place of the
     // open one (false when nothing changed), and the comparison of the listed
     // tests or of the selection.

@@ -28,6 +28,8 @@ public:
     virtual void InvalidateStatusBar() = 0;
     // Shows the tool button that tells that the web link is active.
     virtual void ShowWebImportButton() = 0;
+    // Hides it again: the link is down (another database file, until its link is up).
+    virtual void HideWebImportButton() {}
     // The file dialog "Load database", starting in `folder`; a file that does
     // not exist yet may be named. Empty when cancelled.
     virtual std::string ChooseDatabaseFile(const std::string& /*folder*/) { return {}; }

@@ -289,6 +289,8 @@ void TMainForm::InvalidateStatusBar() { MainStatusBar->update(); }
 
 void TMainForm::ShowWebImportButton() { ImportKyrQuorvexAction->setVisible(true); }
 
+void TMainForm::HideWebImportButton() { ImportKyrQuorvexAction->setVisible(false); }
+
 void TMainForm::ShowClientForm(QWidget* form) {
     QWidget* shown = clientArea_->currentWidget();
     if (shown && shown != form && shown != BrowserPlaceholder) shown->hide();

@@ -38,6 +38,7 @@ public:
     void InvalidateStatusBar() override;
     std::string ChooseDatabaseFile(const std::string& folder) override;
     void ShowWebImportButton() override;
+    void HideWebImportButton() override;
     void ShowClientForm(QWidget* form) override;
     void SetMenuStates(const CKyrMenuStates& states) override;
     std::string ChooseOldDatabaseFile() override;

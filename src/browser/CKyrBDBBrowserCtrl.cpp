@@ -490,6 +490,7 @@ void CKyrBDBBrowserCtrl::OnRegisterReloaded() {
 void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager,
                                            std::unique_ptr<CKyrBrowserWebLink> webLink) {
     CloseDockedView();
+    const bool linked = WebLinkActive;
     SetWebLink(std::move(webLink));
     DataManager = dataManager;
     DataManager->SetBrowser(this);
@@ -505,16 +506,23 @@ void CKyrBDBBrowserCtrl::ChangeDataManager(CKyrBDataManager* dataManager,
     SelectionChanged();
     ShowSelectionDetails();
     PublishHistory();
-    ConnectWebLink();
+    // A link that was up and cannot come back says why (the tool bar no
+    // longer shows it); an account emptied in the settings meanwhile is no fault.
+    if (!ConnectWebLink() && linked && !Link->GetConnectError().empty())
+        platform::MessageBox(platform::FormatStr(LoadStr(9516), {Link->GetConnectError()}), "Nimbara",
+                             platform::MbButtons::Ok, platform::MbIcon::Warning);
     PreloadTests();
 }
 
 // --- The web link ----------------------------------------------------
 
+// The link before is down from here on, and the tool bar says so until the
+// new one is connected.
 void CKyrBDBBrowserCtrl::SetWebLink(std::unique_ptr<CKyrBrowserWebLink> link) {
     Link->Disconnect();
     Link = link ? std::move(link) : std::make_unique<CKyrBrowserWebLink>();
     Link->SetOnPersonStored([this](int personId) { ShowStoredPerson(personId); });
+    if (WebLinkActive && MainCtrl) MainCtrl->HideWebImportButton();
     WebLinkActive = false;
 }
 

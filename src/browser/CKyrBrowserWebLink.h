@@ -39,6 +39,9 @@ public:
     virtual ~CKyrBrowserWebLink() = default;
     // Connects when not connected yet; true when the link is active afterwards.
     virtual bool ConnectWebLink() { return false; }
+    // Why the last ConnectWebLink failed, as the user reads it; empty when the
+    // settings hold no complete account (the link is simply not set up).
+    virtual std::string GetConnectError() const { return {}; }
     virtual void Disconnect() {}
     virtual void ImportMembers() {}
     virtual void SendTestToWebService(CKyrCompleteVavovuTest* /*test*/) {}

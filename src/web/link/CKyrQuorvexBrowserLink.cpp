@@ -11,10 +11,12 @@ CKyrQuorvexBrowserLink::CKyrQuorvexBrowserLink(CKyrBDataManager* dataManager, CK
 
 CKyrQuorvexBrowserLink::~CKyrQuorvexBrowserLink() { StopProbe(); }
 
-// Connects when not connected yet, then registers the handlers, sends what
-// waits in the pending store and asks for this station's equipment.
+// Connects when this link is not connected yet, then registers the handlers,
+// sends what waits in the pending store and asks for this station's
+// equipment. A link made for another database file connects anew: the one
+// before it has disconnected the controller.
 bool CKyrQuorvexBrowserLink::ConnectWebLink() {
-    if (Web->IsConnected()) return true;
+    if (Active && Web->IsConnected()) return true;
     if (!Web->Connect()) return false;
     RegisterHandlers();
     Web->ResendPending();
@@ -22,6 +24,8 @@ bool CKyrQuorvexBrowserLink::ConnectWebLink() {
     Active = true;
     return true;
 }
+
+std::string CKyrQuorvexBrowserLink::GetConnectError() const { return Web->GetConnectError(); }
 
 void CKyrQuorvexBrowserLink::RegisterHandlers() {
     Web->SetDataManager(DataManager);
@@ -39,10 +43,16 @@ void CKyrQuorvexBrowserLink::RegisterHandlers() {
 }
 
 // The data manager goes soon after the browser: the controller, which lives
-// on, is left without it.
+// on, is left without it. Nothing of this connection's import, equipment or
+// hand-over stays behind to hold up the next one.
 void CKyrQuorvexBrowserLink::Disconnect() {
     StopProbe();
     Pausing = false;
+    Active = false;
+    Importing = false;
+    PageNotStored = false;
+    EquipmentCurrent = false;
+    HandOverPersonId = -1;
     Web->Disconnect();
     Web->SetDataManager(nullptr);
 }

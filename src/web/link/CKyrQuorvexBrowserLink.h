@@ -28,6 +28,7 @@ public:
     ~CKyrQuorvexBrowserLink() override;
 
     bool ConnectWebLink() override;
+    std::string GetConnectError() const override;
     // Stops the probe, then disconnects the web controller.
     void Disconnect() override;
 
@@ -45,7 +46,7 @@ public:
 
     // --- member import (CKyrQuorvexBrowserLinkImport.cpp)
     void ImportMembers() override;
-    // False when nothing was asked (no equipment, no check date yet).
+    // False when nothing was asked (no equipment, or the first import).
     bool ImportUpdatedMembers();
     void OnTriggerTimer() override;
     void UsersPageReceived(const std::string& page);
@@ -89,6 +90,7 @@ private:
     void RegisterHandlers();
     // The since-date of both member requests; empty for all members.
     std::string SinceDate() const;
+    void NameUnreadableCheckDate();
     int FacilityFilter() const;
     CKyrGroup* ImportGroup();
     // Whether more than the settings' import interval has passed since then.
@@ -111,6 +113,8 @@ private:
     bool EquipmentCurrent = false;                   // see HasCurrentEquipment
     bool Importing = false;                          // from ImportMembers until both lists are done, or one failed
     bool PageNotStored = false;                      // a member or height of this import could not be stored
+    bool AskEveryChange = false;                     // this import has no usable check date, and persons are linked
+    std::string NamedCheckDate;                      // the unreadable check date the user was told of
     platform::TDateTime LastImportTime = 0;
     platform::TDateTime EquipmentAskedAt = 0;        // when the equipment was last asked for
     int HandOverPersonId = -1;  // the person whose member's visit was asked for

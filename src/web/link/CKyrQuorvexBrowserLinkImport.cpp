@@ -20,6 +20,9 @@ namespace {
 
 const char* const kImportMark = "[KYRQV]";
 const int kDefaultWeight = 70000;  // grams, for a member without a weight
+// The since-date of the changed heights when the check date cannot say which
+// changes were taken already: every change the service keeps.
+const char* const kEveryChange = "1970-01-01";
 
 // The service keeps heights in millimetres, the register in whole centimetres.
 int HeightOf(const WebUser& member) { return member.GetPhysicalAttributes().GetHeight() / 10; }
@@ -49,7 +52,7 @@ private:
 
 // Members joined after the day before the last completed import. A check date
 // that is no date (edited by hand) asks for all members: linked ones are
-// skipped, so nothing is imported twice.
+// skipped, so nothing is imported twice. Empty for all members.
 std::string CKyrQuorvexBrowserLink::SinceDate() const {
     const std::string& checked = Web->GetSettings().QuorvexJoinedCheckDate;
     if (checked.empty()) return {};
@@ -69,23 +72,40 @@ int CKyrQuorvexBrowserLink::FacilityFilter() const {
 }
 
 // Without an equipment record the service is asked for it again (its reply
-// starts the import), besides the message.
+// starts the import), besides the message. Without a usable check date every
+// member is asked for; persons linked already may have missed changes of
+// their heights since, so this import asks for every change of body data too.
 void CKyrQuorvexBrowserLink::ImportMembers() {
     if (!Web->GetEquipment()) {
         platform::ShowNotice(platform::LoadStr(9560));
         if (Active && Web->IsConnected() && !Web->IsAskingForEquipment()) RequestEquipment();
         return;
     }
-    Web->RequestNewUsers(SinceDate(), FacilityFilter());
+    const std::string since = SinceDate();
+    AskEveryChange = since.empty() && !DataManager->QuorvexLinks.empty();
+    NameUnreadableCheckDate();
+    Web->RequestNewUsers(since, FacilityFilter());
     Importing = true;
 }
 
+// The first import (no person linked yet) asks for no changes: every member
+// came with the height the service keeps.
 bool CKyrQuorvexBrowserLink::ImportUpdatedMembers() {
-    if (!Web->GetEquipment() || Web->GetSettings().QuorvexJoinedCheckDate.empty()) return false;
-    const std::string since = SinceDate();
-    if (since.empty()) return false;  // an unusable check date: no request without a date
+    if (!Web->GetEquipment()) return false;
+    std::string since = SinceDate();
+    if (since.empty() && AskEveryChange) since = kEveryChange;
+    if (since.empty()) return false;
     Web->RequestUpdatedUsers(since, FacilityFilter());
     return true;
+}
+
+// A check date edited into something that is no date is named once, not at
+// every interval while the imports fail and keep it.
+void CKyrQuorvexBrowserLink::NameUnreadableCheckDate() {
+    const std::string& checked = Web->GetSettings().QuorvexJoinedCheckDate;
+    if (checked.empty() || !SinceDate().empty() || checked == NamedCheckDate) return;
+    NamedCheckDate = checked;
+    platform::ShowNotice(platform::FormatStr(platform::LoadStr(9515), {checked}));
 }
 
 // An import is due when the interval has passed since the last one. Until the

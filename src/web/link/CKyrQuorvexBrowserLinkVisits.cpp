@@ -131,12 +131,13 @@ bool CKyrQuorvexBrowserLink::MeasuredPersonIsMember(const CKyrCompleteVavovuTest
 }
 
 // A new activity for the machine's measurement offer; false (and the user
-// told) when this machine offers no measurement.
+// told) when this machine offers no measurement, or nothing is known of its
+// offers yet (no connection, or the service has not described the machine).
 bool CKyrQuorvexBrowserLink::NewMeasurementActivity(const WebVisit& visit, const CKyrCompleteVavovuTest& test,
                                                     WebActivity& activity) {
     WebAvailableActivity offer;
     if (!Web->FindAvailableActivityByType(MEASUREMENT_ACTIVITY_TYPE, offer)) {
-        TellNotSent(LoadStr(9564));
+        TellNotSent(LoadStr(!Web->IsConnected() ? 9507 : !Web->GetEquipment() ? 9526 : 9564));
         return false;
     }
     activity.SetActivity(offer.GetId());

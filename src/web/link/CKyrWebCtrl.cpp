@@ -91,6 +91,9 @@ bool CKyrWebCtrl::Connect() {
     ConnectError.clear();
     Connected = false;
     Setbacks = 0;
+    // A new connection knows nothing of the service yet, as at the start: its
+    // first failure takes the link offline and starts the probe.
+    Online = true;
     if (Config.QuorvexAddress.empty() || Config.QuorvexUsername.empty() || Config.QuorvexPassword.empty())
         return false;
     StopWorker();
@@ -107,7 +110,10 @@ bool CKyrWebCtrl::Connect() {
     return true;
 }
 
+// Not connected from here on, even while the worker's end waits for the
+// handler: the next Connect (another database file) makes the link anew.
 void CKyrWebCtrl::Disconnect() {
+    Connected = false;
     OnUsersPage = OnUpdatedUsersPage = OnEquipment = OnVisitStarted = OnLastVisit = nullptr;
     OnUsersDone = OnUpdatedUsersDone = OnOnline = OnOffline = OnUsersFailed = nullptr;
     OnVisitFailed = nullptr;
@@ -120,6 +126,7 @@ void CKyrWebCtrl::Disconnect() {
 void CKyrWebCtrl::FinishDisconnect() {
     StopDeferred = false;
     StopWorker();
+    PagesRead.clear();  // the lists on their way end with the worker
     Equipment.reset();
     User.reset();
 }

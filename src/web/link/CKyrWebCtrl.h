@@ -58,7 +58,8 @@ public:
     bool Connect();
     // Empties the handlers and ends the worker; requests still queued come
     // back as failures, so writes among them go to the pending store. Inside a
-    // reply handler the worker is ended once the handler has returned.
+    // reply handler the worker is ended once the handler has returned. Not
+    // connected afterwards: Connect makes client and worker anew.
     void Disconnect();
     bool IsConnected() const { return Connected; }
     // How long a sent request may wait for the service's answer (without a

@@ -365,3 +365,62 @@ TEST_F(LinkTest, AnOpenMessageOfTheLinkDoesNotStopTheNextImport) {
     }
     EXPECT_EQ(settings->QuorvexJoinedCheckDate, DateTimeHelper::GetInstance().FormatIsoDate(now));
 }
+
+// A check date edited by hand into something that is no date, or emptied,
+// while persons are linked: all members are asked for, and every change of
+// body data too, so the height changed meanwhile arrives. While the list of
+// changes fails the check date stays as it is, and a date that is no date is
+// named once, not at each import.
+class UnreadableCheckDateTest : public LinkTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(UnreadableCheckDateTest, TheChangedHeightArrivesAndTheDateIsNamedOnce) {
+    platform::TDateTime now = DateTimeHelper::GetInstance().LocalToUtc(platform::EncodeDateTime(2027, 3, 1, 10, 0, 0));
+    link.SetUtcClock([&] { return now; });
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    ASSERT_EQ(ImportedPerson(1).Height, 180);
+    const std::string checked = GetParam();
+    settings->QuorvexJoinedCheckDate = checked;
+    Control("/control/member?id=1&height=1815&updated=2027-03-02T09:00:00.000Z");
+    const std::string everyChange = "GET mach-api/v1/users/?physical_attributes__updated__gt=1970-01-01";
+
+    now += 4.0;
+    Fault("GET", "/mach-api/v1/users/", "status=503", 1, "physical_attributes__updated__gt");
+    ASSERT_NO_FATAL_FAILURE(Import());
+    EXPECT_EQ(Count(everyChange), 1u);
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, checked);
+    EXPECT_EQ(ImportedPerson(1).Height, 180);
+
+    ASSERT_NO_FATAL_FAILURE(Import());
+    EXPECT_EQ(Count(everyChange), 2u);
+    EXPECT_EQ(ImportedPerson(1).Height, 181);
+    EXPECT_EQ(Peer().Query("SELECT Height FROM Persons WHERE ID=" + std::to_string(ImportedPerson(1).ID)), "181");
+    EXPECT_EQ(settings->QuorvexJoinedCheckDate, "2027-03-05");
+    EXPECT_EQ(Count("GET mach-api/v1/users/"), 3u);  // the first import and both of these, without a date
+    EXPECT_EQ(Peer().Count("Persons"), 5);
+
+    const std::vector<std::string> named =
+        checked[0] ? std::vector<std::string>{FormatStr(LoadStr(9515), {checked})} : std::vector<std::string>{};
+    EXPECT_EQ(messages.recorder->texts, named);
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckDates, UnreadableCheckDateTest, testing::Values("garbage", "09.12.2026", ""));
+
+// A link disconnected in the middle of an import (its database file gives
+// way to another) is no longer importing, and connects and imports again.
+TEST_F(LinkTest, ALinkDisconnectedDuringAnImportConnectsAndImportsAgain) {
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    Control("/control/member?id=5&height=1859");
+    link.ImportMembers();
+    ASSERT_TRUE(link.IsImporting());
+    link.Disconnect();
+    EXPECT_FALSE(web.IsConnected());
+    EXPECT_FALSE(link.IsImporting());
+
+    const std::size_t asked = Count("GET mach-api/equipments/?aslogged=1");
+    ASSERT_TRUE(link.ConnectWebLink()) << web.GetConnectError();
+    EXPECT_TRUE(web.IsConnected());
+    ASSERT_TRUE(Serve(web, [&] { return !link.IsImporting() && ImportedPerson(5).Height == 185; }))
+        << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("GET mach-api/equipments/?aslogged=1"), asked + 1);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}

@@ -434,3 +434,31 @@ TEST_F(OfflineTest, CreatesOfOneVisitAreLookedAtOneAfterTheOther) {
     EXPECT_EQ(activities[before + 1]["start_time"], "2027-03-01T09:10:00.000Z");
     EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
 }
+
+// A link made anew while the service is down (another database file opened)
+// probes for it as after a start, and imports once it is back.
+TEST_F(OfflineTest, ALinkMadeAnewWhileTheServiceIsDownProbesAndImportsOnceItIsBack) {
+    const int port = ParkedPort();
+    UsePort(port);
+    CKyrWebCtrl web(*settings);
+    {
+        CKyrQuorvexBrowserLink before(manager.get(), &web, 100ms);
+        ASSERT_TRUE(before.ConnectWebLink());
+        ASSERT_TRUE(Serve(web, [&] { return before.IsProbing(); }));
+        before.Disconnect();
+    }
+    CKyrQuorvexBrowserLink link(manager.get(), &web, 100ms);
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Serve(web, [&] { return link.IsProbing(); }))
+        << "online " << web.IsOnline() << ", pausing " << link.IsPausing() << ", sent "
+        << testing::PrintToString(Wire());
+    EXPECT_FALSE(web.IsOnline());
+
+    BringUp(port);
+    ASSERT_TRUE(Serve(web, [&] {
+        return web.IsOnline() && link.GetLastImportTime() != 0 && !link.IsImporting() &&
+               manager->QuorvexLinks.size() == 5;
+    })) << testing::PrintToString(Wire());
+    EXPECT_FALSE(link.IsProbing());
+    link.Disconnect();
+}

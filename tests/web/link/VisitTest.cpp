@@ -191,7 +191,9 @@ TEST_F(VisitTest, AStoredTestIsSentAsAVisitOfItsOwn) {
 }
 
 // A stored test that cannot go out (this station's offers never loaded, the
-// service being down) is not dropped silently: the user is told.
+// service being down) is not dropped silently: the user is told, and told
+// the true reason (nothing is known of the machine yet), not that the
+// machine offers no measurement.
 TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
     UsePort(ParkedPort());
     ASSERT_TRUE(link.ConnectWebLink());
@@ -210,7 +212,7 @@ TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
     link.SendTestToWebService(stored);
     ASSERT_EQ(messages.recorder->texts.size(), 1u);
     EXPECT_EQ(messages.recorder->texts[0],
-              platform::FormatStr(platform::LoadStr(9563), {platform::LoadStr(9564)}));
+              platform::FormatStr(platform::LoadStr(9563), {platform::LoadStr(9526)}));
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
 }
 

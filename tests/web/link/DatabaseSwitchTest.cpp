@@ -1,0 +1,192 @@
+// "Wechsle Datenbank" with a web link, through the main controller against the
+// local test service: the link made for the new file works as after a start.
+#include "WebCtrlFixture.h"
+
+#include "app/AppTestSupport.h"
+#include "app/CKyrBMainCtrl.h"
+#include "app/NoWindowView.h"
+#include "browser/CKyrBDBBrowserCtrl.h"
+#include "model/CKyrGroup.h"
+#include "platform/StringTable.h"
+#include "web/link/CKyrQuorvexBrowserLink.h"
+
+namespace {
+
+// A main window that hands out the file to switch to, keeps the state of the
+// link's tool button, and notes whom the measuring window was opened for.
+class SwitchView : public NoWindowView {
+public:
+    std::string ChooseDatabaseFile(const std::string&) override { return next; }
+    void ShowWebImportButton() override { webButton = true; }
+    void HideWebImportButton() override { webButton = false; }
+    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager&, CKyrPerson& person, bool) override {
+        measured.push_back(person.ID);
+        return nullptr;
+    }
+    std::string next;
+    bool webButton = false;
+    std::vector<int> measured;
+};
+
+}  // namespace
+
+class DatabaseSwitchTest : public WebCtrlTest {
+protected:
+    DatabaseSwitchTest() {
+        App();
+        program.QuorvexAddress = settings->QuorvexAddress;
+        program.QuorvexUsername = settings->QuorvexUsername;
+        program.QuorvexPassword = settings->QuorvexPassword;
+        program.QuorvexCAFile = settings->QuorvexCAFile;
+        program.QuorvexJoinedCheckDate.clear();
+        program.QuorvexImportInterval = 180;
+        std::filesystem::create_directories(dir / "first");
+        program.SetDatabasePath((dir / "first" / "kyr.s3db").string());
+    }
+    ~DatabaseSwitchTest() override { ctrl.reset(); }
+
+    // The program starts on the first file; its link imports every member there.
+    void Start() {
+        ctrl = std::make_unique<CKyrBMainCtrl>(&view, program, passwords);
+        ASSERT_NE(ctrl->GetBrowserCtrl(), nullptr);
+        ASSERT_TRUE(view.webButton);
+        Link().SetUtcClock([this] { return now; });
+        ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
+        ASSERT_EQ(ctrl->GetDataManager()->QuorvexLinks.size(), 5u);
+        ASSERT_EQ(program.QuorvexJoinedCheckDate, "2024-03-10");
+    }
+    // "Wechsle Datenbank" to `file`; the new link runs on the same clock.
+    void SwitchTo(const std::filesystem::path& file) {
+        view.next = file.string();
+        ASSERT_TRUE(ctrl->ChangeDatabase());
+        Link().SetUtcClock([this] { return now; });
+    }
+    CKyrQuorvexBrowserLink& Link() {
+        return dynamic_cast<CKyrQuorvexBrowserLink&>(ctrl->GetBrowserCtrl()->WebLink());
+    }
+    CKyrPerson* PersonOf(int memberId) {
+        CKyrBDataManager* data = ctrl->GetDataManager();
+        const CKyrQuorvexLink* found = data->FindQuorvexLink(memberId);
+        return found ? data->FindPerson(found->GetLocalId()) : nullptr;
+    }
+
+    // The program's own settings, which the web link reads its account from
+    // (in the test's folder: ctest runs each test in a process of its own).
+    Settings& program = Settings::GetInstance();
+    CKyrWebCtrl& web = *CKyrWebCtrl::GetInstance();
+    platform::TDateTime now = DateTimeHelper::GetInstance().LocalToUtc(platform::EncodeDateTime(2024, 3, 10, 10, 0, 0));
+    SwitchView view;
+    ScriptedPasswords passwords;
+    std::unique_ptr<CKyrBMainCtrl> ctrl;
+};
+
+// Another file with a person of its own linked to member 1 (179 cm) and the
+// end of visit 9001 waiting to be sent. After the switch the link imports
+// into it (member 5 joined after the check date, member 1's height changed),
+// sends its pending end, imports again on the interval and hands a member to
+// the measuring window.
+TEST_F(DatabaseSwitchTest, TheLinkOfTheNewFileImportsSendsAndMeasuresAsAfterAStart) {
+    {
+        CKyrGroup group;
+        group.SetName("Studio");
+        CKyrPerson person(manager->AddGroup(group));
+        person.SetLastName("Müller");
+        person.SetFirstName("Jürgen");
+        person.SetHeight(179);
+        person.SetWeight(72000);
+        CKyrPerson* stored = manager->AddPerson(person);
+        ASSERT_NE(stored, nullptr);
+        CKyrQuorvexLink link;
+        link.SetLocalId(stored->ID);
+        link.SetQuorvexId(1);
+        ASSERT_TRUE(manager->AddQuorvexLink(link));
+        const platform::TDateTime login = platform::EncodeDateTime(2024, 3, 10, 8, 0, 0);
+        WebUser member = MemberInVisit(9001, login);
+        member.GetCurrentVisit()->SetLogout(login + 1.0 / 24);
+        NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", member.GetCurrentVisit()->ToJson().Write());
+        ASSERT_TRUE(manager->PutNetworkSendItem(end));
+        manager.reset();
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Count("PUT mach-api/visits/9001/"), 0u);
+    Control("/control/member?id=1&height=1815&updated=2024-03-10T12:00:00.000Z", user);
+
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "kyr.s3db"));
+    EXPECT_TRUE(view.webButton);
+    ASSERT_TRUE(Serve(web, [&] {
+        return ctrl->GetDataManager()->NetworkSendCache.empty() && Link().GetLastImportTime() != 0 &&
+               !Link().IsImporting();
+    })) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits/9001/"), 1u);
+    EXPECT_EQ(BodyOf("PUT mach-api/visits/9001/")["logout"], UtcText(platform::EncodeDateTime(2024, 3, 10, 9, 0, 0)));
+    ASSERT_NE(PersonOf(5), nullptr) << "the member joined after the check date";
+    EXPECT_EQ(PersonOf(5)->LastName, "Kaya");
+    ASSERT_NE(PersonOf(1), nullptr);
+    EXPECT_EQ(PersonOf(1)->LastName, "Müller");
+    EXPECT_EQ(PersonOf(1)->Height, 181);
+    EXPECT_EQ(ctrl->GetDataManager()->QuorvexLinks.size(), 2u);
+    const std::string joined = "GET mach-api/v1/users/?date_joined__gt=2024-03-09";
+    EXPECT_EQ(Count(joined), 1u);  // the start asked for every member
+
+    // The interval goes on with the new file.
+    now += 181.5 / 86400;
+    ctrl->GetBrowserCtrl()->OnTriggerTimer();
+    ASSERT_TRUE(Link().IsImporting());
+    ASSERT_TRUE(Serve(web, [&] { return !Link().IsImporting(); }));
+    EXPECT_EQ(Count(joined), 2u);
+
+    // "Test durchführen" on the new member: the measuring window opens within its visit.
+    ASSERT_TRUE(ctrl->GetBrowserCtrl()->SelectPerson(PersonOf(5)->ID));
+    ctrl->PerformTest();
+    ASSERT_TRUE(Serve(web, [&] { return !view.measured.empty(); })) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(view.measured, std::vector<int>{PersonOf(5)->ID});
+    EXPECT_EQ(Count("GET mach-api/visits/?userid=5&last=1"), 1u);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+// The same file again: the link comes back as well, and what the switch
+// left queued does not stay marked as an import that never ends.
+TEST_F(DatabaseSwitchTest, SwitchingToTheSameFileKeepsTheLinkAlive) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Control("/control/member?id=2&height=1655&updated=2024-03-10T12:00:00.000Z", user);
+    Link().ImportMembers();
+    ASSERT_TRUE(Link().IsImporting());
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "first" / "kyr.s3db"));  // with the import on its way
+    EXPECT_TRUE(view.webButton);
+    ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }))
+        << testing::PrintToString(Wire());
+    ASSERT_NE(PersonOf(2), nullptr);
+    EXPECT_EQ(PersonOf(2)->Height, 165);
+    EXPECT_EQ(ctrl->GetDataManager()->QuorvexLinks.size(), 5u);
+
+    now += 181.5 / 86400;
+    ctrl->GetBrowserCtrl()->OnTriggerTimer();
+    EXPECT_TRUE(Link().IsImporting());
+    ASSERT_TRUE(Serve(web, [&] { return !Link().IsImporting(); }));
+
+    ASSERT_TRUE(ctrl->GetBrowserCtrl()->SelectPerson(PersonOf(1)->ID));
+    ctrl->PerformTest();
+    ASSERT_TRUE(Serve(web, [&] { return !view.measured.empty(); })) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(view.measured, std::vector<int>{PersonOf(1)->ID});
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+// An address edited in settings.ini meanwhile that the link refuses: after
+// the switch the tool bar no longer shows the link, the user reads why, and
+// "Test durchführen" on a linked person says that the link is down.
+TEST_F(DatabaseSwitchTest, ALinkThatCannotComeBackSaysWhyAndIsNotShownAsActive) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    program.QuorvexAddress = "localhost:" + std::to_string(service.Port("good")) + "/mach-api";
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "first" / "kyr.s3db"));
+    EXPECT_FALSE(view.webButton);
+    EXPECT_FALSE(web.IsConnected());
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_EQ(messages.recorder->texts[0], platform::FormatStr(platform::LoadStr(9516), {web.GetConnectError()}));
+    EXPECT_NE(web.GetConnectError(), "");
+
+    ASSERT_TRUE(ctrl->GetBrowserCtrl()->SelectPerson(PersonOf(1)->ID));
+    ctrl->PerformTest();
+    EXPECT_TRUE(view.measured.empty());
+    ASSERT_EQ(messages.recorder->texts.size(), 2u);
+    EXPECT_EQ(messages.recorder->texts[1], platform::LoadStr(7241));
+}
