@@ -108,6 +108,13 @@ protected:
         return {browser()->ListModel().Item(row).Kind, browser()->ListModel().Item(row).ID};
     }
     CDataReference Selection() { return browser()->GetSelection(); }
+    // A picture of the window for a look, when a folder for them is given
+    // (a run under Xvfb).
+    void Picture(const char* name) {
+        const QString folder = qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR");
+        if (folder.isEmpty()) return;
+        EXPECT_TRUE(window->grab().save(folder + "/" + name));
+    }
     // What the status bar names.
     std::string StatusNames() {
         std::string group, person, test, all;
@@ -148,7 +155,9 @@ TEST_F(SelectionDeletedElsewhereTest, DeletedTestGivesWayToItsPerson) {
     ASSERT_EQ(StatusNames(), "[Rückenfit Montag][Berg Anna][Mai]");
     PaintCounter statusBar(window->MainStatusBar);
 
+    Picture("selection-before-deletion-elsewhere.png");
     DeleteElsewhere(TestSql(mai));
+    Picture("selection-after-deletion-elsewhere.png");
     EXPECT_EQ(browser()->ListModel().FindItem(3, mai), -1);
     EXPECT_EQ(Highlighted(), CDataReference{});
     EXPECT_EQ(Selection(), (CDataReference{2, anna}));
