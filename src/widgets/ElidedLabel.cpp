@@ -9,7 +9,7 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void ElidedLabel::SetFullText(const QString& text) {
-    if (text == full_ && !text.isEmpty()) return;
+    if (text == full_) return;
     full_ = text;
     setToolTip(text);
     updateGeometry();
