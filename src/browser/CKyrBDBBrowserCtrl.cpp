@@ -70,6 +70,11 @@ void CKyrBDBBrowserCtrl::ShowInMainWindow() {
 
 void CKyrBDBBrowserCtrl::SelectionChanged() {
     UpdateCountLabels();
+    Selection = WorkOutSelection();
+    if (MainCtrl) MainCtrl->UpdateMenus();
+}
+
+CDataReference CKyrBDBBrowserCtrl::WorkOutSelection() const {
     const QModelIndex node = SelectedNode();
     const int row = SelectedRow();
     const CDataReference nodeRef{KindOf(node), IdOf(node)};
@@ -83,8 +88,15 @@ void CKyrBDBBrowserCtrl::SelectionChanged() {
     } else if (Mode_ == ModeDatabase && node.isValid()) {
         selection = nodeRef;
     }
-    Selection = selection;
-    if (MainCtrl) MainCtrl->UpdateMenus();
+    return selection;
+}
+
+// The selected item left the list (its object deleted here or by another
+// program, or a search narrowed), or the rebuilt tree lost the selected
+// node: it stops being the selection, and the commands, the delete question
+// and the status bar follow what is left.
+void CKyrBDBBrowserCtrl::FollowSelection() {
+    if (WorkOutSelection() != Selection) SelectionChanged();
 }
 
 CKyrGroup* CKyrBDBBrowserCtrl::CurrentGroup() {
@@ -477,6 +489,7 @@ void CKyrBDBBrowserCtrl::OnTestDeleted() {
 // again when it is still there.
 void CKyrBDBBrowserCtrl::OnRegisterReloaded() {
     BuildTree(IdOf(SelectedNode()));
+    FollowSelection();
     ForgetRemovedNodes();
     PruneContainer();
     RecordsGone = true;

@@ -123,8 +123,11 @@ public:
 
 protected:
     CKyrDockableCtrl::Register StoredRecords() override;
+    void FollowSelection() override;
 
 private:
+    // The selection the focus and the selected node or item make.
+    CDataReference WorkOutSelection() const;
     void RenameSelectedNode();
     void ShowChangedDetails();
     void RemoveDeletedFromView();

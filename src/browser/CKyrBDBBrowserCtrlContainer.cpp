@@ -88,10 +88,10 @@ void CKyrBDBBrowserCtrl::ShowContainer() {
         if (Container.Shows(item.Kind)) items.push_back(item);
         return false;
     });
-    List.BeginUpdate();
-    List.Clear();
-    for (const CKyrListItem& item : items) AddListItem(item);
-    List.EndUpdate();
+    RefillList([&] {
+        List.Clear();
+        for (const CKyrListItem& item : items) AddListItem(item);
+    });
     PublishContainerCount();
 }
 

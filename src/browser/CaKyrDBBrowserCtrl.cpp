@@ -32,6 +32,9 @@ CaKyrDBBrowserCtrl::CaKyrDBBrowserCtrl() {
         SelectTestItem(row >= 0 && List.Item(row).Kind == 3 ? row : -1);
         SelectionChanged();
     });
+    QObject::connect(&List, &QAbstractItemModel::layoutChanged, &List, [this] { ListRowsChanged(); });
+    QObject::connect(&List, &QAbstractItemModel::modelReset, &List, [this] { ListRowsChanged(); });
+    QObject::connect(&List, &QAbstractItemModel::rowsRemoved, &List, [this] { ListRowsChanged(); });
     TriggerTimer.setInterval(1000);
     QObject::connect(&TriggerTimer, &QTimer::timeout, &TriggerTimer, [this] { TriggerTimerTimer(); });
     SearchTimer.setSingleShot(true);
@@ -45,6 +48,10 @@ CaKyrDBBrowserCtrl::~CaKyrDBBrowserCtrl() {
     TriggerTimer.stop();
     if (View_) View_->DetachController();
     DockedCtrl.reset();
+}
+
+void CaKyrDBBrowserCtrl::ListRowsChanged() {
+    if (ListRefill == 0) FollowSelection();
 }
 
 void CaKyrDBBrowserCtrl::SetView(CKyrBrowserView* view) {
@@ -267,25 +274,31 @@ void CaKyrDBBrowserCtrl::ShowSelectionDetails() {
     PublishInfo();
 }
 
-// The list shows the children of the node, or a person's tests; an item that
-// was selected before stays selected when it is listed again.
+// The list shows the children of the node, or a person's tests.
 void CaKyrDBBrowserCtrl::ShowNodeContents(const QModelIndex& node) {
+    RefillList([&] {
+        if (node.data(CKyrBrowserTreeModel::KindRole).toInt() == 2) {
+            ShowPersonTests(node);
+        } else {
+            List.Clear();
+            for (int row = 0; row < Tree.rowCount(node); ++row) AddNodeItem(Tree.index(row, 0, node));
+        }
+    });
+}
+
+// An item that was selected before stays selected when it is listed again.
+void CaKyrDBBrowserCtrl::RefillList(const std::function<void()>& fill) {
     const int selectedRow = SelectedRow();
     const CDataReference selected =
         selectedRow >= 0 ? CDataReference{List.Item(selectedRow).Kind, List.Item(selectedRow).ID} : CDataReference{};
+    ++ListRefill;
     List.BeginUpdate();
-    if (node.data(CKyrBrowserTreeModel::KindRole).toInt() == 2) {
-        ShowPersonTests(node);
-    } else {
-        List.Clear();
-        for (int row = 0; row < Tree.rowCount(node); ++row) AddNodeItem(Tree.index(row, 0, node));
-    }
+    fill();
     List.EndUpdate();
-    if (selectedRow >= 0) {
-        const int row = List.FindItem(selected.Kind, selected.ID);
-        if (row >= 0)
-            ListSelect.setCurrentIndex(List.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
+    if (const int row = selectedRow >= 0 ? List.FindItem(selected.Kind, selected.ID) : -1; row >= 0)
+        ListSelect.setCurrentIndex(List.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    --ListRefill;
+    ListRowsChanged();
 }
 
 int CaKyrDBBrowserCtrl::AddNodeItem(const QModelIndex& node) {

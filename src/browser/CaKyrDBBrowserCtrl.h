@@ -113,6 +113,9 @@ public:
     // Shows the info panel and the list for the selected node (database mode).
     void ShowSelectionDetails();
     void ShowNodeContents(const QModelIndex& node);
+    // Fills the list anew through `fill`, within one update of it; the item
+    // selected before stays selected when it is listed again.
+    void RefillList(const std::function<void()>& fill);
     int AddNodeItem(const QModelIndex& node);
     // The list item of a group (kind 1) or person (kind 2) of the model.
     CKyrListItem NodeItem(int kind, int id, const std::string& caption);
@@ -227,6 +230,16 @@ protected:
 
     // The register's lookups for the docked view; the base knows no register.
     virtual CKyrDockableCtrl::Register StoredRecords();
+
+    // Rows left the list, or it was filled anew (another program deleted what
+    // they showed, a search narrowed, the basket was listed again). The
+    // selection model says nothing when its selected row goes that way, so
+    // the selection is worked out again wherever it no longer matches what
+    // the list and the tree show. A refill that selects its item again
+    // (`RefillList`) has it checked once, at its end.
+    virtual void FollowSelection() {}
+    void ListRowsChanged();
+    int ListRefill = 0;
 
     // One step of the running search, then the next one is queued.
     void SearchStep();

@@ -13,6 +13,7 @@
 #include "browser/TSearchPanel.h"
 #include "app/CKyrMainCtrl.h"
 #include "platform/StringTable.h"
+#include "widgets/ElidedLabel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -283,7 +284,10 @@ void TBaseDBBrowserForm::BuildInfoPanels() {
     PersonViewPanel = InfoPanel("PersonViewPanel", layout, BrowserIcons::Picture(2, 48));
     PersonFullNameEdit = ReadOnlyEdit("PersonFullNameEdit");
     PersonPhoneEdit = ReadOnlyEdit("PersonPhoneEdit");
-    PersonEmailLabel = Named(new QLabel, "PersonEmailLabel");
+    // An address longer than the column is shortened, not laid out beyond the
+    // column's edge (which cannot scroll sideways), where it would push the
+    // count and the buttons out of sight; the whole address is its tooltip.
+    PersonEmailLabel = Named(new ElidedLabel, "PersonEmailLabel");
     PersonEmailLabel->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     PersonsTestCountLabel = CountLabel("PersonsTestCountLabel");
     layout->addWidget(new QLabel(QStringLiteral("Name:")));
@@ -719,7 +723,7 @@ void TBaseDBBrowserForm::ShowInfo(const CKyrBrowserInfo& info) {
     GroupsTestCountLabel->setText(Q(info.GroupsTestCount));
     ShowText(PersonFullNameEdit, Q(info.PersonFullName));
     ShowText(PersonPhoneEdit, Q(info.PersonPhone));
-    PersonEmailLabel->setText(Q(info.PersonEmail));
+    PersonEmailLabel->SetFullText(Q(info.PersonEmail));
     PersonsTestCountLabel->setText(Q(info.PersonsTestCount));
     if (!info.ObjectsInContainer.empty()) ObjectsInContainerLabel->setText(Q(info.ObjectsInContainer));
 }

@@ -25,6 +25,7 @@ class QToolButton;
 class QTreeView;
 class QUrl;
 class CKyrBrowserTreeView;
+class ElidedLabel;
 class TContainerPanel;
 class TSearchPanel;
 
@@ -92,7 +93,8 @@ public:
     QPushButton *EditGroupButton, *RemoveGroupButton, *AddPersonButton, *GroupHistoryButton;
     QWidget* PersonViewPanel;
     QLineEdit *PersonFullNameEdit, *PersonPhoneEdit;
-    QLabel *PersonEmailLabel, *PersonsTestCountLabel;
+    ElidedLabel* PersonEmailLabel;
+    QLabel* PersonsTestCountLabel;
     QPushButton *EditPersonButton, *RemovePersonButton, *ViewAllButton;
     QWidget* ContainerViewPanel;
     QLabel* ObjectsInContainerLabel;

@@ -188,13 +188,16 @@ bool SaveReportPdf(const ReportDocument& doc, const std::string& path, std::stri
     return false;
 }
 
-void PrintReportDocument(const ReportDocument& doc, QPrinter& printer) {
+void PrintReportDocument(const ReportDocument& doc, QPrinter& printer, const QString& chosenName) {
     printer.setFullPage(true);
     printer.setPageLayout(SheetLayout());
     printer.setDocName(QString::fromStdString(doc.Title));
     QPainter painter;
     if (!painter.begin(&printer)) {
-        const QString name = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+        // The printer object may have lost the name of a printer it could
+        // not open; the user's choice still has it.
+        QString name = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+        if (!chosenName.isEmpty()) name = chosenName;
         if (name.isEmpty()) throw std::runtime_error(platform::LoadStr(9977));
         throw std::runtime_error(platform::FormatStr(platform::LoadStr(9971), {name.toStdString()}));
     }

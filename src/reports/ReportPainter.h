@@ -4,6 +4,8 @@
 // at its own resolution, so a page prints as the preview shows it.
 #include "reports/ReportDocument.h"
 
+#include <QString>
+
 #include <string>
 
 class QPainter;
@@ -26,5 +28,6 @@ bool SaveReportPdf(const ReportDocument& doc, const std::string& path, std::stri
 
 // Prints every page on `printer`, which prints on the whole sheet: report
 // positions are taken from the paper's corner. Throws std::runtime_error with
-// the message to show when the printer cannot be used.
-void PrintReportDocument(const ReportDocument& doc, QPrinter& printer);
+// the message to show when the printer cannot be used, naming `chosenName`
+// (the printer the user chose) where given.
+void PrintReportDocument(const ReportDocument& doc, QPrinter& printer, const QString& chosenName = QString());

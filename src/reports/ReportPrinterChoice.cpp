@@ -1,5 +1,6 @@
 #include "reports/ReportPrinterChoice.h"
 
+#include "platform/StringTable.h"
 #include "reports/ReportPainter.h"
 
 #include <QPrinter>
@@ -19,6 +20,13 @@ void PrintReport(const ReportDocument& doc, const ReportPrinterChoice& choice) {
         return;
     }
     QPrinter printer(QPrinter::HighResolution);
-    if (!choice.PrinterName.isEmpty()) printer.setPrinterName(choice.PrinterName);
-    PrintReportDocument(doc, printer);
+    if (!choice.PrinterName.isEmpty()) {
+        // A printer the system no longer knows is not taken: Qt keeps the
+        // printer it had (the default one, or none), so the user is told
+        // that the chosen one is gone rather than printing elsewhere.
+        printer.setPrinterName(choice.PrinterName);
+        if (printer.printerName() != choice.PrinterName)
+            throw std::runtime_error(platform::FormatStr(platform::LoadStr(9971), {choice.PrinterName.toStdString()}));
+    }
+    PrintReportDocument(doc, printer, choice.PrinterName);
 }

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
@@ -249,6 +250,33 @@ TEST_F(MainWindowCommandsTest, MessagesNameTheMenuCommandAsTheMenuShowsIt) {
     ASSERT_EQ(box.recorder->texts.size(), 1u);
     EXPECT_NE(box.recorder->texts.front().find("unter Druckereinstellungen"), std::string::npos)
         << box.recorder->texts.front();
+}
+
+// A printer chosen under "Druckereinstellungen" and removed from the system
+// since: the set-up still holds its name, which Qt no longer knows. "Drucken"
+// names that printer (9971) instead of saying none is set up (9977), and
+// prints nowhere else.
+TEST_F(MainWindowCommandsTest, RemovedPrinterIsNamedByDrucken) {
+    QPrinter printer;
+    // The set-up's printer as the print dialog leaves it: a name chosen while
+    // the printer was there. The test machine has no such printer, as after
+    // its removal.
+    printer.printEngine()->setProperty(QPrintEngine::PPK_PrinterName, QStringLiteral("Empfang"));
+    ASSERT_EQ(printer.printerName(), "Empfang");
+    ASSERT_TRUE(printer.outputFileName().isEmpty());
+    InstallReports(printer);
+    const auto savedChoose = TPrintItemsForm::Choose;
+    TPrintItemsForm::Choose = [](PrintItems&, bool) { return true; };
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] { TPrintItemsForm::Choose = savedChoose; }};
+    OpenMai();
+    FocusView();
+    QTest::mouseClick(window->PrintToolButton, Qt::LeftButton);
+    QTRY_VERIFY(!box.recorder->texts.empty());
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    EXPECT_EQ(box.recorder->texts.front(), platform::FormatStr(platform::LoadStr(9971), {"Empfang"}));
 }
 
 // The basket's "Vergleiche" compares the basket's tests, whatever is selected
