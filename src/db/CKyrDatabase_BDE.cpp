@@ -1,6 +1,5 @@
 #include "db/CKyrDatabase_BDE.h"
 
-#include "db/DatabaseSideFiles.h"
 #include "db/HotJournal.h"
 #include "db/Sql.h"
 #include "db/WatchedFiles.h"
