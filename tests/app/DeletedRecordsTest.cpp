@@ -4,6 +4,7 @@
 // same file; afterwards no view, preview or print shows it. A view of several
 // tests shows the rest.
 #include "AppTestSupport.h"
+#include "BrowserClicks.h"
 #include "analysis/CAnalyzeCtrl.h"
 #include "analysis/CComparisonCtrl.h"
 #include "analysis/CGroupAnalyzeCtrl.h"
@@ -90,22 +91,8 @@ protected:
     // The tick of the trigger timer: the change log is polled.
     void Poll() { browser()->TriggerTimerTimer(); }
 
-    // A click on the node in the tree.
-    void ClickNode(int kind, int id) {
-        const QModelIndex node = browser()->TreeModel().FindTreeNode(kind, id)->index();
-        form->TreeView->scrollTo(node);
-        QTest::mouseClick(form->TreeView->viewport(), Qt::LeftButton, {}, form->TreeView->visualRect(node).center());
-        QCoreApplication::processEvents();
-    }
-    // A click on the list's row that names the item.
-    void ClickItem(int kind, int id) {
-        const int row = browser()->ListModel().FindItem(kind, id);
-        ASSERT_GE(row, 0);
-        const QModelIndex index = browser()->ListModel().index(row, 0);
-        QTest::mouseClick(form->ContentsDetailsView->viewport(), Qt::LeftButton, {},
-                          form->ContentsDetailsView->visualRect(index).center());
-        QCoreApplication::processEvents();
-    }
+    void ClickNode(int kind, int id) { browser_clicks::ClickNode(*form, *browser(), kind, id); }
+    void ClickItem(int kind, int id) { browser_clicks::ClickItem(*form, *browser(), kind, id); }
     // Anna's "Testhistorie", docked by the button beside the list.
     CAnalyzeCtrl* DockAnnasHistory() {
         ClickNode(2, annaId);

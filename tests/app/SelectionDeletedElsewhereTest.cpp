@@ -4,6 +4,7 @@
 // commands, the delete question and the status bar follow what is left
 // highlighted, in the database view, in the search results and in the basket.
 #include "AppTestSupport.h"
+#include "BrowserClicks.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/TMainForm.h"
 #include "app/TMainStatusBar.h"
@@ -80,21 +81,8 @@ protected:
     }
     std::string TestSql(int id) { return "DELETE FROM VavovuTests WHERE ID = " + std::to_string(id); }
 
-    void ClickNode(int kind, int id) {
-        const QModelIndex node = browser()->TreeModel().FindTreeNode(kind, id)->index();
-        form->TreeView->expand(node.parent());
-        form->TreeView->scrollTo(node);
-        QTest::mouseClick(form->TreeView->viewport(), Qt::LeftButton, {}, form->TreeView->visualRect(node).center());
-        QCoreApplication::processEvents();
-    }
-    void ClickItem(int kind, int id) {
-        const int row = browser()->ListModel().FindItem(kind, id);
-        ASSERT_GE(row, 0);
-        const QModelIndex index = browser()->ListModel().index(row, 0);
-        QTest::mouseClick(form->ContentsDetailsView->viewport(), Qt::LeftButton, {},
-                          form->ContentsDetailsView->visualRect(index).center());
-        QCoreApplication::processEvents();
-    }
+    void ClickNode(int kind, int id) { browser_clicks::ClickNode(*form, *browser(), kind, id); }
+    void ClickItem(int kind, int id) { browser_clicks::ClickItem(*form, *browser(), kind, id); }
     // "In den Sammeltopf legen" of the test's menu, on the clicked item.
     void PutIntoBasket(int test) {
         ClickItem(3, test);
