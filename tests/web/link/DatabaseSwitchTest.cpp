@@ -175,9 +175,7 @@ TEST_F(DatabaseSwitchTest, ACreateCutOffByASwitchIsLookedForOnlyOnceTheServiceCo
     ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "first" / "kyr.s3db"));
     ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
     ctrl->GetBrowserCtrl()->OnTriggerTimer();
-    const std::size_t versions = Count("GET mach-api/version/");
-    web.RequestVersion();  // what was queued before it has gone out once it has
-    ASSERT_TRUE(Serve(web, [&] { return Count("GET mach-api/version/") > versions; }));
+    ASSERT_TRUE(QueuedSent(web));  // what was queued before has gone out
     EXPECT_EQ(Count("GET mach-api/visits/9001/"), looks) << testing::PrintToString(Wire());
     EXPECT_EQ(ctrl->GetDataManager()->NetworkSendCache.size(), 1u);
 

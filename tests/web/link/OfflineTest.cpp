@@ -239,11 +239,21 @@ TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
 // waiting for its answer (a busy service). Neither when the link is back
 // online a moment later nor after a restart is the visit looked at or the
 // create sent again before the service could have carried it out (one
-// further answer time-out after the link gave up); then the look finds it,
-// and the measurement is recorded once.
+// further answer time-out after the link gave up), nor when the clock is set
+// back meanwhile (the wait starts again there); then the look finds it, and
+// the measurement is recorded once.
 TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceCouldHaveMadeIt) {
-    for (const bool restart : {false, true}) {
-        SCOPED_TRACE(restart ? "after a restart" : "back online");
+    const struct {
+        const char* name;
+        bool restart;
+        double moved;  // seconds the clock moves on before the link is asked again
+        const char* time;  // of the measurement
+    } cases[] = {{"back online", false, 0.5, "2027-03-01T08:40:00.000Z"},
+                 {"after a restart", true, 0.5, "2027-03-01T08:50:00.000Z"},
+                 {"the clock set back", false, -3600, "2027-03-01T09:00:00.000Z"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool restart = c.restart;
         Control("/control/fault?clear=1", user);
         platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
         auto web = std::make_unique<CKyrWebCtrl>(*settings);
@@ -257,7 +267,7 @@ TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceC
         const std::size_t activities = VisitOnService(9001)["activities"].size();
         const std::size_t looks = Count("GET mach-api/visits/9001/");
         const std::size_t posts = Count("POST mach-api/visits_activities/");
-        const std::string time = restart ? "2027-03-01T08:50:00.000Z" : "2027-03-01T08:40:00.000Z";
+        const std::string time = c.time;
         Fault("POST", "/mach-api/visits_activities/", "hold", 1);
         WebActivity activity;
         activity.FromJson(JSONNode::Parse(R"({"activity":501,"visit":9001,"status":"F","start_time":")" + time +
@@ -276,12 +286,9 @@ TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceC
         } else {
             ASSERT_TRUE(Serve(*web, [&] { return web->IsOnline() && !link->IsProbing(); }));  // the probe found it
         }
-        now += 0.5 / 86400;
+        now += c.moved / 86400;
         link->OnTriggerTimer();
-        // What was queued before it has gone out once a later request has.
-        const std::size_t versions = Count("GET mach-api/version/");
-        web->RequestVersion();
-        ASSERT_TRUE(Serve(*web, [&] { return Count("GET mach-api/version/") > versions; }));
+        ASSERT_TRUE(QueuedSent(*web));  // what was queued before has gone out
         Idle(*web);
         EXPECT_EQ(Count("GET mach-api/visits/9001/"), looks) << testing::PrintToString(Wire());
         EXPECT_EQ(Count("POST mach-api/visits_activities/"), posts + 1);
@@ -289,7 +296,7 @@ TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceC
 
         Release();
         ASSERT_TRUE(OnService([&] { return VisitOnService(9001)["activities"].size() == activities + 1; }));
-        now += 1.0 / 86400;  // a time-out after the link gave up
+        now += 1.5 / 86400;  // a time-out after the link gave up (or after the clock was set back)
         link->OnTriggerTimer();
         ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
         Idle(*web);

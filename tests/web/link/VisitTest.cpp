@@ -66,6 +66,26 @@ protected:
         link.SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
     }
     bool Arrived(const std::string& line) const { return Count(line) > 0; }
+    // A test of the person of member `memberId`, stored, taken on 1 June 2024 at 17:`minute`.
+    CKyrCompleteVavovuTest* StoredTest(int memberId, int minute) {
+        CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(memberId).ID);
+        made.Created = platform::EncodeDateTime(2024, 6, 1, 17, minute, 0);
+        return manager->AddTest(made);
+    }
+    // Connected on the test's clock, with this station's offers, waiting
+    // `timeout` at the most for an answer; member 3's last visit on the
+    // service is the one the link sent for him last.
+    void ConnectToSendStoredTests(std::chrono::seconds timeout) {
+        web.SetAnswerTimeout(timeout);
+        now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+        UseClock();
+        ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+        ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+        Control("/control/visit?userid=3&created=1");
+    }
+    nlohmann::json LastVisitOfMember3() { return WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user); }
+    // The text of message `id` up to its first "%s".
+    static std::string Head(int id) { return platform::LoadStr(id).substr(0, platform::LoadStr(id).find("%s")); }
 
     platform::TDateTime now = 0;
     CKyrCompleteVavovuTest test;
@@ -223,15 +243,10 @@ TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
 // adds only its measurement; once that is there, a further send adds
 // nothing. A refusal is "not sent", and the next send creates the visit once.
 TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
-    web.SetAnswerTimeout(std::chrono::seconds(5));
-    now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
-    UseClock();
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
-    const std::string unknown = platform::LoadStr(9568).substr(0, platform::LoadStr(9568).find("%s"));
+    ASSERT_NO_FATAL_FAILURE(ConnectToSendStoredTests(std::chrono::seconds(5)));
+    const std::string unknown = Head(9568);
     const std::string notSent = platform::FormatStr(platform::LoadStr(9563), {""});
-    Control("/control/visit?userid=3&created=1");
-    const auto lastVisit = [&] { return WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user); };
+    const auto lastVisit = [&] { return LastVisitOfMember3(); };
     const struct {
         const char* fault;
         std::string told;
@@ -240,10 +255,9 @@ TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         messages.recorder->texts.clear();
-        CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
-        made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45 + static_cast<int>(&c - cases), 0);
-        CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+        CKyrCompleteVavovuTest* stored = StoredTest(3, 45 + static_cast<int>(&c - cases));
         ASSERT_NE(stored, nullptr);
+        const CKyrCompleteVavovuTest& made = *stored;
         const std::size_t posts = Count("POST mach-api/visits/");
         const std::size_t activities = Count("POST mach-api/visits_activities/");
         Fault("POST", "/mach-api/visits/", c.fault, 1);
@@ -412,28 +426,21 @@ TEST_F(VisitTest, ATestWhoseVisitWasDeletedOnTheServiceIsSentAgain) {
 // the program. Once the service could have made it, the visit is found and
 // the measurement looked for: one visit with one measurement.
 TEST_F(VisitTest, AStoredTestAnsweredAfterTheTimeOutBecomesOneVisitWithOneMeasurement) {
-    web.SetAnswerTimeout(std::chrono::seconds(1));
-    now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
-    UseClock();
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
-    Control("/control/visit?userid=3&created=1");
-    const auto lastVisit = [&] { return WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user); };
-    const auto head = [](int id) { return platform::LoadStr(id).substr(0, platform::LoadStr(id).find("%s")); };
+    ASSERT_NO_FATAL_FAILURE(ConnectToSendStoredTests(std::chrono::seconds(1)));
+    const auto lastVisit = [&] { return LastVisitOfMember3(); };
     const struct {
         const char* held;  // the request the service makes late
         std::string first, again;
-    } cases[] = {{"/mach-api/visits/", head(9568), platform::FormatStr(platform::LoadStr(9573), {"09:00:01"})},
-                 {"/mach-api/visits_activities/", head(9571), platform::LoadStr(9572)}};
+    } cases[] = {{"/mach-api/visits/", Head(9568), platform::FormatStr(platform::LoadStr(9573), {"09:00:01"})},
+                 {"/mach-api/visits_activities/", Head(9571), platform::LoadStr(9572)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.held);
         const bool visitHeld = &c == cases;
         messages.recorder->texts.clear();
         now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
-        CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
-        made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45 + static_cast<int>(&c - cases), 0);
-        CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+        CKyrCompleteVavovuTest* stored = StoredTest(3, 45 + static_cast<int>(&c - cases));
         ASSERT_NE(stored, nullptr);
+        const CKyrCompleteVavovuTest& made = *stored;
         const std::size_t visits = Count("POST mach-api/visits/");
         const std::size_t measurements = Count("POST mach-api/visits_activities/");
         Fault("POST", c.held, "hold", 1);
@@ -485,10 +492,7 @@ TEST_F(VisitTest, AMeasurementAnsweredAfterTheTimeOutIsRecordedOnce) {
     const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
     now += 0.5 / (24 * 3600);
     link.OnTriggerTimer();
-    // What was queued before it has gone out once a later request has.
-    const std::size_t versions = Count("GET mach-api/version/");
-    web.RequestVersion();
-    ASSERT_TRUE(Serve(web, [&] { return Count("GET mach-api/version/") > versions; }));
+    ASSERT_TRUE(QueuedSent(web));  // what was queued before has gone out
     Idle();
     EXPECT_EQ(Count(look), 0u) << testing::PrintToString(Wire());
     EXPECT_EQ(Count(end), 0u);

@@ -77,6 +77,14 @@ protected:
         return done();
     }
 
+    // Waits until every request queued by now has gone out: a version request
+    // queued after them has reached the service.
+    bool QueuedSent(CKyrWebCtrl& web) const {
+        const std::size_t versions = Count("GET mach-api/version/");
+        web.RequestVersion();
+        return Serve(web, [&] { return Count("GET mach-api/version/") > versions; });
+    }
+
     // "METHOD path" of every request of this test that reached the service,
     // the path as the link names it (without the leading "/").
     std::vector<std::string> Wire() const {
