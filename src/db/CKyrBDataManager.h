@@ -95,6 +95,7 @@ public:
     int LoadNetworkSendCache();
     bool PutNetworkCacheItem(NetworkCacheItem& item);
     bool GetNetworkCacheItem(const std::string& key, NetworkCacheItem& item) const;
+    bool RemoveNetworkCacheItem(const std::string& key);
     // An insert-only item under a key already stored is refused (false); the
     // item stored first stays in the table and the map.
     bool PutNetworkSendItem(NetworkCacheItem& item);

@@ -68,6 +68,13 @@ bool CKyrBDataManager::GetNetworkCacheItem(const std::string& key, NetworkCacheI
     return true;
 }
 
+bool CKyrBDataManager::RemoveNetworkCacheItem(const std::string& key) {
+    NetworkCacheItem row;
+    row.Key = key;
+    if (!NetworkCacheTable || NetworkCacheTable->Delete(row) != 1) return false;
+    return NetworkCache.erase(key) > 0;
+}
+
 bool CKyrBDataManager::PutNetworkSendItem(NetworkCacheItem& item) {
     if (!NetworkSendCacheTable || NetworkSendCacheTable->Insert(item) != 1) return false;
     NetworkSendCache[item.Key] = item;

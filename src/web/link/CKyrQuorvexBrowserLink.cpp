@@ -112,8 +112,13 @@ platform::TDateTime CKyrQuorvexBrowserLink::Now() const {
 // Once the pause has passed the pending writes go out again when the link is
 // online; otherwise the probe asks first. The pause is real time passed; a
 // clock set back counts as the pause passed, as for the import interval.
+// Without a pause, a write held since its answer was lost goes once the
+// service could have carried it out.
 void CKyrQuorvexBrowserLink::RetryWhenDue() {
-    if (!Pausing) return;
+    if (!Pausing) {
+        if (Active && Web->IsOnline() && Web->HeldWriteDue()) Web->ResendPending();
+        return;
+    }
     const platform::TDateTime now = UtcNow();
     const auto waited = std::llround((now - PauseFrom) * 86400.0 * 1000.0);
     if (now >= PauseFrom && waited < Pause.count()) return;

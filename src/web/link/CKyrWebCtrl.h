@@ -135,13 +135,16 @@ public:
         Unknown,      // the visit may have been created, but the answer was lost
         Uncheckable,  // an earlier send's answer was lost and a later visit of the
                       // member hides whether it arrived: nothing was sent
+        Held,         // an earlier send's answer was lost a moment ago and the service
+                      // may still make its visit: nothing was sent (`error` says until when)
     };
     // Records a stored test as a visit of its own, with its measurement. What
     // an earlier send of the test learnt is kept with it: the visit the
     // service made for it is never made again, only a measurement it lacks
     // is added (at once, and when that fails through the pending store). A
-    // send whose answer was lost is looked for as the member's last visit;
-    // where a later visit hides it, it is sent again only `evenIfThere`.
+    // send whose answer was lost is looked for as the member's last visit,
+    // once the service could have carried it out; where a later visit hides
+    // it, it is sent again only `evenIfThere`.
     TestSend SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error,
                                    bool evenIfThere = false);
     // Keeps with the test (member and login of its visit) which visit of the
@@ -163,6 +166,13 @@ public:
     // `longest`. After a refusal from the service (it is reachable) it never
     // asks at once.
     std::chrono::milliseconds RetryPause(std::chrono::milliseconds longest) const;
+    // A write whose answer was lost may still be carried out by the service:
+    // it is neither looked for nor sent again until one further answer
+    // time-out has passed after the program gave up on it (kept in the
+    // database, so a restart waits too). Whether such a write still waits;
+    // whether one has waited long enough and is due (ResendPending sends it).
+    bool IsHoldingWrites();
+    bool HeldWriteDue();
 
     // --- reply readers and activity queries (throw WebModelError on a reply
     // that cannot be read)
@@ -216,6 +226,12 @@ private:
     std::vector<NetworkCacheItem> PendingWritesOf(const WebActivity& created) const;
     static bool SameTime(platform::TDateTime a, platform::TDateTime b);
     void WritePassed(const NetworkCacheItem& item);
+    static bool AnswerLost(const CKyrWebCommunicationMessage& request);
+    // Holds by the key of what was lost: a pending write's, or a sent test's.
+    void HoldLostAnswer(const std::string& what);
+    bool HoldRuns(const std::string& what, platform::TDateTime* until = nullptr);
+    void ForgetHold(const std::string& what);
+    void ForgetStaleHolds();
     bool EndHeldBack(int visit, std::int64_t madeBefore) const;
     void HoldEndsBack(int visit);
     void ResendEndsOf(int visit);

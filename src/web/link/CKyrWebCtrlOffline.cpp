@@ -99,11 +99,13 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
 }
 
 // A write (or the check before a create) that failed waits in the store; one
-// the service refused as invalid stays there too, but is not sent again in
-// this session, and the user is told once.
+// whose answer was lost waits there until the service could have carried it
+// out. One the service refused as invalid stays there too, but is not sent
+// again in this session, and the user is told once.
 void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error) {
     std::string key = request.GetPendingKey();
     if (key.empty() && request.GetType() != GET_VISIT) key = StorePending(request);
+    if (!key.empty() && request.GetType() != GET_VISIT && AnswerLost(request)) HoldLostAnswer(key);
     if (!key.empty() && !RefusedAsInvalid(request) &&
         (request.GetType() == CREATE_VISIT_ACTIVITY || request.GetType() == UPDATE_VISIT_ACTIVITY))
         HoldEndsBack(VisitInBody(request.GetBody()));
@@ -128,6 +130,7 @@ void CKyrWebCtrl::PendingSent(const CKyrWebCommunicationMessage& request) {
 void CKyrWebCtrl::WritePassed(const NetworkCacheItem& passed) {
     const NetworkCacheItem item = passed;  // the store's own goes with the row
     DataManager->RemoveNetworkSendItem(item);
+    ForgetHold(item.GetKey());
     if (!IsActivityWrite(HeadOf(item.GetKey()))) return;
     ResendCreatesOf(VisitInBody(item.GetValue()));
     ResendEndsOf(VisitInBody(item.GetValue()));
@@ -137,12 +140,14 @@ void CKyrWebCtrl::WritePassed(const NetworkCacheItem& passed) {
 // its visit. An end made after a write of its visit that still waits stays
 // behind that write until the service has taken it. Of the creates of one
 // visit only the first goes: the look at the visit before the next must see
-// what the one before it added.
+// what the one before it added. A write whose answer was lost waits until
+// the service could have carried it out, and what waits behind it with it.
 void CKyrWebCtrl::ResendPending() {
     if (!DataManager) return;
+    ForgetStaleHolds();
     // A copy: the store changes as replies come.
     for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) {
-        if (Resending.count(item.GetKey()) || Refused.count(item.GetKey())) continue;
+        if (Resending.count(item.GetKey()) || Refused.count(item.GetKey()) || HoldRuns(item.GetKey())) continue;
         const std::string head = HeadOf(item.GetKey());
         if (head == kEndVisit && EndHeldBack(IdInBody(item.GetValue()), item.Sequence)) continue;
         if (IsCreate(item) && CreateOnItsWay(VisitInBody(item.GetValue()))) continue;
@@ -211,7 +216,7 @@ void CKyrWebCtrl::ResendCreatesOf(int visit) {
     if (!DataManager || visit <= 0 || CreateOnItsWay(visit)) return;
     for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache))
         if (IsCreate(item) && VisitInBody(item.GetValue()) == visit && !Resending.count(item.GetKey()) &&
-            !Refused.count(item.GetKey()))
+            !Refused.count(item.GetKey()) && !HoldRuns(item.GetKey()))
             return Resend(item);
 }
 
@@ -242,7 +247,8 @@ void CKyrWebCtrl::ResendEndsOf(int visit) {
     if (!DataManager || visit <= 0) return;
     for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache))
         if (HeadOf(item.GetKey()) == kEndVisit && IdInBody(item.GetValue()) == visit &&
-            !Resending.count(item.GetKey()) && !Refused.count(item.GetKey()) && !EndHeldBack(visit, item.Sequence))
+            !Resending.count(item.GetKey()) && !Refused.count(item.GetKey()) && !HoldRuns(item.GetKey()) &&
+            !EndHeldBack(visit, item.Sequence))
             Resend(item);
 }
 
@@ -256,8 +262,10 @@ void CKyrWebCtrl::QueueEnd(const CKyrWebCommunicationMessage& end, int visit) {
 
 // Sends the write as it was first sent: an end or an update to its record's
 // path. A create (also one kept as update of id -1) may have been carried out
-// already although its answer was lost, so its visit is read first.
+// already although its answer was lost, so its visit is read first. Any hold
+// has passed by now: the write is looked at again.
 void CKyrWebCtrl::Resend(const NetworkCacheItem& item) {
+    ForgetHold(item.GetKey());
     const std::string head = HeadOf(item.GetKey());
     const std::string& body = item.GetValue();
     const int id = IdInBody(body);

@@ -13,10 +13,22 @@
 using platform::FormatStr;
 using platform::LoadStr;
 
+namespace {
+
+// The key of what is known about the send of the test that became the
+// member's visit logged in at `loginUtc`.
+std::string SentTestKey(int member, platform::TDateTime loginUtc) {
+    return "sent_test:" + std::to_string(member) + ":" + DateTimeHelper::GetInstance().FormatIsoDateTime(loginUtc);
+}
+
+}  // namespace
+
 // What an earlier send of the test learnt decides: the visit made for it is
 // never made again. Without it the member's last visit is looked at, which
 // finds the visit of a send whose answer was lost unless a later visit of the
 // member hides it; a test sent before and hidden so is not sent again unasked.
+// Until the service could have carried out a send whose answer was lost,
+// nothing is looked at or sent: its visit may still be made.
 CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, WebActivity& activity,
                                                          std::string& error, bool evenIfThere) {
     if (!HasEquipmentRecord()) {
@@ -27,6 +39,12 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, 
     const platform::TDateTime login = visit.GetLoginInstant();
     int known = -1;
     bool sentBefore = SentVisitOf(member, login, known);
+    platform::TDateTime until = 0;
+    if (sentBefore && known <= 0 && HoldRuns(SentTestKey(member, login), &until)) {
+        const platform::TDateTime local = DateTimeHelper::GetInstance().UtcToLocal(until);
+        error = FormatStr(LoadStr(9573), {platform::FormatDateTime("hh:nn:ss", local)});
+        return TestSend::Held;
+    }
     WebVisit sent;
     if (known > 0) {
         bool gone = false;
@@ -44,6 +62,7 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, 
     if (sentBefore && hidden && !evenIfThere) return TestSend::Uncheckable;
     const WebOutcome outcome = PostVisit(visit, sent, error);
     if (outcome == WebOutcome::Unknown || outcome == WebOutcome::TooLarge) {
+        if (outcome == WebOutcome::Unknown) HoldLostAnswer(SentTestKey(member, login));
         KeepSentVisit(member, login, -1);
         return TestSend::Unknown;
     }
@@ -76,8 +95,8 @@ WebOutcome CKyrWebCtrl::PostVisit(const WebVisit& visit, WebVisit& made, std::st
 // The visit made for the test gets its measurement unless it holds it
 // already. It is sent at once, so that the user learns whether it arrived; a
 // create that fails waits in the pending store (one per test) as any failed
-// write does. While this test's create is on its way from the store, nothing
-// is added.
+// write does. While this test's create is on its way from the store, or its
+// answer was lost and the service may still carry it out, nothing is added.
 CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActivity& activity, std::string& error) {
     activity.SetVisit(sent.GetId());
     const std::vector<NetworkCacheItem> waiting = PendingWritesOf(activity);
@@ -91,9 +110,10 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActiv
         passed();
         return TestSend::Sent;
     }
-    // On its way, or an update of the visit's own activity: sent from the store only.
+    // On its way, held, or an update of the visit's own activity: sent from the store only.
     for (const NetworkCacheItem& item : waiting)
-        if (Resending.count(item.GetKey()) || !IsCreate(item)) return TestSend::Waiting;
+        if (Resending.count(item.GetKey()) || !IsCreate(item) || HoldRuns(item.GetKey())) return TestSend::Waiting;
+    for (const NetworkCacheItem& item : waiting) ForgetHold(item.GetKey());  // looked at just now
     const CKyrWebCommunicationMessage create = CKyrWebCommunicationMessage::Make(
         CREATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", activity.ToJson().Write());
     WebOutcome outcome = WebOutcome::NotSent;
@@ -154,18 +174,9 @@ bool CKyrWebCtrl::ReadVisit(int id, WebVisit& visit, bool& gone, std::string& er
     return true;
 }
 
-namespace {
-
-// The key of what is known about the send of the test that became the
-// member's visit logged in at `loginUtc`.
-std::string SentTestKey(int member, platform::TDateTime loginUtc) {
-    return "sent_test:" + std::to_string(member) + ":" + DateTimeHelper::GetInstance().FormatIsoDateTime(loginUtc);
-}
-
-}  // namespace
-
 void CKyrWebCtrl::KeepSentVisit(int member, platform::TDateTime loginUtc, int visit) {
     if (!DataManager) return;
+    if (visit > 0) ForgetHold(SentTestKey(member, loginUtc));
     JSONNode value = JSONNode::Object();
     value.PushBack(JSONNode::Number("visit", visit));
     NetworkCacheItem item = NetworkCacheItem::Make(SentTestKey(member, loginUtc), value.Write());

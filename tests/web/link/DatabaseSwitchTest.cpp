@@ -5,6 +5,7 @@
 #include "app/AppTestSupport.h"
 #include "app/CKyrBMainCtrl.h"
 #include "app/NoWindowView.h"
+#include "db/DbTestSupport.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "model/CKyrGroup.h"
 #include "platform/StringTable.h"
@@ -142,6 +143,50 @@ TEST_F(DatabaseSwitchTest, TheLinkOfTheNewFileImportsSendsAndMeasuresAsAfterASta
     EXPECT_EQ(view.measured, std::vector<int>{PersonOf(5)->ID});
     EXPECT_EQ(Count("GET mach-api/visits/?userid=5&last=1"), 1u);
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+// A measurement's create is on its way to a busy service when "Wechsle
+// Datenbank" ends the link: its answer is lost, and it waits in the file it
+// belongs to. Back on that file before the service could have made it, the
+// link neither looks for it nor sends it; afterwards it is looked for once
+// and recorded once.
+TEST_F(DatabaseSwitchTest, ACreateCutOffByASwitchIsLookedForOnlyOnceTheServiceCouldHaveMadeIt) {
+    manager.reset();
+    web.SetAnswerTimeout(std::chrono::seconds(1));
+    web.SetUtcClock([this] { return now; });
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::size_t activities = VisitOnService(9001)["activities"].size();
+    const std::size_t looks = Count("GET mach-api/visits/9001/");
+    Fault("POST", "/mach-api/visits_activities/", "hold", 1);
+    WebActivity activity;
+    activity.FromJson(JSONNode::Parse(R"({"activity":501,"visit":9001,"status":"F",)"
+                                      R"("start_time":"2024-03-10T08:40:00.000Z","end_time":"2024-03-10T08:40:00.000Z"})"));
+    web.CreateVisitActivity(activity);
+    ASSERT_TRUE(OnService([&] { return Count("POST mach-api/visits_activities/") == 1u; }));  // on its way
+
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "kyr.s3db"));
+    ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
+    EXPECT_TRUE(ctrl->GetDataManager()->NetworkSendCache.empty());
+    std::vector<std::uint8_t> key;
+    Settings::GetInstance().GetDatabaseKey(key);
+    EXPECT_EQ(OtherProgram((dir / "first" / "kyr.s3db").string(), &key).Count("NetworkSendCache"), 1);
+
+    now += 0.5 / 86400;
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "first" / "kyr.s3db"));
+    ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
+    ctrl->GetBrowserCtrl()->OnTriggerTimer();
+    ASSERT_TRUE(QueuedSent(web));  // what was queued before has gone out
+    EXPECT_EQ(Count("GET mach-api/visits/9001/"), looks) << testing::PrintToString(Wire());
+    EXPECT_EQ(ctrl->GetDataManager()->NetworkSendCache.size(), 1u);
+
+    Release();
+    ASSERT_TRUE(OnService([&] { return VisitOnService(9001)["activities"].size() == activities + 1; }));
+    now += 1.0 / 86400;  // a time-out after the link gave up
+    ctrl->GetBrowserCtrl()->OnTriggerTimer();
+    ASSERT_TRUE(Serve(web, [&] { return ctrl->GetDataManager()->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(VisitOnService(9001)["activities"].size(), activities + 1);
 }
 
 // The same file again: the link comes back as well, and what the switch

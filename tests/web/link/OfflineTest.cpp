@@ -194,18 +194,22 @@ TEST(NetworkProbeTest, AsksAtOnceThenAtEveryIntervalAndStopsAtOnce) {
 
 // The service stored a measurement but its answer was lost (the connection
 // closed without one), or it refused the create: before the create goes out
-// again its visit is read, so the measurement is recorded exactly once.
+// again its visit is read, so the measurement is recorded exactly once. The
+// lost one is read only once the service could have carried it out.
 TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
     const struct {
         const char* fault;
         std::size_t posts;
         const char* time;  // of the measurement
-    } cases[] = {{"drop", 1, "2024-05-02T08:40:00.000Z"}, {"status=503", 2, "2024-05-02T08:50:00.000Z"}};
+        bool lost;         // the answer
+    } cases[] = {{"drop", 1, "2024-05-02T08:40:00.000Z", true}, {"status=503", 2, "2024-05-02T08:50:00.000Z", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         Control("/control/fault?clear=1", user);
         Fault("POST", "/mach-api/visits_activities/", c.fault, 1);
         auto web = Connected();
+        platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+        web->SetUtcClock([&now] { return now; });
         web->RequestVersion();  // as in the program, a read comes first
         ASSERT_TRUE(Serve(*web, [&] { return Count("GET mach-api/version/") == std::size_t(&c - cases) + 1; }));
         const std::size_t postsBefore = Count("POST mach-api/visits_activities/");
@@ -216,6 +220,12 @@ TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
         web->CreateVisitActivity(activity);
         ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.size() == 1; }));
         web->ResendPending();
+        if (c.lost) {
+            Idle(*web);
+            EXPECT_EQ(manager->NetworkSendCache.size(), 1u);  // held for the answer time-out (30 s)
+            now += 31.0 / 86400;
+            web->ResendPending();
+        }
         ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); }));
         Idle(*web);
         EXPECT_EQ(Count("POST mach-api/visits_activities/") - postsBefore, c.posts);
@@ -223,6 +233,80 @@ TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
         EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
     }
     EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u * 3u);  // per case: a look before, the check, a look after
+}
+
+// The service makes a measurement's create only after the link gave up
+// waiting for its answer (a busy service). Neither when the link is back
+// online a moment later nor after a restart is the visit looked at or the
+// create sent again before the service could have carried it out (one
+// further answer time-out after the link gave up), nor when the clock is set
+// back meanwhile (the wait starts again there); then the look finds it, and
+// the measurement is recorded once.
+TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceCouldHaveMadeIt) {
+    const struct {
+        const char* name;
+        bool restart;
+        double moved;  // seconds the clock moves on before the link is asked again
+        const char* time;  // of the measurement
+    } cases[] = {{"back online", false, 0.5, "2027-03-01T08:40:00.000Z"},
+                 {"after a restart", true, 0.5, "2027-03-01T08:50:00.000Z"},
+                 {"the clock set back", false, -3600, "2027-03-01T09:00:00.000Z"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool restart = c.restart;
+        Control("/control/fault?clear=1", user);
+        platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+        auto web = std::make_unique<CKyrWebCtrl>(*settings);
+        auto link = std::make_unique<CKyrQuorvexBrowserLink>(manager.get(), web.get());
+        const auto start = [&] {
+            web->SetAnswerTimeout(1s);
+            web->SetUtcClock([&now] { return now; });
+            ConnectOnClock(*web, *link, now);
+        };
+        ASSERT_NO_FATAL_FAILURE(start());
+        const std::size_t activities = VisitOnService(9001)["activities"].size();
+        const std::size_t looks = Count("GET mach-api/visits/9001/");
+        const std::size_t posts = Count("POST mach-api/visits_activities/");
+        const std::string time = c.time;
+        Fault("POST", "/mach-api/visits_activities/", "hold", 1);
+        WebActivity activity;
+        activity.FromJson(JSONNode::Parse(R"({"activity":501,"visit":9001,"status":"F","start_time":")" + time +
+                                          R"(","end_time":")" + time + R"("})"));
+        web->CreateVisitActivity(activity);
+        ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.size() == 1; }));
+        EXPECT_TRUE(web->IsHoldingWrites());
+        if (restart) {
+            link->Disconnect();
+            link.reset();
+            web.reset();
+            manager = OpenManager();
+            web = std::make_unique<CKyrWebCtrl>(*settings);
+            link = std::make_unique<CKyrQuorvexBrowserLink>(manager.get(), web.get());
+            ASSERT_NO_FATAL_FAILURE(start());
+        } else {
+            ASSERT_TRUE(Serve(*web, [&] { return web->IsOnline() && !link->IsProbing(); }));  // the probe found it
+        }
+        now += c.moved / 86400;
+        link->OnTriggerTimer();
+        ASSERT_TRUE(QueuedSent(*web));  // what was queued before has gone out
+        Idle(*web);
+        EXPECT_EQ(Count("GET mach-api/visits/9001/"), looks) << testing::PrintToString(Wire());
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), posts + 1);
+        EXPECT_EQ(manager->NetworkSendCache.size(), 1u);
+
+        Release();
+        ASSERT_TRUE(OnService([&] { return VisitOnService(9001)["activities"].size() == activities + 1; }));
+        now += 1.5 / 86400;  // a time-out after the link gave up (or after the clock was set back)
+        link->OnTriggerTimer();
+        ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+        Idle(*web);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), posts + 1);
+        EXPECT_EQ(VisitOnService(9001)["activities"].size(), activities + 1);
+        EXPECT_FALSE(web->IsHoldingWrites());
+        EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+        EXPECT_EQ(Peer().Query("SELECT COUNT(*) FROM NetworkCache WHERE Key LIKE 'lost_answer:%'"), "0");
+        link->Disconnect();
+    }
 }
 
 // Pending writes go out in the order they were made, not in the order of

@@ -66,6 +66,26 @@ protected:
         link.SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
     }
     bool Arrived(const std::string& line) const { return Count(line) > 0; }
+    // A test of the person of member `memberId`, stored, taken on 1 June 2024 at 17:`minute`.
+    CKyrCompleteVavovuTest* StoredTest(int memberId, int minute) {
+        CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(memberId).ID);
+        made.Created = platform::EncodeDateTime(2024, 6, 1, 17, minute, 0);
+        return manager->AddTest(made);
+    }
+    // Connected on the test's clock, with this station's offers, waiting
+    // `timeout` at the most for an answer; member 3's last visit on the
+    // service is the one the link sent for him last.
+    void ConnectToSendStoredTests(std::chrono::seconds timeout) {
+        web.SetAnswerTimeout(timeout);
+        now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+        UseClock();
+        ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+        ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+        Control("/control/visit?userid=3&created=1");
+    }
+    nlohmann::json LastVisitOfMember3() { return WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user); }
+    // The text of message `id` up to its first "%s".
+    static std::string Head(int id) { return platform::LoadStr(id).substr(0, platform::LoadStr(id).find("%s")); }
 
     platform::TDateTime now = 0;
     CKyrCompleteVavovuTest test;
@@ -219,17 +239,14 @@ TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
 // The service created the visit of a stored test, but its answer was lost:
 // the connection closed without one, or it came after the time limit. The
 // user is told that the outcome is not known, and sending the test again
-// finds the visit on the service and adds only its measurement; once that
-// is there, a further send adds nothing. A refusal is "not sent", and the
-// next send creates the visit once.
+// (once the service could have made it) finds the visit on the service and
+// adds only its measurement; once that is there, a further send adds
+// nothing. A refusal is "not sent", and the next send creates the visit once.
 TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
-    web.SetAnswerTimeout(std::chrono::seconds(5));
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
-    const std::string unknown = platform::LoadStr(9568).substr(0, platform::LoadStr(9568).find("%s"));
+    ASSERT_NO_FATAL_FAILURE(ConnectToSendStoredTests(std::chrono::seconds(5)));
+    const std::string unknown = Head(9568);
     const std::string notSent = platform::FormatStr(platform::LoadStr(9563), {""});
-    Control("/control/visit?userid=3&created=1");
-    const auto lastVisit = [&] { return WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user); };
+    const auto lastVisit = [&] { return LastVisitOfMember3(); };
     const struct {
         const char* fault;
         std::string told;
@@ -238,10 +255,9 @@ TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         messages.recorder->texts.clear();
-        CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
-        made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45 + static_cast<int>(&c - cases), 0);
-        CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+        CKyrCompleteVavovuTest* stored = StoredTest(3, 45 + static_cast<int>(&c - cases));
         ASSERT_NE(stored, nullptr);
+        const CKyrCompleteVavovuTest& made = *stored;
         const std::size_t posts = Count("POST mach-api/visits/");
         const std::size_t activities = Count("POST mach-api/visits_activities/");
         Fault("POST", "/mach-api/visits/", c.fault, 1);
@@ -251,9 +267,10 @@ TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
         EXPECT_TRUE(messages.recorder->texts[0].starts_with(c.told)) << messages.recorder->texts[0];
         Idle();
         EXPECT_EQ(Count("POST mach-api/visits_activities/"), activities);
-        if (c.told == unknown)  // the service holds the visit (it is made on arrival)
-            for (int i = 0; i < 500 && lastVisit()[0]["login"] != UtcText(made.Created); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (c.told == unknown) {  // the service holds the visit (it is made on arrival)
+            ASSERT_TRUE(OnService([&] { return lastVisit()[0]["login"] == UtcText(made.Created); }));
+            now += 6.0 / 86400;  // a time-out after the link gave up
+        }
 
         link.SendTestToWebService(stored);
         ASSERT_TRUE(Serve(web, [&] { return Count("POST mach-api/visits_activities/") == activities + 1; }));
@@ -320,6 +337,8 @@ TEST_F(VisitTest, TwoSendsWithAFailingMeasurementBecomeOneMeasurement) {
 // answer to a send was lost, the next send says why it cannot check and asks
 // first: "No" sends nothing, "Yes" sends it once more, and only once.
 TEST_F(VisitTest, ATestOlderThanTheMembersLastVisitGetsNoSecondVisitUnasked) {
+    now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+    UseClock();
     ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
     Control("/control/visit?userid=2&login=2024-06-02T07:00:00.000Z");  // the member came again the next day
@@ -348,6 +367,7 @@ TEST_F(VisitTest, ATestOlderThanTheMembersLastVisitGetsNoSecondVisitUnasked) {
     const std::string unknown = platform::LoadStr(9568).substr(0, platform::LoadStr(9568).find("%s"));
     EXPECT_TRUE(messages.recorder->texts[0].starts_with(unknown)) << messages.recorder->texts[0];
     EXPECT_EQ(visitPosts(), 2u);  // carried out, the answer lost
+    now += 31.0 / 86400;           // a time-out after the link gave up
 
     const std::string asked = platform::FormatStr(platform::LoadStr(9569), {"01.06.2024 17:45"});
     messages.recorder->answers.push_back(platform::MbResult::No);
@@ -397,6 +417,101 @@ TEST_F(VisitTest, ATestWhoseVisitWasDeletedOnTheServiceIsSentAgain) {
     Idle();
     EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
     EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+}
+
+// A stored test whose visit or whose measurement the service makes only
+// after the link gave up waiting for the answer (a busy service). The user
+// sends again meanwhile: nothing goes out that could double it, and the user
+// is told from when to send the test again, or that its measurement waits in
+// the program. Once the service could have made it, the visit is found and
+// the measurement looked for: one visit with one measurement.
+TEST_F(VisitTest, AStoredTestAnsweredAfterTheTimeOutBecomesOneVisitWithOneMeasurement) {
+    ASSERT_NO_FATAL_FAILURE(ConnectToSendStoredTests(std::chrono::seconds(1)));
+    const auto lastVisit = [&] { return LastVisitOfMember3(); };
+    const struct {
+        const char* held;  // the request the service makes late
+        std::string first, again;
+    } cases[] = {{"/mach-api/visits/", Head(9568), platform::FormatStr(platform::LoadStr(9573), {"09:00:01"})},
+                 {"/mach-api/visits_activities/", Head(9571), platform::LoadStr(9572)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        const bool visitHeld = &c == cases;
+        messages.recorder->texts.clear();
+        now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+        CKyrCompleteVavovuTest* stored = StoredTest(3, 45 + static_cast<int>(&c - cases));
+        ASSERT_NE(stored, nullptr);
+        const CKyrCompleteVavovuTest& made = *stored;
+        const std::size_t visits = Count("POST mach-api/visits/");
+        const std::size_t measurements = Count("POST mach-api/visits_activities/");
+        Fault("POST", c.held, "hold", 1);
+
+        link.SendTestToWebService(stored);
+        ASSERT_EQ(messages.recorder->texts.size(), 1u);
+        EXPECT_TRUE(messages.recorder->texts[0].starts_with(c.first)) << messages.recorder->texts[0];
+        now += 0.5 / 86400;
+        link.SendTestToWebService(stored);  // the user sends again meanwhile
+        ASSERT_EQ(messages.recorder->texts.size(), 2u);
+        EXPECT_EQ(messages.recorder->texts[1], c.again);
+        EXPECT_EQ(Count("POST mach-api/visits/"), visits + 1);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), measurements + (visitHeld ? 0 : 1));
+
+        Release();
+        ASSERT_TRUE(OnService([&] {
+            const nlohmann::json last = lastVisit();
+            return last.size() == 1 && last[0]["login"] == UtcText(made.Created) &&
+                   (visitHeld || VisitOnService(last[0]["id"].get<int>())["activities"].size() == 1);
+        }));
+        now += 1.0 / 86400;  // a time-out after the link gave up
+        link.OnTriggerTimer();
+        link.SendTestToWebService(stored);
+        ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+        Idle();
+        const nlohmann::json last = lastVisit();
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0]["login"], UtcText(made.Created));
+        EXPECT_EQ(VisitOnService(last[0]["id"].get<int>())["activities"].size(), 1u);
+        EXPECT_EQ(Count("POST mach-api/visits/"), visits + 1);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), measurements + 1);
+        EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+    }
+}
+
+// The service makes the measurement of a member's visit only after the link
+// gave up waiting for its answer (a busy service), while the end of the visit
+// waits behind it. The link is back online at once, yet the visit is looked
+// at only once the service could have made the measurement: the visit holds
+// it once, and is ended after it, once.
+TEST_F(VisitTest, AMeasurementAnsweredAfterTheTimeOutIsRecordedOnce) {
+    web.SetAnswerTimeout(std::chrono::seconds(1));
+    Fault("POST", "/mach-api/visits_activities/", "hold", 1);
+    ASSERT_NO_FATAL_FAILURE(HandOver(5, 121 * kMinute));  // a new visit takes the test as a new activity
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.size() == 2u; }));  // the create, the end behind it
+    ASSERT_TRUE(Serve(web, [&] { return web.IsOnline() && !link.IsProbing(); }));     // the probe found the service
+    const int visit = BodyOf("POST mach-api/visits_activities/")["visit"];
+    const std::string look = "GET mach-api/visits/" + std::to_string(visit) + "/";
+    const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+    now += 0.5 / (24 * 3600);
+    link.OnTriggerTimer();
+    ASSERT_TRUE(QueuedSent(web));  // what was queued before has gone out
+    Idle();
+    EXPECT_EQ(Count(look), 0u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count(end), 0u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+
+    Release();
+    ASSERT_TRUE(OnService([&] { return VisitOnService(visit)["activities"].size() == 1; }));
+    now += 1.0 / (24 * 3600);  // a time-out after the link gave up
+    link.OnTriggerTimer();
+    ASSERT_TRUE(Serve(web, [&] { return Arrived(end) && manager->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire());
+    Idle();
+    const std::vector<std::string> wire = Wire();
+    const auto last = std::find(wire.rbegin(), wire.rend(), look);  // the link's look, after the test's
+    EXPECT_TRUE(last != wire.rend() && std::find(wire.rbegin(), last, end) != last) << testing::PrintToString(wire);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(Count(end), 1u);
+    EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
 }
 
 // A second hand-over before the first reply: only the later member's person
@@ -555,9 +670,10 @@ TEST_P(VisitEndAfterFailedCreateTest, TheVisitEndsOnlyAfterItsMeasurement) {
     const int visit = BodyOf("POST mach-api/visits_activities/")["visit"];
     const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
     // The trigger timer ticks a second of the link's clock whenever the link
-    // waits out the pause after a failure.
+    // waits out the pause after a failure, or a write whose answer was lost
+    // waits until the service could have carried it out.
     ASSERT_TRUE(Serve(web, [&] {
-        if (link.IsPausing()) {
+        if (link.IsPausing() || web.IsHoldingWrites()) {
             now += 1.0 / 86400;
             link.OnTriggerTimer();
         }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A visit's time as the service receives it.
@@ -76,6 +77,14 @@ protected:
         return done();
     }
 
+    // Waits until every request queued by now has gone out: a version request
+    // queued after them has reached the service.
+    bool QueuedSent(CKyrWebCtrl& web) const {
+        const std::size_t versions = Count("GET mach-api/version/");
+        web.RequestVersion();
+        return Serve(web, [&] { return Count("GET mach-api/version/") > versions; });
+    }
+
     // "METHOD path" of every request of this test that reached the service,
     // the path as the link names it (without the leading "/").
     std::vector<std::string> Wire() const {
@@ -118,6 +127,14 @@ protected:
     }
     // Visit `id` as this test's account finds it on the service.
     nlohmann::json VisitOnService(int id) { return Control("/mach-api/visits/" + std::to_string(id) + "/", user); }
+    // The service carries out this test's requests held by the fault "hold"
+    // (their clients have given up on them by then).
+    void Release() { Control("/control/release", user); }
+    // Waits (up to a generous limit) until the service shows what `done` looks for.
+    static bool OnService(const std::function<bool()>& done) {
+        for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done();
+    }
 
     // The person the import made of member `memberId`, none when there is none.
     CKyrPerson* PersonOfMember(int memberId) {

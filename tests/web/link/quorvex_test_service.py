@@ -54,10 +54,14 @@ Per account (the user name with its suffix), so tests side by side keep apart:
                                       status=N   that status
                                       drop       carried out, then closed unanswered
                                       late=S     carried out, answered S seconds later
+                                      hold       as a busy service: carried out (and
+                                                 seen by other requests) only when the
+                                                 test releases it, then answered
                                       html, empty  status 200 with that body
                                       cut        status 200, the body cut short
                                       endless    status 200, a body that never ends
   GET /control/fault?clear=1          the account's faults end
+  GET /control/release                the account's held requests are carried out
 The account's visits keep the activities created in them; GET
 /mach-api/visits/N/ answers visit N with them.
 
@@ -192,6 +196,7 @@ CREATED = {}
 LOG_LOCK = threading.Lock()
 NEXT_ID = [10000]
 DROPPED = set()  # paths whose first arrival went unanswered
+HELD = {}  # per account: the events its held requests wait for
 
 
 def new_id():
@@ -250,8 +255,21 @@ def users_page(query, base, user=None):
             "results": results}
 
 
+def hold(user):
+    """Waits until the test releases the account's held requests (at most ten
+    minutes, so that a test that never does leaves no request waiting for ever)."""
+    released = threading.Event()
+    with LOG_LOCK:
+        HELD.setdefault(user, []).append(released)
+    released.wait(600)
+
+
 def control_account(path, query, user):
-    if path == "/control/fault":
+    if path == "/control/release":
+        with LOG_LOCK:
+            for released in HELD.pop(user, []):
+                released.set()
+    elif path == "/control/fault":
         with LOG_LOCK:
             if "clear" in query:
                 for key in [k for k in FAULTS if k[0] == user]:
@@ -290,7 +308,8 @@ def route(method, path, query, body, base, user=None):
         if query.get("tag", "").startswith("garbled") and query.get("page") == "2" or user in GARBLED:
             return 200, None  # answered as text that is not JSON, see Handler.answer
         return 200, users_page(query, base, user)
-    if method == "GET" and path in ("/control/member", "/control/users", "/control/fault", "/control/visit"):
+    if method == "GET" and path in ("/control/member", "/control/users", "/control/fault", "/control/visit",
+                                    "/control/release"):
         return 200, control_account(path, query, user)
     if method == "GET" and path == "/control/listener":
         return 200, control_listener(query)
@@ -402,6 +421,10 @@ class Handler(BaseHTTPRequestHandler):
         if "delay" in query:
             pause(float(query["delay"]))
         fault = take_fault(user, method, url.path, query) or query.get("body")
+        if fault == "hold":
+            self.server.log({"event": "held", "listener": self.server.name, "path": self.path})
+            hold(user)
+            self.server.log({"event": "carried_out", "listener": self.server.name, "path": self.path})
         if fault and fault.startswith("status="):
             query["status"] = fault[len("status="):]
         if fault in ("html", "empty"):
