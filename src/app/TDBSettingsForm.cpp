@@ -157,7 +157,7 @@ QWidget* TDBSettingsForm::BuildCompanyPage() {
     auto edit = [&](const char* label) {
         auto* e = new QLineEdit(company);
         form->addRow(QString::fromUtf8(label), e);
-        return e;
+        return TypedText(e, QString::fromUtf8(label));
     };
     NameEdit = edit("Name:");
     AddressEdit = edit("Adresse:");
@@ -236,8 +236,10 @@ QWidget* TDBSettingsForm::BuildDevicePage() {
     SmartFilterCheckBox = new QCheckBox("Smart Filter", page);
     SmartFilterCheckBox->setChecked(true);
     ModelComboBox = new QComboBox(page);
+    const QString portLabel = QString::fromUtf8("COM-port auswählen:");
+    TypedText(ComComboBox->lineEdit(), portLabel);
     auto* layout = new QGridLayout(page);
-    layout->addWidget(new QLabel(QString::fromUtf8("COM-port auswählen:"), page), 0, 0);
+    layout->addWidget(new QLabel(portLabel, page), 0, 0);
     layout->addWidget(ComComboBox, 0, 1);
     layout->addWidget(SmartFilterCheckBox, 0, 2);
     layout->addWidget(new QLabel(QString::fromUtf8("Verfügbare serielle Schnittstellen sind automatisch aufgeführt."), page), 1, 0, 1, 3);
@@ -335,6 +337,8 @@ QWidget* TDBSettingsForm::BuildQuorvexPage() {
     QuorvexImportIntervalEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[0-9.,]*"), QuorvexImportIntervalEdit));
 
+    TypedText(QuorvexAddressEdit, "Adresse:");
+    TypedText(QuorvexUsernameEdit, "Benutzername: ");
     auto* layout = new QGridLayout(page);
     layout->addWidget(new QLabel("Adresse:", page), 0, 0);
     layout->addWidget(QuorvexAddressEdit, 0, 1);
@@ -464,9 +468,10 @@ void TDBSettingsForm::BitBtn1Click() {
     // An address the web link could not use is refused here, not found out later.
     std::string address = S(QuorvexAddressEdit->text());
     if (!NormaliseServiceAddress(address)) return;
-    // A path the settings file cannot hold would come back as another path.
+    // A path the settings file cannot hold would come back as another path,
+    // any other text with "?" in place of what it could not hold.
     if (!StorablePath(backupDestinationEdit->text(), backupDestinationEdit) ||
-        !StorablePath(SelectedText(LogoComboBox), LogoComboBox))
+        !StorablePath(SelectedText(LogoComboBox), LogoComboBox) || !TextsStorable())
         return;
     settings_.SetComPort(S(ComComboBox->currentText().trimmed()));
     const bool metric = UnitsRadioGroup->checkedId() == 0;
@@ -506,11 +511,43 @@ void TDBSettingsForm::BitBtn1Click() {
 bool TDBSettingsForm::StorablePath(const QString& path, QWidget* field) {
     const std::string refusal = Settings::PathRefusal(S(path));
     if (refusal.empty()) return true;
-    for (QWidget* w = field; w; w = w->parentWidget())
-        if (const int page = PageControl1->indexOf(w); page >= 0) PageControl1->setCurrentIndex(page);
-    field->setFocus();
+    ShowField(field);
     platform::MessageBox(refusal, "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
     return false;
+}
+
+// Notes a field whose text OK writes into "settings.ini", under the caption
+// of its label ("Name:" is the field "Name").
+QLineEdit* TDBSettingsForm::TypedText(QLineEdit* field, const QString& label) {
+    QString caption = label.trimmed();
+    if (caption.endsWith(':')) caption.chop(1);
+    typedTexts_.emplace_back(field, caption.trimmed());
+    return field;
+}
+
+// False, with the first such field named as its page shows it and in sight,
+// when a typed text holds a character the settings file cannot store: it
+// would come back as "?", on every report. Nothing has changed then.
+bool TDBSettingsForm::TextsStorable() {
+    for (const auto& [field, caption] : typedTexts_) {
+        const std::string character = settings_.CharacterNotHeld(S(field->text()));
+        if (character.empty()) continue;
+        const int page = ShowField(field);
+        platform::MessageBox(platform::FormatStr(LoadStr(9045), {S(caption), S(PageControl1->tabText(page)), character}),
+                             "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+// Brings the page that holds `field` into sight and gives it the focus;
+// returns that page.
+int TDBSettingsForm::ShowField(QWidget* field) {
+    int page = -1;
+    for (QWidget* w = field; w && page < 0; w = w->parentWidget()) page = PageControl1->indexOf(w);
+    PageControl1->setCurrentIndex(page);
+    field->setFocus();
+    return page;
 }
 
 void TDBSettingsForm::dirButtonClick() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CaKyrDatabase;
@@ -102,6 +103,9 @@ private:
     void FillComPorts();
     void FillCountries();
     bool StorablePath(const QString& path, QWidget* field);
+    QLineEdit* TypedText(QLineEdit* field, const QString& label);
+    bool TextsStorable();
+    int ShowField(QWidget* field);
     void Rekey(const std::uint8_t* bytes, int length);
     enum class Encryption { None, Standard, Own };
     Encryption FileEncryption() const;
@@ -113,4 +117,7 @@ private:
     CaKyrDatabase* database_;
     PasswordPrompt& passwords_;
     PortLister ports_;
+    // The fields whose typed text goes into "settings.ini", in the order of
+    // the pages, each with its caption as the page shows it.
+    std::vector<std::pair<QLineEdit*, QString>> typedTexts_;
 };

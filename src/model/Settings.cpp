@@ -63,6 +63,19 @@ const BoolKey kPrintoutKeys[] = {
     {"Printout", "ECWTBW", &Settings::PrintECWTBW, true},
     {"Printout", "Segmentals", &Settings::PrintSegmentals, true}};
 
+// The other texts that Save writes as they are; the paths among the settings
+// are checked on their own.
+const TextKey kPlainTextKeys[] = {
+    {"Database", "Alias", &Settings::DatabaseAlias},
+    {"General", "Country", &Settings::Country},
+    {"Default", "Model", &Settings::DefaultModel},
+    {"Connection", "Com-port", &Settings::ComPort},
+    {"Quorvex", "Address", &Settings::QuorvexAddress},
+    {"Quorvex", "Username", &Settings::QuorvexUsername},
+    {"Quorvex", "JoinedCheckDate", &Settings::QuorvexJoinedCheckDate},
+    {"Quorvex", "UpdatedCheckDate", &Settings::QuorvexUpdatedCheckDate},
+    {"Database", "Standard Key", &Settings::StandardKeyHex}};
+
 const TextKey kSyncKeys[] = {{"Sync", "DB1", &Settings::SyncDB1}, {"Sync", "DB2", &Settings::SyncDB2},
                              {"Sync", "DB3", &Settings::SyncDB3}, {"Sync", "DB4", &Settings::SyncDB4},
                              {"Sync", "DB5", &Settings::SyncDB5}};
@@ -319,11 +332,39 @@ bool Settings::PathsStorable() {
     return true;
 }
 
+// Any other text goes into the file as itself or not at all either: it would
+// come back as "?" wherever it is shown or printed ("?ód? Studio"). A file
+// kept in UTF-8 holds every character. False, naming the key and the
+// character, for the first text the file cannot hold.
+bool Settings::TextsHeld(const IniFile& ini) {
+    if (ini.HoldsAnyCharacter()) return true;
+    const auto held = [this](const std::string& section, const std::string& key, const std::string& text) {
+        const std::string character = platform::FirstCharacterOutsideCp1252(text);
+        if (!character.empty()) error_ = platform::FormatStr(platform::LoadStr(9046), {key, section, character});
+        return character.empty();
+    };
+    for (const auto& k : kPlainTextKeys)
+        if (!held(k.section, k.key, this->*k.field)) return false;
+    for (const auto& k : kCompanyKeys)
+        if (!held(k.section, k.key, this->*k.field)) return false;
+    for (std::size_t i = 0; i < Models.size(); ++i)
+        if (!held("Model", std::to_string(i + 1), Models[i])) return false;
+    return true;
+}
+
+std::string Settings::CharacterNotHeld(const std::string& text) const {
+    std::string character = platform::FirstCharacterOutsideCp1252(text);
+    if (character.empty()) return character;
+    // Read as Save reads it: only then is the file's encoding known.
+    IniFile ini(file_);
+    return ini.Load() && ini.HoldsAnyCharacter() ? std::string() : character;
+}
+
 bool Settings::Save() {
     error_.clear();
     if (!PathsStorable()) return false;
     IniFile ini(file_);
-    if (!LoadForWriting(ini)) return false;
+    if (!LoadForWriting(ini) || !TextsHeld(ini)) return false;
     // The password goes to the secret store first. A copy in clear from an
     // older version is blanked in the same write as every other key, and only
     // once the store keeps the password: a store that fails loses none, and a

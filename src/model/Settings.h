@@ -28,7 +28,8 @@ public:
     // garbled one only once a whole copy of it is kept as "settings.ini.broken".
     // A path the file cannot hold is never written as another: the save is
     // refused, naming it, except for the default database path (not written)
-    // and a recent file of the copying dialog (left out of the list). True
+    // and a recent file of the copying dialog (left out of the list). Any
+    // other text it cannot hold refuses the save too, naming its key. True
     // once the file is written; LastError then tells what was left out (a
     // recent file, or the password the secret store would not take), or is
     // empty. The password goes to the secret store before the file is
@@ -79,6 +80,11 @@ public:
     bool GetDatabaseKey(std::vector<std::uint8_t>& key) const;
     // The message naming a "Standard Key" that cannot be read; empty when it can.
     std::string DatabaseKeyError() const;
+
+    // The first character of `text` that "settings.ini", as it lies on disk
+    // now, cannot hold (as UTF-8): one Windows-1252 lacks, unless the file is
+    // kept in UTF-8 behind its byte-order mark. Empty when it holds them all.
+    std::string CharacterNotHeld(const std::string& text) const;
 
     // The message refusing a path that the file, written in Windows-1252,
     // cannot hold (it names the first such character); empty when it can.
@@ -143,6 +149,7 @@ private:
     enum class PasswordSaved { Kept, Left, Failed };
     PasswordSaved SavePassword(std::string& reason);
     bool PathsStorable();
+    bool TextsHeld(const platform::IniFile& ini);
     void Note(const std::string& text);
     std::filesystem::path DamagedCopy() const;
     bool KeepDamagedCopy(const std::string& bytes, std::string& reason);

@@ -52,6 +52,10 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
     bool Exists() const { return exists_; }
+    // True when the file was read as UTF-8 behind its byte-order mark: a save
+    // keeps every character then, also one Windows-1252 lacks. A file in
+    // Windows-1252, and a new one, holds only the characters it has.
+    bool HoldsAnyCharacter() const { return utf8_; }
     // True when the file held bytes that no initialisation file holds (NUL
     // bytes, text without any section, or text of which no line gives a
     // key). Only the whole lines before the first NUL byte were read; text

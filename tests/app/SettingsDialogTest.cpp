@@ -37,6 +37,16 @@ std::vector<std::string> FakePorts(bool smart) {
                  : std::vector<std::string>{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"};
 }
 
+// Types `text` key by key: ASCII through its own key, any other character
+// (a Polish "Ł") as the key event that carries it, as a keyboard with that
+// letter sends it.
+void Type(QWidget* field, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) QTest::keyClick(field, char(ch.unicode()));
+        else QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
 }  // namespace
 
 class SettingsDialogTest : public ::testing::Test {
@@ -419,6 +429,84 @@ TEST_F(SettingsDialogTest, APathTheSettingsFileCannotHoldIsRefusedOnOk) {
     QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(MakeSettings(dir)->GetBackupPath(), (dir / "Daten Köln").string());
+}
+
+// "Łódź Studio" typed as the company name went into "settings.ini" as
+// "?ód? Studio" on OK, without a word, and every report printed it so. OK now
+// names the field as the dialog shows it and the character, keeps the dialog
+// open on that field and writes nothing.
+TEST_F(SettingsDialogTest, ATextTheSettingsFileCannotHoldIsNamedOnOkAndNothingIsWritten) {
+    settings->CompanyName = "Studio Nord";
+    settings->QuorvexUsername = "trainer";
+    settings->ComPort = "/dev/ttyUSB0";
+    ASSERT_TRUE(settings->Save()) << settings->LastError();
+    const std::string before = TempDir::Read(dir / "config" / "settings.ini");
+    const struct {
+        std::function<QLineEdit*(TDBSettingsForm&)> field;
+        const char* typed;
+        const char* caption;
+        const char* page;
+        int pageIndex;
+        const char* character;
+    } cases[] = {
+        {[](TDBSettingsForm& d) { return d.NameEdit; }, "Łódź Studio", "Name", "Firma", 0, "Ł"},
+        {[](TDBSettingsForm& d) { return d.AddressEdit; }, "ul. Żeromskiego 5", "Adresse", "Firma", 0, "Ż"},
+        {[](TDBSettingsForm& d) { return d.CityEdit; }, "Kraków Śródmieście", "Stadt", "Firma", 0, "Ś"},
+        {[](TDBSettingsForm& d) { return d.EMailEdit; }, "biuro@łódź.example", "E-Mail", "Firma", 0, "ł"},
+        {[](TDBSettingsForm& d) { return d.ComComboBox->lineEdit(); }, "/dev/serial/by-id/usb-Łącze",
+         "COM-port auswählen", "Messgerät", 3, "Ł"},
+        {[](TDBSettingsForm& d) { return d.QuorvexAddressEdit; }, "studio-łódź.example", "Adresse", "KYR Quorvex",
+         8, "ł"},
+        {[](TDBSettingsForm& d) { return d.QuorvexUsernameEdit; }, "Тренер", "Benutzername", "KYR Quorvex", 8, "Т"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box.recorder->texts.clear();
+        auto dialog = Open();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        dialog->PageControl1->setCurrentIndex(2);
+        QLineEdit* field = c.field(*dialog);
+        field->selectAll();
+        Type(field, QString::fromUtf8(c.typed));
+        ASSERT_EQ(field->text(), QString::fromUtf8(c.typed));
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(box.recorder->texts,
+                  std::vector<std::string>{std::string("Das Feld \"") + c.caption + "\" auf der Seite \"" + c.page +
+                                           "\" enthält das Zeichen \"" + c.character +
+                                           "\", das die Einstellungsdatei nicht speichern kann. Bitte geben Sie "
+                                           "den Text ohne dieses Zeichen ein; die Einstellungen bleiben, wie sie "
+                                           "waren."});
+        EXPECT_EQ(dialog->PageControl1->currentIndex(), c.pageIndex);
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"), before);
+        EXPECT_EQ(settings->CompanyName, "Studio Nord");
+        EXPECT_EQ(settings->QuorvexUsername, "trainer");
+        EXPECT_EQ(settings->ComPort, "/dev/ttyUSB0");
+        dialog->reject();
+    }
+}
+
+// A "settings.ini" that came as UTF-8 behind its byte-order mark holds any
+// character: there the name is kept as typed, and the file stays UTF-8.
+TEST_F(SettingsDialogTest, AFileKeptInUtf8TakesTheTextAsTyped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    TempDir::Write(dir / "config" / "settings.ini", mark + "[Company]\r\nName=Studio Nord\r\n");
+    settings = MakeSettings(dir);
+    auto dialog = Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    dialog->NameEdit->selectAll();
+    Type(dialog->NameEdit, QString::fromUtf8("Łódź Studio"));
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
+    const std::string written = TempDir::Read(dir / "config" / "settings.ini");
+    EXPECT_EQ(written.substr(0, 3), mark);
+    EXPECT_NE(written.find("\r\nName=Łódź Studio\r\n"), std::string::npos) << written;
+    EXPECT_EQ(MakeSettings(dir)->CompanyName, "Łódź Studio");
 }
 
 TEST_F(SettingsDialogTest, AlternativeBrandHidesTheLogo) {

@@ -533,6 +533,89 @@ TEST_F(SettingsTest, APathTheFileCannotHoldIsNeverWrittenAsAnother) {
     }
 }
 
+// Text Windows-1252 has no byte for went into the file as "?" without a word
+// ("Name=?ód? Studio"), and every report printed it so. A save now refuses
+// such a text, naming its key and the character, and writes nothing: neither
+// the file nor the password.
+TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
+    {
+        Settings s = Loaded();
+        EXPECT_EQ(s.CharacterNotHeld("Łódź Studio"), "Ł");  // a new file is Windows-1252
+        s.SetCompanyName("Studio Nord");
+        s.QuorvexPassword = "alt";
+        ASSERT_TRUE(s.Save()) << s.LastError();
+    }
+    const std::string before = TempDir::Read(file);
+    const struct {
+        const char* section;
+        const char* key;
+        std::function<void(Settings&)> set;
+        const char* character;
+    } cases[] = {
+        {"Company", "Name", [](Settings& s) { s.SetCompanyName("Łódź Studio"); }, "Ł"},
+        {"Company", "Address", [](Settings& s) { s.SetCompanyAddress("ul. Żeromskiego 5"); }, "Ż"},
+        {"Company", "City", [](Settings& s) { s.SetCompanyCity("Kraków Śródmieście"); }, "Ś"},
+        {"Company", "Email", [](Settings& s) { s.SetCompanyEmail("biuro@łódź.example"); }, "ł"},
+        {"Connection", "Com-port", [](Settings& s) { s.SetComPort("/dev/serial/by-id/usb-Łącze"); }, "Ł"},
+        {"Default", "Model", [](Settings& s) { s.SetDefaultModel("VM-870 Ω"); }, "Ω"},
+        {"Quorvex", "Address", [](Settings& s) { s.QuorvexAddress = "studio-łódź.example"; }, "ł"},
+        {"Quorvex", "Username", [](Settings& s) { s.QuorvexUsername = "Тренер"; }, "Т"},
+        {"Model", "2", [](Settings& s) { s.Models[1] = "VX-2€0 ✓"; }, "✓"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        Settings s = Loaded();
+        s.QuorvexPassword = "neu";
+        c.set(s);
+        EXPECT_FALSE(s.Save());
+        EXPECT_EQ(s.LastError(), std::string("Der Eintrag \"") + c.key + "\" im Abschnitt [" + c.section +
+                                     "] enthält das Zeichen \"" + c.character +
+                                     "\", das die Einstellungsdatei nicht speichern kann. Die Einstellungen "
+                                     "wurden nicht gespeichert.");
+        EXPECT_EQ(TempDir::Read(file), before);
+        EXPECT_EQ(secrets->Get("quorvex-password"), "alt");
+    }
+    // Whatever Windows-1252 holds, beyond Latin-1 too, is saved as itself.
+    const std::string held = "Müller & Söhne – Œuvre €";
+    Settings s = Loaded();
+    EXPECT_EQ(s.CharacterNotHeld(held), "");
+    s.SetCompanyName(held);
+    ASSERT_TRUE(s.Save()) << s.LastError();
+    EXPECT_NE(TempDir::Read(file).find("Name=" + platform::Utf8ToCp1252(held) + "\r\n"), std::string::npos);
+    EXPECT_EQ(Loaded().CompanyName, held);
+}
+
+// A file that came as UTF-8 behind its byte-order mark holds every character
+// and stays UTF-8 while it holds one Windows-1252 lacks: there such a text is
+// kept, not refused. Saved back into Windows-1252 once no such character is
+// left, the file holds those of Windows-1252 alone again.
+TEST_F(SettingsTest, AFileKeptInUtf8HoldsATextWindows1252Lacks) {
+    const std::string mark = "\xEF\xBB\xBF";
+    TempDir::Write(file, mark + "[Company]\r\nName=Studio Nord\r\n");
+    Settings s = Loaded();
+    EXPECT_EQ(s.CharacterNotHeld("Łódź Studio"), "");
+    s.SetCompanyName("Łódź Studio");
+    s.QuorvexUsername = "łukasz";
+    ASSERT_TRUE(s.Save()) << s.LastError();
+    EXPECT_EQ(s.LastError(), "");
+    const std::string written = TempDir::Read(file);
+    EXPECT_EQ(written.substr(0, 3), mark);
+    EXPECT_NE(written.find("\r\nName=Łódź Studio\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\r\nUsername=łukasz\r\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find('?'), std::string::npos) << written;
+    EXPECT_EQ(Loaded().CompanyName, "Łódź Studio");
+    EXPECT_EQ(Loaded().QuorvexUsername, "łukasz");
+
+    s.SetCompanyName("Studio Nord");
+    s.QuorvexUsername = "lukasz";
+    ASSERT_TRUE(s.Save()) << s.LastError();
+    EXPECT_NE(TempDir::Read(file).substr(0, 3), mark);
+    EXPECT_EQ(s.CharacterNotHeld("Łódź Studio"), "Ł");
+    s.SetCompanyName("Łódź Studio");
+    EXPECT_FALSE(s.Save());
+    EXPECT_EQ(Loaded().CompanyName, "Studio Nord");
+}
+
 // With "settings.ini.broken" a link to another file, a damaged settings file
 // was copied through the link over that file, while the message said the
 // copy was kept. The copy is written only as a new file of the program's own.
