@@ -215,7 +215,8 @@ void Settings::ReadModels(const IniFile& ini) {
 // password never replaces it: the stored one is the one the user saved last
 // (a save keeps it before the file is written, so a file that could not be
 // written keeps the older clear one); the clear one is named and goes with
-// the next save.
+// the next save. While the store cannot be read, neither is told from the
+// other: the store keeps what it holds until the user types a password.
 void Settings::LoadPassword(IniFile& ini) {
     passwordUnread_ = false;
     const std::string inFile = unreadable_ ? std::string() : ini.ReadString("Quorvex", "Password", "");
@@ -228,11 +229,12 @@ void Settings::LoadPassword(IniFile& ini) {
     }
     loadedPassword_ = QuorvexPassword = stored.value_or(inFile);
     if (!unread.empty()) {
-        // A clear copy serves meanwhile and stays; the next save tries the
-        // store again. Without one, the stored password is left there, unread,
-        // until the user types a new one.
-        if (!inFile.empty()) return;
+        // A clear copy serves meanwhile and stays in the file, the user's only
+        // copy as far as this session can tell; the store may hold a newer one,
+        // which a save must not replace with it. The next start that reads the
+        // store settles the two.
         passwordUnread_ = true;
+        if (!inFile.empty()) return;
         if (error_.empty()) error_ = platform::FormatStr(platform::LoadStr(9004), {unread});
         return;
     }
@@ -251,9 +253,9 @@ void Settings::LoadPassword(IniFile& ini) {
 
 // Into the secret store, before the file is written: Kept when the store
 // holds the password now (or none, for an empty one), so that a clear copy in
-// the file can go in the same write; Left for a store that could not be read,
-// whose password stays as long as the user typed no new one; else Failed,
-// with the reason.
+// the file can go in the same write; Left for a store that could not be read
+// at the start, whose password stays, and the clear copy with it, as long as
+// the user typed no new one; else Failed, with the reason.
 Settings::PasswordSaved Settings::SavePassword(std::string& reason) {
     if (passwordUnread_ && QuorvexPassword == loadedPassword_) return PasswordSaved::Left;
     if (!secrets_) return QuorvexPassword.empty() ? PasswordSaved::Kept : PasswordSaved::Failed;

@@ -34,7 +34,9 @@ public:
     // recent file, or the password the secret store would not take), or is
     // empty. The password goes to the secret store before the file is
     // written, and a clear copy an older version left in the file is blanked
-    // in that same write once the store keeps it.
+    // in that same write once the store keeps it; while the store could not
+    // be read at the start, only a password typed since goes there. A file
+    // that would grow beyond what Load reads is not written, and said.
     bool Save();
     // After Load: why the file could not be used as it was; after Save: why
     // it was not written, or what was left out.
@@ -160,8 +162,9 @@ private:
     bool unreadable_ = false;  // never overwrite a file we could not read
     std::string unreadableReason_;
     bool damagedKept_ = false;  // the garbled file on disk has its whole copy
-    // The store held a password we could not read (a locked keyring): leave it
-    // there unless the user types a new one.
+    // The store could not be read at the start (a locked keyring): what it
+    // holds stays there unless the user types a new password, also while a
+    // clear copy from the file serves the session.
     bool passwordUnread_ = false;
     std::string loadedPassword_;  // as Load or the last Save left it
     std::string error_;

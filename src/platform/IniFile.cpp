@@ -171,10 +171,19 @@ bool IniFile::Save() {
     // Windows-1252, which the other programs read, unless the file came as
     // UTF-8 with characters Windows-1252 lacks: those stay UTF-8.
     const bool utf8 = utf8_ && !FirstCharacterOutsideCp1252(text).empty();
+    if (!utf8) text = Utf8ToCp1252(text);
+    const std::vector<std::string_view> pieces = utf8 ? std::vector<std::string_view>{kByteOrderMark, text}
+                                                      : std::vector<std::string_view>{text};
+    // What Load would refuse is not written: the next start would drop every
+    // setting, and every later save would fail. The file stays as it was.
+    std::size_t bytes = 0;
+    for (const std::string_view piece : pieces) bytes += piece.size();
+    if (bytes > kMaxBytes) {
+        error_ = FormatStr(LoadStr(9062), {path_.string(), Megabytes(bytes), Megabytes(kMaxBytes)});
+        return false;
+    }
     std::string error;
-    const bool written = utf8 ? WriteFileAtomically(path_, std::vector<std::string_view>{kByteOrderMark, text}, error)
-                              : WriteFileAtomically(path_, Utf8ToCp1252(text), error);
-    if (!written) {
+    if (!WriteFileAtomically(path_, pieces, error)) {
         error_ = error;
         return false;
     }

@@ -14,7 +14,8 @@ namespace platform {
 class IniFile {
 public:
     // A site's settings file holds a few kilobytes, a list of 100,000 models
-    // under 2 MB; a file beyond this is no settings file and is not read.
+    // under 2 MB; a file beyond this is no settings file: it is neither read
+    // nor written.
     static constexpr std::size_t kMaxBytes = std::size_t(4) << 20;
 
     explicit IniFile(std::filesystem::path path);
@@ -31,7 +32,8 @@ public:
     // read as UTF-8 that holds characters Windows-1252 lacks is written as
     // UTF-8 behind its mark again, so that none is lost. The old file is
     // replaced only once the new one is complete on disk. Returns false with
-    // LastError on failure.
+    // LastError on failure, and without writing anything when the file would
+    // grow beyond kMaxBytes (Load would refuse it).
     bool Save();
 
     std::string ReadString(const std::string& section, const std::string& key,

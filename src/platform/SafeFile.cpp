@@ -73,16 +73,10 @@ bool ReadText(int fd, std::string& text, std::size_t maxBytes) {
     }
 }
 
-namespace {
-
-// A size in megabytes as a German reader writes it, rounded up to a tenth:
-// "100", "4,1".
 std::string Megabytes(std::uintmax_t bytes) {
     const std::uintmax_t tenths = (bytes * 10 + (std::uintmax_t(1) << 20) - 1) >> 20;
     return std::to_string(tenths / 10) + (tenths % 10 ? "," + std::to_string(tenths % 10) : "");
 }
-
-}  // namespace
 
 bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::string& error,
                      std::size_t maxBytes) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ bool ReadText(int fd, std::string& text, std::size_t maxBytes = std::string::npo
 // byte of it is read, and named with its size (EFBIG in errno).
 bool ReadRegularFile(const std::filesystem::path& path, std::string& bytes, std::string& error,
                      std::size_t maxBytes = std::string::npos);
+
+// A size in megabytes as a German reader writes it, rounded up to a tenth
+// ("100", "4,1"), so that a size just over a limit never reads as the limit.
+std::string Megabytes(std::uintmax_t bytes);
 
 // The reason of a failed file operation (an errno value) in the user's words.
 std::string FileErrorText(int error);

@@ -7,6 +7,7 @@
 #include "model/DBTools.h"
 #include "platform/StringTable.h"
 #include "support/FileSizeLimit.h"
+#include "support/PasswordFileBlocks.h"
 #include "support/RecordingMessageBox.h"
 #include "support/StateWait.h"
 
@@ -245,6 +246,60 @@ TEST_F(SettingsDialogTest, ANewPasswordIsKeptWhenTheFileCannotBeWrittenAndThatIs
     EXPECT_EQ(store->kept["quorvex-password"], "neu");
     EXPECT_NE(next.LastError().find("ein anderes Kennwort für den Webdienst im Klartext"), std::string::npos)
         << next.LastError();
+}
+
+// The password store could not be read at the start (its rights were mended
+// since), and "settings.ini" still held an older password in clear: OK on any
+// page put that one into the store over the password saved last. OK keeps
+// the stored one now, and the next start uses it.
+TEST_F(SettingsDialogTest, OkKeepsTheStoredPasswordTheStartCouldNotRead) {
+    const auto file = dir / "config" / "settings.ini";
+    const auto store = dir / "config" / "secrets";
+    TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+    ASSERT_TRUE(platform::FileSecretStore(store).Set("quorvex-password", "neu"));
+    const PasswordFileBlock cause = PasswordFileBlocks().front();
+    ASSERT_TRUE(cause.block(store));
+    settings = MakeSettings(dir);
+    cause.mend(store);
+    auto dialog = Open();
+    EXPECT_EQ(dialog->QuorvexPasswordEdit->text(), "alt");
+    dialog->NameEdit->setText("Studio Nord");
+    dialog->BitBtn1->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{});
+    EXPECT_EQ(platform::FileSecretStore(store).Get("quorvex-password").value_or("-"), "neu");
+    const auto next = MakeSettings(dir);
+    EXPECT_EQ(next->QuorvexPassword, "neu");
+    EXPECT_EQ(next->CompanyName, "Studio Nord");
+}
+
+// A settings file that another tool wrote with LF alone, just under the size
+// the program reads: OK wrote it back with CR LF line ends and the keys it
+// lacked, beyond that size, without a word, and the next start dropped every
+// setting, the database on the studio's shared folder among them. OK says now
+// why nothing was saved and the dialog stays open; the file keeps every byte,
+// and the next start still finds the database.
+TEST_F(SettingsDialogTest, OkThatWouldGrowTheFileBeyondWhatIsReadSavesNothingAndSaysSo) {
+    const auto file = dir / "config" / "settings.ini";
+    std::string text = "[Database]\nOptional Path=/mnt/studio/kyr.s3db\n[Studio]\n";
+    for (int n = 1; text.size() < platform::IniFile::kMaxBytes - 4096; ++n)
+        text += "Notiz" + std::to_string(n) + "=" + std::string(2000, 'n') + "\n";
+    text += std::string(platform::IniFile::kMaxBytes - 100 - text.size(), ';') + "\n";
+    TempDir::Write(file, text);
+    settings = MakeSettings(dir);
+    ASSERT_EQ(settings->LastError(), "");
+    auto dialog = Open();
+    dialog->NameEdit->setText("Studio Nord");
+    dialog->BitBtn1->click();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(box.recorder->texts,
+              std::vector<std::string>{"Die Einstellungen konnten nicht gespeichert werden: Die Einstellungsdatei \"" +
+                                       file.string() + "\" wäre mit 4,1 MB zu groß, um wieder gelesen zu werden "
+                                       "(höchstens 4 MB); sie wird nicht geschrieben und bleibt, wie sie war."});
+    EXPECT_TRUE(TempDir::Read(file) == text) << "the file on the disk changed";
+    const auto next = MakeSettings(dir);
+    EXPECT_EQ(next->LastError(), "");
+    EXPECT_EQ(next->GetDatabasePath(), "/mnt/studio/kyr.s3db");
 }
 
 // The data folder's default path, when "settings.ini" cannot hold it (a home

@@ -4,6 +4,7 @@
 #include "platform/Cp1252.h"
 #include "support/BoundedChild.h"
 #include "support/FileSizeLimit.h"
+#include "support/PasswordFileBlocks.h"
 #include "support/TempDir.h"
 
 #include <functional>
@@ -298,7 +299,9 @@ TEST_F(SettingsTest, ClearPasswordMovesToTheSecretStore) {
 }
 
 // A password that the secret store cannot take is not thrown away: one kept in
-// clear by an older version stays where it was, and Save reports the failure.
+// clear by an older version stays where it was (a store that could not be
+// read at the start is not given it: it may hold a newer one), and a new one
+// that the store refuses is reported.
 TEST_F(SettingsTest, PasswordTheStoreCannotTakeIsNotLost) {
     TempDir::Write(dir / "blocker", "not a folder");
     auto broken = std::make_shared<platform::FileSecretStore>(dir / "blocker" / "secrets");
@@ -307,8 +310,9 @@ TEST_F(SettingsTest, PasswordTheStoreCannotTakeIsNotLost) {
     s.Load();
     EXPECT_EQ(s.QuorvexPassword, "alt");
     const std::string notKept = "Die Einstellungen wurden gespeichert, das Kennwort für den Webdienst aber nicht: ";
-    EXPECT_TRUE(s.Save());  // the file is written, and the message says what is missing
-    EXPECT_EQ(s.LastError().rfind(notKept, 0), 0u) << s.LastError();
+    EXPECT_TRUE(s.Save());
+    EXPECT_EQ(s.LastError(), "");  // no password was typed, none was to be kept
+    EXPECT_NE(TempDir::Read(file).find("Password=alt\r\n"), std::string::npos);
     Settings again(file, broken);
     again.Load();
     EXPECT_EQ(again.QuorvexPassword, "alt");
@@ -436,6 +440,46 @@ TEST_F(SettingsTest, APasswordThatCannotBeReadIsNeitherLostNorDeleted) {
     s.QuorvexPassword = "neu";
     ASSERT_TRUE(s.Save());
     EXPECT_EQ(locked->sets, std::vector<std::string>{"quorvex-password=neu"});
+}
+
+// The state a save that failed half-way leaves: the store holds the password
+// saved last ("neu"), the file still an older one in clear ("alt"). With the
+// store unreadable at the start, the clear one served the session, and the
+// next save of any setting (here the check date of the web import) put it
+// into the store over "neu". Only a password the user types replaces the
+// stored one now; the clear one, all this session could read, stays in the
+// file until a start that reads the store names it, and the save after that
+// removes it.
+TEST_F(SettingsTest, AStoreUnreadableAtTheStartKeepsItsPasswordThroughASave) {
+    const auto storeFile = dir / "config" / "secrets";
+    const auto stored = [&] { return platform::FileSecretStore(storeFile).Get("quorvex-password").value_or("-"); };
+    for (const PasswordFileBlock& cause : PasswordFileBlocks()) {
+        SCOPED_TRACE(cause.what);
+        std::filesystem::remove_all(dir / "config");
+        TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+        ASSERT_TRUE(secrets->Set("quorvex-password", "neu")) << secrets->LastError();
+        ASSERT_TRUE(cause.block(storeFile));
+        Settings s(file, secrets);
+        s.Load();
+        EXPECT_EQ(s.QuorvexPassword, "alt");  // the clear one serves meanwhile
+        cause.mend(storeFile);
+
+        s.QuorvexJoinedCheckDate = "2024-05-02T10:00:00";
+        ASSERT_TRUE(s.Save()) << s.LastError();
+        EXPECT_EQ(s.LastError(), "");
+        EXPECT_EQ(stored(), "neu");
+        EXPECT_NE(TempDir::Read(file).find("Password=alt\r\n"), std::string::npos);
+        EXPECT_NE(TempDir::Read(file).find("JoinedCheckDate=2024-05-02T10:00:00"), std::string::npos);
+
+        Settings next(file, secrets);
+        EXPECT_FALSE(next.Load());
+        EXPECT_EQ(next.QuorvexPassword, "neu");
+        EXPECT_NE(next.LastError().find("ein anderes Kennwort für den Webdienst im Klartext"), std::string::npos)
+            << next.LastError();
+        ASSERT_TRUE(next.Save()) << next.LastError();
+        EXPECT_EQ(TempDir::Read(file).find("alt"), std::string::npos);
+        EXPECT_EQ(stored(), "neu");
+    }
 }
 
 TEST_F(SettingsTest, StandardKeyIsBuiltInUnlessTheSiteSetsOne) {

@@ -398,3 +398,65 @@ TEST(IniFile, AFileFarBeyondAnySettingsFileIsRefusedUnread) {
         EXPECT_EQ(std::filesystem::file_size(file), c.size);
     }
 }
+
+// Save wrote whatever it held, while Load refuses a file beyond kMaxBytes: a
+// file read just under the limit, or one written with LF alone that grew by
+// its CR LF line ends, was saved without a word, and the next start dropped
+// every setting. The size that counts is that of the bytes on the disk
+// (Windows-1252, or UTF-8 behind its mark); what would pass the limit is not
+// written, and the file stays as it was, byte for byte.
+TEST(IniFile, NothingIsWrittenThatLoadWouldRefuse) {
+    constexpr std::size_t kMax = IniFile::kMaxBytes;
+    constexpr std::size_t kFrame = 9;  // "[A]\r\nk=" and "\r\n" around the value
+    const std::string old = "[A]\r\nk=old\r\n";
+    const std::string oldUtf8 = "\xEF\xBB\xBF[A]\r\nk=ł\r\n";  // kept in UTF-8 for its "ł"
+    std::string umlauts;
+    for (std::size_t i = 0; i < kMax - kFrame; ++i) umlauts += "ä";  // twice the limit in memory
+    // Read at 1 KB under the limit; written with CR LF it is 239,134 bytes more.
+    std::string lfAlone = "[Model]\n";
+    for (int n = 1; lfAlone.size() < kMax - 1024; ++n)
+        lfAlone += std::to_string(n) + "=Studio-M-" + std::to_string(n % 10) + "\n";
+    const struct {
+        const char* what;
+        const std::string& before;  // the file as it lies on the disk first
+        std::string value;          // written to [A] k; none: the file is saved as it was read
+        std::size_t written;        // the size of the file Save would write
+        const char* megabytes;      // that size as the refusal gives it
+    } cases[] = {
+        {"just under the limit", old, std::string(kMax - 1 - kFrame, 'x'), kMax - 1, ""},
+        {"exactly at the limit", old, std::string(kMax - kFrame, 'x'), kMax, ""},
+        {"one byte over", old, std::string(kMax + 1 - kFrame, 'x'), kMax + 1, "4,1"},
+        {"umlauts, one byte each on the disk", old, umlauts, kMax, ""},
+        {"UTF-8 at the limit, its mark counted", oldUtf8, "ł" + std::string(kMax - 3 - kFrame - 2, 'x'), kMax, ""},
+        {"UTF-8 one byte over", oldUtf8, "ł" + std::string(kMax - 3 - kFrame - 1, 'x'), kMax + 1, "4,1"},
+        {"LF alone grows by CR LF", lfAlone, "", lfAlone.size() + 239134, "4,3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto file = dir / "settings.ini";
+        TempDir::Write(file, c.before);
+        IniFile ini(file);
+        ASSERT_TRUE(ini.Load()) << ini.LastError();
+        if (!c.value.empty()) ini.WriteString("A", "k", c.value);
+
+        const bool saved = ini.Save();
+
+        if (c.written <= kMax) {
+            EXPECT_TRUE(saved) << ini.LastError();
+            EXPECT_EQ(std::filesystem::file_size(file), c.written);
+            IniFile again(file);
+            ASSERT_TRUE(again.Load()) << again.LastError();
+            EXPECT_EQ(again.ReadString("A", "k", ""), c.value);
+            continue;
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(ini.LastError(), "Die Einstellungsdatei \"" + file.string() + "\" wäre mit " + c.megabytes +
+                                       " MB zu groß, um wieder gelesen zu werden (höchstens 4 MB); sie wird "
+                                       "nicht geschrieben und bleibt, wie sie war.");
+        EXPECT_TRUE(TempDir::Read(file) == c.before) << "the file on the disk changed";
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{"settings.ini"});  // no temporary file either
+    }
+}
