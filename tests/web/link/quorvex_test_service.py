@@ -54,10 +54,16 @@ Per account (the user name with its suffix), so tests side by side keep apart:
                                       status=N   that status
                                       drop       carried out, then closed unanswered
                                       late=S     carried out, answered S seconds later
+                                      hold=G     held on arrival (logged as "held") until
+                                                 the test opens gate G, then answered
+                                                 as usual; a slow service whose pace
+                                                 the test sets, not the clock
                                       html, empty  status 200 with that body
                                       cut        status 200, the body cut short
                                       endless    status 200, a body that never ends
   GET /control/fault?clear=1          the account's faults end
+  GET /control/release?gate=G         opens the account's gate G (also before a
+                                      request comes to it)
 The account's visits keep the activities created in them; GET
 /mach-api/visits/N/ answers visit N with them.
 
@@ -192,6 +198,8 @@ CREATED = {}
 LOG_LOCK = threading.Lock()
 NEXT_ID = [10000]
 DROPPED = set()  # paths whose first arrival went unanswered
+GATES = {}  # (user, gate): threading.Event, set when the test opens it
+GATE_LIMIT = 300  # seconds a held request waits at most, should the test never open its gate
 
 
 def new_id():
@@ -250,8 +258,15 @@ def users_page(query, base, user=None):
             "results": results}
 
 
+def gate_of(user, name):
+    with LOG_LOCK:
+        return GATES.setdefault((user, name), threading.Event())
+
+
 def control_account(path, query, user):
-    if path == "/control/fault":
+    if path == "/control/release":
+        gate_of(user, query["gate"]).set()
+    elif path == "/control/fault":
         with LOG_LOCK:
             if "clear" in query:
                 for key in [k for k in FAULTS if k[0] == user]:
@@ -290,7 +305,8 @@ def route(method, path, query, body, base, user=None):
         if query.get("tag", "").startswith("garbled") and query.get("page") == "2" or user in GARBLED:
             return 200, None  # answered as text that is not JSON, see Handler.answer
         return 200, users_page(query, base, user)
-    if method == "GET" and path in ("/control/member", "/control/users", "/control/fault", "/control/visit"):
+    if method == "GET" and path in ("/control/member", "/control/users", "/control/fault", "/control/visit",
+                                    "/control/release"):
         return 200, control_account(path, query, user)
     if method == "GET" and path == "/control/listener":
         return 200, control_listener(query)
@@ -402,6 +418,10 @@ class Handler(BaseHTTPRequestHandler):
         if "delay" in query:
             pause(float(query["delay"]))
         fault = take_fault(user, method, url.path, query) or query.get("body")
+        if fault and fault.startswith("hold="):
+            self.server.log({"event": "held", "listener": self.server.name, "path": self.path, "user": user})
+            gate_of(user, fault[len("hold="):]).wait(GATE_LIMIT)
+            fault = query.get("body")
         if fault and fault.startswith("status="):
             query["status"] = fault[len("status="):]
         if fault in ("html", "empty"):
