@@ -44,10 +44,10 @@ bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
                              platform::MbIcon::Error);
         return false;
     };
+    if (IsSendingToWebService()) return refuse(LoadStr(9578));
     // The path goes into the settings, which could not hold it: the next start
     // would look for another file and offer to make it. The default file needs
     // no path there: a start finds it without.
-    if (IsSendingToWebService()) return refuse(LoadStr(9578));
     if (const std::string refusal = Settings::DatabasePathRefusal(path); !refusal.empty()) return refuse(refusal);
     std::vector<std::uint8_t> standard;
     if (!settings_.GetDatabaseKey(standard)) return refuse(settings_.DatabaseKeyError());

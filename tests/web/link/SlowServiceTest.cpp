@@ -24,12 +24,7 @@ class SlowServiceTest : public WebCtrlTest {
 protected:
     SlowServiceTest() {
         App();
-        program.QuorvexAddress = settings->QuorvexAddress;
-        program.QuorvexUsername = settings->QuorvexUsername;
-        program.QuorvexPassword = settings->QuorvexPassword;
-        program.QuorvexCAFile = settings->QuorvexCAFile;
-        program.QuorvexJoinedCheckDate.clear();
-        program.QuorvexImportInterval = 180;
+        UseAccountIn(program);
         own = SettingsForDatabase(dir, dir / "first" / "kyr.s3db");
     }
     ~SlowServiceTest() override { form.reset(); }

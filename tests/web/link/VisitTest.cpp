@@ -69,6 +69,17 @@ protected:
         link.SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
     }
     bool Arrived(const std::string& line) const { return Count(line) > 0; }
+    // Connected, with this machine's offers loaded: stored tests can be sent.
+    void ReadyToSend() {
+        ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+        ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    }
+    // A test of member `memberId`'s person, made at `created` and stored here.
+    CKyrCompleteVavovuTest* StoredTest(int memberId, platform::TDateTime created) {
+        CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(memberId).ID);
+        made.Created = created;
+        return manager->AddTest(made);
+    }
 
     platform::TDateTime now = 0;
     CKyrCompleteVavovuTest test;
@@ -180,21 +191,19 @@ TEST_F(VisitTest, ATestOfAnotherPersonIsNotRecordedInTheVisit) {
 
 // A stored test goes out as a visit of its own, two minutes long.
 TEST_F(VisitTest, AStoredTestIsSentAsAVisitOfItsOwn) {
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
-    CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
-    made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
-    CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+    ASSERT_NO_FATAL_FAILURE(ReadyToSend());
+    CKyrCompleteVavovuTest* stored = StoredTest(3, platform::EncodeDateTime(2024, 6, 1, 17, 45, 0));
     ASSERT_NE(stored, nullptr);
+    const platform::TDateTime created = stored->Created;
     link.SendTestToWebService(stored);
     const nlohmann::json visit = BodyOf("POST mach-api/visits/");
     EXPECT_EQ(visit["user"], 3);
-    EXPECT_EQ(visit["login"], UtcText(made.Created));
-    EXPECT_EQ(visit["logout"], UtcText(made.Created + 2 * kMinute));
+    EXPECT_EQ(visit["login"], UtcText(created));
+    EXPECT_EQ(visit["logout"], UtcText(created + 2 * kMinute));
     ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
     const nlohmann::json activity = BodyOf("POST mach-api/visits_activities/");
     EXPECT_EQ(activity["status"], "F");
-    EXPECT_EQ(activity["start_time"], UtcText(made.Created));
+    EXPECT_EQ(activity["start_time"], UtcText(created));
     EXPECT_EQ(activity["results"]["weight_in_test"], 72.5);
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
 }
@@ -231,11 +240,8 @@ TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
 // service's own message), neither the reply's headers nor the program's key
 // for the write it keeps.
 TEST_F(VisitTest, ARefusedMeasurementGivesOneMessageInWords) {
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
-    CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
-    made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
-    CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+    ASSERT_NO_FATAL_FAILURE(ReadyToSend());
+    CKyrCompleteVavovuTest* stored = StoredTest(3, platform::EncodeDateTime(2024, 6, 1, 17, 45, 0));
     ASSERT_NE(stored, nullptr);
     Fault("POST", "/mach-api/visits_activities/", "status=400");
 
@@ -264,8 +270,7 @@ TEST_F(VisitTest, ARefusedMeasurementGivesOneMessageInWords) {
 // next send creates the visit once.
 TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
     web.SetAnswerTimeout(std::chrono::seconds(5));
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(ReadyToSend());
     const std::string unknown = platform::LoadStr(9568).substr(0, platform::LoadStr(9568).find("%s"));
     const std::string notSent = platform::FormatStr(platform::LoadStr(9563), {""});
     Control("/control/visit?userid=3&created=1");
@@ -317,8 +322,7 @@ TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
 // writes again the visit holds the measurement once, and a further send adds
 // nothing and says nothing.
 TEST_F(VisitTest, TwoSendsWithAFailingMeasurementBecomeOneMeasurement) {
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(ReadyToSend());
     Control("/control/visit?userid=3&created=1");
     CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
     made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
@@ -360,8 +364,7 @@ TEST_F(VisitTest, TwoSendsWithAFailingMeasurementBecomeOneMeasurement) {
 // answer to a send was lost, the next send says why it cannot check and asks
 // first: "No" sends nothing, "Yes" sends it once more, and only once.
 TEST_F(VisitTest, ATestOlderThanTheMembersLastVisitGetsNoSecondVisitUnasked) {
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(ReadyToSend());
     Control("/control/visit?userid=2&login=2024-06-02T07:00:00.000Z");  // the member came again the next day
     const auto storedTest = [&](int minute) {
         CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(2).ID);
@@ -412,8 +415,7 @@ TEST_F(VisitTest, ATestOlderThanTheMembersLastVisitGetsNoSecondVisitUnasked) {
 // A test whose visit was deleted on the service since it was sent goes again
 // as a visit of its own; while the service cannot be asked, nothing is sent.
 TEST_F(VisitTest, ATestWhoseVisitWasDeletedOnTheServiceIsSentAgain) {
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(ReadyToSend());
     CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
     made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
     CKyrCompleteVavovuTest* stored = manager->AddTest(made);
