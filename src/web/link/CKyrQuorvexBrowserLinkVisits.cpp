@@ -73,10 +73,9 @@ void CKyrQuorvexBrowserLink::StartMemberVisit(WebUser& member) {
     if (programmes.empty()) {
         // Asked inside the reply's handling, so the window waits for this one
         // request too: it says on what before it starts.
-        if (Host.ShowWaiting) Host.ShowWaiting(platform::FormatStr(LoadStr(9559), {Web->GetServiceName()}));
+        WaitShown shown(*this, platform::FormatStr(LoadStr(9559), {Web->GetServiceName()}));
         std::string error;
         Web->LoadTrainingsForToday(&member, error);  // a failure leaves the list empty
-        if (Host.ShowWaiting) Host.ShowWaiting({});
     }
     if (programmes.empty()) return Web->StartVisit(member.GetId(), nullptr);
     if (programmes.size() > 1) {
@@ -243,15 +242,21 @@ void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) 
 // service has answered (or not); the outcome is told after.
 CKyrWebCtrl::TestSend CKyrQuorvexBrowserLink::SendWhileWaiting(const WebVisit& visit, WebActivity& activity,
                                                                std::string& error, bool evenIfThere) {
-    if (Host.ShowWaiting) Host.ShowWaiting(platform::FormatStr(LoadStr(9576), {Web->GetServiceName()}));
-    struct WaitEnds {
-        const WebLinkHost& host;
-        ~WaitEnds() {
-            if (host.ShowWaiting) host.ShowWaiting({});
-        }
-    } ends{Host};
+    WaitShown shown(*this, platform::FormatStr(LoadStr(9576), {Web->GetServiceName()}));
     CKyrWebCtrl::UserWait wait(*Web);
     return Web->SendVisitWithActivity(visit, activity, error, evenIfThere);
+}
+
+CKyrQuorvexBrowserLink::WaitShown::WaitShown(CKyrQuorvexBrowserLink& link, const std::string& text)
+    : Link(link), Before(link.Waiting) {
+    Link.ShowWaiting(text);
+}
+
+CKyrQuorvexBrowserLink::WaitShown::~WaitShown() { Link.ShowWaiting(Before); }
+
+void CKyrQuorvexBrowserLink::ShowWaiting(const std::string& text) {
+    Waiting = text;
+    if (Host.ShowWaiting) Host.ShowWaiting(text);
 }
 
 void CKyrQuorvexBrowserLink::CancelSending() {
