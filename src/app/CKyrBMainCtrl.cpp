@@ -24,6 +24,7 @@
 #include "widgets/WorkProgress.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 
 #include <QCursor>
@@ -80,6 +81,13 @@ std::unique_ptr<CKyrBrowserWebLink> CKyrBMainCtrl::MakeWebLink() {
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [web] { web->HandleReports(); }, Qt::QueuedConnection);
     });
+    // A send the user waits for: the window goes on answering until the
+    // service has (the wake-up above ends each wait for an event).
+    web->SetWaiter([](const std::function<bool()>& finished) {
+        if (!QCoreApplication::instance()) return;
+        QEventLoop loop;
+        while (!finished()) loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    });
     auto link = std::make_unique<CKyrQuorvexBrowserLink>(DataManager.get(), web);
     WebLinkHost host;
     host.RefreshStatusBar = [this] { RefreshStatusBar(); };
@@ -96,6 +104,9 @@ std::unique_ptr<CKyrBrowserWebLink> CKyrBMainCtrl::MakeWebLink() {
     host.PerformTestWithoutVisit = [this](int personId) { return PerformTestWithoutVisit(personId); };
     host.ChooseTrainingProgram = [this](const std::vector<TrainingProgramRow>& programmes) {
         return Form ? Form->ChooseTrainingProgram(programmes) : -1;
+    };
+    host.ShowWaiting = [this](const std::string& text) {
+        if (Form) Form->ShowWaiting(text);
     };
     link->SetHost(std::move(host));
     return link;

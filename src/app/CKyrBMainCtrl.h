@@ -66,7 +66,13 @@ public:
 
     // "Wechsle Datenbank": the file chosen in the window's file dialog opens in
     // place of the open database (SwitchDatabase); false when nothing changed.
+    // Refused while a test is being sent: the send holds the link and the
+    // data manager of the open file.
     bool ChangeDatabase() override;
+    // A test is being sent to the web service (the window answers meanwhile);
+    // the window closes only after it, CancelWebSend ending it at once.
+    bool IsSendingToWebService() const;
+    void CancelWebSend();
     // On failure the user is told why and the open database stays as it was.
     bool SwitchDatabase(const std::string& path);
     // Print, preview and export of the docked analysis view.

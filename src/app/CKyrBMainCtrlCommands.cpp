@@ -22,6 +22,10 @@ using platform::LoadStr;
 
 bool CKyrBMainCtrl::ChangeDatabase() {
     if (!BrowserCtrl || !Form) return false;
+    if (IsSendingToWebService()) {
+        platform::MessageBox(LoadStr(9578), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Information);
+        return false;
+    }
     const bool timer = BrowserCtrl->TriggerTimerEnabled();
     BrowserCtrl->EnableTriggerTimer(false);
     const std::string folder = std::filesystem::path(settings_.GetDatabasePath()).parent_path().string();
@@ -40,6 +44,7 @@ bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
                              platform::MbIcon::Error);
         return false;
     };
+    if (IsSendingToWebService()) return refuse(LoadStr(9578));
     // The path goes into the settings, which could not hold it: the next start
     // would look for another file and offer to make it. The default file needs
     // no path there: a start finds it without.
@@ -64,6 +69,12 @@ bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
     settings_.SetDatabasePath(path);
     SaveSettings(settings_);
     return true;
+}
+
+bool CKyrBMainCtrl::IsSendingToWebService() const { return BrowserCtrl && BrowserCtrl->IsWebSendRunning(); }
+
+void CKyrBMainCtrl::CancelWebSend() {
+    if (BrowserCtrl) BrowserCtrl->CancelWebSend();
 }
 
 // --- Forwarded commands ---------------------------------------------------------------

@@ -58,4 +58,8 @@ public:
     }
     // The modal choice among a member's training programmes: the chosen row, or -1.
     virtual int ChooseTrainingProgram(const std::vector<TrainingProgramRow>& /*programmes*/) { return -1; }
+    // The program waits for the web service while the window goes on
+    // answering: the status bar says on what, the cursor shows the wait; an
+    // empty text ends it.
+    virtual void ShowWaiting(const std::string& /*text*/) {}
 };

@@ -23,6 +23,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QIcon>
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -286,6 +288,28 @@ void TMainForm::SetPrintEnabled(bool enable) {
 }
 
 void TMainForm::InvalidateStatusBar() { MainStatusBar->update(); }
+
+// The hourglass with the arrow. The text is drawn at once: where the window
+// cannot answer while it waits (one request inside a reply's handling), it
+// has said on what before.
+void TMainForm::ShowWaiting(const std::string& text) {
+    MainStatusBar->SetWaitingText(QString::fromStdString(text));
+    MainStatusBar->repaint();
+    if (text.empty())
+        unsetCursor();
+    else
+        setCursor(Qt::BusyCursor);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (mainCtrl_ && mainCtrl_->IsSendingToWebService()) {
+        mainCtrl_->CancelWebSend();
+        event->ignore();
+        QTimer::singleShot(100, this, [this] { close(); });  // once the send has ended
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
 
 void TMainForm::ShowWebImportButton() { ImportKyrQuorvexAction->setVisible(true); }
 

@@ -51,6 +51,7 @@ public:
     int ChooseTrainingProgram(const std::vector<TrainingProgramRow>& programmes) override {
         return TTrainingProgramSelectionForm::Choose(this, programmes);
     }
+    void ShowWaiting(const std::string& text) override;
 
     // Menus.
     QMenu* FilePopupMenu;
@@ -85,6 +86,11 @@ public slots:
     void Printersetup1Click();
     void MenuItem1Click();
     void MenuItem2Click();
+
+protected:
+    // A send to the web service under way is ended first and its outcome
+    // told; the window closes after it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildMenus();

@@ -27,7 +27,30 @@ void DrawText(QPainter& painter, const QRect& rect, const QString& text) {
 
 }  // namespace
 
-TMainStatusBar::TMainStatusBar(QWidget* parent) : QWidget(parent) { setFixedHeight(20); }
+TMainStatusBar::TMainStatusBar(QWidget* parent) : QWidget(parent), tick_(new QTimer(this)) {
+    setFixedHeight(20);
+    tick_->setInterval(1000);
+    connect(tick_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void TMainStatusBar::SetWaitingText(const QString& text) {
+    waiting_ = text;
+    if (text.isEmpty()) {
+        tick_->stop();
+    } else {
+        waited_.start();
+        tick_->start();
+    }
+    update();
+}
+
+QString TMainStatusBar::WaitingText() const {
+    if (waiting_.isEmpty()) return {};
+    const qint64 seconds = waited_.elapsed() / 1000;
+    if (seconds < 1) return waiting_;
+    return QString::fromStdString(
+        platform::FormatStr(platform::LoadStr(9577), {waiting_.toStdString(), std::to_string(seconds)}));
+}
 
 // The icons of the selection, by the indexes the panels use: the database
 // pictures of panel 0, then the group, person and test of the browser's tree
@@ -69,11 +92,20 @@ void TMainStatusBar::DrawPanel1(QPainter& painter, const QRect& panel) {
     const QFontMetrics fm = painter.fontMetrics();
 
     // Until the first import the time reads "00:00:00" and nothing is shown.
+    int importLeft = width() - 10;
     if (content.lastImportTime != "00:00:00") {
         const QString text =
             QString::fromStdString(platform::LoadStr(7242) + content.lastImportTime);
         const int w = fm.horizontalAdvance(text);
-        DrawText(painter, QRect(width() - w - 10, panel.top() + 1, w, panel.height() - 1), text);
+        importLeft = width() - w - 10;
+        DrawText(painter, QRect(importLeft, panel.top() + 1, w, panel.height() - 1), text);
+    }
+
+    // What the program waits for stands where the selection would, up to the import time.
+    if (const QString waiting = WaitingText(); !waiting.isEmpty()) {
+        const int left = panel.left() + 4;
+        DrawText(painter, QRect(left, panel.top(), importLeft - 10 - left, panel.height()), waiting);
+        return;
     }
 
     if (!content.group) return;

@@ -53,6 +53,9 @@ public:
     void ExportSelectedTests() override;
     void ImportMembers() override;
     void SendTestToWebService() override;
+    bool IsWebSendRunning() const override { return Link->IsSending(); }
+    // The program is closing: a send under way ends at once.
+    void CancelWebSend() { Link->CancelSending(); }
     bool IsLinkedToWebService(CKyrPerson* person) override;
     void ShowTestHistory() override;
     void ShowGroupHistory() override;

@@ -32,6 +32,9 @@ struct WebLinkHost {
     std::function<bool(int personId)> PerformTestWithoutVisit;
     // The row the user chose, or -1 when the choice was closed.
     std::function<int(const std::vector<TrainingProgramRow>&)> ChooseTrainingProgram;
+    // The user waits for the web service: `text` says on what (the window
+    // goes on answering); an empty text ends the wait.
+    std::function<void(const std::string& text)> ShowWaiting;
 };
 
 class CKyrBrowserWebLink {
@@ -44,7 +47,16 @@ public:
     virtual std::string GetConnectError() const { return {}; }
     virtual void Disconnect() {}
     virtual void ImportMembers() {}
+    // Sends a stored test; the window goes on answering while it waits for
+    // the service, so the test may be changed or deleted meanwhile: all that
+    // is sent is taken from it before the first request.
     virtual void SendTestToWebService(CKyrCompleteVavovuTest* /*test*/) {}
+    // A send is under way (its caller waits for it): the link and the data
+    // manager must stay until it has ended.
+    virtual bool IsSending() const { return false; }
+    // The program is closing: the send under way ends at once (see
+    // CKyrWebCtrl::CancelWaiting) and tells the user what is known.
+    virtual void CancelSending() {}
     virtual bool IsLinkedToWebService(const CKyrPerson* /*person*/) { return false; }
     // Every tick of the trigger timer, before the change log is polled.
     virtual void OnTriggerTimer() {}

@@ -74,6 +74,8 @@ public:
     virtual void ExportSelectedTests() = 0;
     virtual void ImportMembers() = 0;
     virtual void SendTestToWebService() = 0;
+    // A test is being sent to the web service: the command waits for it.
+    virtual bool IsWebSendRunning() const { return false; }
     virtual bool IsLinkedToWebService(CKyrPerson* person) = 0;
     virtual void ShowTestHistory() = 0;
     virtual void ShowGroupHistory() = 0;

@@ -929,6 +929,7 @@ void TBaseDBBrowserForm::TestPopupMenuPopup() {
     if (!Controller) return;
     if (CKyrPerson* person = Controller->GetSelectedTreePerson())
         SendToKyrQuorvexMenuItem->setVisible(Controller->IsLinkedToWebService(person));
+    SendToKyrQuorvexMenuItem->setEnabled(!Controller->IsWebSendRunning());  // one send at a time
 }
 
 void TBaseDBBrowserForm::RemovefromContainerItemClick() {

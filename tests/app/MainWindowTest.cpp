@@ -313,6 +313,33 @@ TEST(MainStatusBar, ShowsImportTimeOnlyAfterAnImport) {
     EXPECT_NE(cut.copy(panel1 + 18, 0, 200, 20), before.copy(panel1 + 18, 0, 200, 20));
 }
 
+// While the program waits for the web service, panel 1 says so in place of
+// the selection; the time of the last import stays, not written over by a
+// long text; afterwards the selection is back as before.
+TEST(MainStatusBar, ShowsWhatTheProgramWaitsForInPlaceOfTheSelection) {
+    App();
+    TMainStatusBar bar;
+    bar.resize(800, 20);
+    TMainStatusBar::Content content;
+    content.group = "Yoga";
+    content.lastImportTime = "12:34:56";
+    bar.SetProvider([&] { return content; });
+    const QImage selection = bar.grab().toImage();
+    const int left = TMainStatusBar::kPanel0Width + 2 + 2;
+    const QRect icon(left, 2, 16, 16), import(600, 0, 190, 20);
+
+    const QString text = QString::fromUtf8("Der Test wird an KYR Quorvex gesendet. ") + QString(80, 'W');
+    bar.SetWaitingText(text);
+    EXPECT_EQ(bar.WaitingText(), text);
+    const QImage waiting = bar.grab().toImage();
+    EXPECT_NE(waiting.copy(icon), selection.copy(icon));  // no group picture: the text stands there
+    EXPECT_EQ(waiting.copy(import), selection.copy(import));
+
+    bar.SetWaitingText({});
+    EXPECT_EQ(bar.WaitingText(), "");
+    EXPECT_EQ(bar.grab().toImage(), selection);
+}
+
 // One picture per kind of object: the status bar's group, person and test are
 // the tree's, and the bar draws them.
 TEST(MainStatusBar, UsesTheTreesPictures) {

@@ -1,6 +1,7 @@
 #include "web/link/CKyrHTTP.h"
 
 #include "platform/StringTable.h"
+#include "web/link/RefusalText.h"
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -263,7 +264,7 @@ std::string CKyrHTTP::Request(const std::string& method, const std::string& path
         return {};
     }
     error.clear();
-    if (!CheckStatus(error)) return {};
+    if (!CheckStatus(reply, error)) return {};
     // The reply is text; like the original client's it ends at a zero byte.
     const auto zero = reply.find('\0');
     if (zero != std::string::npos) reply.resize(zero);
@@ -315,13 +316,13 @@ void CKyrHTTP::NoteOutcome(int code) {
 }
 
 // Only 200 and 201 are successes; any other status, 204 included, fails with
-// the response's raw header block (status line first) as the error text.
-bool CKyrHTTP::CheckStatus(std::string& error) {
+// the status in words and the service's own message where its reply `body`
+// has one: the user reads it, so never the raw header block.
+bool CKyrHTTP::CheckStatus(const std::string& body, std::string& error) {
     long status = 0;
     curl_easy_getinfo(Handle(Curl), CURLINFO_RESPONSE_CODE, &status);
     if (status == 200 || status == 201) return true;
-    error = RawHeaders.empty() ? FormatStr(LoadStr(9512), {Server, FormatErrorCode(status)})
-                               : RawHeaders;
+    error = DescribeRefusal(Server, status, RawHeaders.substr(0, RawHeaders.find_first_of("\r\n")), body);
     return false;
 }
 

@@ -49,8 +49,8 @@ public:
 
     // One request. Success: the error text is empty and the reply is the body
     // (cut at its first zero byte; it may be empty). Failure: the reply is empty
-    // and the error text says why (a refused status gives the raw response
-    // headers, starting with the status line). Virtual so tests can stand in a
+    // and the error text says why (a refused status in words, with the
+    // service's own message where it gave one). Virtual so tests can stand in a
     // client that fails in ways a real service cannot provoke.
     virtual std::string Request(const std::string& method, const std::string& path,
                                 const std::string& body, std::string& error);
@@ -78,7 +78,7 @@ private:
     void Close();
     int Perform();
     void NoteOutcome(int code);
-    bool CheckStatus(std::string& error);
+    bool CheckStatus(const std::string& body, std::string& error);
     std::string TransportError(int code) const;
 
     std::string Agent;
@@ -98,6 +98,6 @@ private:
     ReplyBody Reply;                  // body of the request in progress
     WebOutcome Outcome = WebOutcome::NotSent;
     long Status = 0;
-    std::string RawHeaders;           // header block of the last response seen
+    std::string RawHeaders;           // header block of the last response seen (its status line is read)
     char ErrorBuffer[256] = {};       // libcurl's detail of a transport error
 };

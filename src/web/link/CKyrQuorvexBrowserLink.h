@@ -8,6 +8,7 @@
 #include "browser/CKyrBrowserWebLink.h"
 #include "platform/DateTime.h"
 #include "web/link/CKyrNetworkProbe.h"
+#include "web/link/CKyrWebCtrl.h"
 
 #include <chrono>
 #include <functional>
@@ -16,7 +17,6 @@
 
 class CKyrBDataManager;
 class CKyrGroup;
-class CKyrWebCtrl;
 class WebActivity;
 class WebUser;
 
@@ -71,6 +71,8 @@ public:
     void RecordTestInVisit(WebVisit* visit, CKyrCompleteVavovuTest* test) override;
     void CheckVisitEnd(WebVisit* visit) override;
     void SendTestToWebService(CKyrCompleteVavovuTest* test) override;
+    bool IsSending() const override { return Sending; }
+    void CancelSending() override;
     bool IsLinkedToWebService(const CKyrPerson* person) override;
 
     // The activity's results document of one test (CKyrQuorvexBrowserLinkResults.cpp).
@@ -102,6 +104,23 @@ private:
     bool MeasuredPersonIsMember(const CKyrCompleteVavovuTest& test, const WebVisit& visit) const;
     bool NewMeasurementActivity(const WebVisit& visit, const CKyrCompleteVavovuTest& test, WebActivity& activity);
     void TellNotSent(const std::string& why) const;
+    // Says on what the user waits for as long as it lives; then what was said
+    // before comes back (a send that waits further).
+    class WaitShown {
+    public:
+        WaitShown(CKyrQuorvexBrowserLink& link, const std::string& text);
+        ~WaitShown();
+        WaitShown(const WaitShown&) = delete;
+        WaitShown& operator=(const WaitShown&) = delete;
+
+    private:
+        CKyrQuorvexBrowserLink& Link;
+        std::string Before;
+    };
+    void ShowWaiting(const std::string& text);
+    // One send of a stored test to the service, while the user sees that it waits.
+    CKyrWebCtrl::TestSend SendWhileWaiting(const WebVisit& visit, WebActivity& activity, std::string& error,
+                                           bool evenIfThere);
     void KeepVisitOfTest(const WebVisit& visit, const CKyrCompleteVavovuTest& test);
 
     std::chrono::milliseconds ProbeInterval;
@@ -118,5 +137,7 @@ private:
     platform::TDateTime LastImportTime = 0;
     platform::TDateTime EquipmentAskedAt = 0;        // when the equipment was last asked for
     int HandOverPersonId = -1;  // the person whose member's visit was asked for
+    bool Sending = false;       // a stored test is being sent (see IsSending)
+    std::string Waiting;        // what the user is told the program waits for
     std::function<platform::TDateTime()> UtcNow = platform::NowUtc;
 };

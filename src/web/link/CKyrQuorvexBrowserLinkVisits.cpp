@@ -71,6 +71,9 @@ void CKyrQuorvexBrowserLink::LastVisitReceived(const std::string& reply) {
 void CKyrQuorvexBrowserLink::StartMemberVisit(WebUser& member) {
     std::vector<WebTrainingProgram>& programmes = member.GetTrainingPrograms();
     if (programmes.empty()) {
+        // Asked inside the reply's handling, so the window waits for this one
+        // request too: it says on what before it starts.
+        WaitShown shown(*this, platform::FormatStr(LoadStr(9559), {Web->GetServiceName()}));
         std::string error;
         Web->LoadTrainingsForToday(&member, error);  // a failure leaves the list empty
     }
@@ -190,9 +193,12 @@ void CKyrQuorvexBrowserLink::CheckVisitEnd(WebVisit* visit) {
 }
 
 // A stored test goes out as a visit of its own: checked in at the test's
-// time, out two minutes (of real time) later.
+// time, out two minutes (of real time) later. One send at a time; the window
+// answers while it waits, and nothing of the test is read after the first
+// request (it may be reloaded or deleted meanwhile).
 void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) {
     if (!test) return;
+    if (Sending) return platform::ShowMessage(LoadStr(9578));
     DataManager->LoadTestDetails(*test);
     CKyrPerson* person = test->Person ? test->Person : DataManager->FindPerson(test->PersonID);
     CKyrQuorvexLink link;
@@ -204,16 +210,23 @@ void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) 
     WebActivity activity;
     if (!NewMeasurementActivity(visit, *test, activity)) return;
     visit.GetActivities().push_back(activity);
+    const std::string when = platform::FormatDateTime("dd.mm.yyyy hh:nn", test->Created);
+    test = nullptr;
+
+    Sending = true;
+    struct SendEnds {
+        bool& sending;
+        ~SendEnds() { sending = false; }
+    } ends{Sending};
     std::string error;
     using Send = CKyrWebCtrl::TestSend;
-    Send sent = Web->SendVisitWithActivity(visit, activity, error);
+    Send sent = SendWhileWaiting(visit, activity, error, false);
     if (sent == Send::Uncheckable) {
         // Only the user can look on the service for a visit behind a later one.
-        const std::string when = platform::FormatDateTime("dd.mm.yyyy hh:nn", test->Created);
         if (platform::MessageBox(platform::FormatStr(LoadStr(9569), {when}), LoadStr(9570),
                                  platform::MbButtons::YesNo, platform::MbIcon::Warning) != platform::MbResult::Yes)
             return;
-        sent = Web->SendVisitWithActivity(visit, activity, error, true);
+        sent = SendWhileWaiting(visit, activity, error, true);
     }
     switch (sent) {
     case Send::Sent: break;
@@ -224,6 +237,31 @@ void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) 
     case Send::Held: platform::ShowMessage(error); break;
     default: TellNotSent(error); break;
     }
+}
+
+// The status bar names the service and the cursor shows the wait until the
+// service has answered (or not); the outcome is told after.
+CKyrWebCtrl::TestSend CKyrQuorvexBrowserLink::SendWhileWaiting(const WebVisit& visit, WebActivity& activity,
+                                                               std::string& error, bool evenIfThere) {
+    WaitShown shown(*this, platform::FormatStr(LoadStr(9576), {Web->GetServiceName()}));
+    CKyrWebCtrl::UserWait wait(*Web);
+    return Web->SendVisitWithActivity(visit, activity, error, evenIfThere);
+}
+
+CKyrQuorvexBrowserLink::WaitShown::WaitShown(CKyrQuorvexBrowserLink& link, const std::string& text)
+    : Link(link), Before(link.Waiting) {
+    Link.ShowWaiting(text);
+}
+
+CKyrQuorvexBrowserLink::WaitShown::~WaitShown() { Link.ShowWaiting(Before); }
+
+void CKyrQuorvexBrowserLink::ShowWaiting(const std::string& text) {
+    Waiting = text;
+    if (Host.ShowWaiting) Host.ShowWaiting(text);
+}
+
+void CKyrQuorvexBrowserLink::CancelSending() {
+    if (Sending) Web->CancelWaiting();
 }
 
 void CKyrQuorvexBrowserLink::TellNotSent(const std::string& why) const {

@@ -43,6 +43,10 @@ public:
     // back to one already read is noticed.
     int GetListId() const { return ListId; }
     void SetListId(int id) { ListId = id; }
+    // The user waits for this request and is told its outcome by whoever sent
+    // it: a failed write is kept as any other, but the dispatch says nothing.
+    bool IsToldByCaller() const { return ToldByCaller; }
+    void SetToldByCaller(bool told) { ToldByCaller = told; }
 
 private:
     std::string Path;      // below the host, e.g. "mach-api/version/"
@@ -54,4 +58,5 @@ private:
     WebOutcome Outcome = WebOutcome::NotSent;
     long Status = 0;
     int ListId = 0;
+    bool ToldByCaller = false;
 };

@@ -10,7 +10,9 @@
 #include "web/model/WebTrainingProgram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <thread>
 
 using platform::FormatStr;
 using platform::LoadStr;
@@ -47,14 +49,17 @@ CKyrWebCtrl* CKyrWebCtrl::GetInstance() {
 
 CKyrWebCtrl::CKyrWebCtrl(Settings& settings)
     : Config(settings), Window([this](const CKyrWebReport& report) { WndProc(report); }) {
-    Window.SetWakeUp([this] {
-        std::function<void()> wakeUp;
-        {
-            std::lock_guard lock(WakeLock);
-            wakeUp = WakeUp;
-        }
-        if (wakeUp) wakeUp();
-    });
+    Window.SetWakeUp([this] { WakeOwner(); });
+}
+
+// Any thread.
+void CKyrWebCtrl::WakeOwner() {
+    std::function<void()> wakeUp;
+    {
+        std::lock_guard lock(WakeLock);
+        wakeUp = WakeUp;
+    }
+    if (wakeUp) wakeUp();
 }
 
 // By now the browser has disconnected; whatever the worker still holds has no
@@ -72,7 +77,7 @@ void CKyrWebCtrl::SetWakeUp(std::function<void()> wakeUp) {
 bool CKyrWebCtrl::HandleReports() {
     bool handled = false;
     while (Window.Drain()) handled = true;
-    if (StopDeferred && Dispatching == 0) FinishDisconnect();
+    if (StopDeferred && Dispatching == 0 && Serving == 0) FinishDisconnect();
     return handled;
 }
 
@@ -85,11 +90,13 @@ bool CKyrWebCtrl::WaitForReport(std::chrono::milliseconds timeout) {
 // --- Connection -------------------------------------------------------------
 
 bool CKyrWebCtrl::Connect() {
-    // The worker waits for the handler that is running: it cannot be ended here.
-    if (Dispatching > 0) return false;
+    // The worker waits for the handler that is running, or a request is on its
+    // way through the client: neither can be ended here.
+    if (Dispatching > 0 || Serving > 0) return false;
     if (StopDeferred) FinishDisconnect();
     ConnectError.clear();
     Connected = false;
+    WaitCancelled = false;
     Setbacks = 0;
     // A new connection knows nothing of the service yet, as at the start: its
     // first failure takes the link offline and starts the probe.
@@ -117,10 +124,14 @@ void CKyrWebCtrl::Disconnect() {
     OnUsersPage = OnUpdatedUsersPage = OnEquipment = OnVisitStarted = OnLastVisit = nullptr;
     OnUsersDone = OnUpdatedUsersDone = OnOnline = OnOffline = OnUsersFailed = nullptr;
     OnVisitFailed = nullptr;
-    if (Dispatching > 0)
-        StopDeferred = true;  // HandleReports ends the worker once the handler returned
-    else
+    if (Dispatching > 0 || Serving > 0) {
+        // HandleReports ends the worker once the handler returned and the
+        // request the user waits for has ended; that one ends at once.
+        StopDeferred = true;
+        if (Serving > 0 && Http) Http->Abort();
+    } else {
         FinishDisconnect();
+    }
 }
 
 void CKyrWebCtrl::FinishDisconnect() {
@@ -250,6 +261,26 @@ void CKyrWebCtrl::UpdateVisitActivity(const WebActivity& activity) {
 
 // --- Synchronous requests -----------------------------------------------------
 
+namespace {
+
+// The worker's HTTP lock, for the length of one request.
+struct HttpHold {
+    CKyrWebCommunicationThread& worker;
+    explicit HttpHold(CKyrWebCommunicationThread& w) : worker(w) { worker.LockHttp(); }
+    ~HttpHold() { worker.UnlockHttp(); }
+    HttpHold(const HttpHold&) = delete;
+    HttpHold& operator=(const HttpHold&) = delete;
+};
+
+std::string Perform(CKyrHTTP& http, const CKyrWebCommunicationMessage& message, std::string& error) {
+    const std::string& method = message.GetMethod();
+    return method == "GET"    ? http.Get(message.GetPath(), error)
+           : method == "POST" ? http.Post(message.GetPath(), message.GetBody(), error)
+                              : http.Put(message.GetPath(), message.GetBody(), error);
+}
+
+}  // namespace
+
 std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message) {
     std::string error;
     return SendNow(message, error);
@@ -260,7 +291,7 @@ std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message, std
     if (outcome) *outcome = WebOutcome::NotSent;
     if (status) *status = 0;
     CKyrWebCommunicationThread* worker = CommunicationThread.get();  // changed on this thread only
-    if (!worker || !worker->GetHttp()) {
+    if (!worker || !worker->GetHttp() || StopDeferred) {
         error = LoadStr(9507);
         return {};
     }
@@ -269,19 +300,73 @@ std::string CKyrWebCtrl::SendNow(const CKyrWebCommunicationMessage& message, std
         error = FormatStr(LoadStr(9509), {method});
         return {};
     }
-    struct HttpHold {
-        CKyrWebCommunicationThread* w;
-        ~HttpHold() { w->UnlockHttp(); }
-    };
-    worker->LockHttp();
-    HttpHold hold{worker};
+    if (WaitCancelled) {
+        error = LoadStr(9579);
+        return {};
+    }
+    if (UserWaits > 0 && Dispatching == 0 && WaitForRequest)
+        return SendWhileServing(*worker, message, error, outcome, status);
+    HttpHold hold(*worker);
     CKyrHTTP& http = *worker->GetHttp();
-    const std::string reply = method == "GET"    ? http.Get(message.GetPath(), error)
-                              : method == "POST" ? http.Post(message.GetPath(), message.GetBody(), error)
-                                                 : http.Put(message.GetPath(), message.GetBody(), error);
+    const std::string reply = Perform(http, message, error);
     if (outcome) *outcome = http.GetOutcome();
     if (status) *status = http.GetStatus();
     return reply;
+}
+
+// The request runs on a thread of its own, after the worker's request in
+// progress (the HTTP lock), while the owner's thread keeps handling its
+// events: the window answers however long the service takes. Worker and
+// client are not ended before the request has (Disconnect defers, Connect
+// refuses), and the thread has ended before this returns.
+std::string CKyrWebCtrl::SendWhileServing(CKyrWebCommunicationThread& worker, const CKyrWebCommunicationMessage& message,
+                                          std::string& error, WebOutcome* outcome, long* status) {
+    struct Result {
+        std::string reply, error;
+        WebOutcome outcome = WebOutcome::NotSent;
+        long status = 0;
+        std::atomic<bool> done{false};
+    } result;
+    struct Served {  // also when the waiter throws: the thread uses what lives here
+        int& serving;
+        std::thread thread;
+        ~Served() {
+            if (thread.joinable()) thread.join();
+            --serving;
+        }
+    } served{++Serving, {}};
+    served.thread = std::thread([&] {
+        try {
+            HttpHold hold(worker);
+            CKyrHTTP& http = *worker.GetHttp();
+            result.reply = Perform(http, message, result.error);
+            result.outcome = http.GetOutcome();
+            result.status = http.GetStatus();
+        } catch (const std::exception& e) {
+            result.error = FormatStr(LoadStr(9511), {e.what()});
+            result.outcome = WebOutcome::Unknown;
+        } catch (...) {
+            result.error = FormatStr(LoadStr(9511), {"?"});
+            result.outcome = WebOutcome::Unknown;
+        }
+        result.done = true;
+        WakeOwner();
+    });
+    WaitForRequest([&] { return result.done.load(); });
+    served.thread.join();
+    const bool lost = result.outcome == WebOutcome::NotSent || result.outcome == WebOutcome::Unknown;
+    if (WaitCancelled && lost && !result.error.empty()) result.error = LoadStr(9579);
+    if (StopDeferred && Serving == 1 && Dispatching == 0) WakeOwner();  // HandleReports ends the worker
+    error = result.error;
+    if (outcome) *outcome = result.outcome;
+    if (status) *status = result.status;
+    return result.reply;
+}
+
+// The program is closing: nothing more goes out for the command that waits.
+void CKyrWebCtrl::CancelWaiting() {
+    WaitCancelled = true;
+    if (Serving > 0 && Http) Http->Abort();
 }
 
 bool CKyrWebCtrl::LoadTrainingsForToday(WebUser* member, std::string& error) {

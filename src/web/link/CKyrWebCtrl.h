@@ -118,7 +118,35 @@ public:
     // False when there is no worker (not connected): the message is dropped.
     bool Enqueue(const CKyrWebCommunicationMessage& message);
 
-    // --- synchronous requests (block until the reply)
+    // --- synchronous requests (the caller gets the reply)
+    // How the owner's thread waits for a request the user waits for: it goes
+    // on handling its events (the window answers) and returns once `finished`
+    // holds; the wake-up hook is called whenever `finished` may have come
+    // true. Without one the owner's thread blocks until the reply.
+    using Waiter = std::function<void(const std::function<bool()>& finished)>;
+    void SetWaiter(Waiter waiter) { WaitForRequest = std::move(waiter); }
+    // Marks a command the user started and waits for (a stored test being
+    // sent). While one lives, its synchronous requests run on a thread of
+    // their own and the owner's thread waits through the waiter; the worker
+    // and the client stay until they have ended. A request made inside a
+    // reply's handling still blocks: the worker waits for that handling.
+    class UserWait {
+    public:
+        explicit UserWait(CKyrWebCtrl& web) : Web(web) { ++Web.UserWaits; }
+        ~UserWait() { --Web.UserWaits; }
+        UserWait(const UserWait&) = delete;
+        UserWait& operator=(const UserWait&) = delete;
+
+    private:
+        CKyrWebCtrl& Web;
+    };
+    // The program is closing: the request a waiting command has on its way
+    // ends at once (with the worker's, as a disconnect ends it), and so does
+    // any it would still make; whether the service carried it out is then not
+    // known. Until the next Connect.
+    void CancelWaiting();
+    // The service as the user knows it: its address from the settings.
+    std::string GetServiceName() const { return Address.ToText(); }
     std::string SendNow(const CKyrWebCommunicationMessage& message);
     // `outcome`, when given, tells whether a failed request may have been
     // carried out; `status` the status of a refused one.
@@ -240,6 +268,9 @@ private:
     bool HasEquipmentRecord() const;
     void StopWorker();
     void FinishDisconnect();
+    std::string SendWhileServing(CKyrWebCommunicationThread& worker, const CKyrWebCommunicationMessage& message,
+                                 std::string& error, WebOutcome* outcome, long* status);
+    void WakeOwner();
 
     Settings& Config;
     std::unique_ptr<CKyrHTTP> Http;
@@ -264,7 +295,11 @@ private:
     int EquipmentRequests = 0;        // equipment requests not answered yet
     std::map<int, std::set<std::string>> PagesRead;  // paths of each list's pages so far
     int Dispatching = 0;              // depth of reply handling on the owner's thread
-    bool StopDeferred = false;        // a Disconnect inside a handler, carried out after it
+    bool StopDeferred = false;        // a Disconnect inside a handler or a request, carried out after it
+    int UserWaits = 0;                // commands the user waits for (UserWait)
+    int Serving = 0;                  // requests on their own thread, the owner serving events meanwhile
+    bool WaitCancelled = false;       // see CancelWaiting
+    Waiter WaitForRequest;
     std::function<platform::TDateTime()> UtcNow = platform::NowUtc;
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;

@@ -6,6 +6,7 @@
 #include "db/CKyrBDataManager.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "web/link/RefusalText.h"
 #include "web/model/WebModelError.h"
 
 #include <algorithm>
@@ -50,8 +51,6 @@ bool RefusedAsInvalid(const CKyrWebCommunicationMessage& request) {
     return request.GetOutcome() == WebOutcome::Refused && status >= 400 && status < 500 && status != 401 &&
            status != 408 && status != 429;
 }
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 // The visit a pending create belongs to, -1 when the body names none.
 int VisitInBody(const std::string& body) { return NumberInBody(body, "visit"); }
@@ -101,7 +100,8 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
 // A write (or the check before a create) that failed waits in the store; one
 // whose answer was lost waits there until the service could have carried it
 // out. One the service refused as invalid stays there too, but is not sent
-// again in this session, and the user is told once.
+// again in this session, and the user is told once, in words (unless the user
+// waits for the write and is told by its sender).
 void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error) {
     std::string key = request.GetPendingKey();
     if (key.empty() && request.GetType() != GET_VISIT) key = StorePending(request);
@@ -109,8 +109,10 @@ void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const 
     if (!key.empty() && !RefusedAsInvalid(request) &&
         (request.GetType() == CREATE_VISIT_ACTIVITY || request.GetType() == UPDATE_VISIT_ACTIVITY))
         HoldEndsBack(VisitInBody(request.GetBody()));
-    if (key.empty() || !RefusedAsInvalid(request) || !Refused.insert(key).second) return;
-    platform::ShowNotice(FormatStr(LoadStr(9530), {key, FirstLine(error)}));
+    if (key.empty() || !RefusedAsInvalid(request) || !Refused.insert(key).second || request.IsToldByCaller()) return;
+    std::string body = request.GetBody();  // a check before a create has none: the store holds the write
+    if (DataManager && DataManager->NetworkSendCache.count(key)) body = DataManager->NetworkSendCache.at(key).GetValue();
+    platform::ShowNotice(FormatStr(LoadStr(9530), {DescribePendingWrite(key, body), error}));
 }
 
 // A resend the service took: its item goes, unless a newer write of the same

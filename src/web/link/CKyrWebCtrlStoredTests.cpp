@@ -73,6 +73,10 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, 
 
 // Creates the visit of a stored test; `made` as the service answered it.
 WebOutcome CKyrWebCtrl::PostVisit(const WebVisit& visit, WebVisit& made, std::string& error) {
+    if (!HasEquipmentRecord()) {  // the link went down while the look before it waited
+        error = LoadStr(9526);
+        return WebOutcome::NotSent;
+    }
     WebVisit copy = visit;
     copy.GetActivities().clear();
     copy.SetComments("Visit ended with Nimbara Software");
@@ -126,6 +130,7 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActiv
     }
     CKyrWebCommunicationMessage failed = create;
     failed.SetOutcome(outcome, status);
+    failed.SetToldByCaller(true);  // the user waits for this send and reads its outcome once
     WndProc(CKyrWebReport{WM_WEB_FAILURE, failed, error});  // kept and sent again as a queued write would be
     // One refused as invalid stays in the store but does not go by itself.
     const std::vector<NetworkCacheItem> kept = PendingWritesOf(activity);

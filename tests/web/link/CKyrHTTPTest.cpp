@@ -126,40 +126,51 @@ TEST_F(CKyrHTTPTest, ThePagesOfAMemberListAreFollowedWithTheirQueryUnchanged) {
 
 struct StatusCase {
     int status;
-    const char* statusLine;
+    const char* words;  // code and reason phrase
+    int meaning;        // the string table's text of what it means
 };
 
 class CKyrHTTPStatusTest : public CKyrHTTPTest, public testing::WithParamInterface<StatusCase> {};
 
-// Only 200 and 201 succeed; every other answer is a failure whose text is the
-// raw response header, status line first. A redirect is not followed.
-TEST_P(CKyrHTTPStatusTest, AnyOtherStatusIsAFailureWithTheResponseHeader) {
+// Only 200 and 201 succeed; every other answer is a failure whose text the
+// user can read: the status with its reason phrase and what it means, and the
+// service's own message ("fault"), never the raw response header. A redirect
+// is not followed.
+TEST_P(CKyrHTTPStatusTest, AnyOtherStatusIsAFailureInWords) {
     auto http = OpenClient();
     std::string error;
     const std::string reply =
         http->Get(Tagged("mach-api/version/?status=" + std::to_string(GetParam().status)), error);
 
     EXPECT_EQ(reply, "");
-    EXPECT_TRUE(error.starts_with(GetParam().statusLine)) << error;
-    EXPECT_NE(error.find("\r\nServer: QuorvexTest"), std::string::npos) << error;
+    const std::string words = std::string(GetParam().words) + " (" + LoadStr(GetParam().meaning) + ")";
+    const std::string expected = GetParam().status == 204
+                                     ? FormatStr(LoadStr(9512), {"localhost", words})
+                                     : FormatStr(LoadStr(9580), {"localhost", words, "fault"});
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(error.find("HTTP/1.1"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Server:"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\r'), std::string::npos) << error;
     EXPECT_EQ(service.Answered(tag).size(), 1u);  // no redirect followed, nothing retried
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, CKyrHTTPStatusTest,
-                         testing::Values(StatusCase{204, "HTTP/1.1 204 No Content\r\n"},
-                                         StatusCase{301, "HTTP/1.1 301 Moved Permanently\r\n"},
-                                         StatusCase{401, "HTTP/1.1 401 Unauthorized\r\n"},
-                                         StatusCase{404, "HTTP/1.1 404 Not Found\r\n"},
-                                         StatusCase{500, "HTTP/1.1 500 Internal Server Error\r\n"}),
+                         testing::Values(StatusCase{204, "204 No Content", 9581},
+                                         StatusCase{301, "301 Moved Permanently", 9582},
+                                         StatusCase{401, "401 Unauthorized", 9584},
+                                         StatusCase{404, "404 Not Found", 9586},
+                                         StatusCase{500, "500 Internal Server Error", 9592}),
                          [](const auto& info) { return std::to_string(info.param.status); });
 
+// A wrong password: the service's challenge in words, with its own message.
 TEST_F(CKyrHTTPTest, AWrongPasswordGivesTheChallengesFailure) {
     auto http = Client();
     http->SetPassword("not the password");
     ASSERT_TRUE(http->Open());
     std::string error;
     EXPECT_EQ(http->Get(Tagged("mach-api/version/"), error), "");
-    EXPECT_TRUE(error.starts_with("HTTP/1.1 401 Unauthorized\r\n")) << error;
+    EXPECT_EQ(error, FormatStr(LoadStr(9580), {"localhost", "401 Unauthorized (" + LoadStr(9584) + ")",
+                                               "Authentication credentials were not provided."}));
     EXPECT_TRUE(service.Answered(tag).empty());
 }
 

@@ -137,13 +137,14 @@ TEST_F(CKyrWebCommunicationThreadTest, AFailureIsReportedWithItsErrorTextAndNoRe
 
     EXPECT_EQ(reports[0].message, WM_WEB_FAILURE);
     EXPECT_EQ(reports[0].response, "");
-    EXPECT_TRUE(reports[0].error.starts_with("HTTP/1.1 404 Not Found\r\n")) << reports[0].error;
+    EXPECT_EQ(reports[0].error, platform::FormatStr(LoadStr(9580), {service.Host(), "404 Not Found (" + LoadStr(9586) + ")", "fault"}));
     EXPECT_EQ(reports[1].message, WM_WEB_FAILURE);  // a method the link does not speak
     EXPECT_EQ(reports[1].error, platform::FormatStr(LoadStr(9509), {"DELETE"}));
     EXPECT_EQ(reports[2].message, WM_WEB_FAILURE);
     EXPECT_EQ(reports[2].type, 8);
     EXPECT_EQ(reports[2].body, R"({"visit":1})");  // what the owner keeps for a later resend
-    EXPECT_TRUE(reports[2].error.starts_with("HTTP/1.1 500 ")) << reports[2].error;
+    EXPECT_EQ(reports[2].error,
+              platform::FormatStr(LoadStr(9580), {service.Host(), "500 Internal Server Error (" + LoadStr(9592) + ")", "fault"}));
 }
 
 // An exception in the client fails only its own request: the HTTP lock is

@@ -244,6 +244,42 @@ TEST_F(WebCtrlTest, DisconnectInsideAHandlerEndsTheWorkerAfterIt) {
     EXPECT_EQ(Count("GET mach-api/version/"), 0u);
 }
 
+// A request the user waits for runs while the owner's thread serves its
+// events. A disconnect then (the last window of the program going) ends the
+// request at once, as the answer lost; the client it runs on is freed only
+// after it, and the link connects again as usual.
+TEST_F(WebCtrlTest, ADisconnectWhileTheUserWaitsEndsTheRequestAndFreesTheClientAfterIt) {
+    auto web = Connected();
+    Fault("GET", "/mach-api/version/", "hold=version", 1);
+    int rounds = 0;
+    web->SetWaiter([&](const std::function<bool()>& finished) {
+        while (!finished()) {
+            if (++rounds == 1) {
+                EXPECT_TRUE(service.WaitForHeld(user, 1));
+                web->Disconnect();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::string error;
+    WebOutcome outcome = WebOutcome::Answered;
+    {
+        CKyrWebCtrl::UserWait wait(*web);
+        EXPECT_EQ(web->SendNow({GET_VERSION, "GET", "mach-api/version/", ""}, error, &outcome), "");
+    }
+    EXPECT_GE(rounds, 1);
+    EXPECT_EQ(error, FormatStr(LoadStr(9513), {"localhost"}));
+    EXPECT_EQ(outcome, WebOutcome::Unknown);
+    EXPECT_FALSE(web->IsConnected());
+    web->HandleReports();  // the worker ends now
+    EXPECT_EQ(web->SendNow({GET_VERSION, "GET", "mach-api/version/", ""}, error), "");
+    EXPECT_EQ(error, LoadStr(9507));
+    Control("/control/release?gate=version", user);
+    ASSERT_TRUE(web->Connect()) << web->GetConnectError();
+    EXPECT_NE(web->SendNow({GET_VERSION, "GET", "mach-api/version/", ""}, error), "");
+    EXPECT_EQ(error, "");
+}
+
 TEST_F(WebCtrlTest, SynchronousRequestsLeaveTheOnlineStateAlone) {
     auto web = Connected();
     WebUser member;
@@ -255,7 +291,7 @@ TEST_F(WebCtrlTest, SynchronousRequestsLeaveTheOnlineStateAlone) {
     const std::string reply =
         web->SendNow({GET_VERSION, "GET", "mach-api/version/?status=500", ""}, error);
     EXPECT_EQ(reply, "");
-    EXPECT_TRUE(error.starts_with("HTTP/1.1 500"));
+    EXPECT_EQ(error, FormatStr(LoadStr(9580), {"localhost", "500 Internal Server Error (" + LoadStr(9592) + ")", "fault"}));
     EXPECT_TRUE(web->IsOnline());
 }
 

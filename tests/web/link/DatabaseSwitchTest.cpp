@@ -35,12 +35,7 @@ class DatabaseSwitchTest : public WebCtrlTest {
 protected:
     DatabaseSwitchTest() {
         App();
-        program.QuorvexAddress = settings->QuorvexAddress;
-        program.QuorvexUsername = settings->QuorvexUsername;
-        program.QuorvexPassword = settings->QuorvexPassword;
-        program.QuorvexCAFile = settings->QuorvexCAFile;
-        program.QuorvexJoinedCheckDate.clear();
-        program.QuorvexImportInterval = 180;
+        UseAccountIn(program);
         std::filesystem::create_directories(dir / "first");
         program.SetDatabasePath((dir / "first" / "kyr.s3db").string());
     }

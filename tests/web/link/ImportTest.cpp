@@ -340,7 +340,7 @@ TEST_F(LinkTest, AnOpenMessageOfTheLinkDoesNotStopTheNextImport) {
              Fault("PUT", "/mach-api/visits_activities/44/", "status=400");
              web.UpdateVisitActivity(refused);
          },
-         FormatStr(LoadStr(9530), {"update_visit_activity:44", ""})},
+         FormatStr(LoadStr(9530).substr(0, LoadStr(9530).rfind("%s")), {LoadStr(9599)})},
         {"an unreadable equipment reply",
          [&] {
              Fault("GET", "/mach-api/equipments/", "html", 1);

@@ -4,6 +4,7 @@
 #include "WebCtrlFixture.h"
 
 #include "db/DbTestSupport.h"
+#include "platform/StringTable.h"
 #include "web/link/CKyrNetworkProbe.h"
 #include "web/link/CKyrQuorvexBrowserLink.h"
 
@@ -366,11 +367,13 @@ TEST_F(OfflineTest, AnEndWaitsBehindAnUpdateOfItsVisitThatFailsAgain) {
 }
 
 // A write the service refuses as invalid (400) while its version check
-// succeeds: it is sent once, the user is told once, it stays stored, and the
-// other writes go out; no storm of requests follows.
+// succeeds: it is sent once, the user is told once, in words (what was
+// refused and why, not the program's key for it nor the reply's headers), it
+// stays stored, and the other writes go out; no storm of requests follows.
 TEST_F(OfflineTest, AWriteRefusedAsInvalidIsKeptAndNotSentAgain) {
     Fault("PUT", "/mach-api/visits/9001/", "status=400");
-    NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1})");
+    NetworkCacheItem end =
+        NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1,"login":"2024-03-10T07:00:00.000Z"})");
     ASSERT_TRUE(manager->PutNetworkSendItem(end));
     NetworkCacheItem update = NetworkCacheItem::Make("update_visit_activity:44", R"({"id":44,"status":"F"})");
     ASSERT_TRUE(manager->PutNetworkSendItem(update));
@@ -385,8 +388,14 @@ TEST_F(OfflineTest, AWriteRefusedAsInvalidIsKeptAndNotSentAgain) {
     // Besides: the fault set, the equipment, its offered activities and the import's three pages.
     EXPECT_LE(Wire().size(), 10u) << testing::PrintToString(Wire());
     ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
-    EXPECT_NE(messages.recorder->texts[0].find("end_visit:9001"), std::string::npos);
-    EXPECT_NE(messages.recorder->texts[0].find("400"), std::string::npos);
+    auto& h = DateTimeHelper::GetInstance();
+    const std::string login =
+        platform::FormatDateTime("dd.mm.yyyy hh:nn", h.UtcToLocal(h.ParseIsoDateTime("2024-03-10T07:00:00")));
+    const std::string why =
+        platform::FormatStr(platform::LoadStr(9580), {"localhost", "400 Bad Request (" + platform::LoadStr(9583) + ")", "fault"});
+    EXPECT_EQ(messages.recorder->texts[0],
+              platform::FormatStr(platform::LoadStr(9530), {platform::FormatStr(platform::LoadStr(9596), {login}), why}));
+    EXPECT_EQ(messages.recorder->texts[0].find("end_visit"), std::string::npos);
     EXPECT_EQ(Peer().Query("SELECT Key FROM NetworkSendCache"), "end_visit:9001");
     link.Disconnect();
 }

@@ -58,6 +58,19 @@ public:
         });
     }
 
+    // How many requests made as `user` came to a gate ("hold=" fault) so far.
+    std::size_t HeldFrom(const std::string& user) const {
+        return Entries([&](const nlohmann::json& e) { return e["event"] == "held" && e["user"] == user; }).size();
+    }
+    // Waits (up to a generous limit) until `count` requests of `user` are held at a gate.
+    bool WaitForHeld(const std::string& user, std::size_t count) const {
+        for (int i = 0; i < 1000; ++i) {
+            if (HeldFrom(user) >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
 private:
     // The complete lines of the log that `wanted` picks, in order.
     std::vector<nlohmann::json> Entries(const std::function<bool(const nlohmann::json&)>& wanted) const {

@@ -33,6 +33,9 @@ protected:
             offered = rows;
             return choice;
         };
+        host.ShowWaiting = [this](const std::string& text) {
+            waits.push_back({text, Count("GET mach-api/trainings/?userid=2&fortoday=1")});
+        };
         link.SetHost(host);
     }
 
@@ -79,19 +82,25 @@ protected:
         web.SetAnswerTimeout(timeout);
         now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
         UseClock();
-        ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-        ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+        ASSERT_NO_FATAL_FAILURE(ReadyToSend());
         Control("/control/visit?userid=3&created=1");
     }
     nlohmann::json LastVisitOfMember3() { return WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user); }
     // The text of message `id` up to its first "%s".
     static std::string Head(int id) { return platform::LoadStr(id).substr(0, platform::LoadStr(id).find("%s")); }
+    // Connected, with this machine's offers loaded: stored tests can be sent.
+    void ReadyToSend() {
+        ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+        ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    }
 
     platform::TDateTime now = 0;
     CKyrCompleteVavovuTest test;
     std::vector<int> measured, measuredWithoutVisit;
     std::vector<TrainingProgramRow> offered;
     int choice = -1;
+    // What the status bar was told, with the trainings requests made by then.
+    std::vector<std::pair<std::string, std::size_t>> waits;
 };
 
 TEST_F(VisitTest, AVisitOpened1h59AgoTakesTheTestInItsOpenActivity) {
@@ -163,6 +172,10 @@ TEST_F(VisitTest, TheChosenTrainingProgrammeGoesWithTheNewVisit) {
     EXPECT_EQ(offered[1].Name, "Rücken");
     EXPECT_FALSE(offered[1].OfferedHere);
     EXPECT_EQ(BodyOf("POST mach-api/visits/")["training_program"], 72);
+    // The window waits for the programmes: the status bar said on what before they were asked.
+    const std::string name = "localhost:" + std::to_string(service.Port("good"));
+    EXPECT_EQ(waits, (std::vector<std::pair<std::string, std::size_t>>{
+                         {platform::FormatStr(platform::LoadStr(9559), {name}), 0u}, {"", 1u}}));
 
     choice = -1;
     measured.clear();
@@ -191,21 +204,19 @@ TEST_F(VisitTest, ATestOfAnotherPersonIsNotRecordedInTheVisit) {
 
 // A stored test goes out as a visit of its own, two minutes long.
 TEST_F(VisitTest, AStoredTestIsSentAsAVisitOfItsOwn) {
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
-    CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
-    made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
-    CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+    ASSERT_NO_FATAL_FAILURE(ReadyToSend());
+    CKyrCompleteVavovuTest* stored = StoredTest(3, 45);
     ASSERT_NE(stored, nullptr);
+    const platform::TDateTime created = stored->Created;
     link.SendTestToWebService(stored);
     const nlohmann::json visit = BodyOf("POST mach-api/visits/");
     EXPECT_EQ(visit["user"], 3);
-    EXPECT_EQ(visit["login"], UtcText(made.Created));
-    EXPECT_EQ(visit["logout"], UtcText(made.Created + 2 * kMinute));
+    EXPECT_EQ(visit["login"], UtcText(created));
+    EXPECT_EQ(visit["logout"], UtcText(created + 2 * kMinute));
     ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
     const nlohmann::json activity = BodyOf("POST mach-api/visits_activities/");
     EXPECT_EQ(activity["status"], "F");
-    EXPECT_EQ(activity["start_time"], UtcText(made.Created));
+    EXPECT_EQ(activity["start_time"], UtcText(created));
     EXPECT_EQ(activity["results"]["weight_in_test"], 72.5);
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
 }
@@ -234,6 +245,34 @@ TEST_F(VisitTest, AStoredTestThatCannotBeSentIsReported) {
     EXPECT_EQ(messages.recorder->texts[0],
               platform::FormatStr(platform::LoadStr(9563), {platform::LoadStr(9526)}));
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+}
+
+// A stored test whose measurement the service refuses as invalid (400) after
+// its visit was made: one failure, one message. The user reads that the test
+// was not sent and why, in words (the status with what it means and the
+// service's own message), neither the reply's headers nor the program's key
+// for the write it keeps.
+TEST_F(VisitTest, ARefusedMeasurementGivesOneMessageInWords) {
+    ASSERT_NO_FATAL_FAILURE(ReadyToSend());
+    CKyrCompleteVavovuTest* stored = StoredTest(3, 45);
+    ASSERT_NE(stored, nullptr);
+    Fault("POST", "/mach-api/visits_activities/", "status=400");
+
+    link.SendTestToWebService(stored);
+    Idle();
+    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    const std::string why = platform::FormatStr(
+        platform::LoadStr(9580), {"localhost", "400 Bad Request (" + platform::LoadStr(9583) + ")", "fault"});
+    EXPECT_EQ(messages.recorder->texts[0], platform::FormatStr(platform::LoadStr(9563), {why}));
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+
+    // Sent again in this session: refused again, told once again, the same way.
+    link.SendTestToWebService(stored);
+    Idle();
+    ASSERT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(messages.recorder->texts[1], messages.recorder->texts[0]);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
 }
 
 // The service created the visit of a stored test, but its answer was lost:
@@ -294,8 +333,7 @@ TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
 // writes again the visit holds the measurement once, and a further send adds
 // nothing and says nothing.
 TEST_F(VisitTest, TwoSendsWithAFailingMeasurementBecomeOneMeasurement) {
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(ReadyToSend());
     Control("/control/visit?userid=3&created=1");
     CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
     made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
@@ -392,8 +430,7 @@ TEST_F(VisitTest, ATestOlderThanTheMembersLastVisitGetsNoSecondVisitUnasked) {
 // A test whose visit was deleted on the service since it was sent goes again
 // as a visit of its own; while the service cannot be asked, nothing is sent.
 TEST_F(VisitTest, ATestWhoseVisitWasDeletedOnTheServiceIsSentAgain) {
-    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(ReadyToSend());
     CKyrCompleteVavovuTest made = MakeTest(ImportedPerson(3).ID);
     made.Created = platform::EncodeDateTime(2024, 6, 1, 17, 45, 0);
     CKyrCompleteVavovuTest* stored = manager->AddTest(made);

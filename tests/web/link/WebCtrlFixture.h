@@ -55,6 +55,17 @@ protected:
 
     void UsePort(int port) { settings->QuorvexAddress = "localhost:" + std::to_string(port); }
 
+    // `program` (the settings the web link reads) takes this test's account,
+    // with no import made yet and one every three minutes.
+    void UseAccountIn(Settings& program) const {
+        program.QuorvexAddress = settings->QuorvexAddress;
+        program.QuorvexUsername = settings->QuorvexUsername;
+        program.QuorvexPassword = settings->QuorvexPassword;
+        program.QuorvexCAFile = settings->QuorvexCAFile;
+        program.QuorvexJoinedCheckDate.clear();
+        program.QuorvexImportInterval = 180;
+    }
+
     std::unique_ptr<CKyrBDataManager> OpenManager() {
         std::vector<std::uint8_t> key;
         Settings::GetInstance().GetDatabaseKey(key);

@@ -57,11 +57,17 @@ Per account (the user name with its suffix), so tests side by side keep apart:
                                       hold       as a busy service: carried out (and
                                                  seen by other requests) only when the
                                                  test releases it, then answered
+                                      hold=G     held on arrival (logged as "held") until
+                                                 the test opens gate G, then answered
+                                                 as usual; a slow service whose pace
+                                                 the test sets, not the clock
                                       html, empty  status 200 with that body
                                       cut        status 200, the body cut short
                                       endless    status 200, a body that never ends
   GET /control/fault?clear=1          the account's faults end
-  GET /control/release                the account's held requests are carried out
+  GET /control/release                the account's held requests (hold) are carried out
+  GET /control/release?gate=G         opens the account's gate G (also before a
+                                      request comes to it)
 The account's visits keep the activities created in them; GET
 /mach-api/visits/N/ answers visit N with them.
 
@@ -197,6 +203,8 @@ LOG_LOCK = threading.Lock()
 NEXT_ID = [10000]
 DROPPED = set()  # paths whose first arrival went unanswered
 HELD = {}  # per account: the events its held requests wait for
+GATES = {}  # (user, gate): threading.Event, set when the test opens it
+GATE_LIMIT = 300  # seconds a held request waits at most, should the test never open its gate
 
 
 def new_id():
@@ -264,11 +272,19 @@ def hold(user):
     released.wait(600)
 
 
+def gate_of(user, name):
+    with LOG_LOCK:
+        return GATES.setdefault((user, name), threading.Event())
+
+
 def control_account(path, query, user):
     if path == "/control/release":
-        with LOG_LOCK:
-            for released in HELD.pop(user, []):
-                released.set()
+        if "gate" in query:
+            gate_of(user, query["gate"]).set()
+        else:
+            with LOG_LOCK:
+                for released in HELD.pop(user, []):
+                    released.set()
     elif path == "/control/fault":
         with LOG_LOCK:
             if "clear" in query:
@@ -425,6 +441,10 @@ class Handler(BaseHTTPRequestHandler):
             self.server.log({"event": "held", "listener": self.server.name, "path": self.path})
             hold(user)
             self.server.log({"event": "carried_out", "listener": self.server.name, "path": self.path})
+        if fault and fault.startswith("hold="):
+            self.server.log({"event": "held", "listener": self.server.name, "path": self.path, "user": user})
+            gate_of(user, fault[len("hold="):]).wait(GATE_LIMIT)
+            fault = query.get("body")
         if fault and fault.startswith("status="):
             query["status"] = fault[len("status="):]
         if fault in ("html", "empty"):
