@@ -55,6 +55,7 @@ std::string FileUri(const std::string& path) {
 int ReadHeader(const std::string& name, int flags, const char* fileSystem, const CKyrDatabase_BDE::KeyBytes& key,
                std::string& reason) {
     sqlite3* probe = nullptr;
+    db::BeginEngineCall();
     int rc = sqlite3_open_v2(name.c_str(), &probe, SQLITE_OPEN_READONLY | flags,
                              fileSystem ? fileSystem : db::WatchedFileSystem());
     if (rc == SQLITE_OK) {
@@ -63,9 +64,10 @@ int ReadHeader(const std::string& name, int flags, const char* fileSystem, const
         if (key) sqlite3_key(probe, key->empty() ? static_cast<const void*>(&kEmpty) : key->data(),
                              static_cast<int>(key->size()));
         sqlite3_busy_handler(probe, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
+        db::BeginEngineCall();
         rc = sqlite3_exec(probe, "PRAGMA schema_version;", nullptr, nullptr, nullptr);
     }
-    reason = probe ? sqlite3_errmsg(probe) : sqlite3_errstr(rc);
+    reason = probe ? db::EngineErrorText(probe) : sqlite3_errstr(rc);
     if (probe && rc != SQLITE_OK) rc = sqlite3_extended_errcode(probe);
     sqlite3_close(probe);
     return rc;
@@ -162,6 +164,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     NoteError(SQLITE_OK, {});
     // Through the watched file system, so that a write the system refuses is
     // told with its file and its reason, and no odd journal or WAL is waited on.
+    db::BeginEngineCall();
     if (const int rc = sqlite3_open_v2(path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                        db::WatchedFileSystem());
         rc != SQLITE_OK) {
@@ -317,6 +320,7 @@ bool CKyrDatabase_BDE::Rekey(const std::uint8_t* bytes, int length) {
         return false;
     }
     if (length < 0 || (!bytes && length != 0)) return false;
+    db::BeginEngineCall();
     const int rc = sqlite3_rekey(Handle, bytes, bytes ? length : 0);
     if (rc != SQLITE_OK) {
         NoteError(rc, db::EngineErrorText(Handle));

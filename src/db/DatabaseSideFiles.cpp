@@ -87,8 +87,13 @@ int DatabaseSideFiles::OpenForReading(const std::string& path, std::string& reas
 
 // The engine opens a journal or WAL to read it without O_NONBLOCK: looked at
 // first, anything but a regular file is refused.
-bool DatabaseSideFiles::RefusedSideFile(const char* name, int flags) {
-    if (!name || !(flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) return false;
+std::string DatabaseSideFiles::RefusedSideFile(const char* name, int flags) {
+    if (!name || !(flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) return {};
     struct stat st {};
-    return ::lstat(name, &st) == 0 && !S_ISREG(st.st_mode);
+    if (::lstat(name, &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return NoRegularFile(name, st.st_mode);
+}
+
+std::string DatabaseSideFiles::NamesASuperJournal(const std::string& journal, const std::string& named) {
+    return FormatStr(LoadStr(9880), {journal, named});
 }

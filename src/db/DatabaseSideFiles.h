@@ -24,11 +24,17 @@ int OpenForReading(const std::string& path, std::string& reason);
 // The file at `path`, one of the database's, cannot be read: why, naming it.
 std::string Unreadable(const std::string& path, int error);
 
-// True when the engine is about to open, as the journal or WAL named `name`
-// (`flags` as the engine passes them), something that is no regular file.
-// The program's file layer refuses such an open as a file that cannot be
-// opened, so a FIFO made while a file is open fails the statement that meets
-// it rather than hanging it.
-bool RefusedSideFile(const char* name, int flags);
+// Why the engine may not open, as the journal or WAL named `name` (`flags` as
+// the engine passes them), what lies there: it is no regular file, told as
+// at the start, naming it. Empty when it is a regular file, or missing. The
+// program's file layer refuses such an open as a file that cannot be opened,
+// so a FIFO made while a file is open fails the statement that meets it
+// rather than hanging it.
+std::string RefusedSideFile(const char* name, int flags);
+
+// The journal at `journal` names `named` as the super-journal of a
+// transaction over several databases, which this program never writes: why
+// it is not played back, naming both.
+std::string NamesASuperJournal(const std::string& journal, const std::string& named);
 
 }  // namespace DatabaseSideFiles

@@ -37,6 +37,7 @@ thread_local std::vector<std::string> heldReports;
 
 SqlStatement::SqlStatement(sqlite3* handle, const std::string& sql, Reuse reuse) : handle_(handle) {
     if (!handle_) return;
+    BeginEngineCall();  // compiling reads the schema, which may meet a journal
     if (reuse == Reuse::Yes) {
         std::lock_guard lock(keptMutex);
         const auto key = std::make_pair(handle_, sql);
@@ -104,14 +105,20 @@ bool BelongsTo(sqlite3* handle, const std::string& path) {
                             path[name.size()] == '-');
 }
 
+// The refusal is the cause of the connection's failure: made during the same
+// call, of one of its files, and of the kind the engine reports.
+bool Explains(const Refusal& refusal, sqlite3* handle) {
+    const int code = sqlite3_extended_errcode(handle);
+    const bool sameKind = refusal.What == Refusal::Kind::Write ? IsRefusedWrite(code)
+                                                               : (code & 0xff) == SQLITE_CANTOPEN;
+    return sameKind && BelongsTo(handle, refusal.Path);
+}
+
 }  // namespace
 
 std::string EngineErrorText(sqlite3* handle) {
     if (!handle) return "no database connection";
-    if (IsRefusedWrite(sqlite3_extended_errcode(handle)))
-        if (const auto refused = LastRefusedWrite(); refused && BelongsTo(handle, refused->Path))
-            return platform::FormatStr(platform::LoadStr(9931),
-                                       {refused->Path, platform::FileErrorText(refused->Error)});
+    if (const auto refusal = RefusalOfThisCall(); refusal && Explains(*refusal, handle)) return refusal->Text;
     return sqlite3_errmsg(handle);
 }
 
@@ -139,7 +146,11 @@ bool SqlStatement::BindRawText(int pos, const std::string& bytes) {
                                       SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
-int SqlStatement::Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+int SqlStatement::Step() {
+    if (!stmt_) return SQLITE_MISUSE;
+    BeginEngineCall();
+    return sqlite3_step(stmt_);
+}
 
 bool SqlStatement::Execute() { return Step() == SQLITE_DONE; }
 
@@ -181,12 +192,9 @@ bool ExecSql(sqlite3* handle, const std::string& sql, std::string* error) {
         if (error) *error = "no database connection";
         return false;
     }
-    char* message = nullptr;
-    const int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &message);
-    if (rc != SQLITE_OK && error) *error = IsRefusedWrite(sqlite3_extended_errcode(handle)) || !message
-                                              ? EngineErrorText(handle)
-                                              : message;
-    sqlite3_free(message);
+    BeginEngineCall();
+    const int rc = sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && error) *error = EngineErrorText(handle);
     return rc == SQLITE_OK;
 }
 

@@ -69,10 +69,13 @@ private:
     KeptStatement* kept_ = nullptr;  // the kept statement lent to this object
 };
 
-// The connection's reason for its last failure as the user reads it: a write
-// the system refused names the file and the system's reason (a full disk, the
-// file-size limit), which the engine reports only as "disk I/O error" or
-// "database or disk is full"; anything else is the engine's own text.
+// The connection's reason for its last failure as the user reads it: what the
+// file layer refused during that call, naming the file and why (a write the
+// system refused for a full disk or the file-size limit, which the engine
+// reports only as "disk I/O error" or "database or disk is full"; a journal
+// or WAL that is no regular file, or a journal that names a super-journal,
+// which it reports as "unable to open database file"); anything else is the
+// engine's own text. Asked right after the failing call.
 std::string EngineErrorText(sqlite3* handle);
 
 // Finalizes the statements kept for a connection; called before it closes.

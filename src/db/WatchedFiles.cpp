@@ -1,27 +1,70 @@
 #include "db/WatchedFiles.h"
 
 #include "db/DatabaseSideFiles.h"
+#include "platform/SafeFile.h"
+#include "platform/StringTable.h"
 #include "platform/TemporaryFiles.h"
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <unistd.h>
+#include <utility>
 
 namespace db {
 namespace {
 
 constexpr char kFileSystem[] = "nimbara-files";
 
-thread_local std::optional<RefusedWrite> lastRefused;
+thread_local std::optional<Refusal> refused;
+
+void Refuse(Refusal::Kind what, std::string path, std::string text) {
+    refused = Refusal{what, std::move(path), std::move(text)};
+}
 
 // The system's file lies right behind ours; the engine keeps the name for as
 // long as the file is open.
 struct WatchedFile {
     sqlite3_file Base;
     const char* Name;
+    bool Database;  // a main database file, counted in OpenDatabases
     sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
+
+// The main database files open through this layer, by the names the engine
+// gave them; a name is here once per open file. Their journals, WALs and
+// shared-memory files are the only files the engine may look for and delete.
+class OpenDatabases {
+public:
+    static void Add(const char* name) {
+        const std::lock_guard lock(Mutex);
+        Names.insert(name);
+    }
+    static void Remove(const char* name) {
+        const std::lock_guard lock(Mutex);
+        if (const auto at = Names.find(name); at != Names.end()) Names.erase(at);
+    }
+    static bool HoldSideFile(const char* name) {
+        const std::string path = name ? name : "";
+        const std::size_t dash = path.rfind('-');
+        if (dash == std::string::npos) return false;
+        const std::string side = path.substr(dash);
+        if (side != "-journal" && side != "-wal" && side != "-shm") return false;
+        const std::lock_guard lock(Mutex);
+        return Names.count(path.substr(0, dash)) > 0;
+    }
+
+private:
+    static inline std::mutex Mutex;
+    static inline std::multiset<std::string> Names;
+};
+
+// The journal this thread opened last: the one the engine plays back when
+// it asks for a super-journal.
+thread_local std::string journalInPlay;
 
 WatchedFile& Watched(sqlite3_file* file) { return *reinterpret_cast<WatchedFile*>(file); }
 sqlite3_file* Real(sqlite3_file* file) { return Watched(file).Real(); }
@@ -34,11 +77,18 @@ int Note(sqlite3_file* file, int rc) {
     int error = 0;
     RealMethods(file).xFileControl(Real(file), SQLITE_FCNTL_LAST_ERRNO, &error);
     if (error == 0) error = rc == SQLITE_FULL ? ENOSPC : EIO;
-    lastRefused = RefusedWrite{Watched(file).Name ? Watched(file).Name : "", error};
+    const std::string path = Watched(file).Name ? Watched(file).Name : "";
+    Refuse(Refusal::Kind::Write, path,
+           platform::FormatStr(platform::LoadStr(9931), {path, platform::FileErrorText(error)}));
     return rc;
 }
 
-int Close(sqlite3_file* file) { return RealMethods(file).xClose(Real(file)); }
+int Close(sqlite3_file* file) {
+    WatchedFile& watched = Watched(file);
+    const int rc = RealMethods(file).xClose(Real(file));
+    if (std::exchange(watched.Database, false)) OpenDatabases::Remove(watched.Name);
+    return rc;
+}
 int Read(sqlite3_file* file, void* out, int count, sqlite3_int64 offset) {
     return RealMethods(file).xRead(Real(file), out, count, offset);
 }
@@ -110,19 +160,64 @@ sqlite3_vfs* SystemFiles() {
     return found;
 }
 
+// Told of the journal being played back, which names the file.
+int RefuseSuperJournal(const char* name) {
+    const std::string named = name ? name : "";
+    const std::string journal = journalInPlay.empty() ? named : journalInPlay;
+    Refuse(Refusal::Kind::Open, journal, DatabaseSideFiles::NamesASuperJournal(journal, named));
+    return SQLITE_CANTOPEN;
+}
+
+// A journal or WAL there that the system would not open: what is wrong
+// with it, as the start tells it (this user may not read it, say). Nothing
+// for a file that is missing, such as a new journal in a folder this user
+// may not write.
+void NoteUnopened(const char* name, int flags) {
+    if (!name || !(flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) return;
+    std::string why;
+    if (const int fd = DatabaseSideFiles::OpenForReading(name, why); fd >= 0) ::close(fd);
+    if (!why.empty()) Refuse(Refusal::Kind::Open, name, std::move(why));
+}
+
+// Refused before the system's layer opens anything: a super-journal, and a
+// journal or WAL that is no regular file (a FIFO would keep the engine
+// waiting for a writer for good).
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     WatchedFile& watched = Watched(file);
     watched.Base.pMethods = nullptr;
     watched.Name = name;
+    watched.Database = false;
     sqlite3_file* real = watched.Real();
     real->pMethods = nullptr;
-    // A journal or WAL that is no regular file is refused rather than opened:
-    // a FIFO would keep the engine waiting for a writer for good.
-    if (DatabaseSideFiles::RefusedSideFile(name, flags)) return SQLITE_CANTOPEN;
+    if (flags & SQLITE_OPEN_SUPER_JOURNAL) return RefuseSuperJournal(name);
+    if (std::string why = DatabaseSideFiles::RefusedSideFile(name, flags); !why.empty()) {
+        Refuse(Refusal::Kind::Open, name, std::move(why));
+        return SQLITE_CANTOPEN;
+    }
     const int rc = SystemFiles()->xOpen(SystemFiles(), name, real, flags, outFlags);
     // A half-open file the system hands back is closed through us as well.
     if (real->pMethods) watched.Base.pMethods = MethodsFor(real->pMethods->iVersion);
+    if (rc != SQLITE_OK) NoteUnopened(name, flags);
+    if (rc != SQLITE_OK || !name) return rc;
+    if (flags & SQLITE_OPEN_MAIN_DB) watched.Database = true, OpenDatabases::Add(name);
+    if (flags & SQLITE_OPEN_MAIN_JOURNAL) journalInPlay = name;
     return rc;
+}
+
+// The engine asks for a file by name only for the side files of an open
+// database, and for the super-journal that a journal it is about to play
+// back names: that one is refused before a page of the journal is written
+// back, so the file and its journal stay as they are.
+int Access(sqlite3_vfs*, const char* name, int flags, int* result) {
+    if (!OpenDatabases::HoldSideFile(name)) return RefuseSuperJournal(name);
+    return SystemFiles()->xAccess(SystemFiles(), name, flags, result);
+}
+
+// Only the side files of an open database; the engine deletes nothing else
+// of its own.
+int Delete(sqlite3_vfs*, const char* name, int syncDir) {
+    if (!OpenDatabases::HoldSideFile(name)) return SQLITE_IOERR_DELETE;
+    return SystemFiles()->xDelete(SystemFiles(), name, syncDir);
 }
 
 // The engine's temporary files (large sorts, the temporary tables) follow the
@@ -142,6 +237,8 @@ const char* WatchedFileSystem() {
         vfs.zName = kFileSystem;
         vfs.szOsFile = static_cast<int>(sizeof(WatchedFile)) + SystemFiles()->szOsFile;
         vfs.xOpen = Open;
+        vfs.xAccess = Access;
+        vfs.xDelete = Delete;
         sqlite3_vfs_register(&vfs, 0);
         sqlite3mc_vfs_create(kFileSystem, 0);
         return std::string("multipleciphers-") + kFileSystem;
@@ -149,6 +246,8 @@ const char* WatchedFileSystem() {
     return name.c_str();
 }
 
-std::optional<RefusedWrite> LastRefusedWrite() { return lastRefused; }
+void BeginEngineCall() { refused.reset(); }
+
+std::optional<Refusal> RefusalOfThisCall() { return refused; }
 
 }  // namespace db

@@ -1,9 +1,19 @@
 #pragma once
 // The engine's file system for the program's database connections: the
-// system's own files, with the codec over them, that note on each thread the
-// last write the system refused, with its file and the system's reason (the
-// engine itself only says "disk I/O error", whichever file it was and why),
-// and that refuse a journal or WAL that is no regular file.
+// system's own files, with the codec over them. It notes on each thread what
+// it refused during the current call into the engine, in the user's words and
+// naming the file at fault: a write the system refused, with the system's
+// reason (the engine itself only says "disk I/O error", whichever file it was
+// and why), a journal or WAL that is no regular file (a FIFO would keep the
+// engine waiting for a writer for good) or that this user may not read, and
+// a super-journal.
+//
+// The program never attaches a second database, so it never writes a
+// super-journal: a journal that names one comes from elsewhere (a shared
+// folder that others write into). Playing it back would open that name for
+// reading (a FIFO waits for ever) and delete it (any file the user may
+// delete); such a journal is refused before anything of it is played back, and
+// nothing but the side files of an open database is ever deleted.
 #include <optional>
 #include <string>
 
@@ -13,11 +23,23 @@ namespace db {
 // engine's own temporary files to the program's temporary folder.
 const char* WatchedFileSystem();
 
-struct RefusedWrite {
+// What the layer refused, or the system would not do for it.
+struct Refusal {
+    enum class Kind {
+        Write,  // a write, truncation or sync: the engine reports an I/O error or a full disk
+        Open,   // a journal, WAL or super-journal: the engine reports that it cannot open a file
+    };
+    Kind What = Kind::Write;
     std::string Path;  // the database file, its journal or its WAL
-    int Error = 0;     // errno: EFBIG past the file-size limit, ENOSPC, EIO, …
+    std::string Text;  // the user's message, naming the file at fault and why
 };
-// The last write that the system refused on this thread, if any.
-std::optional<RefusedWrite> LastRefusedWrite();
+
+// Begins a call into the engine on this thread: what the layer refused during
+// earlier calls no longer counts, so that no failure of this call is told with
+// another's file and reason.
+void BeginEngineCall();
+
+// The last refusal on this thread since its call began, if any.
+std::optional<Refusal> RefusalOfThisCall();
 
 }  // namespace db

@@ -241,17 +241,17 @@ private:
     // left a journal that the first reader must roll back.
     bool BeginRead(const std::string& path, const std::vector<std::uint8_t>& key, LockWait& wait,
                    std::string& error) {
+        db::BeginEngineCall();
         if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE, db::WatchedFileSystem()) !=
             SQLITE_OK) {
-            error = Db ? sqlite3_errmsg(Db) : "out of memory";
+            error = Db ? db::EngineErrorText(Db) : "out of memory";
             return false;
         }
         Configure(Db, key);
         sqlite3_busy_handler(Db, &LockWait::Handler, &wait);
-        if (sqlite3_exec(Db, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) ==
-            SQLITE_OK)
-            return true;
-        error = sqlite3_errmsg(Db);
+        std::string failed;
+        if (db::ExecSql(Db, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", &failed)) return true;
+        error = failed;
         return false;
     }
 

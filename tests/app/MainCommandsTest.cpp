@@ -14,6 +14,7 @@
 #include "support/LockWait.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
+#include "support/SuperJournal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -60,6 +61,23 @@ protected:
     }
     CKyrCompleteVavovuTest* Test(CKyrPerson* person, const std::string& name, double created) {
         return records::AddTest(*data(), person, name, created);
+    }
+    // "Wechsle Datenbank" to `other`, in a child that must end: the file open
+    // afterwards, its first group and the messages.
+    std::string SwitchInChild(const std::filesystem::path& other) {
+        return InChild([&] {
+            view.chosenFile = other.string();
+            const bool changed = ctrl->ChangeDatabase();
+            return std::string(changed ? "changed" : "kept ") + ctrl->Database()->GetPath() + " " +
+                   data()->Groups().front().Name + "\n" + testing::PrintToString(box.recorder->texts);
+        });
+    }
+    // What SwitchInChild says when `other` is refused for `reason`.
+    std::string KeptFor(const std::filesystem::path& other, const std::string& reason) const {
+        return "kept " + file.string() + " Yoga\n" +
+               testing::PrintToString(std::vector<std::string>{
+                   platform::FormatStr(platform::LoadStr(9603), {other.string(), reason}) + "\n" +
+                   platform::LoadStr(9640)});
     }
     // Selects the node in the tree, which has the focus.
     void Select(int kind, int id) {
@@ -275,19 +293,34 @@ TEST_F(MainCommandsTest, SwitchToAFileWithAFifoBesideItNamesTheFifoAndKeepsTheOp
         SCOPED_TRACE(side);
         const std::string fifo = other.string() + side;
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        const std::string said = InChild([&] {
-            view.chosenFile = other.string();
-            const bool changed = ctrl->ChangeDatabase();
-            return std::string(changed ? "changed" : "kept ") + ctrl->Database()->GetPath() + " " +
-                   data()->Groups().front().Name + "\n" + testing::PrintToString(box.recorder->texts);
-        });
-        EXPECT_EQ(said, "kept " + file.string() + " Yoga\n" +
-                            testing::PrintToString(std::vector<std::string>{
-                                platform::FormatStr(platform::LoadStr(9603),
-                                                    {other.string(), platform::FormatStr(platform::LoadStr(9871),
-                                                                                         {fifo, platform::LoadStr(9872)})}) +
-                                "\n" + platform::LoadStr(9640)}));
+        EXPECT_EQ(SwitchInChild(other),
+                  KeptFor(other, platform::FormatStr(platform::LoadStr(9871), {fifo, platform::LoadStr(9872)})));
         std::filesystem::remove(fifo);
+    }
+}
+
+// "Wechsle Datenbank" to a file whose journal names a super-journal froze the
+// window for good on a FIFO of that name, or deleted the user's file of that
+// name and opened the file. The journal is named, in a child that must end;
+// the open file stays, and the named file too.
+TEST_F(MainCommandsTest, SwitchToAFileWhoseJournalNamesASuperJournalNamesItAndKeepsTheOpenFile) {
+    const auto other = dir / "db" / "other.s3db";
+    const std::string notes = (dir / "db" / "Notizen.txt").string(), fifo = (dir / "db" / "Leitung").string();
+    TempDir::Write(notes, "Trainingsplan\n");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    MakeFile(other, Cipher::Standard, *settings, "Fremd");
+    std::vector<std::uint8_t> key;
+    settings->GetDatabaseKey(key);
+    ASSERT_TRUE(killed::Exec(other, key, killed::InsertPersons(500)));
+    ASSERT_TRUE(killed::LeaveCutOffSave(other, key));
+    const std::string journal = killed::Journal(other), original = TempDir::Read(journal);
+    for (const std::string& named : {fifo, notes}) {
+        SCOPED_TRACE(named);
+        TempDir::Write(journal, original);
+        ASSERT_TRUE(superjournal::Name(journal, named));
+        EXPECT_EQ(SwitchInChild(other), KeptFor(other, platform::FormatStr(platform::LoadStr(9880), {journal, named})));
+        EXPECT_EQ(TempDir::Read(notes), "Trainingsplan\n");
+        EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
     }
 }
 

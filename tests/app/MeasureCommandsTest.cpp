@@ -4,6 +4,7 @@
 #include "MainCtrlFixture.h"
 #include "browser/BrowserFixture.h"
 #include "platform/StringTable.h"
+#include "support/NotAFile.h"
 #include "web/model/WebVisit.h"
 
 #include <QTest>
@@ -232,3 +233,31 @@ TEST_F(MeasureCommandsTest, AVisitMeasuresThePersonOfTheHandOverWhateverIsSelect
 }
 
 }  // namespace
+
+// A FIFO or a folder made at "-journal" or "-wal" while the program runs (by
+// anyone who may write into the database's folder) failed the saving of a
+// measurement with the engine's "unable to open database file". The message
+// names it with its kind, as the start does, and so does the reading of the
+// person's tests before; once it is gone the test saves.
+TEST_F(MeasureCommandsTest, ASaveMeetingAFifoOrFolderAtASideNameNamesIt) {
+    namespace fs = std::filesystem;
+    SelectPerson();
+    for (const char* side : {"-journal", "-wal"})
+        for (const NotAFile& k : FifoAndFolder()) {
+            const std::string path = File() + side;
+            SCOPED_TRACE(std::string(k.What) + " at " + path);
+            ASSERT_TRUE(k.Make(path));
+            box.recorder->texts.clear();
+            EXPECT_FALSE(ctrl->PerformTest());
+            // The person's tests are read for the dialog first, and fail the same way.
+            const std::string named = platform::FormatStr(LoadStr(9871), {path, LoadStr(k.Kind)});
+            EXPECT_EQ(box.recorder->texts,
+                      (std::vector<std::string>{platform::FormatStr(LoadStr(9207), {"Tom", "Adler", named}),
+                                                platform::FormatStr(LoadStr(9201), {named})}));
+            fs::remove(path);
+        }
+    box.recorder->texts.clear();
+    EXPECT_TRUE(ctrl->PerformTest());
+    EXPECT_TRUE(box.recorder->texts.empty());
+    EXPECT_TRUE(Listed("Messung"));
+}

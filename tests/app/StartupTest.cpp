@@ -7,7 +7,9 @@
 #include "platform/StringTable.h"
 #include "support/InChild.h"
 #include "support/OtherUser.h"
+#include "support/KilledWriter.h"
 #include "support/RecordingMessageBox.h"
+#include "support/SuperJournal.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <map>
+#include <optional>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -292,6 +295,26 @@ std::string How(int status) {
                                : "exit code " + std::to_string(WEXITSTATUS(status));
 }
 
+// Runs the real start in a child that answers its boxes into "boxes.txt" of
+// `dir`, and waits for its end: a start that waits for good never comes back
+// from here. The child's status; nothing when there was no child.
+std::optional<int> StartToItsEnd(const TempDir& dir) {
+    boxesFile = dir / "boxes.txt";
+    const pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        UseTheTestsTmp();
+        qAddPreRoutine(AnswerBoxesAndNoteTheMainLoop);
+        static char name[] = "nimbara";
+        static char* argv[] = {name, nullptr};
+        _exit(RunNimbara(1, argv));
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return std::nullopt;
+    return status;
+}
+
 }  // namespace
 
 // "settings.ini" as a FIFO hung the start before any window (the read waited
@@ -543,20 +566,9 @@ TEST(Startup, AFifoBesideTheDatabaseIsNamedAndTheStartEnds) {
         const std::string bytes = TempDir::Read(database);
         const fs::path fifo = database.string() + side;
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        boxesFile = dir / "boxes.txt";
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            UseTheTestsTmp();
-            qAddPreRoutine(AnswerBoxesAndNoteTheMainLoop);
-            static char name[] = "nimbara";
-            static char* argv[] = {name, nullptr};
-            _exit(RunNimbara(1, argv));
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);  // a start that waits on the FIFO never gets past here
-        EXPECT_TRUE(WIFEXITED(status)) << How(status);
+        const std::optional<int> status = StartToItsEnd(dir);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status)) << How(*status);
         EXPECT_EQ(TempDir::Read(dir / "boxes.txt"),
                   platform::FormatStr(platform::LoadStr(9603),
                                       {database.string(), platform::FormatStr(platform::LoadStr(9871),
@@ -566,6 +578,54 @@ TEST(Startup, AFifoBesideTheDatabaseIsNamedAndTheStartEnds) {
         EXPECT_EQ(TempDir::Read(database), bytes);
         ExpectNothingLeftInTmp(dir);
     }
+}
+
+// A journal beside "kyr.s3db" whose last record names a super-journal (only a
+// transaction over several databases, which this program never makes, writes
+// one; a shared folder is where such a journal comes from): its playback
+// opened that name and deleted it. A FIFO of that name kept the start from
+// ever showing a window; a document beside the database was deleted and the
+// start went on as usual. The start now names the journal and ends, for a
+// plain file and an enciphered one; file, journal and document stay.
+TEST(Startup, AJournalNamingASuperJournalIsNamedAndTheStartEndsDeletingNothing) {
+    namespace fs = std::filesystem;
+    for (const bool enciphered : {false, true})
+        for (const char* name : {"Leitung", "Notizen.txt"}) {
+            SCOPED_TRACE(std::string(enciphered ? "enciphered, " : "plain, ") + name);
+            TempDir dir;
+            PrepareQuietStart(dir);
+            const fs::path folder = dir / "programs" / "Common Files" / "KyrDB30";
+            const fs::path database = folder / "kyr.s3db", named = folder / name;
+            // Made in a child: the settings it reads must not stay with this process.
+            ASSERT_EQ(InChild([&] {
+                          std::vector<std::uint8_t> key;
+                          if (enciphered) Settings::GetInstance().GetDatabaseKey(key);
+                          const bool made = killed::Exec(database, key,
+                                                         "CREATE TABLE Persons (ID integer primary key, LastName "
+                                                         "text);" + killed::InsertPersons(500)) &&
+                                            killed::LeaveCutOffSave(database, key);
+                          return std::string(made ? "made" : "not made");
+                      }),
+                      "made");
+            ASSERT_TRUE(superjournal::Name(killed::Journal(database), named.string()));
+            if (named.extension() == ".txt") TempDir::Write(named, "Trainingsplan\n");
+            else ASSERT_EQ(mkfifo(named.c_str(), 0600), 0);
+            const std::string bytes = TempDir::Read(database), journal = TempDir::Read(killed::Journal(database));
+            const std::optional<int> status = StartToItsEnd(dir);
+            ASSERT_TRUE(status);
+            EXPECT_TRUE(WIFEXITED(*status)) << How(*status);
+            EXPECT_EQ(TempDir::Read(dir / "boxes.txt"),
+                      platform::FormatStr(platform::LoadStr(9603),
+                                          {database.string(),
+                                           platform::FormatStr(platform::LoadStr(9880),
+                                                               {killed::Journal(database), named.string()})}) +
+                          "\n--\n");
+            EXPECT_TRUE(TempDir::Read(database) == bytes) << "the file changed";
+            EXPECT_TRUE(TempDir::Read(killed::Journal(database)) == journal) << "the journal changed";
+            if (named.extension() == ".txt") EXPECT_EQ(TempDir::Read(named), "Trainingsplan\n");
+            else EXPECT_EQ(fs::symlink_status(named).type(), fs::file_type::fifo);
+            ExpectNothingLeftInTmp(dir);
+        }
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "support/InChild.h"
 #include "support/KilledWriter.h"
 #include "support/RecordingMessageBox.h"
+#include "support/SuperJournal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -166,6 +167,37 @@ TEST_F(SyncCtrlTest, AFifoBesideTheTargetIsNamedAndNothingWaits) {
                                                           {File("ziel.s3db"),
                                                            platform::FormatStr(LoadStr(9871), {fifo, LoadStr(9872)})}));
         std::filesystem::remove(fifo);
+    }
+}
+
+// A target whose journal names a super-journal (a transaction over several
+// databases, which this program never makes) hung the dialog on a FIFO of
+// that name, or deleted the user's file of that name and took the target.
+// The target is refused with the journal named, in a child that must end,
+// and the named file stays.
+TEST_F(SyncCtrlTest, ATargetWhoseJournalNamesASuperJournalIsRefusedByName) {
+    const std::string notes = File("Notizen.txt"), fifo = File("Leitung");
+    TempDir::Write(notes, "Trainingsplan\n");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    MakeTarget("ziel.s3db", &standard);
+    const std::string target = File("ziel.s3db"), journal = killed::Journal(target);
+    ASSERT_TRUE(killed::Exec(target, standard, killed::InsertPersons(500)));
+    ASSERT_TRUE(killed::LeaveCutOffSave(target, standard));
+    const std::string original = TempDir::Read(journal);
+    for (const std::string& named : {fifo, notes}) {
+        SCOPED_TRACE(named);
+        TempDir::Write(journal, original);
+        ASSERT_TRUE(superjournal::Name(journal, named));
+        const std::string said = InChild([&] {
+            CKyrSyncCtrl sync(*current, *settings, passwords);
+            const bool opened = sync.OpenTargetDatabase(target);
+            return std::string(opened || sync.HasTarget() ? "taken" : "refused") +
+                   (Texts().size() == 1 ? "\n" + Texts()[0] : "");
+        });
+        EXPECT_EQ(said, "refused\n" + platform::FormatStr(LoadStr(9603),
+                                                          {target, platform::FormatStr(LoadStr(9880), {journal, named})}));
+        EXPECT_EQ(TempDir::Read(notes), "Trainingsplan\n");
+        EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/StringTable.h"
 #include "support/InChild.h"
 #include "support/KilledWriter.h"
+#include "support/SuperJournal.h"
 
 #include <atomic>
 #include <functional>
@@ -814,6 +815,52 @@ TEST_F(BackupTest, AFifoBesideAFileFailsTheBackupByNameAndNothingWaits) {
             EXPECT_TRUE(FilesIn(target).empty());
         }
     EXPECT_TRUE(Backup()) << ::testing::PrintToString(Texts());  // nothing of the FIFOs stays in the way
+}
+
+// A journal beside the open database whose last record names a
+// super-journal: the backup's own connection to it played it back, waiting
+// for good on a FIFO of that name ("Abbrechen" could not end it) or deleting
+// the user's file of that name. The backup now fails at once, naming the
+// journal, and leaves no archive; file, journal and the named file stay. A
+// file whose key the program does not know is copied as it lies, with such a
+// journal beside it, which plays nothing back.
+TEST_F(BackupTest, AJournalNamingASuperJournalFailsTheBackupByNameAndNothingWaitsOrIsDeleted) {
+    LiveAndSecondFile();
+    const fs::path kyr = folder / "kyr.s3db", notes = folder / "Notizen.txt", fifo = dir / "Leitung";
+    TempDir::Write(notes, "Trainingsplan\n");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(killed::Exec(kyr, StandardKey(), "CREATE TABLE Persons (ID integer primary key, LastName text);" +
+                                                     killed::InsertPersons(500)));
+    ASSERT_TRUE(killed::LeaveCutOffSave(kyr, StandardKey()));
+    const std::string journal = killed::Journal(kyr), original = TempDir::Read(journal);
+    for (const fs::path& named : {fifo, notes}) {
+        SCOPED_TRACE(named);
+        TempDir::Write(journal, original);
+        ASSERT_TRUE(superjournal::Name(journal, named.string()));
+        const std::string bytes = TempDir::Read(kyr), left = TempDir::Read(journal);
+        const std::string said = InChild([&] {
+            const bool ok = Backup();
+            return (ok ? "ok" : "failed") + std::string(Texts().size() == 1 ? "\n" + Texts()[0] : "");
+        });
+        EXPECT_EQ(said, "failed\n" + platform::LoadStr(6525) + ": 5\n" + kyr.string() + ": " +
+                            platform::FormatStr(platform::LoadStr(9880), {journal, named.string()}));
+        EXPECT_TRUE(FilesIn(target).empty());
+        EXPECT_TRUE(TempDir::Read(kyr) == bytes) << "the file changed";
+        EXPECT_TRUE(TempDir::Read(journal) == left) << "the journal changed";
+        EXPECT_EQ(TempDir::Read(notes), "Trainingsplan\n");
+        EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+    }
+
+    fs::remove(journal);
+    ASSERT_TRUE(killed::LeaveCutOffSave(second, otherKey));
+    ASSERT_TRUE(superjournal::Name(killed::Journal(second), notes.string()));
+    const std::string secondJournal = TempDir::Read(killed::Journal(second));
+    EXPECT_EQ(InChild([&] { return Backup() ? std::string("ok") : ::testing::PrintToString(Texts()); }), "ok");
+    ASSERT_EQ(FilesIn(target).size(), 1u);
+    archive = FilesIn(target)[0];
+    EXPECT_EQ(Shell("unzip -Z1 '" + archive.string() + "'"), "kyr.s3db\nzweite.s3db\nzweite.s3db-journal\n");
+    EXPECT_TRUE(TempDir::Read(killed::Journal(second)) == secondJournal) << "the journal changed";
+    EXPECT_EQ(TempDir::Read(notes), "Trainingsplan\n");
 }
 
 // A "-wal" that is no file or cannot be read was reported against the

@@ -8,9 +8,11 @@
 #include "db/DatabaseOpener.h"
 #include "db/HotJournal.h"
 #include "db/Sql.h"
+#include "db/WatchedFiles.h"
 #include "platform/StringTable.h"
 #include "support/InChild.h"
 #include "support/KilledWriter.h"
+#include "support/SuperJournal.h"
 
 #include <fstream>
 #include <memory>
@@ -295,6 +297,104 @@ TEST_F(DatabaseOpenerTest, AFifoMadeWhileTheFileIsOpenFailsTheStatementInsteadOf
         EXPECT_EQ(said, "not read, not written");
         std::filesystem::remove(file + side);
     }
+}
+
+// A journal beside the file whose last record names a super-journal (only a
+// transaction over several databases, which this program never makes, writes
+// one): its playback opened that name for reading and deleted it when no
+// journal named in it referred back. A FIFO of that name hung the open for
+// good; a document of the user's under that name was deleted while the file
+// opened normally. Every opener now refuses the file and names the journal,
+// in a child that must end: nothing is played back, nothing is deleted, and
+// file, journal and the named file stay as they were.
+TEST_F(DatabaseOpenerTest, AJournalNamingASuperJournalIsNamedAndNothingWaitsOrIsDeleted) {
+    const std::string notes = File("Notizen.txt"), fifo = File("Leitung"), missing = File("fehlt.txt");
+    TempDir::Write(notes, "Trainingsplan\n");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Key standard = StandardKey();
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> key;
+        std::optional<std::string> typed;
+        const Key* held;
+    } cases[] = {
+        {"plain", {}, std::nullopt, nullptr},
+        {"standard key", StandardKey(), std::nullopt, nullptr},
+        {"standard key, the switch holding it", StandardKey(), std::nullopt, &standard},
+        {"password", Bytes(kPassword), kPassword, nullptr},
+    };
+    int number = 0;
+    for (const auto& c : cases)
+        for (const std::string& named : {notes, fifo, missing}) {
+            SCOPED_TRACE(std::string(c.what) + ", naming " + named);
+            const std::string file = File("kyr" + std::to_string(++number) + ".s3db");
+            ManyPersons(file, c.key);
+            ASSERT_TRUE(killed::LeaveCutOffSave(file, c.key));
+            ASSERT_TRUE(superjournal::Name(killed::Journal(file), named));
+            const std::string bytes = TempDir::Read(file), journal = TempDir::Read(killed::Journal(file));
+            const std::string said = InChild([&] { return Open(file, c.typed, c.held) ? "opened" : error; });
+            EXPECT_EQ(said, platform::FormatStr(platform::LoadStr(9603),
+                                                {file, platform::FormatStr(platform::LoadStr(9880),
+                                                                           {killed::Journal(file), named})}));
+            EXPECT_TRUE(TempDir::Read(file) == bytes) << "the file changed";
+            EXPECT_TRUE(TempDir::Read(killed::Journal(file)) == journal) << "the journal changed";
+            EXPECT_EQ(TempDir::Read(notes), "Trainingsplan\n");
+            EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
+            EXPECT_FALSE(std::filesystem::exists(missing));
+        }
+}
+
+// Such a journal left while the program has the file open (a station of the
+// site that crashed, or anyone who may write into the folder): the next
+// statement failed in English or waited on the FIFO for good. It fails at once
+// with the journal named, and reads again once the journal is gone.
+TEST_F(DatabaseOpenerTest, AJournalNamingASuperJournalMadeWhileOpenFailsTheStatementByName) {
+    const std::string file = File(), fifo = File("Leitung");
+    ManyPersons(file, StandardKey());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string said = InChild([&] {
+        auto db = Open(file, std::nullopt);
+        if (!db) return "not opened: " + error;
+        if (!killed::LeaveCutOffSave(file, StandardKey()) || !superjournal::Name(killed::Journal(file), fifo))
+            return std::string("no journal");
+        std::string read, written;
+        db::ExecSql(db->GetHandle(), "SELECT COUNT(*) FROM Persons;", &read);
+        db::ExecSql(db->GetHandle(), "UPDATE Persons SET LastName = 'x' WHERE ID = 1;", &written);
+        return read + "\n" + written;
+    });
+    const std::string named = platform::FormatStr(platform::LoadStr(9880), {killed::Journal(file), fifo});
+    EXPECT_EQ(said, named + "\n" + named);
+    EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
+    ASSERT_TRUE(std::filesystem::exists(killed::Journal(file)));
+}
+
+// The file layer looks for and deletes the side files of an open database
+// only: the engine's own journal comes and goes as ever, and nothing else is
+// deleted through it, whatever name the engine is handed.
+TEST_F(DatabaseOpenerTest, TheFileLayerDeletesOnlyTheSideFilesOfAnOpenDatabase) {
+    const std::string file = File(), notes = File("Notizen.txt");
+    TempDir::Write(notes, "Trainingsplan\n");
+    sqlite3_vfs* files = sqlite3_vfs_find(db::WatchedFileSystem());
+    ASSERT_NE(files, nullptr);
+    int found = -1;
+    EXPECT_EQ(files->xDelete(files, notes.c_str(), 0), SQLITE_IOERR_DELETE);
+    EXPECT_EQ(files->xAccess(files, notes.c_str(), SQLITE_ACCESS_EXISTS, &found), SQLITE_CANTOPEN);
+    {
+        auto db = Open(file, std::nullopt);
+        ASSERT_NE(db, nullptr) << error;
+        ASSERT_TRUE(db::ExecSql(db->GetHandle(), "CREATE TABLE t(x); INSERT INTO t VALUES(1);"));
+        EXPECT_FALSE(std::filesystem::exists(killed::Journal(file)));
+        EXPECT_EQ(files->xDelete(files, notes.c_str(), 0), SQLITE_IOERR_DELETE);
+        TempDir::Write(file + "-wal", "w");  // an empty one counts as none
+        EXPECT_EQ(files->xAccess(files, (file + "-wal").c_str(), SQLITE_ACCESS_EXISTS, &found), SQLITE_OK);
+        EXPECT_EQ(found, 1);
+        EXPECT_EQ(files->xDelete(files, (file + "-wal").c_str(), 0), SQLITE_OK);
+        EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+    }
+    TempDir::Write(file + "-wal", "");
+    EXPECT_EQ(files->xDelete(files, (file + "-wal").c_str(), 0), SQLITE_IOERR_DELETE);
+    EXPECT_TRUE(std::filesystem::exists(file + "-wal"));
+    EXPECT_EQ(TempDir::Read(notes), "Trainingsplan\n");
 }
 
 // A "-wal" that is no file or that the user may not read: the engine said
