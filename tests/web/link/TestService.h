@@ -60,7 +60,7 @@ public:
 
     // How many requests made as `user` came to a gate ("hold=" fault) so far.
     std::size_t HeldFrom(const std::string& user) const {
-        return Entries([&](const nlohmann::json& e) { return e["event"] == "held" && e["user"] == user; }).size();
+        return Entries([&](const nlohmann::json& e) { return e["event"] == "held" && e.value("user", "") == user; }).size();
     }
     // Waits (up to a generous limit) until `count` requests of `user` are held at a gate.
     bool WaitForHeld(const std::string& user, std::size_t count) const {

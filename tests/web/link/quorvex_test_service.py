@@ -438,7 +438,7 @@ class Handler(BaseHTTPRequestHandler):
             pause(float(query["delay"]))
         fault = take_fault(user, method, url.path, query) or query.get("body")
         if fault == "hold":
-            self.server.log({"event": "held", "listener": self.server.name, "path": self.path})
+            self.server.log({"event": "held", "listener": self.server.name, "path": self.path, "user": user})
             hold(user)
             self.server.log({"event": "carried_out", "listener": self.server.name, "path": self.path})
         if fault and fault.startswith("hold="):
