@@ -142,8 +142,7 @@ TEST_F(SlowServiceTest, ClosingTheWindowDuringASendEndsItAndClosesOnceTheUserIsT
     EXPECT_FALSE(closedAtOnce);
     ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
     EXPECT_EQ(messages.recorder->texts[0], FormatStr(LoadStr(9568), {LoadStr(9579)}));
-    for (int i = 0; i < 500 && form->isVisible(); ++i) QTest::qWait(10);
-    EXPECT_FALSE(form->isVisible()) << "the window did not close after the send";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000)) << "the window did not close after the send";
     Control("/control/release?gate=visit", user);
     WebVisit sent;
     sent.SetLogin(login);

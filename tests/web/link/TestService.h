@@ -43,11 +43,12 @@ public:
     // Waits (up to a generous limit) until `count` authorised requests with
     // `tag` have reached the service.
     bool WaitForAnswered(const std::string& tag, std::size_t count) const {
-        for (int i = 0; i < 1000; ++i) {
-            if (Answered(tag).size() >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return WaitFor([&] { return Answered(tag).size() >= count; });
+    }
+    // Waits (up to a generous limit) until the service shows what `done` looks for.
+    static bool WaitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done();
     }
 
     // The authorised arrivals of requests made as `user` (the account with a
@@ -64,11 +65,7 @@ public:
     }
     // Waits (up to a generous limit) until `count` requests of `user` are held at a gate.
     bool WaitForHeld(const std::string& user, std::size_t count) const {
-        for (int i = 0; i < 1000; ++i) {
-            if (HeldFrom(user) >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return WaitFor([&] { return HeldFrom(user) >= count; });
     }
 
 private:

@@ -142,10 +142,7 @@ protected:
     // (their clients have given up on them by then).
     void Release() { Control("/control/release", user); }
     // Waits (up to a generous limit) until the service shows what `done` looks for.
-    static bool OnService(const std::function<bool()>& done) {
-        for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return done();
-    }
+    static bool OnService(const std::function<bool()>& done) { return TestService::WaitFor(done); }
 
     // The person the import made of member `memberId`, none when there is none.
     CKyrPerson* PersonOfMember(int memberId) {
