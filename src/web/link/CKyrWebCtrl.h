@@ -260,6 +260,7 @@ private:
     bool HoldRuns(const std::string& what, platform::TDateTime* until = nullptr);
     void ForgetHold(const std::string& what);
     void ForgetStaleHolds();
+    bool ReadyToResend(const std::string& key);
     bool EndHeldBack(int visit, std::int64_t madeBefore) const;
     void HoldEndsBack(int visit);
     void ResendEndsOf(int visit);

@@ -149,7 +149,7 @@ void CKyrWebCtrl::ResendPending() {
     ForgetStaleHolds();
     // A copy: the store changes as replies come.
     for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) {
-        if (Resending.count(item.GetKey()) || Refused.count(item.GetKey()) || HoldRuns(item.GetKey())) continue;
+        if (!ReadyToResend(item.GetKey())) continue;
         const std::string head = HeadOf(item.GetKey());
         if (head == kEndVisit && EndHeldBack(IdInBody(item.GetValue()), item.Sequence)) continue;
         if (IsCreate(item) && CreateOnItsWay(VisitInBody(item.GetValue()))) continue;
@@ -217,8 +217,7 @@ bool CKyrWebCtrl::CreateOnItsWay(int visit) const {
 void CKyrWebCtrl::ResendCreatesOf(int visit) {
     if (!DataManager || visit <= 0 || CreateOnItsWay(visit)) return;
     for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache))
-        if (IsCreate(item) && VisitInBody(item.GetValue()) == visit && !Resending.count(item.GetKey()) &&
-            !Refused.count(item.GetKey()) && !HoldRuns(item.GetKey()))
+        if (IsCreate(item) && VisitInBody(item.GetValue()) == visit && ReadyToResend(item.GetKey()))
             return Resend(item);
 }
 
@@ -249,8 +248,7 @@ void CKyrWebCtrl::ResendEndsOf(int visit) {
     if (!DataManager || visit <= 0) return;
     for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache))
         if (HeadOf(item.GetKey()) == kEndVisit && IdInBody(item.GetValue()) == visit &&
-            !Resending.count(item.GetKey()) && !Refused.count(item.GetKey()) && !HoldRuns(item.GetKey()) &&
-            !EndHeldBack(visit, item.Sequence))
+            ReadyToResend(item.GetKey()) && !EndHeldBack(visit, item.Sequence))
             Resend(item);
 }
 
@@ -260,6 +258,12 @@ void CKyrWebCtrl::QueueEnd(const CKyrWebCommunicationMessage& end, int visit) {
         StorePending(end);
     else
         Enqueue(end);
+}
+
+// A pending write may go again unless it is on its way, was refused as
+// invalid, or waits since its answer was lost.
+bool CKyrWebCtrl::ReadyToResend(const std::string& key) {
+    return !Resending.count(key) && !Refused.count(key) && !HoldRuns(key);
 }
 
 // Sends the write as it was first sent: an end or an update to its record's
