@@ -63,19 +63,6 @@ const BoolKey kPrintoutKeys[] = {
     {"Printout", "ECWTBW", &Settings::PrintECWTBW, true},
     {"Printout", "Segmentals", &Settings::PrintSegmentals, true}};
 
-// The other texts that Save writes as they are; the paths among the settings
-// are checked on their own.
-const TextKey kPlainTextKeys[] = {
-    {"Database", "Alias", &Settings::DatabaseAlias},
-    {"General", "Country", &Settings::Country},
-    {"Default", "Model", &Settings::DefaultModel},
-    {"Connection", "Com-port", &Settings::ComPort},
-    {"Quorvex", "Address", &Settings::QuorvexAddress},
-    {"Quorvex", "Username", &Settings::QuorvexUsername},
-    {"Quorvex", "JoinedCheckDate", &Settings::QuorvexJoinedCheckDate},
-    {"Quorvex", "UpdatedCheckDate", &Settings::QuorvexUpdatedCheckDate},
-    {"Database", "Standard Key", &Settings::StandardKeyHex}};
-
 const TextKey kSyncKeys[] = {{"Sync", "DB1", &Settings::SyncDB1}, {"Sync", "DB2", &Settings::SyncDB2},
                              {"Sync", "DB3", &Settings::SyncDB3}, {"Sync", "DB4", &Settings::SyncDB4},
                              {"Sync", "DB5", &Settings::SyncDB5}};
@@ -337,21 +324,12 @@ bool Settings::PathsStorable() {
 // Any other text goes into the file as itself or not at all either: it would
 // come back as "?" wherever it is shown or printed ("?ód? Studio"). A file
 // kept in UTF-8 holds every character. False, naming the key and the
-// character, for the first text the file cannot hold.
+// character, for the first value the file cannot hold.
 bool Settings::TextsHeld(const IniFile& ini) {
-    if (ini.HoldsAnyCharacter()) return true;
-    const auto held = [this](const std::string& section, const std::string& key, const std::string& text) {
-        const std::string character = platform::FirstCharacterOutsideCp1252(text);
-        if (!character.empty()) error_ = platform::FormatStr(platform::LoadStr(9046), {key, section, character});
-        return character.empty();
-    };
-    for (const auto& k : kPlainTextKeys)
-        if (!held(k.section, k.key, this->*k.field)) return false;
-    for (const auto& k : kCompanyKeys)
-        if (!held(k.section, k.key, this->*k.field)) return false;
-    for (std::size_t i = 0; i < Models.size(); ++i)
-        if (!held("Model", std::to_string(i + 1), Models[i])) return false;
-    return true;
+    std::string section, key, character;
+    if (!ini.FirstValueNotHeld(section, key, character)) return true;
+    error_ = platform::FormatStr(platform::LoadStr(9046), {key, section, character});
+    return false;
 }
 
 std::string Settings::CharacterNotHeld(const std::string& text) const {
@@ -362,21 +340,8 @@ std::string Settings::CharacterNotHeld(const std::string& text) const {
     return ini.Load() && ini.HoldsAnyCharacter() ? std::string() : character;
 }
 
-bool Settings::Save() {
-    error_.clear();
-    if (!PathsStorable()) return false;
-    IniFile ini(file_);
-    if (!LoadForWriting(ini) || !TextsHeld(ini)) return false;
-    // The password goes to the secret store first. A copy in clear from an
-    // older version is blanked in the same write as every other key, and only
-    // once the store keeps the password: a store that fails loses none, and a
-    // file that cannot be written leaves no clear copy that the next start
-    // would take for newer. A new password never goes into the file.
-    std::string notKept;
-    const PasswordSaved password = SavePassword(notKept);
-    const std::string clearCopy =
-        password == PasswordSaved::Kept ? std::string() : ini.ReadString("Quorvex", "Password", "");
-
+// Every key Save writes, the password's clear copy as the file holds it.
+void Settings::WriteKeys(IniFile& ini) const {
     ini.WriteString("Path", "BackupPath", BackupPath);
     ini.WriteString("Database", "Alias", DatabaseAlias);
     ini.WriteString("General", "Country", Country);
@@ -391,7 +356,7 @@ bool Settings::Save() {
     ini.WriteBool("General", "SmartFilter", SmartFilter);
     ini.WriteString("Quorvex", "Address", QuorvexAddress);
     ini.WriteString("Quorvex", "Username", QuorvexUsername);
-    ini.WriteString("Quorvex", "Password", clearCopy);
+    ini.WriteString("Quorvex", "Password", ini.ReadString("Quorvex", "Password", ""));  // in its place; Save decides
     ini.WriteString("Quorvex", "JoinedCheckDate", QuorvexJoinedCheckDate);
     ini.WriteString("Quorvex", "UpdatedCheckDate", QuorvexUpdatedCheckDate);
     ini.WriteInteger("Quorvex", "ImportInterval", QuorvexImportInterval);
@@ -401,6 +366,23 @@ bool Settings::Save() {
     else ini.WriteString("Database", "Standard Key", StandardKeyHex);
     for (std::size_t i = 0; i < Models.size(); ++i)
         ini.WriteString("Model", std::to_string(i + 1), Models[i]);
+}
+
+bool Settings::Save() {
+    error_.clear();
+    if (!PathsStorable()) return false;
+    IniFile ini(file_);
+    if (!LoadForWriting(ini)) return false;
+    WriteKeys(ini);
+    if (!TextsHeld(ini)) return false;
+    // The password goes to the secret store first. A copy in clear from an
+    // older version is blanked in the same write as every other key, and only
+    // once the store keeps the password: a store that fails loses none, and a
+    // file that cannot be written leaves no clear copy that the next start
+    // would take for newer. A new password never goes into the file.
+    std::string notKept;
+    const PasswordSaved password = SavePassword(notKept);
+    if (password == PasswordSaved::Kept) ini.WriteString("Quorvex", "Password", "");
 
     std::error_code ec;
     platform::CreatePrivateDirectories(file_.parent_path(), ec);

@@ -152,6 +152,7 @@ private:
     PasswordSaved SavePassword(std::string& reason);
     bool PathsStorable();
     bool TextsHeld(const platform::IniFile& ini);
+    void WriteKeys(platform::IniFile& ini) const;
     void Note(const std::string& text);
     std::filesystem::path DamagedCopy() const;
     bool KeepDamagedCopy(const std::string& bytes, std::string& reason);

@@ -191,6 +191,20 @@ bool IniFile::Save() {
     return true;
 }
 
+bool IniFile::FirstValueNotHeld(std::string& section, std::string& key, std::string& character) const {
+    if (utf8_) return false;
+    for (const Section& s : sections_)
+        for (const Line& l : s.lines) {
+            if (l.key.empty()) continue;  // a line as read from the file holds
+            character = FirstCharacterOutsideCp1252(l.value);
+            if (character.empty()) continue;
+            section = s.name;
+            key = l.key;
+            return true;
+        }
+    return false;
+}
+
 IniFile::Section& IniFile::AddSection(const std::string& name) {
     sections_.push_back({name, {}, {}});
     sectionIndex_.emplace(Folded(name), sections_.size() - 1);

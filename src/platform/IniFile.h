@@ -58,6 +58,10 @@ public:
     // keeps every character then, also one Windows-1252 lacks. A file in
     // Windows-1252, and a new one, holds only the characters it has.
     bool HoldsAnyCharacter() const { return utf8_; }
+    // The first value that a save would have to change: one with a character
+    // Windows-1252 lacks, in a file it writes in Windows-1252. False when the
+    // file holds every value as it is.
+    bool FirstValueNotHeld(std::string& section, std::string& key, std::string& character) const;
     // True when the file held bytes that no initialisation file holds (NUL
     // bytes, text without any section, or text of which no line gives a
     // key). Only the whole lines before the first NUL byte were read; text
