@@ -27,10 +27,12 @@ const char* WatchedFileSystem();
 struct Refusal {
     enum class Kind {
         Write,  // a write, truncation or sync: the engine reports an I/O error or a full disk
-        Open,   // a journal, WAL or super-journal: the engine reports that it cannot open a file
+        Open,   // the database, a journal, WAL or super-journal: the engine reports that it cannot open
+                // a file, or (a journal that cannot be made) that it cannot write
+        Temporary,  // a write into one of the engine's temporary files (sorts, statement journals)
     };
     Kind What = Kind::Write;
-    std::string Path;  // the database file, its journal or its WAL
+    std::string Path;  // the database file, its journal or its WAL; the temporary folder
     std::string Text;  // the user's message, naming the file at fault and why
 };
 
