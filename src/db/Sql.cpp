@@ -130,7 +130,8 @@ std::string ReadOnlyText(sqlite3* handle) {
     if (!file || !*file) return {};
     switch (sqlite3_extended_errcode(handle)) {
         case SQLITE_READONLY: return DatabaseSideFiles::ReadOnly(file);
-        case SQLITE_READONLY_ROLLBACK: return DatabaseSideFiles::NotRolledBack(file, file + std::string("-journal"), file);
+        case SQLITE_READONLY_ROLLBACK:
+            return DatabaseSideFiles::NotRolledBack(file, file + std::string("-journal"), file);
         default: return {};
     }
 }

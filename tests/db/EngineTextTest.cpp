@@ -7,10 +7,12 @@
 // changes. The cases of permissions run as another user in a child: root may
 // write every file.
 #include "DbTestSupport.h"
+#include "NoBrowser.h"
 
 #include "db/CKyrBDataManager.h"
 #include "db/DatabaseOpener.h"
 #include "db/Sql.h"
+#include "db/WatchedFiles.h"
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 #include "platform/TemporaryFiles.h"
@@ -27,19 +29,6 @@ using platform::FormatStr;
 using platform::LoadStr;
 
 namespace {
-
-class NoBrowser : public CaKyrBrowserEvents {
-public:
-    void OnGroupInserted(CKyrGroup&) override {}
-    void OnGroupDeleted(CKyrGroup&) override {}
-    void OnGroupUpdated(CKyrGroup&) override {}
-    void OnPersonInserted(CKyrPerson&) override {}
-    void OnPersonDeleted(CKyrPerson&) override {}
-    void OnPersonUpdated(CKyrPerson&) override {}
-    void OnTestInserted(CKyrCompleteVavovuTest&) override {}
-    void OnTestDeleted() override {}
-    void OnRegisterReloaded() override {}
-};
 
 void Mode(const fs::path& path, fs::perms perms) { fs::permissions(path, perms); }
 constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -211,7 +200,9 @@ TEST_F(EngineTextTest, AFullTemporaryFolderDuringAStatementNamesTheFolder) {
     if (!full.mounted) GTEST_SKIP() << "cannot mount a file system here";
     const std::string bytes = TempDir::Read(file);
     const std::string said = InChild([&] {
-        // The program's temporary folder, as the start sets it from TMPDIR.
+        // The program's temporary folder, as the file layer sets it from
+        // TMPDIR when it is first used: here the full one.
+        db::WatchedFileSystem();
         sqlite3_free(sqlite3_temp_directory);
         sqlite3_temp_directory = sqlite3_mprintf("%s", full.path.c_str());
         auto db = Open(file);
