@@ -97,3 +97,46 @@ std::string DatabaseSideFiles::RefusedSideFile(const char* name, int flags) {
 std::string DatabaseSideFiles::NamesASuperJournal(const std::string& journal, const std::string& named) {
     return FormatStr(LoadStr(9880), {journal, named});
 }
+
+namespace {
+
+// Why this user may not change `path` (`mode` for access()); a permission
+// when the system finds none missing now.
+int WhyNotWritable(const std::string& path, int mode) {
+    return ::access(path.c_str(), mode) == 0 ? EACCES : errno;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+}  // namespace
+
+std::string DatabaseSideFiles::Unopened(const std::string& database, int error) {
+    const std::string why = error == ENOENT ? FormatStr(LoadStr(9882), {FolderOf(database)})
+                                            : platform::FileErrorText(error);
+    return FormatStr(LoadStr(9881), {database, why});
+}
+
+std::string DatabaseSideFiles::NotCreated(const std::string& path, int error) {
+    const std::string folder = FolderOf(path);
+    if (error == 0) error = WhyNotWritable(folder, W_OK | X_OK);
+    return FormatStr(LoadStr(9883), {path, platform::FileErrorText(error), folder});
+}
+
+std::string DatabaseSideFiles::ReadOnly(const std::string& database) {
+    return FormatStr(LoadStr(9884), {database, platform::FileErrorText(WhyNotWritable(database, W_OK))});
+}
+
+std::string DatabaseSideFiles::NotRolledBack(const std::string& database, const std::string& journal,
+                                             const std::string& unwritable) {
+    struct stat st {};
+    const bool folder = ::stat(unwritable.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const int error = WhyNotWritable(unwritable, folder ? W_OK | X_OK : W_OK);
+    return FormatStr(LoadStr(9885), {database, journal, unwritable, platform::FileErrorText(error)});
+}
+
+bool DatabaseSideFiles::MayDeleteFrom(const std::string& journal) {
+    return ::access(FolderOf(journal).c_str(), W_OK | X_OK) == 0;
+}

@@ -37,4 +37,25 @@ std::string RefusedSideFile(const char* name, int flags);
 // it is not played back, naming both.
 std::string NamesASuperJournal(const std::string& journal, const std::string& named);
 
+// The database file at `database` can be neither opened nor made (`error` an
+// errno value): why, naming it and, when it is missing, its folder.
+std::string Unopened(const std::string& database, int error);
+
+// The journal or WAL at `path` cannot be made in its folder (`error` the
+// system's reason, or 0 when this user may not write there): why, naming it.
+std::string NotCreated(const std::string& path, int error);
+
+// The database file at `database` was opened for reading only: why it cannot
+// be written, naming it.
+std::string ReadOnly(const std::string& database);
+
+// The journal at `journal` of a save to `database` that was cut off must
+// bring the file back, but this user may not change `unwritable` (the file,
+// the journal or their folder): why, naming all three.
+std::string NotRolledBack(const std::string& database, const std::string& journal, const std::string& unwritable);
+
+// Whether this user may delete the journal at `journal` once it is played
+// back: may write in its folder.
+bool MayDeleteFrom(const std::string& journal);
+
 }  // namespace DatabaseSideFiles

@@ -96,6 +96,24 @@ std::optional<std::string> HotJournal::CopyOfPageOne(const std::string& database
     return std::nullopt;
 }
 
+// The record: page number, name, its length (4 bytes), the checksum of its
+// bytes (4 bytes), the journal's magic.
+std::string HotJournal::NamedSuperJournal(std::uint64_t size, std::uint32_t longestPath, const ReadAt& read) {
+    unsigned char tail[16];
+    if (size < sizeof tail || !read(size - sizeof tail, tail, sizeof tail) ||
+        std::memcmp(tail + 8, kJournalMagic, sizeof kJournalMagic) != 0)
+        return {};
+    const std::uint32_t length = BigEndian(tail);
+    if (length == 0 || length > longestPath || length > size - sizeof tail) return {};
+    std::string name(length, '\0');
+    if (!read(size - sizeof tail - length, name.data(), length)) return {};
+    // The engine sums the name's bytes as its own char type does.
+    std::uint32_t checksum = BigEndian(tail + 4);
+    for (const char c : name) checksum -= static_cast<std::uint32_t>(static_cast<int>(c));
+    if (checksum != 0) return {};
+    return name.substr(0, name.find('\0'));
+}
+
 namespace {
 
 // The file system behind PageImageFile: it opens only the main file of a

@@ -4,6 +4,9 @@
 // changed as they were before, page 1 among them, enciphered as the file held
 // them: when power failed while the file's first sector was written, that copy
 // is the only page 1 left that tells whether a key fits.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +18,16 @@ namespace HotJournal {
 // Nothing when there is no journal, its header is damaged or the save had not
 // come to page 1.
 std::optional<std::string> CopyOfPageOne(const std::string& databasePath);
+
+// Reads `count` bytes at `offset` of a journal; false when they are not there.
+using ReadAt = std::function<bool(std::uint64_t offset, void* bytes, std::size_t count)>;
+
+// The name a journal of `size` bytes gives in its last record as the
+// super-journal of a transaction over several databases, up to its first zero
+// byte, as the engine reads it before it plays the journal back: the record's
+// length (below `longestPath`, the file system's), its checksum and the
+// journal's magic must hold. Empty when it names none.
+std::string NamedSuperJournal(std::uint64_t size, std::uint32_t longestPath, const ReadAt& read);
 
 }  // namespace HotJournal
 

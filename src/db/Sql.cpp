@@ -1,6 +1,7 @@
 #include "db/Sql.h"
 
 #include "db/CaKyrDatabase.h"
+#include "db/DatabaseSideFiles.h"
 #include "db/FreeId.h"
 #include "db/WatchedFiles.h"
 
@@ -106,12 +107,33 @@ bool BelongsTo(sqlite3* handle, const std::string& path) {
 }
 
 // The refusal is the cause of the connection's failure: made during the same
-// call, of one of its files, and of the kind the engine reports.
+// call, of one of its files (of any file when the connection has none: its
+// database could not be opened; the engine's temporary files belong to no
+// database), and of the kind the engine reports.
 bool Explains(const Refusal& refusal, sqlite3* handle) {
     const int code = sqlite3_extended_errcode(handle);
-    const bool sameKind = refusal.What == Refusal::Kind::Write ? IsRefusedWrite(code)
-                                                               : (code & 0xff) == SQLITE_CANTOPEN;
-    return sameKind && BelongsTo(handle, refusal.Path);
+    switch (refusal.What) {
+        case Refusal::Kind::Write: return IsRefusedWrite(code) && BelongsTo(handle, refusal.Path);
+        case Refusal::Kind::Temporary: return IsRefusedWrite(code);
+        case Refusal::Kind::Open: break;
+    }
+    if ((code & 0xff) != SQLITE_CANTOPEN && code != SQLITE_READONLY_DIRECTORY) return false;
+    const char* file = sqlite3_db_filename(handle, "main");
+    return !file || !*file || BelongsTo(handle, refusal.Path);
+}
+
+// A write the engine refused for a file this user may not change: the file
+// was opened for reading only, or a journal left by a cut-off save cannot be
+// played back into it. Empty for any other failure.
+std::string ReadOnlyText(sqlite3* handle) {
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (!file || !*file) return {};
+    switch (sqlite3_extended_errcode(handle)) {
+        case SQLITE_READONLY: return DatabaseSideFiles::ReadOnly(file);
+        case SQLITE_READONLY_ROLLBACK:
+            return DatabaseSideFiles::NotRolledBack(file, file + std::string("-journal"), file);
+        default: return {};
+    }
 }
 
 }  // namespace
@@ -119,6 +141,7 @@ bool Explains(const Refusal& refusal, sqlite3* handle) {
 std::string EngineErrorText(sqlite3* handle) {
     if (!handle) return "no database connection";
     if (const auto refusal = RefusalOfThisCall(); refusal && Explains(*refusal, handle)) return refusal->Text;
+    if (std::string text = ReadOnlyText(handle); !text.empty()) return text;
     return sqlite3_errmsg(handle);
 }
 

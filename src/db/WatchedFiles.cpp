@@ -1,6 +1,7 @@
 #include "db/WatchedFiles.h"
 
 #include "db/DatabaseSideFiles.h"
+#include "db/HotJournal.h"
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 #include "platform/TemporaryFiles.h"
@@ -9,10 +10,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace db {
 namespace {
@@ -31,6 +35,8 @@ struct WatchedFile {
     sqlite3_file Base;
     const char* Name;
     bool Database;  // a main database file, counted in OpenDatabases
+    bool Journal;   // a main journal, listed in OpenJournals
+    bool Temporary;  // one of the engine's temporary files, without a name of its own
     sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -70,6 +76,58 @@ WatchedFile& Watched(sqlite3_file* file) { return *reinterpret_cast<WatchedFile*
 sqlite3_file* Real(sqlite3_file* file) { return Watched(file).Real(); }
 const sqlite3_io_methods& RealMethods(sqlite3_file* file) { return *Real(file)->pMethods; }
 
+// The super-journal the journal open as `file` names in its last record, read
+// as the engine reads it; empty when it names none.
+std::string NamedSuperJournal(sqlite3_file* file, std::uint32_t longestPath) {
+    sqlite3_int64 size = 0;
+    if (RealMethods(file).xFileSize(Real(file), &size) != SQLITE_OK || size < 0) return {};
+    return HotJournal::NamedSuperJournal(
+        std::uint64_t(size), longestPath, [file](std::uint64_t offset, void* bytes, std::size_t count) {
+            return RealMethods(file).xRead(Real(file), bytes, int(count), sqlite3_int64(offset)) == SQLITE_OK;
+        });
+}
+
+// The main journals open through this layer, with the thread that opened
+// each. The engine plays a journal back on the thread that opened it, and
+// before it writes a page back it asks whether the super-journal that the
+// journal names exists: whatever that name is (the database's own "-shm" or
+// "-wal", the journal itself), it is that question, and it is refused.
+class OpenJournals {
+public:
+    static void Add(sqlite3_file* file) {
+        const std::lock_guard lock(Mutex);
+        Files.emplace_back(file, std::this_thread::get_id());
+    }
+    static void Remove(sqlite3_file* file) {
+        const std::lock_guard lock(Mutex);
+        std::erase_if(Files, [file](const auto& open) { return open.first == file; });
+    }
+    // The name of the journal open on this thread that names `name` as its
+    // super-journal; empty when none does.
+    static std::string Naming(const char* name, std::uint32_t longestPath) {
+        if (!name || !*name) return {};
+        const std::lock_guard lock(Mutex);
+        for (const auto& [file, thread] : Files)
+            if (thread == std::this_thread::get_id() && NamedSuperJournal(file, longestPath) == name)
+                return Watched(file).Name ? Watched(file).Name : "";
+        return {};
+    }
+
+private:
+    static inline std::mutex Mutex;
+    static inline std::vector<std::pair<sqlite3_file*, std::thread::id>> Files;
+};
+
+// The folder in which the system's layer makes the engine's temporary files:
+// the program's temporary folder, unless that one cannot be written.
+std::string TemporaryFolderOf(sqlite3_file* file) {
+    char* name = nullptr;
+    RealMethods(file).xFileControl(Real(file), SQLITE_FCNTL_TEMPFILENAME, &name);
+    const std::string folder = name ? std::filesystem::path(name).parent_path().string() : "";
+    sqlite3_free(name);
+    return folder.empty() ? platform::TemporaryFolder().string() : folder;
+}
+
 // The system's reason as the unix layer kept it; it keeps none for a full
 // disk, which it reports as SQLITE_FULL.
 int Note(sqlite3_file* file, int rc) {
@@ -77,6 +135,11 @@ int Note(sqlite3_file* file, int rc) {
     int error = 0;
     RealMethods(file).xFileControl(Real(file), SQLITE_FCNTL_LAST_ERRNO, &error);
     if (error == 0) error = rc == SQLITE_FULL ? ENOSPC : EIO;
+    if (Watched(file).Temporary) {
+        const std::string folder = TemporaryFolderOf(file);
+        Refuse(Refusal::Kind::Temporary, folder, platform::TemporaryFileErrorText(error, folder));
+        return rc;
+    }
     const std::string path = Watched(file).Name ? Watched(file).Name : "";
     Refuse(Refusal::Kind::Write, path,
            platform::FormatStr(platform::LoadStr(9931), {path, platform::FileErrorText(error)}));
@@ -85,6 +148,7 @@ int Note(sqlite3_file* file, int rc) {
 
 int Close(sqlite3_file* file) {
     WatchedFile& watched = Watched(file);
+    if (std::exchange(watched.Journal, false)) OpenJournals::Remove(file);
     const int rc = RealMethods(file).xClose(Real(file));
     if (std::exchange(watched.Database, false)) OpenDatabases::Remove(watched.Name);
     return rc;
@@ -161,22 +225,48 @@ sqlite3_vfs* SystemFiles() {
 }
 
 // Told of the journal being played back, which names the file.
-int RefuseSuperJournal(const char* name) {
+int RefuseSuperJournal(std::string journal, const char* name) {
     const std::string named = name ? name : "";
-    const std::string journal = journalInPlay.empty() ? named : journalInPlay;
+    if (journal.empty()) journal = journalInPlay.empty() ? named : journalInPlay;
     Refuse(Refusal::Kind::Open, journal, DatabaseSideFiles::NamesASuperJournal(journal, named));
     return SQLITE_CANTOPEN;
 }
 
-// A journal or WAL there that the system would not open: what is wrong
-// with it, as the start tells it (this user may not read it, say). Nothing
-// for a file that is missing, such as a new journal in a folder this user
-// may not write.
-void NoteUnopened(const char* name, int flags) {
-    if (!name || !(flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) return;
+// A file the system would not open or make (`error` its reason): a database
+// file, named with its reason (its folder is missing, say); a journal or WAL
+// there, with what is wrong with it, as the start tells it (this user may not
+// read it, say); a new one that cannot be made in its folder.
+void NoteUnopened(const char* name, int flags, int rc, int error) {
+    if (!name) return;
+    if (flags & SQLITE_OPEN_MAIN_DB) {
+        Refuse(Refusal::Kind::Open, name, DatabaseSideFiles::Unopened(name, error ? error : EIO));
+        return;
+    }
+    if (!(flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) return;
     std::string why;
     if (const int fd = DatabaseSideFiles::OpenForReading(name, why); fd >= 0) ::close(fd);
+    // The system's reason, unless the unix layer told it by its code (and
+    // looked for the file since).
+    else if (why.empty() && (flags & SQLITE_OPEN_CREATE))
+        why = DatabaseSideFiles::NotCreated(name, rc == SQLITE_READONLY_DIRECTORY ? 0 : error);
     if (!why.empty()) Refuse(Refusal::Kind::Open, name, std::move(why));
+}
+
+// A journal the engine opens for writing without making it is a hot one, to
+// be played back into the database and then deleted. This user must be able
+// to do both, or nothing of it is begun: the journal is refused, named with
+// what this user may not change.
+bool IsHotJournal(int flags) {
+    return (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_READWRITE) && !(flags & SQLITE_OPEN_CREATE);
+}
+std::string DatabaseOfJournal(const std::string& journal) {
+    const std::size_t dash = journal.rfind("-journal");
+    return dash == std::string::npos ? journal : journal.substr(0, dash);
+}
+int RefuseRollback(const char* journal, const std::string& unwritable) {
+    Refuse(Refusal::Kind::Open, journal,
+           DatabaseSideFiles::NotRolledBack(DatabaseOfJournal(journal), journal, unwritable));
+    return SQLITE_CANTOPEN;
 }
 
 // Refused before the system's layer opens anything: a super-journal, and a
@@ -187,29 +277,42 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     watched.Base.pMethods = nullptr;
     watched.Name = name;
     watched.Database = false;
+    watched.Journal = false;
+    watched.Temporary = !name || (flags & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL |
+                                           SQLITE_OPEN_TRANSIENT_DB));
     sqlite3_file* real = watched.Real();
     real->pMethods = nullptr;
-    if (flags & SQLITE_OPEN_SUPER_JOURNAL) return RefuseSuperJournal(name);
+    if (flags & SQLITE_OPEN_SUPER_JOURNAL) return RefuseSuperJournal({}, name);
     if (std::string why = DatabaseSideFiles::RefusedSideFile(name, flags); !why.empty()) {
         Refuse(Refusal::Kind::Open, name, std::move(why));
         return SQLITE_CANTOPEN;
     }
-    const int rc = SystemFiles()->xOpen(SystemFiles(), name, real, flags, outFlags);
+    const bool hot = name && IsHotJournal(flags);
+    if (hot && !DatabaseSideFiles::MayDeleteFrom(name))
+        return RefuseRollback(name, std::filesystem::path(name).parent_path().string());
+    int opened = 0;
+    const int rc = SystemFiles()->xOpen(SystemFiles(), name, real, flags, &opened);
+    const int error = errno;
+    if (outFlags) *outFlags = opened;
     // A half-open file the system hands back is closed through us as well.
     if (real->pMethods) watched.Base.pMethods = MethodsFor(real->pMethods->iVersion);
-    if (rc != SQLITE_OK) NoteUnopened(name, flags);
+    if (rc != SQLITE_OK) NoteUnopened(name, flags, rc, error);
     if (rc != SQLITE_OK || !name) return rc;
+    if (hot && (opened & SQLITE_OPEN_READONLY)) RefuseRollback(name, name);  // the engine refuses it for that
     if (flags & SQLITE_OPEN_MAIN_DB) watched.Database = true, OpenDatabases::Add(name);
-    if (flags & SQLITE_OPEN_MAIN_JOURNAL) journalInPlay = name;
+    if (flags & SQLITE_OPEN_MAIN_JOURNAL) watched.Journal = true, OpenJournals::Add(file), journalInPlay = name;
     return rc;
 }
 
 // The engine asks for a file by name only for the side files of an open
 // database, and for the super-journal that a journal it is about to play
-// back names: that one is refused before a page of the journal is written
-// back, so the file and its journal stay as they are.
-int Access(sqlite3_vfs*, const char* name, int flags, int* result) {
-    if (!OpenDatabases::HoldSideFile(name)) return RefuseSuperJournal(name);
+// back names: that one is refused, whatever its name, before a page of the
+// journal is written back, so the file and its journal stay as they are.
+int Access(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
+    const auto longestPath = std::uint32_t(vfs->mxPathname);
+    if (std::string journal = OpenJournals::Naming(name, longestPath); !journal.empty())
+        return RefuseSuperJournal(std::move(journal), name);
+    if (!OpenDatabases::HoldSideFile(name)) return RefuseSuperJournal({}, name);
     return SystemFiles()->xAccess(SystemFiles(), name, flags, result);
 }
 

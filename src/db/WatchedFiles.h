@@ -5,15 +5,18 @@
 // naming the file at fault: a write the system refused, with the system's
 // reason (the engine itself only says "disk I/O error", whichever file it was
 // and why), a journal or WAL that is no regular file (a FIFO would keep the
-// engine waiting for a writer for good) or that this user may not read, and
-// a super-journal.
+// engine waiting for a writer for good) or that this user may not read, a
+// database file or a new journal that cannot be opened or made, a journal of
+// a cut-off save that this user may not play back, a write into one of the
+// engine's temporary files, and a super-journal.
 //
 // The program never attaches a second database, so it never writes a
 // super-journal: a journal that names one comes from elsewhere (a shared
 // folder that others write into). Playing it back would open that name for
 // reading (a FIFO waits for ever) and delete it (any file the user may
-// delete); such a journal is refused before anything of it is played back, and
-// nothing but the side files of an open database is ever deleted.
+// delete); such a journal is refused before anything of it is played back,
+// whatever file it names, and nothing but the side files of an open database
+// is ever deleted.
 #include <optional>
 #include <string>
 
@@ -27,10 +30,12 @@ const char* WatchedFileSystem();
 struct Refusal {
     enum class Kind {
         Write,  // a write, truncation or sync: the engine reports an I/O error or a full disk
-        Open,   // a journal, WAL or super-journal: the engine reports that it cannot open a file
+        Open,   // the database, a journal, WAL or super-journal: the engine reports that it cannot open
+                // a file, or (a journal that cannot be made) that it cannot write
+        Temporary,  // a write into one of the engine's temporary files (sorts, statement journals)
     };
     Kind What = Kind::Write;
-    std::string Path;  // the database file, its journal or its WAL
+    std::string Path;  // the database file, its journal or its WAL; the temporary folder
     std::string Text;  // the user's message, naming the file at fault and why
 };
 

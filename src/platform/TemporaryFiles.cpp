@@ -33,8 +33,10 @@ int OpenTemporaryFile() {
     return named;
 }
 
-std::string TemporaryFileErrorText(int error) {
-    return FormatStr(LoadStr(9946), {TemporaryFolder().string(), FileErrorText(error)});
+std::string TemporaryFileErrorText(int error) { return TemporaryFileErrorText(error, TemporaryFolder()); }
+
+std::string TemporaryFileErrorText(int error, const std::filesystem::path& folder) {
+    return FormatStr(LoadStr(9946), {folder.string(), FileErrorText(error)});
 }
 
 }  // namespace platform

@@ -23,5 +23,7 @@ int OpenTemporaryFile();
 // the temporary folder, in the user's words: the folder is full, not the file
 // that was being copied.
 std::string TemporaryFileErrorText(int error);
+// The same for a temporary file made in `folder` (the engine's own).
+std::string TemporaryFileErrorText(int error, const std::filesystem::path& folder);
 
 }  // namespace platform

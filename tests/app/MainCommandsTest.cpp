@@ -301,8 +301,9 @@ TEST_F(MainCommandsTest, SwitchToAFileWithAFifoBesideItNamesTheFifoAndKeepsTheOp
 
 // "Wechsle Datenbank" to a file whose journal names a super-journal froze the
 // window for good on a FIFO of that name, or deleted the user's file of that
-// name and opened the file. The journal is named, in a child that must end;
-// the open file stays, and the named file too.
+// name and opened the file; naming the file's own "-shm", it deleted the
+// journal unplayed and opened the half-written file. The journal is named, in
+// a child that must end; the open file stays, and the named file too.
 TEST_F(MainCommandsTest, SwitchToAFileWhoseJournalNamesASuperJournalNamesItAndKeepsTheOpenFile) {
     const auto other = dir / "db" / "other.s3db";
     const std::string notes = (dir / "db" / "Notizen.txt").string(), fifo = (dir / "db" / "Leitung").string();
@@ -314,14 +315,30 @@ TEST_F(MainCommandsTest, SwitchToAFileWhoseJournalNamesASuperJournalNamesItAndKe
     ASSERT_TRUE(killed::Exec(other, key, killed::InsertPersons(500)));
     ASSERT_TRUE(killed::LeaveCutOffSave(other, key));
     const std::string journal = killed::Journal(other), original = TempDir::Read(journal);
-    for (const std::string& named : {fifo, notes}) {
+    const std::string bytes = TempDir::Read(other);
+    for (const std::string& named : {fifo, notes, other.string() + "-shm"}) {
         SCOPED_TRACE(named);
         TempDir::Write(journal, original);
         ASSERT_TRUE(superjournal::Name(journal, named));
         EXPECT_EQ(SwitchInChild(other), KeptFor(other, platform::FormatStr(platform::LoadStr(9880), {journal, named})));
         EXPECT_EQ(TempDir::Read(notes), "Trainingsplan\n");
         EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
+        EXPECT_FALSE(std::filesystem::exists(other.string() + "-shm"));
+        EXPECT_TRUE(TempDir::Read(other) == bytes) << "the file changed";
     }
+}
+
+// "Wechsle Datenbank" to a file in a folder that is not there (a share that
+// is not connected) said "… kann nicht geöffnet werden: unable to open
+// database file". The folder is named, nothing is made, and the open file
+// stays.
+TEST_F(MainCommandsTest, SwitchToAFileInAFolderThatIsNotThereNamesTheFolderAndKeepsTheOpenFile) {
+    const auto missing = dir / "Freigabe" / "KyrDB30", other = missing / "kyr.s3db";
+    EXPECT_EQ(SwitchInChild(other),
+              KeptFor(other, platform::FormatStr(platform::LoadStr(9881),
+                                                 {other.string(), platform::FormatStr(platform::LoadStr(9882),
+                                                                                      {missing.string()})})));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Freigabe"));
 }
 
 // A file that another program made without the change log and holds locked

@@ -585,12 +585,14 @@ TEST(Startup, AFifoBesideTheDatabaseIsNamedAndTheStartEnds) {
 // one; a shared folder is where such a journal comes from): its playback
 // opened that name and deleted it. A FIFO of that name kept the start from
 // ever showing a window; a document beside the database was deleted and the
-// start went on as usual. The start now names the journal and ends, for a
-// plain file and an enciphered one; file, journal and document stay.
+// start went on as usual. Naming the database's own "-shm" (not there), the
+// start deleted the journal unplayed and went on with a half-written file.
+// The start now names the journal and ends, for a plain file and an
+// enciphered one; file, journal and document stay.
 TEST(Startup, AJournalNamingASuperJournalIsNamedAndTheStartEndsDeletingNothing) {
     namespace fs = std::filesystem;
     for (const bool enciphered : {false, true})
-        for (const char* name : {"Leitung", "Notizen.txt"}) {
+        for (const char* name : {"Leitung", "Notizen.txt", "kyr.s3db-shm"}) {
             SCOPED_TRACE(std::string(enciphered ? "enciphered, " : "plain, ") + name);
             TempDir dir;
             PrepareQuietStart(dir);
@@ -609,7 +611,7 @@ TEST(Startup, AJournalNamingASuperJournalIsNamedAndTheStartEndsDeletingNothing) 
                       "made");
             ASSERT_TRUE(superjournal::Name(killed::Journal(database), named.string()));
             if (named.extension() == ".txt") TempDir::Write(named, "Trainingsplan\n");
-            else ASSERT_EQ(mkfifo(named.c_str(), 0600), 0);
+            else if (named.filename() == "Leitung") ASSERT_EQ(mkfifo(named.c_str(), 0600), 0);
             const std::string bytes = TempDir::Read(database), journal = TempDir::Read(killed::Journal(database));
             const std::optional<int> status = StartToItsEnd(dir);
             ASSERT_TRUE(status);
@@ -623,7 +625,8 @@ TEST(Startup, AJournalNamingASuperJournalIsNamedAndTheStartEndsDeletingNothing) 
             EXPECT_TRUE(TempDir::Read(database) == bytes) << "the file changed";
             EXPECT_TRUE(TempDir::Read(killed::Journal(database)) == journal) << "the journal changed";
             if (named.extension() == ".txt") EXPECT_EQ(TempDir::Read(named), "Trainingsplan\n");
-            else EXPECT_EQ(fs::symlink_status(named).type(), fs::file_type::fifo);
+            else if (named.filename() == "Leitung") EXPECT_EQ(fs::symlink_status(named).type(), fs::file_type::fifo);
+            else EXPECT_FALSE(fs::exists(named));
             ExpectNothingLeftInTmp(dir);
         }
 }

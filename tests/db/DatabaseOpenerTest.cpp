@@ -304,9 +304,12 @@ TEST_F(DatabaseOpenerTest, AFifoMadeWhileTheFileIsOpenFailsTheStatementInsteadOf
 // one): its playback opened that name for reading and deleted it when no
 // journal named in it referred back. A FIFO of that name hung the open for
 // good; a document of the user's under that name was deleted while the file
-// opened normally. Every opener now refuses the file and names the journal,
-// in a child that must end: nothing is played back, nothing is deleted, and
-// file, journal and the named file stay as they were.
+// opened normally. A record naming the database's own "-shm" or "-wal" (not
+// there) made the engine take the save as done and delete the journal unplayed,
+// and the file opened half-written; one naming the journal itself was played
+// back and the journal deleted. Every opener now refuses the file and names
+// the journal, in a child that must end: nothing is played back, nothing is
+// deleted, and file, journal and the named file stay as they were.
 TEST_F(DatabaseOpenerTest, AJournalNamingASuperJournalIsNamedAndNothingWaitsOrIsDeleted) {
     const std::string notes = File("Notizen.txt"), fifo = File("Leitung"), missing = File("fehlt.txt");
     TempDir::Write(notes, "Trainingsplan\n");
@@ -323,11 +326,15 @@ TEST_F(DatabaseOpenerTest, AJournalNamingASuperJournalIsNamedAndNothingWaitsOrIs
         {"standard key, the switch holding it", StandardKey(), std::nullopt, &standard},
         {"password", Bytes(kPassword), kPassword, nullptr},
     };
+    // Also the file's own side files and its journal, as the engine spells them.
+    const auto Named = [&](const std::string& file) {
+        return std::vector<std::string> {notes, fifo, missing, file + "-shm", file + "-wal", killed::Journal(file)};
+    };
     int number = 0;
     for (const auto& c : cases)
-        for (const std::string& named : {notes, fifo, missing}) {
+        for (std::size_t n = 0; n < Named("").size(); ++n) {
+            const std::string file = File("kyr" + std::to_string(++number) + ".s3db"), named = Named(file)[n];
             SCOPED_TRACE(std::string(c.what) + ", naming " + named);
-            const std::string file = File("kyr" + std::to_string(++number) + ".s3db");
             ManyPersons(file, c.key);
             ASSERT_TRUE(killed::LeaveCutOffSave(file, c.key));
             ASSERT_TRUE(superjournal::Name(killed::Journal(file), named));
@@ -341,6 +348,53 @@ TEST_F(DatabaseOpenerTest, AJournalNamingASuperJournalIsNamedAndNothingWaitsOrIs
             EXPECT_EQ(TempDir::Read(notes), "Trainingsplan\n");
             EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
             EXPECT_FALSE(std::filesystem::exists(missing));
+            EXPECT_FALSE(std::filesystem::exists(file + "-shm"));
+            EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+        }
+}
+
+// The program's own journal of a cut-off save rolls back to a whole file
+// however the file is given: through a link to its folder or to the file,
+// with "//" or "./" in the path, or relative to the current folder. A record
+// naming the file's "-shm" in that spelling is refused all the same, and file
+// and journal keep their bytes.
+TEST_F(DatabaseOpenerTest, OwnJournalsRollBackThroughEveryPathSpellingAndRecordsAreRefusedInEach) {
+    namespace fs = std::filesystem;
+    const fs::path real = dir / "echt", file = real / "kyr.s3db";
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, dir / "verknüpft");
+    fs::create_symlink(file, dir / "verweis.s3db");
+    const std::string journal = (fs::canonical(real) / "kyr.s3db-journal").string();
+    const std::string spellings[] = {
+        (dir / "verknüpft" / "kyr.s3db").string(), (dir / "verweis.s3db").string(),
+        dir.path().string() + "//echt//kyr.s3db", dir.path().string() + "/./echt/./kyr.s3db", "echt/kyr.s3db",
+    };
+    for (const std::string& spelling : spellings)
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(spelling + (named ? ", naming its -shm" : ""));
+            fs::remove(file);
+            ManyPersons(file.string(), StandardKey());
+            ASSERT_TRUE(killed::LeaveCutOffSave(file, StandardKey()));
+            if (named) {
+                ASSERT_TRUE(superjournal::Name(killed::Journal(file), spelling + "-shm"));
+            }
+            const std::string bytes = TempDir::Read(file), kept = TempDir::Read(killed::Journal(file));
+            const std::string said = InChild([&] {
+                if (chdir(dir.path().c_str()) != 0) return std::string("no folder");
+                auto db = Open(spelling, std::nullopt);
+                return db ? Content(*db) : error;
+            });
+            if (!named) {
+                EXPECT_EQ(said, "ok 2000 0");
+                EXPECT_FALSE(fs::exists(killed::Journal(file)));
+                continue;
+            }
+            EXPECT_EQ(said, platform::FormatStr(platform::LoadStr(9603),
+                                                {spelling, platform::FormatStr(platform::LoadStr(9880),
+                                                                               {journal, spelling + "-shm"})}));
+            EXPECT_TRUE(TempDir::Read(file) == bytes) << "the file changed";
+            EXPECT_TRUE(TempDir::Read(killed::Journal(file)) == kept) << "the journal changed";
+            fs::remove(killed::Journal(file));
         }
 }
 

@@ -5,6 +5,7 @@
 // with its own file and reason: a side file that the engine could not open is
 // named, and no later failure is told with an earlier one's file.
 #include "DbTestSupport.h"
+#include "NoBrowser.h"
 
 #include "db/CKyrBDataManager.h"
 #include "db/DatabaseOpener.h"
@@ -23,19 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class NoBrowser : public CaKyrBrowserEvents {
-public:
-    void OnGroupInserted(CKyrGroup&) override {}
-    void OnGroupDeleted(CKyrGroup&) override {}
-    void OnGroupUpdated(CKyrGroup&) override {}
-    void OnPersonInserted(CKyrPerson&) override {}
-    void OnPersonDeleted(CKyrPerson&) override {}
-    void OnPersonUpdated(CKyrPerson&) override {}
-    void OnTestInserted(CKyrCompleteVavovuTest&) override {}
-    void OnTestDeleted() override {}
-    void OnRegisterReloaded() override {}
-};
 
 // "<file>" kann nicht geschrieben werden: <reason> (the reason of EFBIG).
 std::string NotWritten(const std::string& file) {

@@ -3,10 +3,10 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "support/FileSizeLimit.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,21 +56,6 @@ protected:
     std::shared_ptr<platform::MessageBoxService> previous;
 };
 
-// Mounts a small tmpfs for the test's lifetime, when the process may.
-class SmallFileSystem {
-public:
-    SmallFileSystem(const std::filesystem::path& where, const char* options, unsigned long flags = 0)
-        : path(where) {
-        std::filesystem::create_directories(where);
-        mounted = mount("tmpfs", where.c_str(), "tmpfs", flags, options) == 0;
-    }
-    ~SmallFileSystem() {
-        if (mounted) umount(path.c_str());
-    }
-    std::filesystem::path path;
-    bool mounted = false;
-};
-
 }  // namespace
 
 TEST_F(ExportFileTest, WritesTheBytesAndReportsSuccess) {
@@ -100,7 +85,7 @@ TEST_F(ExportFileTest, ReadOnlyFolderKeepsTheOldFile) {
         readOnly = std::make_unique<SmallFileSystem>(dir / "mnt", "size=64k");
         if (!readOnly->mounted) GTEST_SKIP() << "cannot mount a file system here";
         TempDir::Write(readOnly->path / "daten.xls", "alt");
-        ASSERT_EQ(mount(nullptr, readOnly->path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        ASSERT_TRUE(readOnly->MakeReadOnly());
     } else {
         std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     }

@@ -3,6 +3,7 @@
 // use: only root can give one away, so tests that need one skip as a normal
 // user (where the case cannot be made) and run as root, as in CI.
 #include <filesystem>
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -15,3 +16,10 @@ inline bool GiveToNobody(const std::filesystem::path& path) {
 
 // The reason to give where a test needs such a file and cannot make one.
 inline constexpr const char* kNeedsRootToGiveAway = "only root can give a file to another user";
+
+// Makes this process (a test's child) the user "nobody", for whom the
+// permissions of files count; false when it cannot.
+inline bool BecomeNobody() {
+    const passwd* nobody = getpwnam("nobody");
+    return nobody && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
+}
