@@ -158,7 +158,7 @@ TEST_F(DatabaseSwitchTest, ACreateCutOffByASwitchIsLookedForOnlyOnceTheServiceCo
     activity.FromJson(JSONNode::Parse(R"({"activity":501,"visit":9001,"status":"F",)"
                                       R"("start_time":"2024-03-10T08:40:00.000Z","end_time":"2024-03-10T08:40:00.000Z"})"));
     web.CreateVisitActivity(activity);
-    ASSERT_TRUE(OnService([&] { return Count("POST mach-api/visits_activities/") == 1u; }));  // on its way
+    ASSERT_TRUE(Serve(web, [&] { return Count("POST mach-api/visits_activities/") == 1u; }));  // on its way
 
     ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "kyr.s3db"));
     ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
