@@ -49,10 +49,13 @@ protected:
     // service refuses it (503) until told otherwise.
     void PutRefusedCreate() {
         Fault("POST", "/mach-api/visits_activities/", "status=503");
+        PutPendingCreate("2027-03-01T08:40:00.000Z");
+    }
+    // A create of a measurement in visit 9001 taken at `time` (UTC) waits in the store.
+    void PutPendingCreate(const std::string& time) {
         NetworkCacheItem create = NetworkCacheItem::Make(
             "create_visit_activity:20270301100000000-1",
-            R"({"activity":501,"visit":9001,"status":"F","start_time":"2027-03-01T08:40:00.000Z",)"
-            R"("end_time":"2027-03-01T08:40:00.000Z"})");
+            R"({"activity":501,"visit":9001,"status":"F","start_time":")" + time + R"(","end_time":")" + time + R"("})");
         create.SetInsertOnly(true);
         ASSERT_TRUE(manager->PutNetworkSendItem(create));
     }
@@ -338,12 +341,7 @@ TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceC
 // finds it there: one measurement.
 TEST_F(OfflineTest, AKillWhileACreateIsOnItsWayLeavesOneMeasurement) {
     const std::size_t activities = VisitOnService(9001)["activities"].size();
-    NetworkCacheItem create = NetworkCacheItem::Make(
-        "create_visit_activity:20270301100000000-1",
-        R"({"activity":501,"visit":9001,"status":"F","start_time":"2027-03-01T08:45:00.000Z",)"
-        R"("end_time":"2027-03-01T08:45:00.000Z"})");
-    create.SetInsertOnly(true);
-    ASSERT_TRUE(manager->PutNetworkSendItem(create));
+    ASSERT_NO_FATAL_FAILURE(PutPendingCreate("2027-03-01T08:45:00.000Z"));
     manager.reset();  // the program to be killed has the file to itself
     Fault("POST", "/mach-api/visits_activities/", "hold", 1);
     platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);

@@ -625,9 +625,9 @@ TEST_F(VisitTest, AVisitCutOffByClosingTheWindowWaitsTwoTimeOutsFromWhenItWentOu
     CKyrCompleteVavovuTest* reloaded = manager->FindTestById(testId);
     ASSERT_NE(reloaded, nullptr);
     restarted.SendTestToWebService(reloaded);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
     ASSERT_EQ(messages.recorder->texts.size(), 2u);
     EXPECT_EQ(messages.recorder->texts[1], platform::FormatStr(platform::LoadStr(9573), {"09:01:00"}));
-    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
 
     Control("/control/release?gate=closing");
     ASSERT_TRUE(OnService([&] {
