@@ -498,8 +498,9 @@ TEST_F(VisitTest, AStoredTestAnsweredAfterTheTimeOutBecomesOneVisitWithOneMeasur
         link.SendTestToWebService(stored);
         ASSERT_EQ(messages.recorder->texts.size(), 1u);
         EXPECT_TRUE(messages.recorder->texts[0].starts_with(c.first)) << messages.recorder->texts[0];
-        if (!visitHeld)  // the user reads from when the link looks for it
+        if (!visitHeld) {  // the user reads from when the link looks for it
             EXPECT_NE(messages.recorder->texts[0].find("09:00:02"), std::string::npos) << messages.recorder->texts[0];
+        }
         now += 0.5 / 86400;
         link.SendTestToWebService(stored);  // the user sends again meanwhile
         ASSERT_EQ(messages.recorder->texts.size(), 2u);
