@@ -317,11 +317,14 @@ void CKyrHTTP::NoteOutcome(int code) {
 
 // Only 200 and 201 are successes; any other status, 204 included, fails with
 // the status in words and the service's own message where its reply `body`
-// has one: the user reads it, so never the raw header block.
+// has one: the user reads it, so never the raw header block. A 502 or 504
+// comes from a gateway that passed the request on and gave up waiting for
+// the service, which may still carry it out: its outcome is not known.
 bool CKyrHTTP::CheckStatus(const std::string& body, std::string& error) {
     long status = 0;
     curl_easy_getinfo(Handle(Curl), CURLINFO_RESPONSE_CODE, &status);
     if (status == 200 || status == 201) return true;
+    if (status == 502 || status == 504) Outcome = WebOutcome::Unknown;
     error = DescribeRefusal(Server, status, RawHeaders.substr(0, RawHeaders.find_first_of("\r\n")), body);
     return false;
 }

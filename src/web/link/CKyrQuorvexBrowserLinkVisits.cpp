@@ -234,7 +234,8 @@ void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) 
         platform::ShowMessage(error.empty() ? LoadStr(9572) : platform::FormatStr(LoadStr(9571), {error}));
         break;
     case Send::Unknown: platform::ShowMessage(platform::FormatStr(LoadStr(9568), {error})); break;
-    case Send::Held: platform::ShowMessage(error); break;
+    case Send::Held:
+    case Send::InDoubt: platform::ShowMessage(error); break;
     default: TellNotSent(error); break;
     }
 }

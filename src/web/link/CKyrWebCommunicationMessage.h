@@ -11,7 +11,8 @@ enum class WebOutcome {
     NotSent,    // no connection was made (or it was never taken from the queue)
     Answered,   // the service answered 200 or 201
     Refused,    // the service answered with another status
-    Unknown,    // sent, but no whole answer came: closed, aborted, timed out, cut short
+    Unknown,    // sent, but no whole answer came (closed, aborted, timed out, cut
+                // short), or a gateway answered 502 or 504 in the service's place
     TooLarge,   // the reply passed the size limit while it arrived
 };
 
@@ -48,6 +49,11 @@ public:
     bool IsToldByCaller() const { return ToldByCaller; }
     void SetToldByCaller(bool told) { ToldByCaller = told; }
 
+    // The owner is told (WM_WEB_SENDING) just before the request goes out and
+    // has handled that before it does: a write whose moment must be kept first.
+    bool IsToldBeforeSending() const { return ToldBeforeSending; }
+    void SetToldBeforeSending(bool told) { ToldBeforeSending = told; }
+
 private:
     std::string Path;      // below the host, e.g. "mach-api/version/"
     std::string Body;      // JSON sent with POST and PUT; empty for GET
@@ -59,4 +65,5 @@ private:
     long Status = 0;
     int ListId = 0;
     bool ToldByCaller = false;
+    bool ToldBeforeSending = false;
 };

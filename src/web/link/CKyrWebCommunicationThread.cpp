@@ -97,6 +97,7 @@ bool CKyrWebCommunicationThread::TakeNext(CKyrWebCommunicationMessage& message) 
 void CKyrWebCommunicationThread::Process(CKyrWebCommunicationMessage& message) {
     std::string error;
     try {
+        if (message.IsToldBeforeSending()) Window.Send(CKyrWebReport{WM_WEB_SENDING, message, {}});
         std::string reply;
         {
             std::lock_guard lock(HttpLock);

@@ -156,10 +156,13 @@ void CKyrWebCtrl::StopWorker() {
     EquipmentRequests = 0;
 }
 
+// A write's moment is kept before it goes out (WM_WEB_SENDING).
 bool CKyrWebCtrl::Enqueue(const CKyrWebCommunicationMessage& message) {
     std::lock_guard lock(WorkerLock);
     if (!CommunicationThread) return false;
-    CommunicationThread->Enqueue(message);
+    CKyrWebCommunicationMessage queued = message;
+    queued.SetToldBeforeSending(!WriteKey(message).empty());
+    CommunicationThread->Enqueue(queued);
     return true;
 }
 

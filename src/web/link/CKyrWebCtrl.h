@@ -77,7 +77,9 @@ public:
     // Owner's thread: waits up to `timeout` for one report and handles it.
     bool WaitForReport(std::chrono::milliseconds timeout);
 
-    void SetDataManager(CKyrBDataManager* dataManager) { DataManager = dataManager; }
+    // What this run knows of writes in doubt belongs to the file: another one
+    // (or none) starts from what that file keeps.
+    void SetDataManager(CKyrBDataManager* dataManager);
     void SetOnUsersPage(TextHandler h) { OnUsersPage = std::move(h); }
     void SetOnUsersDone(Handler h) { OnUsersDone = std::move(h); }
     void SetOnUpdatedUsersPage(TextHandler h) { OnUpdatedUsersPage = std::move(h); }
@@ -97,6 +99,11 @@ public:
     // taken from it goes out as the instant it is, whatever summer time
     // does); tests stand in their own.
     void SetUtcClock(std::function<platform::TDateTime()> utcNow) { UtcNow = std::move(utcNow); }
+    // The clock that measures how long a write in doubt has waited within this
+    // run, which the wall clock set forward or back does not move; tests stand
+    // in their own.
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetSteadyClock(SteadyClock steadyNow) { SteadyNow = std::move(steadyNow); }
 
     WebEquipment* GetEquipment() { return Equipment.get(); }
     // An equipment request is queued or on its way.
@@ -165,6 +172,8 @@ public:
                       // member hides whether it arrived: nothing was sent
         Held,         // an earlier send's answer was lost a moment ago and the service
                       // may still make its visit: nothing was sent (`error` says until when)
+        InDoubt,      // the visit is there; the answer to its measurement was lost and
+                      // it is looked for later, sent only if missing (`error` says all)
     };
     // Records a stored test as a visit of its own, with its measurement. What
     // an earlier send of the test learnt is kept with it: the visit the
@@ -194,11 +203,13 @@ public:
     // `longest`. After a refusal from the service (it is reachable) it never
     // asks at once.
     std::chrono::milliseconds RetryPause(std::chrono::milliseconds longest) const;
-    // A write whose answer was lost may still be carried out by the service:
-    // it is neither looked for nor sent again until one further answer
-    // time-out has passed after the program gave up on it (kept in the
-    // database, so a restart waits too). Whether such a write still waits;
-    // whether one has waited long enough and is due (ResendPending sends it).
+    // A write whose request is on its way, or whose answer was lost, may
+    // still be carried out by the service: it is neither looked for nor sent
+    // again while it is on its way, nor before two answer time-outs have
+    // passed since it went out and one since the program stopped waiting for
+    // it (kept in the database before it goes out, so a restart waits too,
+    // also after a kill). Whether such a write still waits; whether one has
+    // waited long enough and is due (ResendPending sends it).
     bool IsHoldingWrites();
     bool HeldWriteDue();
 
@@ -255,8 +266,13 @@ private:
     static bool SameTime(platform::TDateTime a, platform::TDateTime b);
     void WritePassed(const NetworkCacheItem& item);
     static bool AnswerLost(const CKyrWebCommunicationMessage& request);
-    // Holds by the key of what was lost: a pending write's, or a sent test's.
+    // Holds by the key of the write in doubt: a pending write's (as it is or
+    // would be kept in the store), or a sent test's.
+    static std::string WriteKey(const CKyrWebCommunicationMessage& write);
+    void WriteGoesOut(const std::string& what);
     void HoldLostAnswer(const std::string& what);
+    void WriteSettled(const std::string& what);
+    bool TakeOverHold(const std::string& what);
     bool HoldRuns(const std::string& what, platform::TDateTime* until = nullptr);
     void ForgetHold(const std::string& what);
     void ForgetStaleHolds();
@@ -302,6 +318,14 @@ private:
     bool WaitCancelled = false;       // see CancelWaiting
     Waiter WaitForRequest;
     std::function<platform::TDateTime()> UtcNow = platform::NowUtc;
+    SteadyClock SteadyNow = [] { return std::chrono::steady_clock::now(); };
+    // Writes in doubt as this run knows them: on their way, or held until
+    // `Until` on the steady clock.
+    struct InDoubt {
+        bool OnItsWay = false;
+        std::chrono::steady_clock::time_point Until{};
+    };
+    std::map<std::string, InDoubt> Doubts;
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;
     TextHandler OnVisitFailed;

@@ -45,6 +45,8 @@ void CKyrWebCtrl::WndProc(const CKyrWebReport& report) {
             Succeeded(report.Request);
         else if (report.Message == WM_WEB_FAILURE)
             Failed(report.Request, std::string(report.Error));
+        else if (report.Message == WM_WEB_SENDING)
+            WriteGoesOut(WriteKey(report.Request));
     } catch (const std::exception& e) {
         ShowUnreadable(report.Request, e.what());
     } catch (...) {
@@ -93,7 +95,10 @@ void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
         CreateChecked(request);
         break;
     default:
-        if (IsWrite(request.GetType())) PendingSent(request);
+        if (IsWrite(request.GetType())) {
+            WriteSettled(WriteKey(request));
+            PendingSent(request);
+        }
         break;
     }
 }

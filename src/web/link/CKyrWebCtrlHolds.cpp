@@ -1,13 +1,21 @@
-// Writes whose answer was lost: the service may still carry such a write out
-// after the program gave up on it (a busy service answers after the time-out).
-// It is neither looked for nor sent again before one further answer time-out
-// has passed; the moment is kept in the database's "NetworkCache", so that a
-// restart or another database file opened meanwhile waits as well.
+// Writes in doubt: from the moment a write goes out until its answer comes,
+// the service may carry it out, also after the program stopped waiting (a
+// busy service, a gateway that gave up, a window closed, a crash). Such a
+// write is neither looked for nor sent again by any path while its request is
+// on its way, nor afterwards before two answer time-outs have passed since it
+// went out and one since the program stopped waiting for it.
+//
+// The moment it goes out is kept in the database's "NetworkCache" before it
+// goes out, so that a restart (also after a kill) or another database file
+// opened meanwhile waits as well. Within one run the wait is counted on the
+// steady clock: a wall clock set forward or back changes nothing.
 #include "web/link/CKyrWebCtrl.h"
 
 #include "db/CKyrBDataManager.h"
 #include "web/model/DateTimeHelper.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -16,27 +24,38 @@ constexpr const char* kLostAnswer = "lost_answer:";
 
 std::string HoldKey(const std::string& what) { return kLostAnswer + what; }
 
-// One hold as kept: when the program gave up and until when it waits (UTC).
+platform::TDateTime Days(std::chrono::milliseconds span) { return static_cast<double>(span.count()) / 86400000.0; }
+
+// One hold as kept (UTC): when the write went out, when the program stopped
+// waiting for it (none while it waits, or when the program ended meanwhile),
+// and until when it waits.
 struct Hold {
+    platform::TDateTime SentAt = 0;
     platform::TDateTime LostAt = 0;
+    bool Lost = false;
     platform::TDateTime NotBefore = 0;
 
     std::string Write() const {
         auto& dates = DateTimeHelper::GetInstance();
         JSONNode value = JSONNode::Object();
-        value.PushBack(JSONNode::String("lost_at", dates.FormatIsoDateTime(LostAt)));
+        value.PushBack(JSONNode::String("sent_at", dates.FormatIsoDateTime(SentAt)));
+        if (Lost) value.PushBack(JSONNode::String("lost_at", dates.FormatIsoDateTime(LostAt)));
         value.PushBack(JSONNode::String("not_before", dates.FormatIsoDateTime(NotBefore)));
         return value.Write();
     }
     // False for a value that cannot be read: such a hold holds nothing back.
+    // One kept by the version before, without "sent_at", went out when it was lost.
     bool Read(const std::string& text) {
         try {
             const JSONNode value = JSONNode::Parse(text);
+            const JSONNode* sentAt = value.Find("sent_at");
             const JSONNode* lostAt = value.Find("lost_at");
             const JSONNode* notBefore = value.Find("not_before");
-            if (!lostAt || !notBefore) return false;
+            if ((!sentAt && !lostAt) || !notBefore) return false;
             auto& dates = DateTimeHelper::GetInstance();
-            LostAt = dates.ParseIsoDateTime(lostAt->AsText());
+            Lost = lostAt != nullptr;
+            if (Lost) LostAt = dates.ParseIsoDateTime(lostAt->AsText());
+            SentAt = sentAt ? dates.ParseIsoDateTime(sentAt->AsText()) : LostAt;
             NotBefore = dates.ParseIsoDateTime(notBefore->AsText());
             return true;
         } catch (const std::exception&) {
@@ -45,42 +64,119 @@ struct Hold {
     }
 };
 
+bool ReadHold(const CKyrBDataManager* data, const std::string& what, Hold& hold) {
+    NetworkCacheItem item;
+    return data && data->GetNetworkCacheItem(HoldKey(what), item) && hold.Read(item.GetValue());
+}
+
+void KeepHold(CKyrBDataManager* data, const std::string& what, const Hold& hold) {
+    if (!data) return;
+    NetworkCacheItem item = NetworkCacheItem::Make(HoldKey(what), hold.Write());
+    data->PutNetworkCacheItem(item);
+}
+
 }  // namespace
 
-// Only an answer that did not come: a refusal was an answer, and an answer
-// too large to read came from a service that had carried the request out.
+// An answer that did not come, or a gateway's 502 or 504 (it passed the
+// request on and gave up waiting): the service may have carried it out. A
+// refusal of the service was an answer, and an answer too large to read came
+// from a service that had carried the request out.
 bool CKyrWebCtrl::AnswerLost(const CKyrWebCommunicationMessage& request) {
     return request.GetOutcome() == WebOutcome::Unknown;
 }
 
-void CKyrWebCtrl::HoldLostAnswer(const std::string& what) {
-    if (!DataManager) return;
-    Hold hold;
-    hold.LostAt = UtcNow();
-    hold.NotBefore = hold.LostAt + static_cast<double>(AnswerTimeout.count()) / 86400000.0;
-    NetworkCacheItem item = NetworkCacheItem::Make(HoldKey(what), hold.Write());
-    DataManager->PutNetworkCacheItem(item);
+void CKyrWebCtrl::SetDataManager(CKyrBDataManager* dataManager) {
+    if (dataManager != DataManager) Doubts.clear();  // another file keeps its own
+    DataManager = dataManager;
 }
 
-// A clock set back before the moment the program gave up cannot tell how
-// long has passed: the wait starts again from now.
-bool CKyrWebCtrl::HoldRuns(const std::string& what, platform::TDateTime* until) {
-    NetworkCacheItem item;
+// Kept before the request goes out: a kill from here on leaves the moment.
+void CKyrWebCtrl::WriteGoesOut(const std::string& what) {
+    if (what.empty()) return;
+    InDoubt& doubt = Doubts[what];
+    doubt.OnItsWay = true;
+    doubt.Until = std::max(doubt.Until, SteadyNow() + 2 * AnswerTimeout);
     Hold hold;
-    if (!DataManager || !DataManager->GetNetworkCacheItem(HoldKey(what), item) || !hold.Read(item.GetValue()))
-        return false;
+    hold.SentAt = UtcNow();
+    hold.NotBefore = hold.SentAt + 2 * Days(AnswerTimeout);
+    KeepHold(DataManager, what, hold);
+}
+
+// The wait for the answer ended without one (time-out, a gateway's error, a
+// close or a disconnect): one further answer time-out from now at least.
+void CKyrWebCtrl::HoldLostAnswer(const std::string& what) {
+    if (what.empty()) return;
+    const auto steady = SteadyNow();
+    const auto known = Doubts.find(what);
+    InDoubt& doubt = Doubts[what];
+    if (known == Doubts.end()) doubt.Until = steady + 2 * AnswerTimeout;  // when it went out is not known here
+    doubt.OnItsWay = false;
+    doubt.Until = std::max(doubt.Until, steady + AnswerTimeout);
     const platform::TDateTime now = UtcNow();
-    if (now < hold.LostAt) {
-        hold.NotBefore = now + (hold.NotBefore - hold.LostAt);
-        hold.LostAt = now;
-        item.SetValue(hold.Write());
-        DataManager->PutNetworkCacheItem(item);
+    Hold hold;
+    if (!ReadHold(DataManager, what, hold)) {
+        hold = Hold{};
+        hold.SentAt = now;
+        hold.NotBefore = now + 2 * Days(AnswerTimeout);
     }
-    if (until) *until = hold.NotBefore;
-    return now < hold.NotBefore;
+    hold.Lost = true;
+    hold.LostAt = now;
+    hold.NotBefore = std::max(hold.NotBefore, now + Days(AnswerTimeout));
+    KeepHold(DataManager, what, hold);
+}
+
+// The request whose going out was kept has ended with an answer, a refusal
+// or without leaving: it is no longer in doubt.
+void CKyrWebCtrl::WriteSettled(const std::string& what) {
+    const auto it = Doubts.find(what);
+    if (it != Doubts.end() && it->second.OnItsWay) ForgetHold(what);
+}
+
+// A hold kept by an earlier run or for another database file opened since.
+// One without the moment the program stopped waiting was on its way when
+// that program ended (a kill, a crash): it stopped waiting no earlier than
+// now, as far as this run can tell. A clock set back before the last moment
+// kept cannot tell how long has passed: the wait starts again from now.
+bool CKyrWebCtrl::TakeOverHold(const std::string& what) {
+    Hold hold;
+    if (!ReadHold(DataManager, what, hold)) return false;
+    const platform::TDateTime now = UtcNow();
+    bool changed = false;
+    if (!hold.Lost) {
+        hold.Lost = true;
+        hold.LostAt = now;
+        hold.NotBefore = std::max(hold.NotBefore, now + Days(AnswerTimeout));
+        changed = true;
+    }
+    const platform::TDateTime latest = std::max(hold.SentAt, hold.LostAt);
+    if (now < latest) {
+        hold.NotBefore = now + (hold.NotBefore - latest);
+        hold.SentAt = std::min(hold.SentAt, now);
+        hold.LostAt = now;
+        changed = true;
+    }
+    if (changed) KeepHold(DataManager, what, hold);
+    const auto left = std::chrono::milliseconds(std::max<long long>(0, std::llround((hold.NotBefore - now) * 86400000.0)));
+    Doubts[what] = InDoubt{false, SteadyNow() + left};
+    return true;
+}
+
+bool CKyrWebCtrl::HoldRuns(const std::string& what, platform::TDateTime* until) {
+    auto it = Doubts.find(what);
+    if (it == Doubts.end()) {
+        if (!TakeOverHold(what)) return false;
+        it = Doubts.find(what);
+    }
+    const auto steady = SteadyNow();
+    if (until) {
+        const auto left = std::max(std::chrono::steady_clock::duration::zero(), it->second.Until - steady);
+        *until = UtcNow() + Days(std::chrono::duration_cast<std::chrono::milliseconds>(left));
+    }
+    return it->second.OnItsWay || steady < it->second.Until;
 }
 
 void CKyrWebCtrl::ForgetHold(const std::string& what) {
+    Doubts.erase(what);
     if (DataManager && DataManager->NetworkCache.count(HoldKey(what))) DataManager->RemoveNetworkCacheItem(HoldKey(what));
 }
 

@@ -74,18 +74,12 @@ std::vector<NetworkCacheItem> InWriteOrder(const std::map<std::string, NetworkCa
 std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request) {
     if (!DataManager) return {};
     const std::string& body = request.GetBody();
-    std::string key;
-    switch (request.GetType()) {
-    case END_VISIT: key = std::string(kEndVisit) + ":" + std::to_string(IdInBody(body)); break;
-    case UPDATE_VISIT_ACTIVITY: key = std::string(kUpdateActivity) + ":" + std::to_string(IdInBody(body)); break;
-    default: {
-        key = CreateKey(body);
+    std::string key = WriteKey(request);
+    if (request.GetType() == CREATE_VISIT_ACTIVITY) {
         if (DataManager->NetworkSendCache.count(key)) return key;  // this measurement waits already
         const std::string stamp = platform::FormatDateTime("yyyymmddhhnnsszzz", platform::Now());
         for (int n = 1; key.empty() || DataManager->NetworkSendCache.count(key); ++n)
             key = std::string(kCreateActivity) + ":" + stamp + "-" + std::to_string(n);
-        break;
-    }
     }
     NetworkCacheItem item = NetworkCacheItem::Make(key, body);
     item.SetInsertOnly(request.GetType() == CREATE_VISIT_ACTIVITY);
@@ -105,7 +99,12 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
 void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error) {
     std::string key = request.GetPendingKey();
     if (key.empty() && request.GetType() != GET_VISIT) key = StorePending(request);
-    if (!key.empty() && request.GetType() != GET_VISIT && AnswerLost(request)) HoldLostAnswer(key);
+    if (request.GetType() != GET_VISIT) {
+        if (AnswerLost(request))
+            HoldLostAnswer(key.empty() ? WriteKey(request) : key);
+        else
+            WriteSettled(WriteKey(request));  // refused, or it never left
+    }
     if (!key.empty() && !RefusedAsInvalid(request) &&
         (request.GetType() == CREATE_VISIT_ACTIVITY || request.GetType() == UPDATE_VISIT_ACTIVITY))
         HoldEndsBack(VisitInBody(request.GetBody()));
@@ -225,6 +224,22 @@ void CKyrWebCtrl::ResendCreatesOf(int visit) {
 bool CKyrWebCtrl::IsCreate(const NetworkCacheItem& item) {
     const std::string head = HeadOf(item.GetKey());
     return head == kCreateActivity || (head == kUpdateActivity && IdInBody(item.GetValue()) == -1);
+}
+
+// The key a write is (or would be) kept under in the pending store; empty for
+// anything but a write of a visit or an activity, and for a create whose body
+// names no measurement.
+std::string CKyrWebCtrl::WriteKey(const CKyrWebCommunicationMessage& write) {
+    const int type = write.GetType();
+    if (type != END_VISIT && type != UPDATE_VISIT_ACTIVITY && type != CREATE_VISIT_ACTIVITY) return {};
+    if (!write.GetPendingKey().empty()) return write.GetPendingKey();
+    const std::string& body = write.GetBody();
+    switch (type) {
+    case END_VISIT: return std::string(kEndVisit) + ":" + std::to_string(IdInBody(body));
+    case UPDATE_VISIT_ACTIVITY: return std::string(kUpdateActivity) + ":" + std::to_string(IdInBody(body));
+    case CREATE_VISIT_ACTIVITY: return CreateKey(body);
+    default: return {};
+    }
 }
 
 // One key per measurement: its visit, its offer and its start. A body that
@@ -349,6 +364,6 @@ void CKyrWebCtrl::CreateChecked(const CKyrWebCommunicationMessage& check) {
     pending.FromJson(JSONNode::Parse(item.GetValue()));
     if (VisitHolds(ParseVisit(check.GetResponse()), pending))
         WritePassed(item);
-    else
+    else if (!HoldRuns(key))  // it went out meanwhile (the user's send) and may still be made
         SendCreate(item);
 }

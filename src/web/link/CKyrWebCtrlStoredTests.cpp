@@ -37,10 +37,11 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, 
     }
     const int member = visit.GetUser();
     const platform::TDateTime login = visit.GetLoginInstant();
+    const std::string key = SentTestKey(member, login);
     int known = -1;
     bool sentBefore = SentVisitOf(member, login, known);
     platform::TDateTime until = 0;
-    if (sentBefore && known <= 0 && HoldRuns(SentTestKey(member, login), &until)) {
+    if (known <= 0 && HoldRuns(key, &until)) {
         const platform::TDateTime local = DateTimeHelper::GetInstance().UtcToLocal(until);
         error = FormatStr(LoadStr(9573), {platform::FormatDateTime("hh:nn:ss", local)});
         return TestSend::Held;
@@ -60,13 +61,20 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, 
         return AddMeasurement(sent, activity, error);
     }
     if (sentBefore && hidden && !evenIfThere) return TestSend::Uncheckable;
+    // Kept before it goes out: after a kill the next send knows to wait and look.
+    if (!sentBefore) KeepSentVisit(member, login, -1);
+    WriteGoesOut(key);
     const WebOutcome outcome = PostVisit(visit, sent, error);
-    if (outcome == WebOutcome::Unknown || outcome == WebOutcome::TooLarge) {
-        if (outcome == WebOutcome::Unknown) HoldLostAnswer(SentTestKey(member, login));
-        KeepSentVisit(member, login, -1);
+    if (outcome == WebOutcome::Unknown) {
+        HoldLostAnswer(key);
         return TestSend::Unknown;
     }
-    if (outcome != WebOutcome::Answered) return TestSend::NotSent;
+    WriteSettled(key);
+    if (outcome == WebOutcome::TooLarge) return TestSend::Unknown;
+    if (outcome != WebOutcome::Answered) {
+        if (!sentBefore && DataManager && DataManager->NetworkCache.count(key)) DataManager->RemoveNetworkCacheItem(key);
+        return TestSend::NotSent;
+    }
     KeepSentVisit(member, login, sent.GetId());
     return AddMeasurement(sent, activity, error);
 }
@@ -114,29 +122,48 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActiv
         passed();
         return TestSend::Sent;
     }
+    const CKyrWebCommunicationMessage create = CKyrWebCommunicationMessage::Make(
+        CREATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", activity.ToJson().Write());
     // On its way, held, or an update of the visit's own activity: sent from the store only.
     for (const NetworkCacheItem& item : waiting)
         if (Resending.count(item.GetKey()) || !IsCreate(item) || HoldRuns(item.GetKey())) return TestSend::Waiting;
+    if (HoldRuns(WriteKey(create))) return TestSend::Waiting;  // the measurement's own create is on its way
     for (const NetworkCacheItem& item : waiting) ForgetHold(item.GetKey());  // looked at just now
-    const CKyrWebCommunicationMessage create = CKyrWebCommunicationMessage::Make(
-        CREATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", activity.ToJson().Write());
+    // The create waits in the store from before it goes out, so that neither a
+    // kill nor a resend of the store meanwhile can double or lose it.
+    std::string key;
+    for (const NetworkCacheItem& item : waiting)
+        if (key.empty() && IsCreate(item)) key = item.GetKey();
+    if (key.empty()) key = StorePending(create);
+    WriteGoesOut(key.empty() ? WriteKey(create) : key);
     WebOutcome outcome = WebOutcome::NotSent;
     long status = 0;
     SendNow(create, error, &outcome, &status);
     if (error.empty()) {
         Setbacks = 0;
+        if (!key.empty() && DataManager && DataManager->NetworkSendCache.count(key))
+            WritePassed(DataManager->NetworkSendCache.at(key));
+        ForgetHold(WriteKey(create));
         passed();
         return TestSend::Sent;
     }
     CKyrWebCommunicationMessage failed = create;
     failed.SetOutcome(outcome, status);
+    failed.SetPendingKey(key);
     failed.SetToldByCaller(true);  // the user waits for this send and reads its outcome once
     WndProc(CKyrWebReport{WM_WEB_FAILURE, failed, error});  // kept and sent again as a queued write would be
     // One refused as invalid stays in the store but does not go by itself.
     const std::vector<NetworkCacheItem> kept = PendingWritesOf(activity);
     const bool goes = std::any_of(kept.begin(), kept.end(),
                                   [&](const NetworkCacheItem& item) { return !Refused.count(item.GetKey()); });
-    return goes ? TestSend::Waiting : TestSend::NotSent;
+    if (!goes) return TestSend::NotSent;
+    platform::TDateTime until = 0;
+    if (AnswerLost(failed) && HoldRuns(key.empty() ? WriteKey(create) : key, &until)) {
+        const platform::TDateTime local = DateTimeHelper::GetInstance().UtcToLocal(until);
+        error = FormatStr(LoadStr(9574), {error, platform::FormatDateTime("hh:nn:ss", local)});
+        return TestSend::InDoubt;
+    }
+    return TestSend::Waiting;
 }
 
 // The member's last visit, when it is `visit` (the same member, logged in at

@@ -17,11 +17,13 @@
 constexpr unsigned WM_USER = 0x0400;
 constexpr unsigned WM_WEB_SUCCESS = WM_USER + 1;
 constexpr unsigned WM_WEB_FAILURE = WM_USER + 2;
+// A request marked so is about to go out (see SetToldBeforeSending).
+constexpr unsigned WM_WEB_SENDING = WM_USER + 3;
 
 // One outcome. Both references are valid only while the report is handled;
 // the receiver copies what it keeps.
 struct CKyrWebReport {
-    unsigned Message;                            // WM_WEB_SUCCESS or WM_WEB_FAILURE
+    unsigned Message;                            // WM_WEB_SUCCESS, WM_WEB_FAILURE or WM_WEB_SENDING
     const CKyrWebCommunicationMessage& Request;  // the request, its reply filled in
     std::string_view Error;                      // why it failed; empty on success
 };

@@ -426,3 +426,25 @@ TEST_F(CKyrHTTPTest, TheOutcomeSaysWhetherTheServiceMayHaveCarriedTheRequestOut)
     ASSERT_EQ(sent.size(), 2u);
     for (const long long bytes : sent) EXPECT_LT(bytes, 100LL << 20);
 }
+
+// A 502 or 504 comes from a gateway in front of the service that passed the
+// request on and gave up waiting: the service may still carry it out, so its
+// outcome is not known. Any other refusal was the service's own answer.
+TEST_F(CKyrHTTPTest, AGatewaysErrorLeavesTheOutcomeUnknown) {
+    const struct {
+        long status;
+        WebOutcome outcome;
+    } cases[] = {{502, WebOutcome::Unknown}, {504, WebOutcome::Unknown}, {500, WebOutcome::Refused},
+                 {503, WebOutcome::Refused}, {400, WebOutcome::Refused}};
+    auto http = OpenClient();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        std::string error;
+        http->Post(Tagged("mach-api/visits_activities/?status=" + std::to_string(c.status)), "{}", error);
+        EXPECT_EQ(http->GetOutcome(), c.outcome);
+        EXPECT_EQ(http->GetStatus(), c.status);
+        EXPECT_TRUE(error.starts_with(FormatStr(LoadStr(9512), {"localhost", std::to_string(c.status)}).substr(0, 40)))
+            << error;
+        EXPECT_NE(error.find(std::to_string(c.status)), std::string::npos) << error;
+    }
+}

@@ -149,6 +149,7 @@ TEST_F(DatabaseSwitchTest, ACreateCutOffByASwitchIsLookedForOnlyOnceTheServiceCo
     manager.reset();
     web.SetAnswerTimeout(std::chrono::seconds(1));
     web.SetUtcClock([this] { return now; });
+    web.SetSteadyClock(SteadyOn(now));
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::size_t activities = VisitOnService(9001)["activities"].size();
     const std::size_t looks = Count("GET mach-api/visits/9001/");
@@ -157,7 +158,7 @@ TEST_F(DatabaseSwitchTest, ACreateCutOffByASwitchIsLookedForOnlyOnceTheServiceCo
     activity.FromJson(JSONNode::Parse(R"({"activity":501,"visit":9001,"status":"F",)"
                                       R"("start_time":"2024-03-10T08:40:00.000Z","end_time":"2024-03-10T08:40:00.000Z"})"));
     web.CreateVisitActivity(activity);
-    ASSERT_TRUE(OnService([&] { return Count("POST mach-api/visits_activities/") == 1u; }));  // on its way
+    ASSERT_TRUE(Serve(web, [&] { return Count("POST mach-api/visits_activities/") == 1u; }));  // on its way
 
     ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "kyr.s3db"));
     ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
@@ -176,7 +177,7 @@ TEST_F(DatabaseSwitchTest, ACreateCutOffByASwitchIsLookedForOnlyOnceTheServiceCo
 
     Release();
     ASSERT_TRUE(OnService([&] { return VisitOnService(9001)["activities"].size() == activities + 1; }));
-    now += 1.0 / 86400;  // a time-out after the link gave up
+    now += 2.0 / 86400;  // two time-outs after it went out
     ctrl->GetBrowserCtrl()->OnTriggerTimer();
     ASSERT_TRUE(Serve(web, [&] { return ctrl->GetDataManager()->NetworkSendCache.empty(); }))
         << testing::PrintToString(Wire());

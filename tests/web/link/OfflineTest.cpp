@@ -4,6 +4,7 @@
 #include "WebCtrlFixture.h"
 
 #include "db/DbTestSupport.h"
+#include "support/KilledWriter.h"
 #include "platform/StringTable.h"
 #include "web/link/CKyrNetworkProbe.h"
 #include "web/link/CKyrQuorvexBrowserLink.h"
@@ -48,10 +49,13 @@ protected:
     // service refuses it (503) until told otherwise.
     void PutRefusedCreate() {
         Fault("POST", "/mach-api/visits_activities/", "status=503");
+        PutPendingCreate("2027-03-01T08:40:00.000Z");
+    }
+    // A create of a measurement in visit 9001 taken at `time` (UTC) waits in the store.
+    void PutPendingCreate(const std::string& time) {
         NetworkCacheItem create = NetworkCacheItem::Make(
             "create_visit_activity:20270301100000000-1",
-            R"({"activity":501,"visit":9001,"status":"F","start_time":"2027-03-01T08:40:00.000Z",)"
-            R"("end_time":"2027-03-01T08:40:00.000Z"})");
+            R"({"activity":501,"visit":9001,"status":"F","start_time":")" + time + R"(","end_time":")" + time + R"("})");
         create.SetInsertOnly(true);
         ASSERT_TRUE(manager->PutNetworkSendItem(create));
     }
@@ -211,6 +215,7 @@ TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
         auto web = Connected();
         platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
         web->SetUtcClock([&now] { return now; });
+        web->SetSteadyClock(SteadyOn(now));
         web->RequestVersion();  // as in the program, a read comes first
         ASSERT_TRUE(Serve(*web, [&] { return Count("GET mach-api/version/") == std::size_t(&c - cases) + 1; }));
         const std::size_t postsBefore = Count("POST mach-api/visits_activities/");
@@ -223,8 +228,8 @@ TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
         web->ResendPending();
         if (c.lost) {
             Idle(*web);
-            EXPECT_EQ(manager->NetworkSendCache.size(), 1u);  // held for the answer time-out (30 s)
-            now += 31.0 / 86400;
+            EXPECT_EQ(manager->NetworkSendCache.size(), 1u);  // held for two answer time-outs (60 s)
+            now += 61.0 / 86400;
             web->ResendPending();
         }
         ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); }));
@@ -237,31 +242,40 @@ TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
 }
 
 // The service makes a measurement's create only after the link gave up
-// waiting for its answer (a busy service). Neither when the link is back
+// waiting for its answer (a busy service), or after a gateway in front of it
+// answered 502 or 504 at once. Neither when the link is back
 // online a moment later nor after a restart is the visit looked at or the
-// create sent again before the service could have carried it out (one
-// further answer time-out after the link gave up), nor when the clock is set
-// back meanwhile (the wait starts again there); then the look finds it, and
+// create sent again before the service could have carried it out (two answer
+// time-outs after it went out): within a run the wait is counted on the
+// steady clock, so a wall clock set back or forward changes nothing; across a
+// restart a clock set back starts the wait again. Then the look finds it, and
 // the measurement is recorded once.
 TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceCouldHaveMadeIt) {
     const struct {
         const char* name;
         bool restart;
-        double moved;  // seconds the clock moves on before the link is asked again
+        double wall;  // seconds the wall clock moves on before the link is asked again
         const char* time;  // of the measurement
+        const char* fault = "hold";
     } cases[] = {{"back online", false, 0.5, "2027-03-01T08:40:00.000Z"},
                  {"after a restart", true, 0.5, "2027-03-01T08:50:00.000Z"},
-                 {"the clock set back", false, -3600, "2027-03-01T09:00:00.000Z"}};
+                 {"the clock set back", false, -3600, "2027-03-01T09:00:00.000Z"},
+                 {"the clock set forward", false, 7200, "2027-03-01T09:10:00.000Z"},
+                 {"after a restart with the clock set back", true, -3600, "2027-03-01T09:20:00.000Z"},
+                 {"a gateway's 504", false, 0.5, "2027-03-01T09:30:00.000Z", "gateway=504"},
+                 {"a gateway's 502, after a restart", true, 0.5, "2027-03-01T09:40:00.000Z", "gateway=502"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const bool restart = c.restart;
         Control("/control/fault?clear=1", user);
         platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+        platform::TDateTime steady = now;
         auto web = std::make_unique<CKyrWebCtrl>(*settings);
         auto link = std::make_unique<CKyrQuorvexBrowserLink>(manager.get(), web.get());
         const auto start = [&] {
             web->SetAnswerTimeout(1s);
             web->SetUtcClock([&now] { return now; });
+            web->SetSteadyClock(SteadyOn(steady));
             ConnectOnClock(*web, *link, now);
         };
         ASSERT_NO_FATAL_FAILURE(start());
@@ -269,13 +283,15 @@ TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceC
         const std::size_t looks = Count("GET mach-api/visits/9001/");
         const std::size_t posts = Count("POST mach-api/visits_activities/");
         const std::string time = c.time;
-        Fault("POST", "/mach-api/visits_activities/", "hold", 1);
+        Fault("POST", "/mach-api/visits_activities/", c.fault, 1);
         WebActivity activity;
         activity.FromJson(JSONNode::Parse(R"({"activity":501,"visit":9001,"status":"F","start_time":")" + time +
                                           R"(","end_time":")" + time + R"("})"));
         web->CreateVisitActivity(activity);
         ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.size() == 1; }));
         EXPECT_TRUE(web->IsHoldingWrites());
+        now += c.wall / 86400;
+        steady += 0.5 / 86400;
         if (restart) {
             link->Disconnect();
             link.reset();
@@ -285,9 +301,16 @@ TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceC
             link = std::make_unique<CKyrQuorvexBrowserLink>(manager.get(), web.get());
             ASSERT_NO_FATAL_FAILURE(start());
         } else {
-            ASSERT_TRUE(Serve(*web, [&] { return web->IsOnline() && !link->IsProbing(); }));  // the probe found it
+            // The probe finds the service; a pause the link takes first passes
+            // on its wall clock alone.
+            ASSERT_TRUE(Serve(*web, [&] {
+                if (link->IsPausing()) {
+                    now += 1.0 / 86400;
+                    link->OnTriggerTimer();
+                }
+                return web->IsOnline() && !link->IsProbing();
+            }));
         }
-        now += c.moved / 86400;
         link->OnTriggerTimer();
         ASSERT_TRUE(QueuedSent(*web));  // what was queued before has gone out
         Idle(*web);
@@ -297,7 +320,8 @@ TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceC
 
         Release();
         ASSERT_TRUE(OnService([&] { return VisitOnService(9001)["activities"].size() == activities + 1; }));
-        now += 1.5 / 86400;  // a time-out after the link gave up (or after the clock was set back)
+        now += 2.5 / 86400;  // two time-outs after it went out (or after the clock was set back before a restart)
+        steady += 2.5 / 86400;
         link->OnTriggerTimer();
         ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
         Idle(*web);
@@ -308,6 +332,58 @@ TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceC
         EXPECT_EQ(Peer().Query("SELECT COUNT(*) FROM NetworkCache WHERE Key LIKE 'lost_answer:%'"), "0");
         link->Disconnect();
     }
+}
+
+// The program is killed (SIGKILL) while a pending create it sends again is
+// on its way to a busy service, which carries it out after the kill. The
+// next start neither looks for it nor sends it before the service could have
+// made it (two answer time-outs after it went out, one after the start), then
+// finds it there: one measurement.
+TEST_F(OfflineTest, AKillWhileACreateIsOnItsWayLeavesOneMeasurement) {
+    const std::size_t activities = VisitOnService(9001)["activities"].size();
+    ASSERT_NO_FATAL_FAILURE(PutPendingCreate("2027-03-01T08:45:00.000Z"));
+    manager.reset();  // the program to be killed has the file to itself
+    Fault("POST", "/mach-api/visits_activities/", "hold", 1);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+
+    killed::Child program([&](int) {
+        auto data = OpenManager();
+        CKyrWebCtrl web(*settings);
+        CKyrQuorvexBrowserLink link(data.get(), &web);
+        web.SetUtcClock([&now] { return now; });
+        link.SetUtcClock([&now] { return now; });
+        link.ConnectWebLink();  // sends what waits: the look at the visit, then the create
+        for (;;) web.WaitForReport(100ms);
+    });
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(service.WaitForHeld(user, 1));  // the create is on its way
+    program.Kill();
+    const std::size_t looks = Count("GET mach-api/visits/9001/");  // the killed program's among them
+
+    manager = OpenManager();
+    now += 0.5 / 86400;
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    web.SetUtcClock([&now] { return now; });
+    web.SetSteadyClock(SteadyOn(now));
+    ASSERT_NO_FATAL_FAILURE(ConnectOnClock(web, link, now));
+    link.OnTriggerTimer();
+    ASSERT_TRUE(QueuedSent(web));
+    Idle(web);
+    EXPECT_EQ(Count("GET mach-api/visits/9001/"), looks) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(manager->NetworkSendCache.size(), 1u);
+
+    Release();
+    ASSERT_TRUE(OnService([&] { return VisitOnService(9001)["activities"].size() == activities + 1; }));
+    now += 60.0 / 86400;  // two time-outs (30 s) after it went out
+    link.OnTriggerTimer();
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(web);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(VisitOnService(9001)["activities"].size(), activities + 1);
+    EXPECT_EQ(Peer().Query("SELECT COUNT(*) FROM NetworkCache WHERE Key LIKE 'lost_answer:%'"), "0");
+    link.Disconnect();
 }
 
 // Pending writes go out in the order they were made, not in the order of

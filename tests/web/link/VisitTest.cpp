@@ -66,6 +66,7 @@ protected:
     // Both controllers read `now`, the local time of this test's clock.
     void UseClock() {
         web.SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
+        web.SetSteadyClock(SteadyOn(now));
         link.SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
     }
     bool Arrived(const std::string& line) const { return Count(line) > 0; }
@@ -92,6 +93,14 @@ protected:
     void ReadyToSend() {
         ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
         ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    }
+
+    // In a waiter (the window's event loop while a send waits): handles the
+    // link's reports until the request ends, or until the service holds one
+    // more request than `held` (true: the request waited for is that one).
+    bool RequestHeld(const std::function<bool()>& finished, std::size_t held) {
+        while (!finished() && service.HeldFrom(user) <= held) web.WaitForReport(std::chrono::milliseconds(20));
+        return !finished();
     }
 
     platform::TDateTime now = 0;
@@ -308,7 +317,7 @@ TEST_F(VisitTest, AStoredTestWhoseAnswerWasLostBecomesOneVisit) {
         EXPECT_EQ(Count("POST mach-api/visits_activities/"), activities);
         if (c.told == unknown) {  // the service holds the visit (it is made on arrival)
             ASSERT_TRUE(OnService([&] { return lastVisit()[0]["login"] == UtcText(made.Created); }));
-            now += 6.0 / 86400;  // a time-out after the link gave up
+            now += 11.0 / 86400;  // two time-outs after it went out
         }
 
         link.SendTestToWebService(stored);
@@ -405,7 +414,7 @@ TEST_F(VisitTest, ATestOlderThanTheMembersLastVisitGetsNoSecondVisitUnasked) {
     const std::string unknown = platform::LoadStr(9568).substr(0, platform::LoadStr(9568).find("%s"));
     EXPECT_TRUE(messages.recorder->texts[0].starts_with(unknown)) << messages.recorder->texts[0];
     EXPECT_EQ(visitPosts(), 2u);  // carried out, the answer lost
-    now += 31.0 / 86400;           // a time-out after the link gave up
+    now += 61.0 / 86400;           // two time-outs after it went out
 
     const std::string asked = platform::FormatStr(platform::LoadStr(9569), {"01.06.2024 17:45"});
     messages.recorder->answers.push_back(platform::MbResult::No);
@@ -465,14 +474,18 @@ TEST_F(VisitTest, ATestWhoseVisitWasDeletedOnTheServiceIsSentAgain) {
 TEST_F(VisitTest, AStoredTestAnsweredAfterTheTimeOutBecomesOneVisitWithOneMeasurement) {
     ASSERT_NO_FATAL_FAILURE(ConnectToSendStoredTests(std::chrono::seconds(1)));
     const auto lastVisit = [&] { return LastVisitOfMember3(); };
+    const std::string heldVisit = platform::FormatStr(platform::LoadStr(9573), {"09:00:02"});
     const struct {
-        const char* held;  // the request the service makes late
+        const char* held;   // the request the service makes late
+        const char* fault;  // a busy service, or a gateway in front of it that gives up at once
         std::string first, again;
-    } cases[] = {{"/mach-api/visits/", Head(9568), platform::FormatStr(platform::LoadStr(9573), {"09:00:01"})},
-                 {"/mach-api/visits_activities/", Head(9571), platform::LoadStr(9572)}};
+    } cases[] = {{"/mach-api/visits/", "hold", Head(9568), heldVisit},
+                 {"/mach-api/visits_activities/", "hold", Head(9574), platform::LoadStr(9572)},
+                 {"/mach-api/visits/", "gateway=504", Head(9568), heldVisit},
+                 {"/mach-api/visits_activities/", "gateway=502", Head(9574), platform::LoadStr(9572)}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.held);
-        const bool visitHeld = &c == cases;
+        SCOPED_TRACE(std::string(c.held) + " " + c.fault);
+        const bool visitHeld = std::string(c.held) == "/mach-api/visits/";
         messages.recorder->texts.clear();
         now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
         CKyrCompleteVavovuTest* stored = StoredTest(3, 45 + static_cast<int>(&c - cases));
@@ -480,11 +493,14 @@ TEST_F(VisitTest, AStoredTestAnsweredAfterTheTimeOutBecomesOneVisitWithOneMeasur
         const CKyrCompleteVavovuTest& made = *stored;
         const std::size_t visits = Count("POST mach-api/visits/");
         const std::size_t measurements = Count("POST mach-api/visits_activities/");
-        Fault("POST", c.held, "hold", 1);
+        Fault("POST", c.held, c.fault, 1);
 
         link.SendTestToWebService(stored);
         ASSERT_EQ(messages.recorder->texts.size(), 1u);
         EXPECT_TRUE(messages.recorder->texts[0].starts_with(c.first)) << messages.recorder->texts[0];
+        if (!visitHeld) {  // the user reads from when the link looks for it
+            EXPECT_NE(messages.recorder->texts[0].find("09:00:02"), std::string::npos) << messages.recorder->texts[0];
+        }
         now += 0.5 / 86400;
         link.SendTestToWebService(stored);  // the user sends again meanwhile
         ASSERT_EQ(messages.recorder->texts.size(), 2u);
@@ -498,7 +514,7 @@ TEST_F(VisitTest, AStoredTestAnsweredAfterTheTimeOutBecomesOneVisitWithOneMeasur
             return last.size() == 1 && last[0]["login"] == UtcText(made.Created) &&
                    (visitHeld || VisitOnService(last[0]["id"].get<int>())["activities"].size() == 1);
         }));
-        now += 1.0 / 86400;  // a time-out after the link gave up
+        now += 2.0 / 86400;  // two time-outs after it went out
         link.OnTriggerTimer();
         link.SendTestToWebService(stored);
         ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
@@ -511,6 +527,124 @@ TEST_F(VisitTest, AStoredTestAnsweredAfterTheTimeOutBecomesOneVisitWithOneMeasur
         EXPECT_EQ(Count("POST mach-api/visits_activities/"), measurements + 1);
         EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
     }
+}
+
+// A stored test's measurement was refused and waits in the store; the user
+// sends the test again, and its create goes out to a busy service that makes
+// it only after the link gave up. While the window waits, the trigger timer
+// ticks, the link's pause ends and the probe finds the service: the stored
+// create is neither looked for nor sent while the user's send of it is on
+// its way, and once that ended in doubt only after the service could have
+// made it. One measurement.
+TEST_F(VisitTest, AStoredCreateIsNotSentAgainWhileTheUsersSendOfItIsOnItsWay) {
+    ASSERT_NO_FATAL_FAILURE(ConnectToSendStoredTests(std::chrono::seconds(1)));
+    CKyrCompleteVavovuTest* stored = StoredTest(3, 45);
+    ASSERT_NE(stored, nullptr);
+    Fault("POST", "/mach-api/visits_activities/", "status=503");
+    link.SendTestToWebService(stored);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(Head(9571))) << messages.recorder->texts[0];
+    ASSERT_TRUE(link.IsPausing());
+    ASSERT_EQ(manager->NetworkSendCache.size(), 1u);
+    const int visit = LastVisitOfMember3()[0]["id"];
+    Control("/control/fault?clear=1");
+    Fault("POST", "/mach-api/visits_activities/", "hold", 1);
+    const std::size_t held = service.HeldFrom(user);
+    // The window's event loop while the user waits: the trigger timer ticks a
+    // second of the link's clock each time, until the send has ended and the
+    // link is back online (the pending writes went out then, if any did).
+    web.SetWaiter([&](const std::function<bool()>& finished) {
+        if (!RequestHeld(finished, held)) return;  // a read before it
+        for (int i = 0; i < 600 && !(finished() && web.IsOnline() && !link.IsPausing()); ++i) {
+            now += 1.0 / 86400;
+            link.OnTriggerTimer();
+            web.WaitForReport(std::chrono::milliseconds(50));
+        }
+    });
+
+    link.SendTestToWebService(stored);
+    ASSERT_EQ(messages.recorder->texts.size(), 2u);
+    EXPECT_TRUE(messages.recorder->texts[1].starts_with(Head(9574))) << messages.recorder->texts[1];
+    ASSERT_TRUE(QueuedSent(web));
+    Idle();
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 2u) << testing::PrintToString(Wire());
+
+    Release();
+    ASSERT_TRUE(OnService([&] { return VisitOnService(visit)["activities"].size() == 1; }));
+    // The trigger timer ticks on until the link has looked (its pause after the
+    // lost answer, two time-outs after the create went out).
+    ASSERT_TRUE(Serve(web, [&] {
+        now += 1.0 / 86400;
+        link.OnTriggerTimer();
+        return manager->NetworkSendCache.empty();
+    })) << testing::PrintToString(Wire());
+    Idle();
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 2u) << testing::PrintToString(Wire());
+    EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+}
+
+// The window is closed 5 s after a stored test's visit went out to a busy
+// service, and the program starts again. Sent again 35 s after it went out,
+// the test is not sent: the service may still make the visit, and the user
+// reads from when to send it again, two answer time-outs after it went out.
+// Sent then, the visit the service has made meanwhile gets the measurement:
+// one visit, one measurement.
+TEST_F(VisitTest, AVisitCutOffByClosingTheWindowWaitsTwoTimeOutsFromWhenItWentOut) {
+    ASSERT_NO_FATAL_FAILURE(ConnectToSendStoredTests(std::chrono::seconds(30)));
+    CKyrCompleteVavovuTest* stored = StoredTest(3, 45);
+    ASSERT_NE(stored, nullptr);
+    const int testId = stored->ID;
+    const platform::TDateTime created = stored->Created;
+    Fault("POST", "/mach-api/visits/", "hold=closing", 1);
+    const std::size_t held = service.HeldFrom(user);
+    web.SetWaiter([&](const std::function<bool()>& finished) {
+        if (!RequestHeld(finished, held)) return;  // the look for the member's last visit before it
+        now += 5.0 / 86400;
+        link.CancelSending();  // the window closes
+        while (!finished()) web.WaitForReport(std::chrono::milliseconds(50));
+    });
+    link.SendTestToWebService(stored);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(Head(9568))) << messages.recorder->texts[0];
+    link.Disconnect();
+
+    // The next start, on the same file.
+    manager = OpenManager();
+    CKyrWebCtrl again(*settings);
+    CKyrQuorvexBrowserLink restarted(manager.get(), &again);
+    now += 30.0 / 86400;
+    again.SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
+    again.SetSteadyClock(SteadyOn(now));
+    restarted.SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
+    ASSERT_TRUE(restarted.ConnectWebLink());
+    ASSERT_TRUE(Serve(again, [&] {
+        return !restarted.IsImporting() && again.GetEquipment() &&
+               again.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1;
+    }));
+    manager->LoadPersonTests(&ImportedPerson(3));
+    CKyrCompleteVavovuTest* reloaded = manager->FindTestById(testId);
+    ASSERT_NE(reloaded, nullptr);
+    restarted.SendTestToWebService(reloaded);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    ASSERT_EQ(messages.recorder->texts.size(), 2u);
+    EXPECT_EQ(messages.recorder->texts[1], platform::FormatStr(platform::LoadStr(9573), {"09:01:00"}));
+
+    Control("/control/release?gate=closing");
+    ASSERT_TRUE(OnService([&] {
+        const nlohmann::json last = LastVisitOfMember3();
+        return last.size() == 1 && last[0]["login"] == UtcText(created);
+    }));
+    now += 25.0 / 86400;  // 60 s after it went out
+    restarted.SendTestToWebService(reloaded);
+    ASSERT_TRUE(Serve(again, [&] { return Count("POST mach-api/visits_activities/") == 1u; }));
+    for (int i = 0; i < 6; ++i) again.WaitForReport(std::chrono::milliseconds(100));
+    const nlohmann::json last = LastVisitOfMember3();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(VisitOnService(last[0]["id"].get<int>())["activities"].size(), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+    restarted.Disconnect();
 }
 
 // The service makes the measurement of a member's visit only after the link
@@ -537,7 +671,7 @@ TEST_F(VisitTest, AMeasurementAnsweredAfterTheTimeOutIsRecordedOnce) {
 
     Release();
     ASSERT_TRUE(OnService([&] { return VisitOnService(visit)["activities"].size() == 1; }));
-    now += 1.0 / (24 * 3600);  // a time-out after the link gave up
+    now += 2.0 / (24 * 3600);  // two time-outs after it went out
     link.OnTriggerTimer();
     ASSERT_TRUE(Serve(web, [&] { return Arrived(end) && manager->NetworkSendCache.empty(); }))
         << testing::PrintToString(Wire());
@@ -635,6 +769,7 @@ protected:
         utcNow = DateTimeHelper::GetInstance().ParseIsoDateTime(instant);
         now = DateTimeHelper::GetInstance().UtcToLocal(utcNow);
         web.SetUtcClock([this] { return utcNow; });
+        web.SetSteadyClock(SteadyOn(utcNow));
         link.SetUtcClock([this] { return utcNow; });
         ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
         ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(memberId).ID, memberId));

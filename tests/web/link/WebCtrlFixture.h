@@ -29,6 +29,16 @@ inline std::string UtcText(platform::TDateTime local) {
     return h.FormatIsoDateTime(h.LocalToUtc(local));
 }
 
+// A steady clock that reads the test's own time `now` (days, as the faked
+// wall clock), for tests that move time on by hand; one that steps the wall
+// clock alone keeps a variable of its own for each.
+inline CKyrWebCtrl::SteadyClock SteadyOn(const platform::TDateTime& now) {
+    return [&now] {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(now * 86400.0)));
+    };
+}
+
 // Member 5, in the open visit `visitId` logged in at `login`.
 inline WebUser MemberInVisit(int visitId, platform::TDateTime login) {
     WebVisit visit;

@@ -61,6 +61,11 @@ Per account (the user name with its suffix), so tests side by side keep apart:
                                                  the test opens gate G, then answered
                                                  as usual; a slow service whose pace
                                                  the test sets, not the clock
+                                      gateway=N  as a gateway in front of a busy
+                                                 service: status N (502, 504) at once,
+                                                 logged as "held"; the service carries
+                                                 the request out when the test releases
+                                                 the account's held requests
                                       html, empty  status 200 with that body
                                       cut        status 200, the body cut short
                                       endless    status 200, a body that never ends
@@ -263,13 +268,18 @@ def users_page(query, base, user=None):
             "results": results}
 
 
-def hold(user):
-    """Waits until the test releases the account's held requests (at most ten
-    minutes, so that a test that never does leaves no request waiting for ever)."""
+def held(user):
+    """The event the test's release of the account's held requests sets."""
     released = threading.Event()
     with LOG_LOCK:
         HELD.setdefault(user, []).append(released)
-    released.wait(600)
+    return released
+
+
+def hold(user):
+    """Waits until the test releases the account's held requests (at most ten
+    minutes, so that a test that never does leaves no request waiting for ever)."""
+    held(user).wait(600)
 
 
 def gate_of(user, name):
@@ -445,6 +455,8 @@ class Handler(BaseHTTPRequestHandler):
             self.server.log({"event": "held", "listener": self.server.name, "path": self.path, "user": user})
             gate_of(user, fault[len("hold="):]).wait(GATE_LIMIT)
             fault = query.get("body")
+        if fault and fault.startswith("gateway="):
+            return self.pass_on_late(method, url, query, body, user, int(fault[len("gateway="):]))
         if fault and fault.startswith("status="):
             query["status"] = fault[len("status="):]
         if fault in ("html", "empty"):
@@ -475,6 +487,25 @@ class Handler(BaseHTTPRequestHandler):
             pause(float(fault[len("late="):]))
         payload = b"<html>Bad gateway</html>" if value is None else json.dumps(value).encode("utf-8")
         self.send(status, payload)
+
+    def pass_on_late(self, method, url, query, body, user, status):
+        """A gateway's `status` at once; the service behind it carries the
+        request out once the test releases the account's held requests."""
+        self.server.log({"event": "held", "listener": self.server.name, "path": self.path, "user": user})
+        released = held(user)
+        base = f"https://localhost:{self.server.server_address[1]}"
+        path, log = self.path, self.server.log
+
+        def carry_out():
+            released.wait(600)
+            try:
+                route(method, url.path, query, body, base, user)
+            except ValueError:
+                pass
+            log({"event": "carried_out", "listener": "good", "path": path})
+
+        threading.Thread(target=carry_out, daemon=True).start()
+        self.send(status, b"<html>Gateway</html>")
 
     def send_cut(self):
         """A JSON array whose connection closes halfway through."""
