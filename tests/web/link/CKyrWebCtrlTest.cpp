@@ -16,9 +16,8 @@ namespace {
 
 const std::string kEquipment = "GET mach-api/equipments/?aslogged=1";
 
-// A client whose requests, once the service's part of them is over, end only
-// when the test lets them: a request the user waits for stays on its way for
-// as long as the test likes. It notes whether it was freed meanwhile.
+// What a HeldClient lets the test see and decide, kept outside it so that it
+// can be read after the client is gone.
 struct ClientLife {
     std::mutex lock;
     std::condition_variable changed;
@@ -30,6 +29,9 @@ struct ClientLife {
     bool freedInRequest = false;
 };
 
+// A client whose requests, once the service's part of them is over, end only
+// when the test lets them: a request the user waits for stays on its way for
+// as long as the test likes. It notes whether it was freed meanwhile.
 class HeldClient : public CKyrHTTP {
 public:
     HeldClient(const std::string& agent, ClientLife& life) : CKyrHTTP(agent), Life(life) {}
