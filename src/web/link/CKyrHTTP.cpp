@@ -247,8 +247,9 @@ std::string CKyrHTTP::Request(const std::string& method, const std::string& path
     Reply = {};
     RawHeaders.clear();
     ErrorBuffer[0] = '\0';
-    const int rc = Perform();
-    NoteOutcome(rc);
+    bool ran = false;
+    const int rc = Perform(ran);
+    NoteOutcome(rc, ran);
     curl_easy_setopt(curl, CURLOPT_CURLU, static_cast<CURLU*>(nullptr));
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
 
@@ -273,10 +274,12 @@ std::string CKyrHTTP::Request(const std::string& method, const std::string& path
 
 // Runs the transfer until it ends or Abort is called, waiting on the multi
 // handle so that Abort's wake-up ends the wait at once. The transfer's result,
-// or kAborted.
-int CKyrHTTP::Perform() {
+// or kAborted; `ran` once libcurl has started the transfer (an Abort may come
+// before that, while the request waited for the worker's).
+int CKyrHTTP::Perform(bool& ran) {
     CURLM* multi = MultiHandle(Multi);
     CURL* curl = Handle(Curl);
+    ran = false;
     if (Aborted) return kAborted;
     if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
     int result = kAborted;
@@ -286,6 +289,7 @@ int CKyrHTTP::Perform() {
             result = CURLE_FAILED_INIT;
             break;
         }
+        ran = true;
         int left = 0;
         while (const CURLMsg* message = curl_multi_info_read(multi, &left))
             if (message->msg == CURLMSG_DONE) result = message->data.result, done = true;
@@ -300,13 +304,17 @@ int CKyrHTTP::Perform() {
 
 // Whether the service may have carried the request out: a request of which
 // no byte went out never reached it; one that went out without a whole answer
-// coming back may have been carried out.
-void CKyrHTTP::NoteOutcome(int code) {
+// coming back may have been carried out. libcurl's counts and status are
+// those of the last transfer that ran on the handle: a request whose transfer
+// never started sent nothing and heard nothing, whatever the one before did.
+void CKyrHTTP::NoteOutcome(int code, bool ran) {
     CURL* curl = Handle(Curl);
     Status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &Status);
     long sent = 0;
-    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
+    if (ran) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &Status);
+        curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &sent);
+    }
     if (Reply.TooLarge)
         Outcome = WebOutcome::TooLarge;
     else if (code != CURLE_OK)

@@ -76,8 +76,8 @@ public:
 
 private:
     void Close();
-    int Perform();
-    void NoteOutcome(int code);
+    int Perform(bool& ran);
+    void NoteOutcome(int code, bool ran);
     bool CheckStatus(const std::string& body, std::string& error);
     std::string TransportError(int code) const;
 

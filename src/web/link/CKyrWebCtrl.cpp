@@ -105,7 +105,7 @@ bool CKyrWebCtrl::Connect() {
         return false;
     StopWorker();
     if (!ServiceAddress::Parse(Config.QuorvexAddress, Address, ConnectError)) return false;
-    auto http = std::make_unique<CKyrHTTP>(kAgent);
+    std::unique_ptr<CKyrHTTP> http = MakeClient(kAgent);
     http->SetStallTimeout(AnswerTimeout);
     if (!SetUpServiceClient(*http, Config.QuorvexAddress, Config.QuorvexUsername, Config.QuorvexPassword,
                             Config.QuorvexCAFile, ConnectError))

@@ -65,6 +65,10 @@ public:
     // How long a sent request may wait for the service's answer (without a
     // byte coming); taken by the next Connect.
     void SetAnswerTimeout(std::chrono::milliseconds timeout) { AnswerTimeout = timeout; }
+    // Makes the client of each Connect (for the given user agent); tests
+    // stand in their own.
+    using ClientMaker = std::function<std::unique_ptr<CKyrHTTP>(const std::string& agent)>;
+    void SetClientMaker(ClientMaker maker) { MakeClient = std::move(maker); }
     bool IsOnline() const { return Online; }
     Settings& GetSettings() { return Config; }
     const std::string& GetConnectError() const { return ConnectError; }
@@ -326,6 +330,7 @@ private:
         std::chrono::steady_clock::time_point Until{};
     };
     std::map<std::string, InDoubt> Doubts;
+    ClientMaker MakeClient = [](const std::string& agent) { return std::make_unique<CKyrHTTP>(agent); };
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;
     TextHandler OnVisitFailed;

@@ -291,7 +291,9 @@ TEST_F(CKyrHTTPTest, AServiceThatStallsTimesOut) {
 }
 
 // Abort from another thread ends a request that waits for a stalled service
-// at once, and every request after it, until the client is opened again.
+// at once, and every request after it, until the client is opened again. The
+// stalled one may have been carried out; a later one never left, whatever
+// the one before it sent.
 TEST_F(CKyrHTTPTest, AbortEndsAStalledRequestAtOnceAndFailsLaterOnes) {
     auto http = OpenClient();
     std::string error;
@@ -306,9 +308,12 @@ TEST_F(CKyrHTTPTest, AbortEndsAStalledRequestAtOnceAndFailsLaterOnes) {
     const std::string aborted = FormatStr(LoadStr(9513), {"localhost"});
     EXPECT_EQ(reply, "");
     EXPECT_EQ(error, aborted);
+    EXPECT_EQ(http->GetOutcome(), WebOutcome::Unknown);
 
     EXPECT_EQ(http->Post(Tagged("mach-api/visits/"), R"({"user":1})", error), "");
     EXPECT_EQ(error, aborted);
+    EXPECT_EQ(http->GetOutcome(), WebOutcome::NotSent);
+    EXPECT_EQ(http->GetStatus(), 0);
     EXPECT_EQ(service.Answered(tag).size(), 1u);  // nothing more was sent
 
     ASSERT_TRUE(http->Open());

@@ -3,6 +3,8 @@
 #include "WebCtrlFixture.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/StringTable.h"
 #include "web/model/DateTimeHelper.h"
@@ -13,6 +15,58 @@ using platform::LoadStr;
 namespace {
 
 const std::string kEquipment = "GET mach-api/equipments/?aslogged=1";
+
+// What a HeldClient lets the test see and decide, kept outside it so that it
+// can be read after the client is gone.
+struct ClientLife {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false;  // requests wait for `letGo` after their transfer
+    bool letGo = false;
+    int inRequest = 0;     // threads inside Request
+    int waiting = 0;       // of them, those whose transfer has ended
+    bool freed = false;
+    bool freedInRequest = false;
+};
+
+// A client whose requests, once the service's part of them is over, end only
+// when the test lets them: a request the user waits for stays on its way for
+// as long as the test likes. It notes whether it was freed meanwhile.
+class HeldClient : public CKyrHTTP {
+public:
+    HeldClient(const std::string& agent, ClientLife& life) : CKyrHTTP(agent), Life(life) {}
+    // Freed under a request: noted, and the request let go, so that its
+    // thread leaves this object before the test goes on (what it does after
+    // is past saving).
+    ~HeldClient() override {
+        std::unique_lock lock(Life.lock);
+        Life.freed = true;
+        if (Life.inRequest == 0) return;
+        Life.freedInRequest = true;
+        Life.letGo = true;
+        Life.changed.notify_all();
+        Life.changed.wait(lock, [&] { return Life.inRequest == 0; });
+    }
+    std::string Request(const std::string& method, const std::string& path, const std::string& body,
+                        std::string& error) override {
+        {
+            std::lock_guard lock(Life.lock);
+            ++Life.inRequest;
+        }
+        std::string reply = CKyrHTTP::Request(method, path, body, error);
+        std::unique_lock lock(Life.lock);
+        ++Life.waiting;
+        Life.changed.notify_all();
+        Life.changed.wait(lock, [&] { return !Life.holding || Life.letGo; });
+        --Life.waiting;
+        --Life.inRequest;
+        Life.changed.notify_all();
+        return reply;
+    }
+
+private:
+    ClientLife& Life;
+};
 
 // Records "page", "done" and "failed" as the member-list handlers are called.
 void RecordList(CKyrWebCtrl& web, std::vector<std::string>& calls) {
@@ -278,6 +332,61 @@ TEST_F(WebCtrlTest, ADisconnectWhileTheUserWaitsEndsTheRequestAndFreesTheClientA
     ASSERT_TRUE(web->Connect()) << web->GetConnectError();
     EXPECT_NE(web->SendNow({GET_VERSION, "GET", "mach-api/version/", ""}, error), "");
     EXPECT_EQ(error, "");
+}
+
+// The window's loop goes on while the user waits for a request: a
+// disconnect then (the window closing) and the reports it handles meanwhile
+// free neither the worker nor the client while the request is still on its
+// way on its own thread; once it has ended, the next report frees them.
+TEST_F(WebCtrlTest, NeitherADisconnectNorTheReportsFreeTheClientWhileARequestTheUserWaitsForIsOnItsWay) {
+    ClientLife life;
+    auto web = std::make_unique<CKyrWebCtrl>(*settings);
+    web->SetDataManager(manager.get());
+    web->SetClientMaker([&](const std::string& agent) { return std::make_unique<HeldClient>(agent, life); });
+    ASSERT_TRUE(web->Connect()) << web->GetConnectError();
+    Fault("GET", "/mach-api/version/", "hold=version", 1);
+    {
+        std::lock_guard lock(life.lock);
+        life.holding = true;
+    }
+    bool freedWhileOnItsWay = true;
+    web->SetWaiter([&](const std::function<bool()>& finished) {
+        EXPECT_TRUE(service.WaitForHeld(user, 1));
+        web->Disconnect();
+        // The request ends (aborted) as far as the service goes, but is
+        // still on its way; the window handles its reports meanwhile.
+        for (bool ended = false; !ended;) {
+            web->HandleReports();
+            std::unique_lock lock(life.lock);
+            ended = life.changed.wait_for(lock, std::chrono::milliseconds(5),
+                                          [&] { return life.waiting > 0 || life.freed; });
+        }
+        web->HandleReports();
+        {
+            std::lock_guard lock(life.lock);
+            freedWhileOnItsWay = life.freed;
+            life.letGo = true;
+            life.changed.notify_all();
+        }
+        while (!finished()) {
+            web->HandleReports();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::string error;
+    WebOutcome outcome = WebOutcome::Answered;
+    {
+        CKyrWebCtrl::UserWait wait(*web);
+        EXPECT_EQ(web->SendNow({GET_VERSION, "GET", "mach-api/version/", ""}, error, &outcome), "");
+    }
+    EXPECT_FALSE(freedWhileOnItsWay);
+    EXPECT_FALSE(life.freedInRequest);
+    EXPECT_EQ(error, FormatStr(LoadStr(9513), {"localhost"}));
+    EXPECT_EQ(outcome, WebOutcome::Unknown);
+    web->HandleReports();
+    EXPECT_TRUE(life.freed);  // the worker and the client end now
+    EXPECT_FALSE(life.freedInRequest);
+    Control("/control/release?gate=version", user);
 }
 
 TEST_F(WebCtrlTest, SynchronousRequestsLeaveTheOnlineStateAlone) {

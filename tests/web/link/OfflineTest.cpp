@@ -604,6 +604,56 @@ TEST_F(OfflineTest, CreatesOfOneVisitAreLookedAtOneAfterTheOther) {
     EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
 }
 
+// Two measurements of one visit wait: the service refused the first (503),
+// and was still making the second when its answer was lost (a busy service).
+// The first going out and being taken does not send the second after it: it
+// waits until the service could have made it, and the look at the visit then
+// finds it. Each measurement is on the service once.
+TEST_F(OfflineTest, ACreateWhoseAnswerWasLostWaitsThoughTheCreateBeforeItInItsVisitGoesOut) {
+    CKyrWebCtrl web(*settings);
+    web.SetDataManager(manager.get());
+    web.SetAnswerTimeout(1s);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    web.SetUtcClock([&now] { return now; });
+    web.SetSteadyClock(SteadyOn(now));
+    ASSERT_TRUE(web.Connect()) << web.GetConnectError();
+    const auto measurement = [](const std::string& time) {
+        WebActivity activity;
+        activity.FromJson(JSONNode::Parse(R"({"activity":501,"visit":9001,"status":"F","start_time":")" + time +
+                                          R"(","end_time":")" + time + R"("})"));
+        return activity;
+    };
+    const std::size_t before = VisitOnService(9001)["activities"].size();
+    const std::string post = "POST mach-api/visits_activities/";
+    Fault("POST", "/mach-api/visits_activities/", "status=503", 1);
+    web.CreateVisitActivity(measurement("2027-03-01T08:40:00.000Z"));
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.size() == 1; }));
+    Fault("POST", "/mach-api/visits_activities/", "hold", 1);
+    web.CreateVisitActivity(measurement("2027-03-01T09:10:00.000Z"));
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.size() == 2; }));  // given up after 1 s
+
+    web.ResendPending();
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.size() == 1; })) << testing::PrintToString(Wire());
+    ASSERT_TRUE(QueuedSent(web));
+    Idle(web);
+    EXPECT_EQ(Count(post), 3u) << testing::PrintToString(Wire());
+    EXPECT_EQ(VisitOnService(9001)["activities"].size(), before + 1);
+
+    Release();  // the service makes the second one now
+    ASSERT_TRUE(OnService([&] { return VisitOnService(9001)["activities"].size() >= before + 2; }));
+    now += 600.0 / 86400;  // well past any wait for a lost answer
+    web.ResendPending();
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(web);
+    EXPECT_EQ(Count(post), 3u) << testing::PrintToString(Wire());
+    const nlohmann::json activities = VisitOnService(9001)["activities"];
+    ASSERT_EQ(activities.size(), before + 2) << activities.dump();
+    EXPECT_EQ(activities[before]["start_time"], "2027-03-01T08:40:00.000Z");
+    EXPECT_EQ(activities[before + 1]["start_time"], "2027-03-01T09:10:00.000Z");
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    web.Disconnect();
+}
+
 // A link made anew while the service is down (another database file opened)
 // probes for it as after a start, and imports once it is back.
 TEST_F(OfflineTest, ALinkMadeAnewWhileTheServiceIsDownProbesAndImportsOnceItIsBack) {

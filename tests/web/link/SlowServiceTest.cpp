@@ -150,3 +150,51 @@ TEST_F(SlowServiceTest, ClosingTheWindowDuringASendEndsItAndClosesOnceTheUserIsT
     EXPECT_TRUE(web.SentVisitOf(3, sent.GetLoginInstant(), visit));
     EXPECT_EQ(visit, -1);  // maybe made: looked for before it is sent again
 }
+
+// The window closed while the send's visit waits for a request of the link's
+// own that the service holds (the connection is the link's one at a time):
+// both end, and the visit never left. The user reads that the test was not
+// sent, and nothing is kept as maybe made: no wait before it may be sent
+// again, no look for a visit that cannot be there.
+TEST_F(SlowServiceTest, ClosingTheWindowWhileTheSendWaitsForTheLinksOwnRequestTellsItWasNotSent) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Fault("GET", "/mach-api/visits/", "hold=look", 1);  // the send's look for its visit
+    int phase = 0;
+    bool linkHeld = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (phase == 0 && service.HeldFrom(user) == 1) {
+            // While the look holds the connection, the link queues a request
+            // of its own, which the service holds in turn once the look is
+            // answered. The window's loop waits here until it does: the
+            // send's visit then waits for it.
+            phase = 1;
+            Fault("GET", "/mach-api/version/", "hold=busy", 1);
+            web.RequestVersion();
+            Control("/control/release?gate=look", user);
+            linkHeld = service.WaitForHeld(user, 2);
+        } else if (phase == 1) {
+            phase = 2;
+            timer.stop();
+            form->close();
+        }
+    });
+    timer.start();
+    Browser().SendToKyrQuorvexMenuItem->trigger();
+    timer.stop();
+
+    ASSERT_TRUE(linkHeld) << "the link's own request did not reach the service";
+    EXPECT_EQ(phase, 2);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(messages.recorder->texts[0], FormatStr(LoadStr(9563), {LoadStr(9579)}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000)) << "the window did not close after the send";
+    Control("/control/release?gate=busy", user);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+    WebVisit sent;
+    sent.SetLogin(login);
+    int visit = 0;
+    EXPECT_FALSE(web.SentVisitOf(3, sent.GetLoginInstant(), visit)) << visit;
+    for (const auto& [key, item] : Ctrl().GetDataManager()->NetworkCache)
+        EXPECT_FALSE(key.starts_with("lost_answer:")) << key;
+}
