@@ -7,3 +7,5 @@ class Settings;
 // out (a path the file cannot hold, the password the secret store would not
 // take: a warning). True when "settings.ini" was written.
 bool SaveSettings(Settings& settings);
+// Tells the user the outcome of a save already made, as SaveSettings does.
+void TellSaved(const Settings& settings, bool saved);

@@ -473,37 +473,48 @@ void TDBSettingsForm::BitBtn1Click() {
     if (!StorablePath(backupDestinationEdit->text(), backupDestinationEdit) ||
         !StorablePath(SelectedText(LogoComboBox), LogoComboBox) || !TextsStorable())
         return;
-    settings_.SetComPort(S(ComComboBox->currentText().trimmed()));
+    // The fields go into a copy of the settings, which the program's take
+    // only once it is saved: a refused save, and "Abbrechen" after it, leave
+    // them as they were, and no later save writes what was typed here.
+    Settings edited = settings_;
+    edited.SetComPort(S(ComComboBox->currentText().trimmed()));
     const bool metric = UnitsRadioGroup->checkedId() == 0;
-    settings_.SetDefaultModel(S(SelectedText(ModelComboBox)));
-    settings_.SetBackupPath(S(backupDestinationEdit->text()));
-    settings_.SetCompanyName(S(NameEdit->text()));
-    settings_.SetCompanyAddress(S(AddressEdit->text()));
-    settings_.SetCompanyPostal(S(PostalEdit->text()));
-    settings_.SetCompanyCity(S(CityEdit->text()));
-    settings_.SetCompanyCountry(S(CountryEdit->text()));
-    settings_.SetCompanyPhone(S(TelephoneEdit->text()));
-    settings_.SetCompanyWebpage(S(WebpageEdit->text()));
-    settings_.SetCompanyEmail(S(EMailEdit->text()));
-    settings_.CompanyLogo = S(SelectedText(LogoComboBox));
+    edited.SetDefaultModel(S(SelectedText(ModelComboBox)));
+    edited.SetBackupPath(S(backupDestinationEdit->text()));
+    edited.SetCompanyName(S(NameEdit->text()));
+    edited.SetCompanyAddress(S(AddressEdit->text()));
+    edited.SetCompanyPostal(S(PostalEdit->text()));
+    edited.SetCompanyCity(S(CityEdit->text()));
+    edited.SetCompanyCountry(S(CountryEdit->text()));
+    edited.SetCompanyPhone(S(TelephoneEdit->text()));
+    edited.SetCompanyWebpage(S(WebpageEdit->text()));
+    edited.SetCompanyEmail(S(EMailEdit->text()));
+    edited.CompanyLogo = S(SelectedText(LogoComboBox));
     for (std::size_t i = 0; i < PrintCheckBoxes.size(); ++i)
-        settings_.*kPrintItems[i].field = PrintCheckBoxes[i]->isChecked();
-    settings_.PrintVM810PreparedReport = VM810ReportCheckBox->isChecked();
-    settings_.PrintOnPaper = PrintResultsCheckBox->isChecked();
-    settings_.SmartFilter = SmartFilterCheckBox->isChecked();
-    settings_.QuorvexAddress = address;
-    settings_.QuorvexUsername = S(QuorvexUsernameEdit->text());
-    settings_.QuorvexPassword = S(QuorvexPasswordEdit->text());
-    settings_.QuorvexImportInterval = interval;
+        edited.*kPrintItems[i].field = PrintCheckBoxes[i]->isChecked();
+    edited.PrintVM810PreparedReport = VM810ReportCheckBox->isChecked();
+    edited.PrintOnPaper = PrintResultsCheckBox->isChecked();
+    edited.SmartFilter = SmartFilterCheckBox->isChecked();
+    edited.QuorvexAddress = address;
+    edited.QuorvexUsername = S(QuorvexUsernameEdit->text());
+    edited.QuorvexPassword = S(QuorvexPasswordEdit->text());
+    edited.QuorvexImportInterval = interval;
     // Country and units apply on OK only, and are saved with the rest.
     const std::string country = DBLMapper::GetInstance().ToStoredName(S(SelectedText(CountryComboBox)));
-    settings_.SetCountry(country);
-    DBTools::PreferredCountryCache = country;
-    settings_.SetSIUnits(metric);
-    DBTools::SIPreferredFlag = metric;
-    // Once the file is written the dialog closes, also when the password
-    // could not be kept: the message says so, and Cancel could not undo it.
-    if (SaveSettings(settings_)) accept();
+    edited.SetCountry(country);
+    edited.SetSIUnits(metric);
+    // Once the file is written the program takes the settings, before any
+    // message lets a timer save them, and the dialog closes, also when the
+    // password could not be kept: the message says so, and Cancel could not
+    // undo it.
+    const bool saved = edited.Save();
+    if (saved) {
+        settings_ = edited;
+        DBTools::PreferredCountryCache = country;
+        DBTools::SIPreferredFlag = metric;
+    }
+    TellSaved(edited, saved);
+    if (saved) accept();
 }
 
 // False, with the reason shown and the field in sight, when the path holds a

@@ -200,10 +200,11 @@ void Settings::ReadModels(const IniFile& ini) {
 // The password lives in the secret store. One found in clear in an older file
 // moves there and is blanked in the file. A clear one beside another stored
 // password never replaces it: the stored one is the one the user saved last
-// (a save keeps it before the file is written, so a file that could not be
-// written keeps the older clear one); the clear one is named and goes with
-// the next save. While the store cannot be read, neither is told from the
-// other: the store keeps what it holds until the user types a password.
+// (a save keeps it once the file is written, and blanks the clear one after
+// that); the clear one is named and goes with the next save. While the store
+// cannot be read, neither is told from the other: the store keeps what it
+// holds until the user types a password, and the user learns that the clear
+// one serves meanwhile.
 void Settings::LoadPassword(IniFile& ini) {
     passwordUnread_ = false;
     const std::string inFile = unreadable_ ? std::string() : ini.ReadString("Quorvex", "Password", "");
@@ -221,8 +222,8 @@ void Settings::LoadPassword(IniFile& ini) {
         // which a save must not replace with it. The next start that reads the
         // store settles the two.
         passwordUnread_ = true;
-        if (!inFile.empty()) return;
-        if (error_.empty()) error_ = platform::FormatStr(platform::LoadStr(9004), {unread});
+        if (!inFile.empty()) Note(platform::FormatStr(platform::LoadStr(9031), {unread, file_.string()}));
+        else if (error_.empty()) error_ = platform::FormatStr(platform::LoadStr(9004), {unread});
         return;
     }
     if (inFile.empty() || !secrets_) return;
@@ -238,9 +239,9 @@ void Settings::LoadPassword(IniFile& ini) {
     }
 }
 
-// Into the secret store, before the file is written: Kept when the store
-// holds the password now (or none, for an empty one), so that a clear copy in
-// the file can go in the same write; Left for a store that could not be read
+// Into the secret store, once the file is written: Kept when the store holds
+// the password now (or none, for an empty one), so that a clear copy in the
+// file can go; Left for a store that could not be read
 // at the start, whose password stays, and the clear copy with it, as long as
 // the user typed no new one; else Failed, with the reason.
 Settings::PasswordSaved Settings::SavePassword(std::string& reason) {
@@ -375,15 +376,13 @@ bool Settings::Save() {
     if (!LoadForWriting(ini)) return false;
     WriteKeys(ini);
     if (!TextsHeld(ini)) return false;
-    // The password goes to the secret store first. A copy in clear from an
-    // older version is blanked in the same write as every other key, and only
-    // once the store keeps the password: a store that fails loses none, and a
-    // file that cannot be written leaves no clear copy that the next start
-    // would take for newer. A new password never goes into the file.
-    std::string notKept;
-    const PasswordSaved password = SavePassword(notKept);
-    if (password == PasswordSaved::Kept) ini.WriteString("Quorvex", "Password", "");
-
+    // The file first, with the clear copy an older version left in it as it
+    // is; the password goes to the secret store only once the file is
+    // written, so a save that writes no file changes no password either.
+    // The clear copy is blanked once the store keeps the password: a store
+    // that fails loses none. Should that last write fail, the start finds
+    // the two, keeps the stored one and names the clear one, which the next
+    // save removes. A new password never goes into the file.
     std::error_code ec;
     platform::CreatePrivateDirectories(file_.parent_path(), ec);
     if (!ini.Save()) {
@@ -391,6 +390,12 @@ bool Settings::Save() {
         return false;
     }
     damagedKept_ = false;  // the file is whole again; a later damage is copied anew
+    std::string notKept;
+    const PasswordSaved password = SavePassword(notKept);
+    if (password == PasswordSaved::Kept && !ini.ReadString("Quorvex", "Password", "").empty()) {
+        ini.WriteString("Quorvex", "Password", "");
+        ini.Save();
+    }
     if (password == PasswordSaved::Failed) Note(platform::FormatStr(platform::LoadStr(9005), {notKept}));
     return true;
 }

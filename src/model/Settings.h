@@ -32,11 +32,12 @@ public:
     // other text it cannot hold refuses the save too, naming its key. True
     // once the file is written; LastError then tells what was left out (a
     // recent file, or the password the secret store would not take), or is
-    // empty. The password goes to the secret store before the file is
-    // written, and a clear copy an older version left in the file is blanked
-    // in that same write once the store keeps it; while the store could not
-    // be read at the start, only a password typed since goes there. A file
-    // that would grow beyond what Load reads is not written, and said.
+    // empty. The password goes to the secret store only once the file is
+    // written (a save that writes no file leaves the stored one as it was),
+    // and a clear copy an older version left in the file is blanked then;
+    // while the store could not be read at the start, only a password typed
+    // since goes there. A file that would grow beyond what Load reads is not
+    // written, and said.
     bool Save();
     // After Load: why the file could not be used as it was; after Save: why
     // it was not written, or what was left out.

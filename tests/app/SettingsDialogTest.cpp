@@ -1,6 +1,7 @@
 // The settings dialog offscreen: every page round-trips through "settings.ini";
 // Cancel changes nothing; bad input is refused.
 #include "AppTestSupport.h"
+#include "app/SettingsSaving.h"
 #include "app/TDBSettingsForm.h"
 #include "app/TFKyrSelectDirectoryForm.h"
 #include "db/CKyrDatabase_BDE.h"
@@ -215,35 +216,49 @@ public:
 }  // namespace
 
 // An older version's clear password still in "settings.ini" (the keyring
-// refused it at the start); the user types a new one and presses OK, and the
-// disk fills up once the keyring took it. OK closed without a word, and the
-// next start put the old password over the new one. Now the dialog says that
-// the settings were not saved and stays open, and the next start keeps the
-// new password and names the old clear one.
-TEST_F(SettingsDialogTest, ANewPasswordIsKeptWhenTheFileCannotBeWrittenAndThatIsSaid) {
+// refused it at the start); the user types a new one and presses OK on a full
+// disk. The keyring took the new one while the file was not written. Now OK
+// says that nothing was saved and the keyring keeps what it held. Pressed
+// again once there is room, OK writes the file, the keyring takes the new
+// password, and the disk fills up just before the clear one is blanked: the
+// next start keeps the new password and names the old clear one.
+TEST_F(SettingsDialogTest, ANewPasswordIsKeptOnlyWithTheFileAndNeverReplacedByTheClearOne) {
     const auto file = dir / "config" / "settings.ini";
-    TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+    const std::string before = "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n";
+    TempDir::Write(file, before);
     auto store = std::make_shared<MemoryStore>();
     store->refuse = true;
     settings = std::make_unique<Settings>(file, store);
     settings->Load();
     store->refuse = false;
-    std::optional<FileSizeLimit> fullDisk;
-    store->onSet = [&] { fullDisk.emplace(16); };
     auto dialog = Open();
     ASSERT_EQ(dialog->QuorvexPasswordEdit->text(), "alt");
     dialog->QuorvexPasswordEdit->setText("neu");
-    dialog->BitBtn1->click();
-    fullDisk.reset();
+    {
+        FileSizeLimit fullDisk(16);
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    }
     EXPECT_NE(dialog->result(), QDialog::Accepted);
     ASSERT_EQ(box.recorder->texts.size(), 1u);
     EXPECT_EQ(box.recorder->texts[0].rfind("Die Einstellungen konnten nicht gespeichert werden: ", 0), 0u)
         << box.recorder->texts[0];
+    EXPECT_EQ(TempDir::Read(file), before);
+    EXPECT_TRUE(store->kept.empty());
+    EXPECT_EQ(settings->QuorvexPassword, "alt");
+
+    box.recorder->texts.clear();
+    std::optional<FileSizeLimit> fullDisk;
+    store->onSet = [&] { fullDisk.emplace(16); };
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+    fullDisk.reset();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{});
+    EXPECT_EQ(store->kept["quorvex-password"], "neu");
+    EXPECT_EQ(settings->QuorvexPassword, "neu");
 
     Settings next(file, store);
     next.Load();
     EXPECT_EQ(next.QuorvexPassword, "neu");
-    EXPECT_EQ(store->kept["quorvex-password"], "neu");
     EXPECT_NE(next.LastError().find("ein anderes Kennwort für den Webdienst im Klartext"), std::string::npos)
         << next.LastError();
 }
@@ -320,6 +335,109 @@ TEST_F(SettingsDialogTest, ADefaultDatabasePathTheFileCannotHoldIsNotWrittenOnOk
         EXPECT_NE(written.find("Name=Studio"), std::string::npos);
         EXPECT_EQ(written.find('?'), std::string::npos) << written;
         EXPECT_EQ(MakeSettings(dir)->GetDatabasePath(), (dir / folder / "Common Files" / "KyrDB30" / "kyr.s3db").string());
+    }
+}
+
+// Stadt changed to "Nord Neu", the password "neu2" typed on the KYR Quorvex
+// page and the units set to U.S.; OK refused, since the file could not be
+// written (it would grow beyond what is read; a full disk). The store held
+// "neu2" already and the program's settings what was typed: after
+// "Abbrechen", the next save of the settings once the file could be written
+// again (the one "Wechsle Datenbank" makes) wrote "City=Nord Neu", and the
+// start used "neu2". Now what the dialog shows reaches the settings, the
+// file and the store only with a save that succeeded.
+TEST_F(SettingsDialogTest, AbbrechenAfterARefusedOkLeavesEverySettingAsItWas) {
+    const auto file = dir / "config" / "settings.ini";
+    const auto storeFile = dir / "config" / "secrets";
+    const std::string site = "[Company]\r\nName=Studio Nord\r\nCity=Nord\r\n[Quorvex]\r\nUsername=coach\r\n";
+    const auto notes = [](std::string text, std::size_t size, const char* end) {
+        text += std::string("[Studio]") + end;
+        for (int n = 1; text.size() < size; ++n) text += "Notiz" + std::to_string(n) + "=" + std::string(100, 'n') + end;
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::function<std::string()> file;
+        rlim_t fileSizeLimit;  // while OK is clicked; 0 for none
+        std::string said;
+    } causes[] = {
+        {"a file that would grow beyond what is read",
+         [&] {
+             // LF alone just under the limit: CR LF line ends take it beyond.
+             std::string text = notes("[Company]\nName=Studio Nord\nCity=Nord\n[Quorvex]\nUsername=coach\n",
+                                      platform::IniFile::kMaxBytes - 4096, "\n");
+             return text + std::string(platform::IniFile::kMaxBytes - 100 - text.size(), ';') + "\n";
+         },
+         0, "Die Einstellungen konnten nicht gespeichert werden: Die Einstellungsdatei \"" + file.string() + "\" wäre mit"},
+        {"a full disk", [&] { return notes(site, 16384, "\r\n"); }, 8192,
+         "Die Einstellungen konnten nicht gespeichert werden: "},
+    };
+    const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); };
+    const auto retype = [](QLineEdit* field, const char* text) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        Type(field, QString::fromUtf8(text));
+    };
+    for (const auto& c : causes) {
+        SCOPED_TRACE(c.what);
+        box.recorder->texts.clear();
+        DBTools::SIPreferredFlag = true;
+        std::filesystem::remove_all(dir / "config");
+        TempDir::Write(file, c.file());
+        ASSERT_TRUE(platform::FileSecretStore(storeFile).Set("quorvex-password", "alt"));
+        settings = MakeSettings(dir);
+        ASSERT_EQ(settings->QuorvexPassword, "alt");
+        const std::string before = TempDir::Read(file), storedBefore = TempDir::Read(storeFile);
+
+        auto dialog = Open();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        const auto page = [&](int index) {
+            QListWidget* list = dialog->PageList;
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
+            ASSERT_EQ(dialog->PageControl1->currentIndex(), index);
+        };
+        retype(dialog->CityEdit, "Nord Neu");
+        page(1);
+        QAbstractButton* us = dialog->UnitsRadioGroup->button(1);
+        QTest::mouseClick(us, Qt::LeftButton, {}, QPoint(8, us->height() / 2));  // on its circle
+        page(8);
+        retype(dialog->QuorvexPasswordEdit, "neu2");
+        ASSERT_EQ(dialog->CityEdit->text(), "Nord Neu");
+        ASSERT_EQ(dialog->QuorvexPasswordEdit->text(), "neu2");
+        ASSERT_EQ(dialog->UnitsRadioGroup->checkedId(), 1);
+        {
+            std::optional<FileSizeLimit> fullDisk;
+            if (c.fileSizeLimit) fullDisk.emplace(c.fileSizeLimit);
+            click(dialog->BitBtn1);
+        }
+        ASSERT_EQ(box.recorder->texts.size(), 1u);
+        EXPECT_EQ(box.recorder->texts[0].rfind(c.said, 0), 0u) << box.recorder->texts[0];
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(TempDir::Read(file) == before) << "the settings file changed";
+        EXPECT_EQ(TempDir::Read(storeFile), storedBefore);
+
+        click(dialog->BitBtn2);
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_EQ(settings->CompanyCity, "Nord");
+        EXPECT_EQ(settings->QuorvexPassword, "alt");
+        EXPECT_TRUE(settings->SIUnits);
+        EXPECT_TRUE(DBTools::SIPreferredFlag);
+        EXPECT_TRUE(TempDir::Read(file) == before) << "the settings file changed";
+        EXPECT_EQ(TempDir::Read(storeFile), storedBefore);
+
+        // Room again (the notes taken out by hand, the disk freed); the
+        // switch to another database file saves the settings.
+        TempDir::Write(file, site);
+        settings->SetDatabasePath((dir / "Zweigstelle" / "kyr.s3db").string());
+        ASSERT_TRUE(SaveSettings(*settings)) << settings->LastError();
+        const std::string written = TempDir::Read(file);
+        EXPECT_NE(written.find("\r\nCity=Nord\r\n"), std::string::npos) << written;
+        EXPECT_NE(written.find("\r\nSI Units=1\r\n"), std::string::npos) << written;
+        EXPECT_EQ(TempDir::Read(storeFile), storedBefore);
+        const auto next = MakeSettings(dir);
+        EXPECT_EQ(next->CompanyCity, "Nord");
+        EXPECT_EQ(next->QuorvexPassword, "alt");
     }
 }
 

@@ -3,10 +3,15 @@
 // password file's place, a password file that cannot be read.
 #include "model/Settings.h"
 
+#include "platform/SafeFile.h"
+#include "platform/StringTable.h"
+#include "support/InChild.h"
 #include "support/OtherUser.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sys/stat.h>
@@ -188,5 +193,62 @@ TEST_F(SettingsFilesTest, ARefusedPasswordFileIsSaidOnlyOfThePassword) {
         if (!fs::is_directory(secretsFile)) {
             EXPECT_EQ(TempDir::Read(secretsFile), theirs);
         }
+    }
+}
+
+// "settings.ini" still holds an older password in clear, and the store with
+// the one saved last cannot be read at the start. The session uses the clear
+// one; only a settings folder shared like /tmp said anything (that the
+// folder is open), the other ways said nothing. Each now says once which
+// file could not be read and that the older password serves for now.
+TEST_F(SettingsFilesTest, AStoreUnreadableAtTheStartBesideAClearPasswordIsNamedOnce) {
+    const bool root = geteuid() == 0;
+    const auto older = [&](const std::string& reason) {
+        return "Das zuletzt gespeicherte Kennwort für den Webdienst konnte nicht gelesen werden: " + reason +
+               "\nBis es wieder gelesen werden kann, gilt das ältere, das noch im Klartext in der Einstellungsdatei \"" +
+               file.string() + "\" steht; das gespeicherte bleibt erhalten, bis Sie ein neues eingeben.";
+    };
+    const std::string sharedFolder = "In den Ordner \"" + folder.string() + "\" dürfen auch andere Benutzer schreiben.";
+    const struct {
+        const char* what;
+        std::function<bool()> make;  // false when it cannot be made here
+        bool asNobody;               // read as the other user, who owns every file
+        std::string said;
+    } cases[] = {
+        {"a store of another owner", [&] { return GiveToNobody(secretsFile); }, false,
+         older("\"" + secretsFile.string() + "\" gehört nicht diesem Benutzer, sondern \"nobody\".")},
+        {"a store of mode 000",
+         [&] {
+             if (root)
+                 for (const fs::path& p : {folder, file, secretsFile})
+                     if (!GiveToNobody(p)) return false;
+             return chmod(secretsFile.c_str(), 0) == 0;
+         },
+         root, older(secretsFile.string() + ": " + platform::FileErrorText(EACCES))},
+        {"a folder in the store's place",
+         [&] { return fs::remove(secretsFile) && fs::create_directories(secretsFile); }, false,
+         older("\"" + secretsFile.string() + "\" ist keine gewöhnliche Datei.")},
+        {"a settings folder shared by everyone (1777)", [&] { return chmod(folder.c_str(), 01777) == 0; }, false,
+         "Der Einstellungsordner ist nicht vor anderen Benutzern geschützt: " + sharedFolder +
+             "\nNimbara speichert dort kein Kennwort für den Webdienst.\n\n" + older(sharedFolder)},
+    };
+    fs::permissions(dir.path(), fs::perms(0755));  // the other user reaches the folders in it
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+        ASSERT_TRUE(platform::FileSecretStore(secretsFile).Set("quorvex-password", "neu"));
+        if (!c.make()) {
+            std::cout << "not as this user: " << c.what << "\n";
+            continue;
+        }
+        const std::string said = InChild([&] {
+            if (c.asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                return std::string("no other user");
+            Settings s = Loaded();
+            return s.QuorvexPassword + "\n" + s.LastError();
+        });
+        EXPECT_EQ(said, "alt\n" + c.said);
+        chmod(folder.c_str(), 0700);
     }
 }

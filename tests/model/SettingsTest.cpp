@@ -3,12 +3,17 @@
 #include "platform/Paths.h"
 #include "platform/Cp1252.h"
 #include "support/BoundedChild.h"
+#include "support/OtherUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/PasswordFileBlocks.h"
 #include "support/TempDir.h"
 
+#include <csignal>
 #include <functional>
+#include <grp.h>
+#include <iostream>
 #include <map>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -351,12 +356,11 @@ public:
 };
 
 // A password kept in clear by an older version stayed in the file (the store
-// refused it then); the user typed a new one, and the write that was to blank
-// the clear one failed (a full disk) after the store took the new one. Save
-// said nothing, and the next start put the old password over the new one in
-// the store. Now the one write of the file carries the blank, its failure is
-// said, and the next start keeps the new password and names the old one,
-// which the next save removes.
+// refused it then); the user typed a new one. The file is written first, the
+// store takes the new one after it, and the write that blanks the clear one
+// fails (the disk filled up meanwhile). The settings and the new password are
+// saved; the next start keeps the new password and names the old clear one,
+// which the next save removes: the clear one never replaces the new one.
 TEST_F(SettingsTest, ANewPasswordIsNeverReplacedByAnOlderClearOne) {
     TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
     auto store = std::make_shared<MemoryStore>();
@@ -370,12 +374,13 @@ TEST_F(SettingsTest, ANewPasswordIsNeverReplacedByAnOlderClearOne) {
     std::optional<FileSizeLimit> fullDisk;
     store->onSet = [&] { fullDisk.emplace(16); };
     s.QuorvexPassword = "neu";
+    s.QuorvexUsername = "trainer";
     const bool saved = s.Save();
     fullDisk.reset();
     store->onSet = nullptr;
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(s.LastError().rfind("Die Einstellungen konnten nicht gespeichert werden: ", 0), 0u) << s.LastError();
+    EXPECT_TRUE(saved) << s.LastError();
     EXPECT_EQ(store->kept["quorvex-password"], "neu");
+    EXPECT_NE(TempDir::Read(file).find("Username=trainer\r\nPassword=alt\r\n"), std::string::npos);
 
     Settings next(file, store);
     EXPECT_FALSE(next.Load());
@@ -479,6 +484,91 @@ TEST_F(SettingsTest, AStoreUnreadableAtTheStartKeepsItsPasswordThroughASave) {
         ASSERT_TRUE(next.Save()) << next.LastError();
         EXPECT_EQ(TempDir::Read(file).find("alt"), std::string::npos);
         EXPECT_EQ(stored(), "neu");
+    }
+}
+
+// "neu2" typed over the stored "alt", and "settings.ini" could not be written:
+// the store held "neu2" all the same, so the next start used a password the
+// message had just said was not saved. The store is changed only once the
+// file is written now; a refused save leaves it, and the file, as they were.
+// The store lies apart from the settings folder, as a keyring does; each
+// case runs in a child, the read-only folder as another user (root writes
+// into any folder).
+TEST_F(SettingsTest, ASaveThatWritesNoFileLeavesTheStoredPasswordAsItWas) {
+    namespace fs = std::filesystem;
+    const fs::path storeFile = dir / "keyring" / "secrets";
+    const std::string head = "[Company]\r\nName=Studio Nord\r\nCity=Nord\r\n[Quorvex]\r\nUsername=coach\r\n";
+    const auto notes = [](std::string text, std::size_t size, const char* end) {
+        text += std::string("[Studio]") + end;
+        for (int n = 1; text.size() < size; ++n) text += "Notiz" + std::to_string(n) + "=" + std::string(100, 'n') + end;
+        return text;
+    };
+    const bool root = geteuid() == 0;
+    const struct {
+        const char* what;
+        std::function<std::string()> file;       // as it lies before the save
+        std::function<bool()> make;               // false when it cannot be made here
+        bool asOtherUser;                         // the child runs as "nobody", who owns the files
+        std::function<void()> beforeSave;         // in the child
+        std::function<void(Settings&)> change;    // besides the password
+        std::string said;                         // how the refusal begins
+    } cases[] = {
+        {"a file that would grow beyond what is read",
+         [&] {
+             // LF alone just under the limit: CR LF line ends take it beyond.
+             std::string text = notes("[Company]\nName=Studio Nord\nCity=Nord\n[Quorvex]\nUsername=coach\n",
+                                      platform::IniFile::kMaxBytes - 4096, "\n");
+             return text + std::string(platform::IniFile::kMaxBytes - 100 - text.size(), ';') + "\n";
+         },
+         [] { return true; }, false, [] {}, [](Settings&) {},
+         "Die Einstellungen konnten nicht gespeichert werden: Die Einstellungsdatei \"" + file.string() + "\" wäre mit"},
+        {"a text the file cannot hold", [&] { return head; }, [] { return true; }, false, [] {},
+         [](Settings& s) { s.CompanyCity = "Łódź"; },
+         "Der Eintrag \"City\" im Abschnitt [Company] enthält das Zeichen \"Ł\""},
+        {"a full disk", [&] { return notes(head, 16384, "\r\n"); }, [] { return true; }, false,
+         [] {
+             signal(SIGXFSZ, SIG_IGN);
+             const rlimit small{8192, 8192};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [](Settings&) {}, "Die Einstellungen konnten nicht gespeichert werden: "},
+        {"a read-only settings folder", [&] { return head; },
+         [&] {
+             fs::permissions(dir.path(), fs::perms(0755));  // the other user reaches the folders in it
+             if (root)
+                 for (const fs::path& p : {file.parent_path(), file, storeFile.parent_path(), storeFile})
+                     if (!GiveToNobody(p)) return false;
+             return chmod(file.parent_path().c_str(), 0500) == 0;
+         },
+         root, [] {}, [](Settings&) {}, "Die Einstellungen konnten nicht gespeichert werden: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "config");
+        fs::remove_all(dir / "keyring");
+        TempDir::Write(file, c.file());
+        ASSERT_TRUE(platform::FileSecretStore(storeFile).Set("quorvex-password", "alt"));
+        const std::string before = TempDir::Read(file), storedBefore = TempDir::Read(storeFile);
+        if (!c.make()) {
+            std::cout << "not as this user: " << c.what << "\n";
+            continue;
+        }
+        const std::string said = InChild([&] {
+            if (c.asOtherUser && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                return std::string("no other user");
+            Settings s(file, std::make_shared<platform::FileSecretStore>(storeFile));
+            s.Load();
+            if (s.QuorvexPassword != "alt") return "loaded \"" + s.QuorvexPassword + "\": " + s.LastError();
+            s.QuorvexPassword = "neu2";
+            c.change(s);
+            c.beforeSave();
+            const bool saved = s.Save();
+            return (saved ? "saved: " : "") + s.LastError();
+        });
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+        EXPECT_TRUE(TempDir::Read(file) == before) << "the settings file changed";
+        EXPECT_EQ(TempDir::Read(storeFile), storedBefore);
+        chmod(file.parent_path().c_str(), 0700);
     }
 }
 
