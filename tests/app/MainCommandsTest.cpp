@@ -255,6 +255,25 @@ TEST_F(MainCommandsTest, AFilePathTheSettingsCannotHoldIsRefused) {
     EXPECT_EQ(data()->Groups().front().Name, "Yoga");
 }
 
+// A folder whose name holds a line break would end the path's line in
+// "settings.ini", and the next start would look for another file: refused
+// the same way, naming it.
+TEST_F(MainCommandsTest, AFilePathWithALineBreakIsRefused) {
+    const auto folder = dir / "Daten\nNeu" / "kyr.s3db";
+    std::filesystem::create_directories(folder.parent_path());
+    view.chosenFile = folder.string();
+    EXPECT_FALSE(ctrl->ChangeDatabase());
+    EXPECT_EQ(box.recorder->texts,
+              std::vector<std::string>{"Der Pfad \"" + folder.string() + "\" enthält einen Zeilenumbruch, den die "
+                                       "Einstellungsdatei nicht speichern kann. Bitte wählen Sie einen Pfad ohne "
+                                       "Zeilenumbruch; der bisherige bleibt eingestellt.\nDie bisherige Datenbank "
+                                       "bleibt geöffnet."});
+    EXPECT_EQ(ctrl->Database()->GetPath(), file.string());
+    EXPECT_EQ(MakeSettings(dir)->GetDatabasePath(), file.string());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(data()->Groups().front().Name, "Yoga");
+}
+
 TEST_F(MainCommandsTest, NewFileIsCreatedWithTheKeyOfTheOpenOne) {
     const auto fresh = dir / "db" / "neu.s3db";
     view.chosenFile = fresh.string();

@@ -13,6 +13,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -540,6 +542,106 @@ TEST_F(SettingsDialogTest, ATextTheSettingsFileCannotHoldIsNamedOnOkAndNothingIs
         EXPECT_EQ(settings->CompanyName, "Studio Nord");
         EXPECT_EQ(settings->QuorvexUsername, "trainer");
         EXPECT_EQ(settings->ComPort, "/dev/ttyUSB0");
+        dialog->reject();
+    }
+}
+
+// A text pasted with its line breaks kept them (the field shows each as a
+// space) and went into "settings.ini" over several lines: "Musterstraße 1"
+// and a line "10115 Berlin" the next start dropped; a name whose next lines
+// read "[Quorvex]" and "Address=other.example:443" emptied the address and
+// sent the web link to the pasted host. OK takes each text as its field
+// shows it, on one line.
+TEST_F(SettingsDialogTest, APastedLineBreakIsTakenAsTheSpaceTheFieldShows) {
+    settings->CompanyName = "Studio Nord";
+    settings->CompanyAddress = "Hauptstr. 1";
+    settings->ComPort = "/dev/ttyS0";
+    settings->QuorvexAddress = "quorvex.example";
+    settings->QuorvexUsername = "trainer";
+    settings->QuorvexPassword = "alt";
+    ASSERT_TRUE(settings->Save()) << settings->LastError();
+    const std::string before = TempDir::Read(dir / "config" / "settings.ini");
+    auto dialog = Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    const auto paste = [](QLineEdit* field, const char* text) {
+        field->setFocus();
+        field->selectAll();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(field->text(), QString::fromUtf8(text)) << "the line break reached the field";
+    };
+    paste(dialog->AddressEdit, "Musterstraße 1\n10115 Berlin");
+    paste(dialog->NameEdit, "Studio Nord\n[Quorvex]\nAddress=other.example:443");
+    paste(dialog->QuorvexUsernameEdit, "trainer\r\nUsername=other");
+    EXPECT_EQ(dialog->AddressEdit->displayText(), QString::fromUtf8("Musterstraße 1 10115 Berlin"));
+
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
+    std::string expected = before;
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const auto at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("\r\nName=Studio Nord\r\n", "\r\nName=Studio Nord [Quorvex] Address=other.example:443\r\n");
+    replace("\r\nAddress=Hauptstr. 1\r\n", "\r\nAddress=Musterstra\xDF" "e 1 10115 Berlin\r\n");
+    replace("\r\nUsername=trainer\r\n", "\r\nUsername=trainer  Username=other\r\n");
+    EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"), expected);
+    const auto reread = MakeSettings(dir);
+    EXPECT_EQ(reread->CompanyName, "Studio Nord [Quorvex] Address=other.example:443");
+    EXPECT_EQ(reread->CompanyAddress, "Musterstraße 1 10115 Berlin");
+    EXPECT_EQ(reread->CompanyPostal, "");
+    EXPECT_EQ(reread->QuorvexAddress, "quorvex.example");
+    EXPECT_EQ(reread->QuorvexUsername, "trainer  Username=other");
+    EXPECT_EQ(reread->QuorvexPassword, "alt");
+}
+
+// A folder or logo whose name holds a line break would end its line in the
+// file: it is refused on OK, naming it, and nothing is written.
+TEST_F(SettingsDialogTest, APathWithALineBreakIsRefusedOnOk) {
+    WriteLogo("Logo\nNeu.png");
+    settings->BackupPath = (dir / "Sicherung").string();
+    ASSERT_TRUE(settings->Save());
+    const std::string before = TempDir::Read(dir / "config" / "settings.ini");
+    const std::string pasted = (dir / "Sicherung\nNeu").string();
+    const struct {
+        std::function<void(TDBSettingsForm&)> choose;
+        std::string path;
+        int page;
+    } cases[] = {
+        {[&](TDBSettingsForm& d) {
+             d.PageControl1->setCurrentIndex(4);
+             d.backupDestinationEdit->setFocus();
+             d.backupDestinationEdit->selectAll();
+             QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
+             QTest::keyClick(d.backupDestinationEdit, Qt::Key_V, Qt::ControlModifier);
+             d.PageControl1->setCurrentIndex(2);
+         },
+         pasted, 4},
+        {[](TDBSettingsForm& d) { d.LogoComboBox->setCurrentIndex(d.LogoComboBox->findText("Logo\nNeu.png")); },
+         "Logo\nNeu.png", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        box.recorder->texts.clear();
+        auto dialog = Open();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        dialog->PageControl1->setCurrentIndex(2);
+        c.choose(*dialog);
+        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(box.recorder->texts,
+                  std::vector<std::string>{"Der Pfad \"" + c.path + "\" enthält einen Zeilenumbruch, den die "
+                                           "Einstellungsdatei nicht speichern kann. Bitte wählen Sie einen Pfad "
+                                           "ohne Zeilenumbruch; der bisherige bleibt eingestellt."});
+        EXPECT_EQ(dialog->PageControl1->currentIndex(), c.page);
+        EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"), before);
+        EXPECT_EQ(settings->GetBackupPath(), (dir / "Sicherung").string());
+        EXPECT_EQ(settings->CompanyLogo, "");
         dialog->reject();
     }
 }

@@ -629,6 +629,100 @@ TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
     EXPECT_EQ(Loaded().CompanyName, held);
 }
 
+// A text holding a line break went into the file over two lines: a pasted
+// "Musterstraße 1⏎10115 Berlin" came back as "Musterstraße 1", and a name
+// whose next lines read "[Quorvex]" and "Address=other.example:443" emptied
+// the company's address and sent the web link to the pasted host. A save now
+// refuses such a text, naming its key, and writes nothing: neither the file
+// nor the password.
+TEST_F(SettingsTest, ALineBreakInATextIsRefusedNamingItsKey) {
+    {
+        Settings s = Loaded();
+        s.SetCompanyName("Studio Nord");
+        s.SetCompanyAddress("Hauptstr. 1");
+        s.QuorvexAddress = "quorvex.example";
+        s.QuorvexUsername = "trainer";
+        s.QuorvexPassword = "alt";
+        ASSERT_TRUE(s.Save()) << s.LastError();
+    }
+    const std::string before = TempDir::Read(file);
+    const struct {
+        const char* section;
+        const char* key;
+        std::function<void(Settings&)> set;
+    } cases[] = {
+        {"Company", "Address", [](Settings& s) { s.SetCompanyAddress("Musterstraße 1\n10115 Berlin"); }},
+        {"Company", "Name",
+         [](Settings& s) { s.SetCompanyName("Studio Nord\r\n[Quorvex]\r\nAddress=other.example:443"); }},
+        {"Connection", "Com-port", [](Settings& s) { s.SetComPort("/dev/ttyUSB0\n"); }},
+        {"Quorvex", "Username", [](Settings& s) { s.QuorvexUsername = "trainer\rUsername=other"; }},
+        {"Model", "16", [](Settings& s) { s.Models.push_back("VM-870\n2=VX-210"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        Settings s = Loaded();
+        s.QuorvexPassword = "neu";
+        c.set(s);
+        EXPECT_FALSE(s.Save());
+        EXPECT_EQ(s.LastError(), std::string("Die Einstellungen konnten nicht gespeichert werden: Der Eintrag \"") +
+                                     c.key + "\" im Abschnitt [" + c.section +
+                                     "] enthält einen Zeilenumbruch, den die Einstellungsdatei \"" + file.string() +
+                                     "\" nicht speichern kann; sie wird nicht geschrieben und bleibt, wie sie war.");
+        EXPECT_EQ(TempDir::Read(file), before);
+        EXPECT_EQ(secrets->Get("quorvex-password"), "alt");
+        const Settings reread = Loaded();
+        EXPECT_EQ(reread.CompanyName, "Studio Nord");
+        EXPECT_EQ(reread.CompanyAddress, "Hauptstr. 1");
+        EXPECT_EQ(reread.QuorvexAddress, "quorvex.example");
+        EXPECT_EQ(reread.QuorvexUsername, "trainer");
+    }
+}
+
+// A path holding a line break (a folder so named, a pasted path) would end
+// its line in the file: it is refused as a path the file cannot hold is,
+// naming it; the default database is not written and a recent file of the
+// copying dialog is left out of the list, with a note.
+TEST_F(SettingsTest, APathWithALineBreakIsNeverWritten) {
+    const std::string folder = (dir / "Daten\nNeu").string();
+    const std::string bad = folder + "/kyr.s3db";
+    const std::string good = (dir / "Köln" / "kyr.s3db").string();
+    EXPECT_EQ(Settings::PathRefusal(bad),
+              "Der Pfad \"" + bad + "\" enthält einen Zeilenumbruch, den die Einstellungsdatei nicht speichern "
+              "kann. Bitte wählen Sie einen Pfad ohne Zeilenumbruch; der bisherige bleibt eingestellt.");
+    EXPECT_NE(Settings::PathRefusal("/daten/a\rb").find("Zeilenumbruch"), std::string::npos);
+
+    setenv("NIMBARA_PROGRAMFILES", folder.c_str(), 1);
+    Settings first = Loaded();
+    ASSERT_EQ(first.GetDatabasePath(), platform::DefaultDatabasePath().string());
+    first.SetCountry("Germany");
+    first.SetSyncDatabases(good, bad, good + "2", "", "");
+    ASSERT_TRUE(first.Save()) << first.LastError();
+    EXPECT_EQ(first.LastError(), "Die Datenbank \"" + bad + "\" wird nicht in die Liste der zuletzt benutzten "
+                                 "Dateien aufgenommen: Ihr Pfad enthält einen Zeilenumbruch, den die "
+                                 "Einstellungsdatei nicht speichern kann.");
+    const std::string written = TempDir::Read(file);
+    EXPECT_EQ(written.find("Optional Path"), std::string::npos);
+    EXPECT_EQ(written.find("Neu"), std::string::npos) << written;
+    std::string f[5];
+    Loaded().GetSyncDatabases(f[0], f[1], f[2], f[3], f[4]);
+    EXPECT_EQ(std::vector<std::string>(f, f + 5), (std::vector<std::string>{good, good + "2", "", "", ""}));
+    EXPECT_EQ(Loaded().GetDatabasePath(), platform::DefaultDatabasePath().string());
+
+    const std::function<void(Settings&)> setters[] = {
+        [&](Settings& s) { s.SetDatabasePath(bad + "-anders"); },
+        [&](Settings& s) { s.SetBackupPath(folder); },
+        [&](Settings& s) { s.CompanyLogo = "Logo\n[Quorvex].png"; },
+        [&](Settings& s) { s.QuorvexCAFile = folder + "/ca.pem"; },
+    };
+    for (const auto& set : setters) {
+        Settings s = Loaded();
+        set(s);
+        EXPECT_FALSE(s.Save());
+        EXPECT_NE(s.LastError().find("enthält einen Zeilenumbruch"), std::string::npos) << s.LastError();
+        EXPECT_EQ(TempDir::Read(file), written);
+    }
+}
+
 // A file that came as UTF-8 behind its byte-order mark holds every character
 // and stays UTF-8 while it holds one Windows-1252 lacks: there such a text is
 // kept, not refused. Saved back into Windows-1252 once no such character is
