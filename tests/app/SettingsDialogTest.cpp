@@ -445,42 +445,62 @@ TEST_F(SettingsDialogTest, TheConfiguredPortIsKeptUnlessAnotherIsChosenOrTyped) 
 // "settings.ini" stays Windows-1252, which its other readers expect: a folder
 // or logo whose name it cannot hold is refused on OK, naming the character,
 // and the old value stays in memory and in the file ("Daten ?ód?" otherwise).
+// A name holding a line break (a folder so named, a pasted path) would end
+// its line in the file: refused the same way.
 TEST_F(SettingsDialogTest, APathTheSettingsFileCannotHoldIsRefusedOnOk) {
     WriteLogo("Łogo.png");
+    WriteLogo("Logo\nNeu.png");
     WriteLogo("logo.png");
     settings->BackupPath = (dir / "Sicherung").string();
     settings->CompanyLogo = "logo.png";
     ASSERT_TRUE(settings->Save());
     const std::string before = TempDir::Read(dir / "config" / "settings.ini");
     const std::string polish = (dir / "Daten Łódź").string();
+    const std::string pasted = (dir / "Sicherung\nNeu").string();
+    const std::string character = "enthält das Zeichen \"Ł\", das die Einstellungsdatei nicht speichern kann. Bitte "
+                                  "wählen Sie einen Pfad ohne dieses Zeichen";
+    const std::string lineBreak = "enthält einen Zeilenumbruch, den die Einstellungsdatei nicht speichern kann. "
+                                  "Bitte wählen Sie einen Pfad ohne Zeilenumbruch";
+    const auto logo = [](const char* name) {
+        return [name](TDBSettingsForm& d) { d.LogoComboBox->setCurrentIndex(d.LogoComboBox->findText(name)); };
+    };
     const struct {
         std::function<void(TDBSettingsForm&)> choose;
         std::string path;
-        const char* character;
+        const std::string& reason;
         int page;
     } cases[] = {
-        {[&](TDBSettingsForm& d) { d.backupDestinationEdit->setText(QString::fromStdString(polish)); }, polish, "Ł", 4},
-        {[](TDBSettingsForm& d) { d.LogoComboBox->setCurrentIndex(d.LogoComboBox->findText("Łogo.png")); },
-         "Łogo.png", "Ł", 0},
+        {[&](TDBSettingsForm& d) { d.backupDestinationEdit->setText(QString::fromStdString(polish)); }, polish,
+         character, 4},
+        {logo("Łogo.png"), "Łogo.png", character, 0},
+        {[&](TDBSettingsForm& d) {
+             d.backupDestinationEdit->setFocus();
+             d.backupDestinationEdit->selectAll();
+             QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
+             QTest::keyClick(d.backupDestinationEdit, Qt::Key_V, Qt::ControlModifier);
+         },
+         pasted, lineBreak, 4},
+        {logo("Logo\nNeu.png"), "Logo\nNeu.png", lineBreak, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         box.recorder->texts.clear();
         auto dialog = Open();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
         dialog->PageControl1->setCurrentIndex(2);
         c.choose(*dialog);
         QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
         EXPECT_NE(dialog->result(), QDialog::Accepted);
-        EXPECT_EQ(box.recorder->texts,
-                  std::vector<std::string>{"Der Pfad \"" + c.path + "\" enthält das Zeichen \"" + c.character +
-                                           "\", das die Einstellungsdatei nicht speichern kann. Bitte wählen Sie "
-                                           "einen Pfad ohne dieses Zeichen; der bisherige bleibt eingestellt."});
+        EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Der Pfad \"" + c.path + "\" " + c.reason +
+                                                                "; der bisherige bleibt eingestellt."});
         EXPECT_EQ(dialog->PageControl1->currentIndex(), c.page);
         EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"), before);
         EXPECT_EQ(settings->GetBackupPath(), (dir / "Sicherung").string());
         EXPECT_EQ(settings->CompanyLogo, "logo.png");
+        dialog->reject();
     }
-    // A path Windows-1252 can hold is saved as it was chosen.
+    // A path the file can hold is saved as it was chosen.
     auto dialog = Open();
     dialog->backupDestinationEdit->setText(QString::fromStdString((dir / "Daten Köln").string()));
     QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
@@ -597,53 +617,6 @@ TEST_F(SettingsDialogTest, APastedLineBreakIsTakenAsTheSpaceTheFieldShows) {
     EXPECT_EQ(reread->QuorvexAddress, "quorvex.example");
     EXPECT_EQ(reread->QuorvexUsername, "trainer  Username=other");
     EXPECT_EQ(reread->QuorvexPassword, "alt");
-}
-
-// A folder or logo whose name holds a line break would end its line in the
-// file: it is refused on OK, naming it, and nothing is written.
-TEST_F(SettingsDialogTest, APathWithALineBreakIsRefusedOnOk) {
-    WriteLogo("Logo\nNeu.png");
-    settings->BackupPath = (dir / "Sicherung").string();
-    ASSERT_TRUE(settings->Save());
-    const std::string before = TempDir::Read(dir / "config" / "settings.ini");
-    const std::string pasted = (dir / "Sicherung\nNeu").string();
-    const struct {
-        std::function<void(TDBSettingsForm&)> choose;
-        std::string path;
-        int page;
-    } cases[] = {
-        {[&](TDBSettingsForm& d) {
-             d.PageControl1->setCurrentIndex(4);
-             d.backupDestinationEdit->setFocus();
-             d.backupDestinationEdit->selectAll();
-             QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
-             QTest::keyClick(d.backupDestinationEdit, Qt::Key_V, Qt::ControlModifier);
-             d.PageControl1->setCurrentIndex(2);
-         },
-         pasted, 4},
-        {[](TDBSettingsForm& d) { d.LogoComboBox->setCurrentIndex(d.LogoComboBox->findText("Logo\nNeu.png")); },
-         "Logo\nNeu.png", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        box.recorder->texts.clear();
-        auto dialog = Open();
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-        dialog->PageControl1->setCurrentIndex(2);
-        c.choose(*dialog);
-        QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
-        EXPECT_NE(dialog->result(), QDialog::Accepted);
-        EXPECT_EQ(box.recorder->texts,
-                  std::vector<std::string>{"Der Pfad \"" + c.path + "\" enthält einen Zeilenumbruch, den die "
-                                           "Einstellungsdatei nicht speichern kann. Bitte wählen Sie einen Pfad "
-                                           "ohne Zeilenumbruch; der bisherige bleibt eingestellt."});
-        EXPECT_EQ(dialog->PageControl1->currentIndex(), c.page);
-        EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"), before);
-        EXPECT_EQ(settings->GetBackupPath(), (dir / "Sicherung").string());
-        EXPECT_EQ(settings->CompanyLogo, "");
-        dialog->reject();
-    }
 }
 
 // A "settings.ini" that came as UTF-8 behind its byte-order mark holds any
