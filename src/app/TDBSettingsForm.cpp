@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <climits>
+#include <ranges>
 #include <cmath>
 
 using platform::LoadStr;
@@ -457,6 +458,7 @@ bool TDBSettingsForm::NormaliseServiceAddress(std::string& address) {
 }
 
 void TDBSettingsForm::BitBtn1Click() {
+    TakeTextsAsShown();
     // An interval the program cannot use is refused before anything changes.
     int interval = 0;
     if (!ParseImportInterval(QuorvexImportIntervalEdit->text(), interval)) {
@@ -534,6 +536,15 @@ QLineEdit* TDBSettingsForm::TypedText(QLineEdit* field, const QString& label) {
     if (caption.endsWith(':')) caption.chop(1);
     typedTexts_.emplace_back(field, caption.trimmed());
     return field;
+}
+
+// A line break pasted into a field shows there as a space; each text is taken
+// as it shows, on one line, which is all a line of "settings.ini" can hold.
+void TDBSettingsForm::TakeTextsAsShown() {
+    for (QLineEdit* field : typedTexts_ | std::views::keys) {
+        QString text = field->text();
+        if (text.contains('\r') || text.contains('\n')) field->setText(text.replace('\r', ' ').replace('\n', ' '));
+    }
 }
 
 // False, with the first such field named as its page shows it and in sight,
@@ -701,6 +712,7 @@ void TDBSettingsForm::Rekey(const std::uint8_t* bytes, int length) {
 // The same client set-up as the web link's: the address read the same way and
 // the site's own CA trusted, so a test that passes here passes there.
 void TDBSettingsForm::TestConnectionButtonClick() {
+    TakeTextsAsShown();  // as OK would store them
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CKyrHTTP http("Nimbara Quorvex");
     std::string error;

@@ -104,6 +104,7 @@ private:
     void FillCountries();
     bool StorablePath(const QString& path, QWidget* field);
     QLineEdit* TypedText(QLineEdit* field, const QString& label);
+    void TakeTextsAsShown();
     bool TextsStorable();
     int ShowField(QWidget* field);
     void Rekey(const std::uint8_t* bytes, int length);

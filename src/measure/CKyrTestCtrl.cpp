@@ -123,6 +123,14 @@ void CKyrTestCtrl::ShowPersonLabels() {
 }
 
 void CKyrTestCtrl::StartMeasurement(const TestSettingsInputs& inputs, double waist, double hip) {
+    // The port goes into the settings: one they cannot hold as it is (a line
+    // break, a character Windows-1252 lacks) would make every later save of
+    // them fail or write it as another.
+    if (const std::string refusal = Settings::PathRefusal(inputs.Port); !refusal.empty()) {
+        platform::MessageBox(refusal, "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+        BackToSettings();
+        return;
+    }
     view_.SetContinueButton(false, kContinueCaption);
     FillWorkingTest(inputs, waist, hip);
     Settings::GetInstance().SetComPort(inputs.Port);

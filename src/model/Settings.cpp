@@ -118,6 +118,15 @@ bool ParseHexKey(const std::string& hex, std::vector<std::uint8_t>& key) {
     return true;
 }
 
+// Why `path` cannot go into the file as itself, in the words of the message
+// `lineBreak` (naming the path) or `character` (naming it and the first
+// character Windows-1252 lacks); empty when it can.
+std::string PathNotHeld(const std::string& path, int lineBreak, int character) {
+    if (!IniFile::FitsOnALine(path)) return platform::FormatStr(platform::LoadStr(lineBreak), {path});
+    const std::string lacked = platform::FirstCharacterOutsideCp1252(path);
+    return lacked.empty() ? std::string() : platform::FormatStr(platform::LoadStr(character), {path, lacked});
+}
+
 }  // namespace
 
 const std::vector<std::string>& Settings::BuiltInModels() {
@@ -295,17 +304,17 @@ void Settings::Note(const std::string& text) {
 }
 
 // A path goes into the file as itself or not at all: Windows-1252 would turn
-// the characters it lacks into "?", and the next start would look elsewhere.
-// False, with the refusal, for a path that must not be lost; the default
-// database path is left out (the start finds it by default), and so is a
-// recent file of the copying dialog, with a note.
+// the characters it lacks into "?", a line break would end its line, and the
+// next start would look elsewhere. False, with the refusal, for a path that
+// must not be lost; the default database path is left out (the start finds
+// it by default), and so is a recent file of the copying dialog, with a note.
 bool Settings::PathsStorable() {
     std::string* recent[] = {&SyncDB1, &SyncDB2, &SyncDB3, &SyncDB4, &SyncDB5};
     std::vector<std::string> kept;
     for (std::string* file : recent) {
-        const std::string character = platform::FirstCharacterOutsideCp1252(*file);
-        if (character.empty()) kept.push_back(*file);
-        else Note(platform::FormatStr(platform::LoadStr(9044), {*file, character}));
+        std::string note = PathNotHeld(*file, 9049, 9044);
+        if (note.empty()) kept.push_back(*file);
+        else Note(note);
     }
     kept.resize(std::size(recent));
     for (std::size_t i = 0; i < kept.size(); ++i) *recent[i] = kept[i];
@@ -323,10 +332,15 @@ bool Settings::PathsStorable() {
 }
 
 // Any other text goes into the file as itself or not at all either: it would
-// come back as "?" wherever it is shown or printed ("?ód? Studio"). A file
-// kept in UTF-8 holds every character. False, naming the key and the
-// character, for the first value the file cannot hold.
+// come back as "?" wherever it is shown or printed ("?ód? Studio"), or, past
+// a line break, as a key or section of its own. A file kept in UTF-8 holds
+// every character, but no line break either. False, naming the key, for the
+// first value the file cannot hold.
 bool Settings::TextsHeld(const IniFile& ini) {
+    if (std::string refusal = ini.LineBreakRefusal(); !refusal.empty()) {
+        error_ = platform::FormatStr(platform::LoadStr(9003), {refusal});
+        return false;
+    }
     std::string section, key, character;
     if (!ini.FirstValueNotHeld(section, key, character)) return true;
     error_ = platform::FormatStr(platform::LoadStr(9046), {key, section, character});
@@ -458,10 +472,7 @@ std::string Settings::DatabasePathRefusal(const std::string& path) {
     return IsDefaultDatabase(path) ? std::string() : PathRefusal(path);
 }
 
-std::string Settings::PathRefusal(const std::string& path) {
-    const std::string character = platform::FirstCharacterOutsideCp1252(path);
-    return character.empty() ? std::string() : platform::FormatStr(platform::LoadStr(9043), {path, character});
-}
+std::string Settings::PathRefusal(const std::string& path) { return PathNotHeld(path, 9048, 9043); }
 
 namespace {
 

@@ -29,8 +29,9 @@ public:
     // A path the file cannot hold is never written as another: the save is
     // refused, naming it, except for the default database path (not written)
     // and a recent file of the copying dialog (left out of the list). Any
-    // other text it cannot hold refuses the save too, naming its key. True
-    // once the file is written; LastError then tells what was left out (a
+    // other text it cannot hold (a character, or a line break) refuses the
+    // save too, naming its key. True once the file is written; LastError
+    // then tells what was left out (a
     // recent file, or the password the secret store would not take), or is
     // empty. The password goes to the secret store only once the file is
     // written (a save that writes no file leaves the stored one as it was),
@@ -90,7 +91,8 @@ public:
     std::string CharacterNotHeld(const std::string& text) const;
 
     // The message refusing a path that the file, written in Windows-1252,
-    // cannot hold (it names the first such character); empty when it can.
+    // cannot hold (it names the first such character, or a line break, which
+    // would end its line); empty when it can.
     static std::string PathRefusal(const std::string& path);
     // The same for a database file, but none for the default one, which is
     // not written when the file cannot hold it: each start finds it without.

@@ -154,6 +154,10 @@ void IniFile::Parse(const std::string& text) {
 }
 
 bool IniFile::Save() {
+    if (std::string refusal = LineBreakRefusal(); !refusal.empty()) {
+        error_ = std::move(refusal);
+        return false;
+    }
     std::size_t size = 0;
     for (const Section& s : sections_) {
         size += s.name.size() + 4;
@@ -203,6 +207,24 @@ bool IniFile::FirstValueNotHeld(std::string& section, std::string& key, std::str
             return true;
         }
     return false;
+}
+
+bool IniFile::FitsOnALine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
+
+// Lines as read from the file hold none; a section is named with its first
+// key, as it was made with it.
+std::string IniFile::LineBreakRefusal() const {
+    const auto refusal = [&](const std::string& key, const std::string& section) {
+        return FormatStr(LoadStr(9047), {key, section, path_.string()});
+    };
+    for (const Section& s : sections_) {
+        const bool nameFits = FitsOnALine(s.name);
+        for (const Line& l : s.lines)
+            if (!l.key.empty() && !(nameFits && FitsOnALine(l.key) && FitsOnALine(l.value)))
+                return refusal(l.key, s.name);
+        if (!nameFits) return refusal("", s.name);
+    }
+    return {};
 }
 
 IniFile::Section& IniFile::AddSection(const std::string& name) {

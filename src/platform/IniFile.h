@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +34,8 @@ public:
     // UTF-8 behind its mark again, so that none is lost. The old file is
     // replaced only once the new one is complete on disk. Returns false with
     // LastError on failure, and without writing anything when the file would
-    // grow beyond kMaxBytes (Load would refuse it).
+    // grow beyond kMaxBytes (Load would refuse it), or when a key or value
+    // holds a line break (LineBreakRefusal).
     bool Save();
 
     std::string ReadString(const std::string& section, const std::string& key,
@@ -62,6 +64,12 @@ public:
     // Windows-1252 lacks, in a file it writes in Windows-1252. False when the
     // file holds every value as it is.
     bool FirstValueNotHeld(std::string& section, std::string& key, std::string& character) const;
+    // True when `text` holds no CR or LF: only such a text stays on its line.
+    static bool FitsOnALine(std::string_view text);
+    // The refusal naming the first section, key or value that holds a line
+    // break (the rest would be read back as lines of their own: another key,
+    // another section); empty when there is none.
+    std::string LineBreakRefusal() const;
     // True when the file held bytes that no initialisation file holds (NUL
     // bytes, text without any section, or text of which no line gives a
     // key). Only the whole lines before the first NUL byte were read; text

@@ -236,23 +236,36 @@ TEST_F(MainCommandsTest, RefusedPasswordKeepsTheOpenFile) {
 }
 
 // The chosen file's path goes into "settings.ini", which stays Windows-1252:
-// a folder named "Daten Łódź" would come back as "Daten ?ód?", and the next
-// start would offer an empty database there. It is refused before anything
-// is opened or made, and the open file stays.
+// a folder named "Daten Łódź" would come back as "Daten ?ód?", one whose name
+// holds a line break would end the path's line, and the next start would
+// offer an empty database elsewhere. It is refused before anything is opened
+// or made, and the open file stays.
 TEST_F(MainCommandsTest, AFilePathTheSettingsCannotHoldIsRefused) {
-    const auto polish = dir / "Daten Łódź" / "kyr.s3db";
-    std::filesystem::create_directories(polish.parent_path());
-    view.chosenFile = polish.string();
-    EXPECT_FALSE(ctrl->ChangeDatabase());
-    EXPECT_EQ(box.recorder->texts,
-              std::vector<std::string>{"Der Pfad \"" + polish.string() + "\" enthält das Zeichen \"Ł\", das die "
-                                       "Einstellungsdatei nicht speichern kann. Bitte wählen Sie einen Pfad ohne "
-                                       "dieses Zeichen; der bisherige bleibt eingestellt.\nDie bisherige Datenbank "
-                                       "bleibt geöffnet."});
-    EXPECT_EQ(ctrl->Database()->GetPath(), file.string());
-    EXPECT_EQ(MakeSettings(dir)->GetDatabasePath(), file.string());
-    EXPECT_FALSE(std::filesystem::exists(polish));
-    EXPECT_EQ(data()->Groups().front().Name, "Yoga");
+    const struct {
+        const char* folder;
+        const char* reason;
+    } cases[] = {
+        {"Daten Łódź", "enthält das Zeichen \"Ł\", das die Einstellungsdatei nicht speichern kann. Bitte wählen Sie "
+                       "einen Pfad ohne dieses Zeichen"},
+        {"Daten\nNeu", "enthält einen Zeilenumbruch, den die Einstellungsdatei nicht speichern kann. Bitte wählen "
+                       "Sie einen Pfad ohne Zeilenumbruch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        box.recorder->texts.clear();
+        const auto chosen = dir / c.folder / "kyr.s3db";
+        std::filesystem::create_directories(chosen.parent_path());
+        view.chosenFile = chosen.string();
+        EXPECT_FALSE(ctrl->ChangeDatabase());
+        EXPECT_EQ(box.recorder->texts,
+                  std::vector<std::string>{"Der Pfad \"" + chosen.string() + "\" " + c.reason +
+                                           "; der bisherige bleibt eingestellt.\nDie bisherige Datenbank bleibt "
+                                           "geöffnet."});
+        EXPECT_EQ(ctrl->Database()->GetPath(), file.string());
+        EXPECT_EQ(MakeSettings(dir)->GetDatabasePath(), file.string());
+        EXPECT_FALSE(std::filesystem::exists(chosen));
+        EXPECT_EQ(data()->Groups().front().Name, "Yoga");
+    }
 }
 
 TEST_F(MainCommandsTest, NewFileIsCreatedWithTheKeyOfTheOpenOne) {

@@ -14,6 +14,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -561,42 +563,62 @@ TEST_F(SettingsDialogTest, TheConfiguredPortIsKeptUnlessAnotherIsChosenOrTyped) 
 // "settings.ini" stays Windows-1252, which its other readers expect: a folder
 // or logo whose name it cannot hold is refused on OK, naming the character,
 // and the old value stays in memory and in the file ("Daten ?ód?" otherwise).
+// A name holding a line break (a folder so named, a pasted path) would end
+// its line in the file: refused the same way.
 TEST_F(SettingsDialogTest, APathTheSettingsFileCannotHoldIsRefusedOnOk) {
     WriteLogo("Łogo.png");
+    WriteLogo("Logo\nNeu.png");
     WriteLogo("logo.png");
     settings->BackupPath = (dir / "Sicherung").string();
     settings->CompanyLogo = "logo.png";
     ASSERT_TRUE(settings->Save());
     const std::string before = TempDir::Read(dir / "config" / "settings.ini");
     const std::string polish = (dir / "Daten Łódź").string();
+    const std::string pasted = (dir / "Sicherung\nNeu").string();
+    const std::string character = "enthält das Zeichen \"Ł\", das die Einstellungsdatei nicht speichern kann. Bitte "
+                                  "wählen Sie einen Pfad ohne dieses Zeichen";
+    const std::string lineBreak = "enthält einen Zeilenumbruch, den die Einstellungsdatei nicht speichern kann. "
+                                  "Bitte wählen Sie einen Pfad ohne Zeilenumbruch";
+    const auto logo = [](const char* name) {
+        return [name](TDBSettingsForm& d) { d.LogoComboBox->setCurrentIndex(d.LogoComboBox->findText(name)); };
+    };
     const struct {
         std::function<void(TDBSettingsForm&)> choose;
         std::string path;
-        const char* character;
+        const std::string& reason;
         int page;
     } cases[] = {
-        {[&](TDBSettingsForm& d) { d.backupDestinationEdit->setText(QString::fromStdString(polish)); }, polish, "Ł", 4},
-        {[](TDBSettingsForm& d) { d.LogoComboBox->setCurrentIndex(d.LogoComboBox->findText("Łogo.png")); },
-         "Łogo.png", "Ł", 0},
+        {[&](TDBSettingsForm& d) { d.backupDestinationEdit->setText(QString::fromStdString(polish)); }, polish,
+         character, 4},
+        {logo("Łogo.png"), "Łogo.png", character, 0},
+        {[&](TDBSettingsForm& d) {
+             d.backupDestinationEdit->setFocus();
+             d.backupDestinationEdit->selectAll();
+             QGuiApplication::clipboard()->setText(QString::fromStdString(pasted));
+             QTest::keyClick(d.backupDestinationEdit, Qt::Key_V, Qt::ControlModifier);
+         },
+         pasted, lineBreak, 4},
+        {logo("Logo\nNeu.png"), "Logo\nNeu.png", lineBreak, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         box.recorder->texts.clear();
         auto dialog = Open();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
         dialog->PageControl1->setCurrentIndex(2);
         c.choose(*dialog);
         QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
         EXPECT_NE(dialog->result(), QDialog::Accepted);
-        EXPECT_EQ(box.recorder->texts,
-                  std::vector<std::string>{"Der Pfad \"" + c.path + "\" enthält das Zeichen \"" + c.character +
-                                           "\", das die Einstellungsdatei nicht speichern kann. Bitte wählen Sie "
-                                           "einen Pfad ohne dieses Zeichen; der bisherige bleibt eingestellt."});
+        EXPECT_EQ(box.recorder->texts, std::vector<std::string>{"Der Pfad \"" + c.path + "\" " + c.reason +
+                                                                "; der bisherige bleibt eingestellt."});
         EXPECT_EQ(dialog->PageControl1->currentIndex(), c.page);
         EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"), before);
         EXPECT_EQ(settings->GetBackupPath(), (dir / "Sicherung").string());
         EXPECT_EQ(settings->CompanyLogo, "logo.png");
+        dialog->reject();
     }
-    // A path Windows-1252 can hold is saved as it was chosen.
+    // A path the file can hold is saved as it was chosen.
     auto dialog = Open();
     dialog->backupDestinationEdit->setText(QString::fromStdString((dir / "Daten Köln").string()));
     QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
@@ -660,6 +682,59 @@ TEST_F(SettingsDialogTest, ATextTheSettingsFileCannotHoldIsNamedOnOkAndNothingIs
         EXPECT_EQ(settings->ComPort, "/dev/ttyUSB0");
         dialog->reject();
     }
+}
+
+// A text pasted with its line breaks kept them (the field shows each as a
+// space) and went into "settings.ini" over several lines: "Musterstraße 1"
+// and a line "10115 Berlin" the next start dropped; a name whose next lines
+// read "[Quorvex]" and "Address=other.example:443" emptied the address and
+// sent the web link to the pasted host. OK takes each text as its field
+// shows it, on one line.
+TEST_F(SettingsDialogTest, APastedLineBreakIsTakenAsTheSpaceTheFieldShows) {
+    settings->CompanyName = "Studio Nord";
+    settings->CompanyAddress = "Hauptstr. 1";
+    settings->ComPort = "/dev/ttyS0";
+    settings->QuorvexAddress = "quorvex.example";
+    settings->QuorvexUsername = "trainer";
+    settings->QuorvexPassword = "alt";
+    ASSERT_TRUE(settings->Save()) << settings->LastError();
+    const std::string before = TempDir::Read(dir / "config" / "settings.ini");
+    auto dialog = Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    const auto paste = [](QLineEdit* field, const char* text) {
+        field->setFocus();
+        field->selectAll();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(field->text(), QString::fromUtf8(text)) << "the line break reached the field";
+    };
+    paste(dialog->AddressEdit, "Musterstraße 1\n10115 Berlin");
+    paste(dialog->NameEdit, "Studio Nord\n[Quorvex]\nAddress=other.example:443");
+    paste(dialog->QuorvexUsernameEdit, "trainer\r\nUsername=other");
+    EXPECT_EQ(dialog->AddressEdit->displayText(), QString::fromUtf8("Musterstraße 1 10115 Berlin"));
+
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
+    std::string expected = before;
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const auto at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+    replace("\r\nName=Studio Nord\r\n", "\r\nName=Studio Nord [Quorvex] Address=other.example:443\r\n");
+    replace("\r\nAddress=Hauptstr. 1\r\n", "\r\nAddress=Musterstra\xDF" "e 1 10115 Berlin\r\n");
+    replace("\r\nUsername=trainer\r\n", "\r\nUsername=trainer  Username=other\r\n");
+    EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"), expected);
+    const auto reread = MakeSettings(dir);
+    EXPECT_EQ(reread->CompanyName, "Studio Nord [Quorvex] Address=other.example:443");
+    EXPECT_EQ(reread->CompanyAddress, "Musterstraße 1 10115 Berlin");
+    EXPECT_EQ(reread->CompanyPostal, "");
+    EXPECT_EQ(reread->QuorvexAddress, "quorvex.example");
+    EXPECT_EQ(reread->QuorvexUsername, "trainer  Username=other");
+    EXPECT_EQ(reread->QuorvexPassword, "alt");
 }
 
 // A "settings.ini" that came as UTF-8 behind its byte-order mark holds any

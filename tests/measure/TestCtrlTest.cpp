@@ -208,6 +208,36 @@ TEST_F(TestCtrlTest, StartFillsTheTestAndHandsTheModelItsControlMode) {
     EXPECT_EQ(madeMode, ProtocolControlMode::Computer);
 }
 
+// A port typed with a line break went into the settings as it was, and every
+// later save of the settings wrote it over two lines. It is refused on the
+// settings page, naming it, as a path the settings cannot hold; nothing starts.
+TEST_F(TestCtrlTest, APortTheSettingsCannotHoldIsRefusedAndNothingStarts) {
+    Settings::GetInstance().SetComPort("/dev/ttyUSB1");
+    const struct {
+        const char* port;
+        const char* refusal;
+    } cases[] = {
+        {"/dev/ttyUSB0\n/dev/ttyUSB1", "enthält einen Zeilenumbruch, den die Einstellungsdatei nicht speichern kann"},
+        {"/dev/serial/by-id/usb-Łącze", "enthält das Zeichen \"Ł\", das die Einstellungsdatei nicht speichern kann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        Shown().clear();
+        made = 0;
+        auto ctrl = Ctrl();
+        TestSettingsInputs in;
+        in.Port = c.port;
+        ctrl->ContinueClicked(in);
+        ctrl->ContinueClicked(in);
+        EXPECT_EQ(ctrl->Step(), 1);
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(ctrl->Protocol(), nullptr);
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(Shown()[0].rfind(std::string("Der Pfad \"") + c.port + "\" " + c.refusal, 0), 0u) << Shown()[0];
+        EXPECT_EQ(Settings::GetInstance().GetComPort(), "/dev/ttyUSB1");
+    }
+}
+
 TEST_F(TestCtrlTest, TheVX210IsAlwaysOperatedByHand) {
     UseModel("VX-210");
     auto ctrl = Ctrl();

@@ -609,16 +609,25 @@ TEST_F(SettingsTest, APathTheFileCannotHoldIsRefusedWithItsCharacter) {
               "Der Pfad \"/home/trainer/Daten Łódź\" enthält das Zeichen \"Ł\", das die Einstellungsdatei nicht "
               "speichern kann. Bitte wählen Sie einen Pfad ohne dieses Zeichen; der bisherige bleibt eingestellt.");
     EXPECT_NE(Settings::PathRefusal("/daten/€uro/ü/ž/😀").find("\"😀\""), std::string::npos);
+    // A line break would end the path's line in the file.
+    EXPECT_EQ(Settings::PathRefusal("/home/trainer/Daten\nNeu"),
+              "Der Pfad \"/home/trainer/Daten\nNeu\" enthält einen Zeilenumbruch, den die Einstellungsdatei nicht "
+              "speichern kann. Bitte wählen Sie einen Pfad ohne Zeilenumbruch; der bisherige bleibt eingestellt.");
+    EXPECT_NE(Settings::PathRefusal("/daten/a\rb").find("Zeilenumbruch"), std::string::npos);
 }
 
 // Paths that Windows-1252 cannot hold went into the file as "?" ("Optional
-// Path=…/?ukasz/…", "DB1=…/Daten ?ód?/…"), and the next start looked for
-// another database. Every save now writes a path as itself or not at all.
+// Path=…/?ukasz/…", "DB1=…/Daten ?ód?/…"), one holding a line break over two
+// lines, and the next start looked for another database. Every save now
+// writes a path as itself or not at all.
 TEST_F(SettingsTest, APathTheFileCannotHoldIsNeverWrittenAsAnother) {
     const struct {
         const char* folder;
-        const char* character;
-    } cases[] = {{"łukasz", "ł"}, {"Daten Łódź", "Ł"}, {"Данные", "Д"}, {"数据", "数"}, {"Δεδομένα", "Δ"}, {"📁", "📁"}};
+        std::string reason;  // what the path holds, as the refusal says it
+    } cases[] = {{"łukasz", "das Zeichen \"ł\", das"},      {"Daten Łódź", "das Zeichen \"Ł\", das"},
+                 {"Данные", "das Zeichen \"Д\", das"},      {"数据", "das Zeichen \"数\", das"},
+                 {"Δεδομένα", "das Zeichen \"Δ\", das"},    {"📁", "das Zeichen \"📁\", das"},
+                 {"Daten\nNeu", "einen Zeilenumbruch, den"}, {"Daten\r\n[Quorvex]", "einen Zeilenumbruch, den"}};
     const std::string good = (dir / "Köln" / "kyr.s3db").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
@@ -641,8 +650,8 @@ TEST_F(SettingsTest, APathTheFileCannotHoldIsNeverWrittenAsAnother) {
         first.SetSyncDatabases(good, bad, good + "2", "", "");
         ASSERT_TRUE(first.Save());
         EXPECT_EQ(first.LastError(), "Die Datenbank \"" + bad + "\" wird nicht in die Liste der zuletzt benutzten "
-                                     "Dateien aufgenommen: Ihr Pfad enthält das Zeichen \"" + c.character +
-                                     "\", das die Einstellungsdatei nicht speichern kann.");
+                                     "Dateien aufgenommen: Ihr Pfad enthält " + c.reason +
+                                     " die Einstellungsdatei nicht speichern kann.");
         std::string f[5];
         Loaded().GetSyncDatabases(f[0], f[1], f[2], f[3], f[4]);
         EXPECT_EQ(std::vector<std::string>(f, f + 5), (std::vector<std::string>{good, good + "2", "", "", ""}));
@@ -659,8 +668,7 @@ TEST_F(SettingsTest, APathTheFileCannotHoldIsNeverWrittenAsAnother) {
             Settings s = Loaded();
             set(s);
             EXPECT_FALSE(s.Save());
-            EXPECT_NE(s.LastError().find("enthält das Zeichen \"" + std::string(c.character) + "\""), std::string::npos)
-                << s.LastError();
+            EXPECT_NE(s.LastError().find("enthält " + c.reason), std::string::npos) << s.LastError();
             EXPECT_EQ(TempDir::Read(file), before);
         }
         EXPECT_EQ(TempDir::Read(file).find('?'), std::string::npos);
@@ -668,14 +676,20 @@ TEST_F(SettingsTest, APathTheFileCannotHoldIsNeverWrittenAsAnother) {
 }
 
 // Text Windows-1252 has no byte for went into the file as "?" without a word
-// ("Name=?ód? Studio"), and every report printed it so. A save now refuses
-// such a text, naming its key and the character, and writes nothing: neither
-// the file nor the password.
+// ("Name=?ód? Studio"), and every report printed it so. A text holding a line
+// break went in over two lines: a pasted "Musterstraße 1⏎10115 Berlin" came
+// back as "Musterstraße 1", and a name whose next lines read "[Quorvex]" and
+// "Address=other.example:443" emptied the company's address and sent the web
+// link to the pasted host. A save now refuses such a text, naming its key
+// (and the character), and writes nothing: neither the file nor the password.
 TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
     {
         Settings s = Loaded();
         EXPECT_EQ(s.CharacterNotHeld("Łódź Studio"), "Ł");  // a new file is Windows-1252
         s.SetCompanyName("Studio Nord");
+        s.SetCompanyAddress("Hauptstr. 1");
+        s.QuorvexAddress = "quorvex.example";
+        s.QuorvexUsername = "trainer";
         s.QuorvexPassword = "alt";
         ASSERT_TRUE(s.Save()) << s.LastError();
     }
@@ -684,7 +698,7 @@ TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
         const char* section;
         const char* key;
         std::function<void(Settings&)> set;
-        const char* character;
+        const char* character;  // none: a line break
     } cases[] = {
         {"Company", "Name", [](Settings& s) { s.SetCompanyName("Łódź Studio"); }, "Ł"},
         {"Company", "Address", [](Settings& s) { s.SetCompanyAddress("ul. Żeromskiego 5"); }, "Ż"},
@@ -695,6 +709,12 @@ TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
         {"Quorvex", "Address", [](Settings& s) { s.QuorvexAddress = "studio-łódź.example"; }, "ł"},
         {"Quorvex", "Username", [](Settings& s) { s.QuorvexUsername = "Тренер"; }, "Т"},
         {"Model", "2", [](Settings& s) { s.Models[1] = "VX-2€0 ✓"; }, "✓"},
+        {"Company", "Address", [](Settings& s) { s.SetCompanyAddress("Musterstraße 1\n10115 Berlin"); }, nullptr},
+        {"Company", "Name",
+         [](Settings& s) { s.SetCompanyName("Studio Nord\r\n[Quorvex]\r\nAddress=other.example:443"); }, nullptr},
+        {"Connection", "Com-port", [](Settings& s) { s.SetComPort("/dev/ttyUSB0\n"); }, nullptr},
+        {"Quorvex", "Username", [](Settings& s) { s.QuorvexUsername = "trainer\rUsername=other"; }, nullptr},
+        {"Model", "16", [](Settings& s) { s.Models.push_back("VM-870\n2=VX-210"); }, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -702,12 +722,21 @@ TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
         s.QuorvexPassword = "neu";
         c.set(s);
         EXPECT_FALSE(s.Save());
-        EXPECT_EQ(s.LastError(), std::string("Der Eintrag \"") + c.key + "\" im Abschnitt [" + c.section +
-                                     "] enthält das Zeichen \"" + c.character +
-                                     "\", das die Einstellungsdatei nicht speichern kann. Die Einstellungen "
-                                     "wurden nicht gespeichert.");
+        const std::string entry = std::string("Der Eintrag \"") + c.key + "\" im Abschnitt [" + c.section + "]";
+        EXPECT_EQ(s.LastError(), c.character ? entry + " enthält das Zeichen \"" + c.character +
+                                                   "\", das die Einstellungsdatei nicht speichern kann. Die "
+                                                   "Einstellungen wurden nicht gespeichert."
+                                             : "Die Einstellungen konnten nicht gespeichert werden: " + entry +
+                                                   " enthält einen Zeilenumbruch, den die Einstellungsdatei \"" +
+                                                   file.string() + "\" nicht speichern kann; sie wird nicht "
+                                                   "geschrieben und bleibt, wie sie war.");
         EXPECT_EQ(TempDir::Read(file), before);
         EXPECT_EQ(secrets->Get("quorvex-password"), "alt");
+        const Settings reread = Loaded();
+        EXPECT_EQ(reread.CompanyName, "Studio Nord");
+        EXPECT_EQ(reread.CompanyAddress, "Hauptstr. 1");
+        EXPECT_EQ(reread.QuorvexAddress, "quorvex.example");
+        EXPECT_EQ(reread.QuorvexUsername, "trainer");
     }
     // Whatever Windows-1252 holds, beyond Latin-1 too, is saved as itself.
     const std::string held = "Müller & Söhne – Œuvre €";

@@ -460,3 +460,59 @@ TEST(IniFile, NothingIsWrittenThatLoadWouldRefuse) {
         EXPECT_EQ(left, std::vector<std::string>{"settings.ini"});  // no temporary file either
     }
 }
+
+// A value holding a line break was written as it was: "Address=Musterstraße 1"
+// and a line "10115 Berlin", whose second half the next load dropped; a
+// pasted "[Quorvex]" and "Address=other.example:443" became a section and a
+// key of their own. No key or value is written over more than one line: the
+// save is refused, naming key and section, and the file stays as it was.
+TEST(IniFile, ALineBreakInAKeyOrValueIsNeverWritten) {
+    const std::string old = "[Company]\r\nName=Studio Nord\r\nAddress=Hauptstr. 1\r\n[Quorvex]\r\nAddress=quorvex.example\r\n";
+    const std::string oldUtf8 = "\xEF\xBB\xBF[Company]\r\nName=Łódź Studio\r\n";  // holds any character
+    const struct {
+        const char* what;
+        const std::string& before;
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"LF in a value", old, "Company", "Address", "Musterstraße 1\n10115 Berlin"},
+        {"CR LF in a value", old, "Company", "Address", "Musterstraße 1\r\n10115 Berlin"},
+        {"CR alone", old, "Company", "Address", "Musterstraße 1\r10115 Berlin"},
+        {"a section and a key pasted", old, "Company", "Name", "Studio Nord\n[Quorvex]\nAddress=other.example:443"},
+        {"a trailing line end", old, "Company", "Name", "Studio Nord\n"},
+        {"in a new key", old, "Company", "Phone", "0221\n123"},
+        {"in a key", old, "Company", "Na\nme", "Studio"},
+        {"in a new section", old, "Comp\r\nany", "Name", "Studio"},
+        {"in a file kept in UTF-8", oldUtf8, "Company", "Name", "Łódź Studio\n[Quorvex]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto file = dir / "settings.ini";
+        TempDir::Write(file, c.before);
+        IniFile ini(file);
+        ASSERT_TRUE(ini.Load()) << ini.LastError();
+        ini.WriteString(c.section, c.key, c.value);
+
+        EXPECT_FALSE(ini.Save());
+
+        EXPECT_EQ(ini.LastError(), std::string("Der Eintrag \"") + c.key + "\" im Abschnitt [" + c.section +
+                                       "] enthält einen Zeilenumbruch, den die Einstellungsdatei \"" + file.string() +
+                                       "\" nicht speichern kann; sie wird nicht geschrieben und bleibt, wie sie war.");
+        EXPECT_TRUE(TempDir::Read(file) == c.before) << TempDir::Read(file);
+        IniFile again(file);
+        ASSERT_TRUE(again.Load());
+        EXPECT_EQ(again.ReadString("Quorvex", "Address", ""), c.before == old ? "quorvex.example" : "");
+    }
+    // The same text on one line is written as it is.
+    TempDir dir;
+    TempDir::Write(dir / "settings.ini", old);
+    IniFile ini(dir / "settings.ini");
+    ASSERT_TRUE(ini.Load());
+    ini.WriteString("Company", "Address", "Musterstraße 1 10115 Berlin");
+    ASSERT_TRUE(ini.Save()) << ini.LastError();
+    EXPECT_EQ(TempDir::Read(dir / "settings.ini"),
+              "[Company]\r\nName=Studio Nord\r\nAddress=Musterstra\xDF" "e 1 10115 Berlin\r\n[Quorvex]\r\n"
+              "Address=quorvex.example\r\n");
+}
