@@ -3,6 +3,7 @@
 // standard key, a second connection that plays another program of the family
 // sharing the file, and Debian's own sqlite3 shell as an outside reader.
 #include "db/CKyrDatabase_BDE.h"
+#include "db/DatabaseOpener.h"
 #include "model/Settings.h"
 #include "platform/StringTable.h"
 #include "support/LockWait.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -132,6 +134,19 @@ protected:
 
     TempDir dir;
     ScopedMessageBox messages;
+};
+
+// A test that opens files as the program's start does: the standard key and
+// no password to ask for; `error` holds what the user would read.
+class OpenerTest : public DbTest {
+protected:
+    std::unique_ptr<CKyrDatabase_BDE> Open(const std::string& file) {
+        DatabaseOpener opener("Kyr Database v.2.0", StandardKey(), [] { return DatabaseOpener::Key(); });
+        auto db = opener.Open(file);
+        error = opener.ErrorText();
+        return db;
+    }
+    std::string error;
 };
 
 // A test on one file opened with the standard key, and another program's view of it.

@@ -45,14 +45,8 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 
 }  // namespace
 
-class EngineTextTest : public DbTest {
+class EngineTextTest : public OpenerTest {
 protected:
-    std::unique_ptr<CKyrDatabase_BDE> Open(const std::string& file) {
-        DatabaseOpener opener("Kyr Database v.2.0", StandardKey(), [] { return DatabaseOpener::Key(); });
-        auto db = opener.Open(file);
-        error = opener.ErrorText();
-        return db;
-    }
     void SetUp() override { fs::permissions(dir.path(), fs::perms::all); }  // open to "nobody"
     // A database with its tables in `folder`, made by this (root) process.
     std::string MadeIn(const fs::path& folder) {
@@ -80,7 +74,6 @@ protected:
         });
     }
 
-    std::string error;
     NoBrowser browser;
 };
 

@@ -32,15 +32,8 @@ std::string NotWritten(const std::string& file) {
 
 }  // namespace
 
-class FileSizeLimitTest : public DbTest {
+class FileSizeLimitTest : public OpenerTest {
 protected:
-    std::unique_ptr<CKyrDatabase_BDE> Open(const std::string& file) {
-        DatabaseOpener opener("Kyr Database v.2.0", StandardKey(), [] { return DatabaseOpener::Key(); });
-        auto db = opener.Open(file);
-        error = opener.ErrorText();
-        return db;
-    }
-    std::string error;
     NoBrowser browser;
 };
 
