@@ -610,8 +610,11 @@ TEST(Startup, AJournalNamingASuperJournalIsNamedAndTheStartEndsDeletingNothing) 
                       }),
                       "made");
             ASSERT_TRUE(superjournal::Name(killed::Journal(database), named.string()));
-            if (named.extension() == ".txt") TempDir::Write(named, "Trainingsplan\n");
-            else if (named.filename() == "Leitung") ASSERT_EQ(mkfifo(named.c_str(), 0600), 0);
+            if (named.extension() == ".txt") {
+                TempDir::Write(named, "Trainingsplan\n");
+            } else if (named.filename() == "Leitung") {
+                ASSERT_EQ(mkfifo(named.c_str(), 0600), 0);
+            }
             const std::string bytes = TempDir::Read(database), journal = TempDir::Read(killed::Journal(database));
             const std::optional<int> status = StartToItsEnd(dir);
             ASSERT_TRUE(status);

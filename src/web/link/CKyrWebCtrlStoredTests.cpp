@@ -135,7 +135,8 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActiv
     for (const NetworkCacheItem& item : waiting)
         if (key.empty() && IsCreate(item)) key = item.GetKey();
     if (key.empty()) key = StorePending(create);
-    WriteGoesOut(key.empty() ? WriteKey(create) : key);
+    const std::string held = key.empty() ? WriteKey(create) : key;  // the create's name while in doubt
+    WriteGoesOut(held);
     WebOutcome outcome = WebOutcome::NotSent;
     long status = 0;
     SendNow(create, error, &outcome, &status);
@@ -158,7 +159,7 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActiv
                                   [&](const NetworkCacheItem& item) { return !Refused.count(item.GetKey()); });
     if (!goes) return TestSend::NotSent;
     platform::TDateTime until = 0;
-    if (AnswerLost(failed) && HoldRuns(key.empty() ? WriteKey(create) : key, &until)) {
+    if (AnswerLost(failed) && HoldRuns(held, &until)) {
         const platform::TDateTime local = DateTimeHelper::GetInstance().UtcToLocal(until);
         error = FormatStr(LoadStr(9574), {error, platform::FormatDateTime("hh:nn:ss", local)});
         return TestSend::InDoubt;
