@@ -9,13 +9,13 @@
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "platform/StringTable.h"
+#include "support/FoldersTakingNoFile.h"
 #include "support/InChild.h"
 #include "support/KilledWriter.h"
 #include "support/LockWait.h"
 #include "support/OtherUser.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
-#include "support/SmallFileSystem.h"
 #include "support/SuperJournal.h"
 
 #include <gtest/gtest.h>
@@ -364,40 +364,16 @@ TEST_F(MainCommandsTest, SwitchToAFileInAFolderThatIsNotThereNamesTheFolderAndKe
 // and the open file stays.
 TEST_F(MainCommandsTest, SwitchToANewFileWhereNoFileCanBeMadeNamesTheReasonAndKeepsTheOpenFile) {
     if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
-    namespace fs = std::filesystem;
-    fs::permissions(dir.path(), fs::perms::all);  // open to "nobody"
-    fs::create_directories(dir / "Freigabe");
-    fs::permissions(dir / "Freigabe", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                          fs::perms::others_read | fs::perms::others_exec);
-    fs::create_directories(dir / "Quelle");
-    ReadOnlyView readOnly(dir / "Quelle", dir / "Nurlesen");
-    SmallFileSystem noEntries(dir / "voll", "size=1m,nr_inodes=64");
-    const bool entriesTaken = noEntries.UseEveryFileEntry();
-    const struct {
-        const char* what;
-        fs::path folder;
-        bool asNobody;
-        bool made;  // the folder could be made here
-        int reason;
-    } cases[] = {
-        {"a folder of root's, as another user", dir / "Freigabe", true, true, 9936},
-        {"a read-only bind mount", readOnly.path, false, readOnly.readOnly, 9937},
-        {"a file system with no free file entry", noEntries.path, false, entriesTaken, 9886},
-    };
-    std::string notMade;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (!c.made) {
-            notMade += std::string(notMade.empty() ? "" : ", ") + c.what;
-            continue;
-        }
-        const fs::path other = c.folder / "neu.s3db";
-        EXPECT_EQ(SwitchInChild(other, c.asNobody),
+    const FoldersTakingNoFile folders(dir.path());
+    for (const auto& c : folders.Made) {
+        SCOPED_TRACE(c.What);
+        const std::filesystem::path other = c.Folder / "neu.s3db";
+        EXPECT_EQ(SwitchInChild(other, c.AsNobody),
                   KeptFor(other, platform::FormatStr(platform::LoadStr(9881),
-                                                     {other.string(), platform::LoadStr(c.reason)})));
-        EXPECT_FALSE(fs::exists(other));
+                                                     {other.string(), platform::LoadStr(c.Reason)})));
+        EXPECT_FALSE(std::filesystem::exists(other));
     }
-    if (!notMade.empty()) GTEST_SKIP() << "cannot mount a file system here for: " << notMade;
+    if (!folders.NotMade.empty()) GTEST_SKIP() << "cannot mount a file system here for: " << folders.NotMade;
 }
 
 // A file that another program made without the change log and holds locked

@@ -18,6 +18,7 @@
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 #include "platform/TemporaryFiles.h"
+#include "support/FoldersTakingNoFile.h"
 #include "support/InChild.h"
 #include "support/KilledWriter.h"
 #include "support/OtherUser.h"
@@ -58,6 +59,15 @@ protected:
         EXPECT_TRUE(db) << error;
         if (db) CKyrBDataManager manager(&browser, std::move(db));
         return file;
+    }
+    // Opens `file` in this process (a child) with the program's temporary
+    // folder, as the file layer sets it from TMPDIR when it is first used,
+    // at `folder`.
+    std::unique_ptr<CKyrDatabase_BDE> OpenWithTemporaryFolder(const std::string& file, const fs::path& folder) {
+        db::WatchedFileSystem();
+        sqlite3_free(sqlite3_temp_directory);
+        sqlite3_temp_directory = sqlite3_mprintf("%s", folder.c_str());
+        return Open(file);
     }
     // What adding a group says, opened and saved as "nobody" in a child.
     std::string SaveAsNobody(const std::string& file) { return SaveInChild(file, true); }
@@ -206,40 +216,19 @@ TEST_F(EngineTextTest, ADatabaseInAFolderThatIsNotThereIsNamedWithItsFolder) {
 // system's reason for the first try; nothing is made.
 TEST_F(EngineTextTest, ANewDatabaseWhereNoFileCanBeMadeIsToldTheSystemsReason) {
     if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
-    SmallFileSystem noEntries(dir / "voll", "size=1m,nr_inodes=64");
-    const bool entriesTaken = noEntries.UseEveryFileEntry();
-    fs::create_directories(dir / "Quelle");
-    ReadOnlyView readOnly(dir / "Quelle", dir / "Nurlesen");
-    fs::create_directories(dir / "Freigabe");
-    Mode(dir / "Freigabe", kFolderOfRoot);
-    const struct {
-        const char* what;
-        fs::path folder;
-        bool asNobody;
-        bool made;  // the folder could be made here
-        int reason;
-    } cases[] = {
-        {"a folder of root's, as another user", dir / "Freigabe", true, true, 9936},
-        {"a read-only bind mount", readOnly.path, false, readOnly.readOnly, 9937},
-        {"a file system with no free file entry", noEntries.path, false, entriesTaken, 9886},
-    };
-    std::string notMade;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (!c.made) {
-            notMade += std::string(notMade.empty() ? "" : ", ") + c.what;
-            continue;
-        }
-        const std::string file = (c.folder / "kyr.s3db").string();
-        const auto before = Contents(c.folder);
+    const FoldersTakingNoFile folders(dir.path());
+    for (const auto& c : folders.Made) {
+        SCOPED_TRACE(c.What);
+        const std::string file = (c.Folder / "kyr.s3db").string();
+        const auto before = Contents(c.Folder);
         const std::string said = InChild([&] {
-            if (c.asNobody && !BecomeNobody()) return std::string("no other user");
+            if (c.AsNobody && !BecomeNobody()) return std::string("no other user");
             return Open(file) ? std::string("opened") : error;
         });
-        EXPECT_EQ(said, FormatStr(LoadStr(9603), {file, FormatStr(LoadStr(9881), {file, LoadStr(c.reason)})}));
-        EXPECT_EQ(Contents(c.folder), before);
+        EXPECT_EQ(said, FormatStr(LoadStr(9603), {file, FormatStr(LoadStr(9881), {file, LoadStr(c.Reason)})}));
+        EXPECT_EQ(Contents(c.Folder), before);
     }
-    if (!notMade.empty()) GTEST_SKIP() << "cannot mount a file system here for: " << notMade;
+    if (!folders.NotMade.empty()) GTEST_SKIP() << "cannot mount a file system here for: " << folders.NotMade;
 }
 
 // A statement whose sort spills into the engine's temporary files, with the
@@ -274,12 +263,7 @@ TEST_F(EngineTextTest, AFullTemporaryFolderDuringAStatementNamesTheFolder) {
             continue;
         }
         const std::string said = InChild([&] {
-            // The program's temporary folder, as the file layer sets it from
-            // TMPDIR when it is first used: here the full one.
-            db::WatchedFileSystem();
-            sqlite3_free(sqlite3_temp_directory);
-            sqlite3_temp_directory = sqlite3_mprintf("%s", full.path.c_str());
-            auto db = Open(file);
+            auto db = OpenWithTemporaryFolder(file, full.path);
             if (!db) return "not opened: " + error;
             std::string reason;
             const bool sorted = db::ExecSql(db->GetHandle(),
@@ -309,10 +293,7 @@ TEST_F(EngineTextTest, ARegisterReadWithNoFileEntryLeftForTemporaryFilesNamesThe
     ASSERT_TRUE(full.UseEveryFileEntry());
     const auto before = Contents(dir / "Register");
     const std::string said = InChild([&] {
-        db::WatchedFileSystem();
-        sqlite3_free(sqlite3_temp_directory);
-        sqlite3_temp_directory = sqlite3_mprintf("%s", full.path.c_str());
-        auto db = Open(file);
+        auto db = OpenWithTemporaryFolder(file, full.path);
         if (!db) return "not opened: " + error;
         messages.recorder->texts.clear();
         CKyrBDataManager manager(&browser, std::move(db));

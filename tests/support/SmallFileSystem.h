@@ -50,6 +50,7 @@ public:
 class ReadOnlyView {
 public:
     ReadOnlyView(const std::filesystem::path& source, const std::filesystem::path& where) : path(where) {
+        std::filesystem::create_directories(source);
         std::filesystem::create_directories(where);
         mounted = mount(source.c_str(), where.c_str(), nullptr, MS_BIND, nullptr) == 0;
         if (mounted) readOnly = mount(nullptr, where.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
