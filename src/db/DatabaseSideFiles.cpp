@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using platform::FormatStr;
@@ -111,18 +112,38 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
+// The system's reason why no file could be made in `folder`. A file system
+// whose file entries (inodes) are all taken refuses a new file as having no
+// room, though space is left: told as that.
+std::string NoNewFile(const std::string& folder, int error) {
+    struct statvfs st {};
+    if (error == ENOSPC && ::statvfs(folder.c_str(), &st) == 0 && st.f_files > 0 && st.f_favail == 0)
+        return LoadStr(9886);
+    return platform::FileErrorText(error);
+}
+
 }  // namespace
 
 std::string DatabaseSideFiles::Unopened(const std::string& database, int error) {
-    const std::string why = error == ENOENT ? FormatStr(LoadStr(9882), {FolderOf(database)})
-                                            : platform::FileErrorText(error);
+    const std::string folder = FolderOf(database);
+    const std::string why = error == ENOENT ? FormatStr(LoadStr(9882), {folder}) : NoNewFile(folder, error);
     return FormatStr(LoadStr(9881), {database, why});
 }
 
 std::string DatabaseSideFiles::NotCreated(const std::string& path, int error) {
     const std::string folder = FolderOf(path);
     if (error == 0) error = WhyNotWritable(folder, W_OK | X_OK);
-    return FormatStr(LoadStr(9883), {path, platform::FileErrorText(error), folder});
+    if (error == EACCES || error == EPERM)
+        return FormatStr(LoadStr(9883), {path, platform::FileErrorText(error), folder});
+    return FormatStr(LoadStr(9887), {path, NoNewFile(folder, error), folder});
+}
+
+std::string DatabaseSideFiles::TemporaryNotCreated(const std::string& folder, int error) {
+    return FormatStr(LoadStr(9946), {folder, NoNewFile(folder, error)});
+}
+
+std::string DatabaseSideFiles::Replaced(const std::string& database) {
+    return FormatStr(LoadStr(9888), {database});
 }
 
 std::string DatabaseSideFiles::ReadOnly(const std::string& database) {

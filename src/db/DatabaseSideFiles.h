@@ -42,12 +42,21 @@ std::string NamesASuperJournal(const std::string& journal, const std::string& na
 std::string Unopened(const std::string& database, int error);
 
 // The journal or WAL at `path` cannot be made in its folder (`error` the
-// system's reason, or 0 when this user may not write there): why, naming it.
+// system's reason, or 0 when this user may not write there): why, naming it;
+// the folder to be allowed to write in, when that is the reason.
 std::string NotCreated(const std::string& path, int error);
 
 // The database file at `database` was opened for reading only: why it cannot
 // be written, naming it.
 std::string ReadOnly(const std::string& database);
+
+// The database file at `database` was moved or replaced on disk while it was
+// open, so the engine writes nothing into it: why, naming it.
+std::string Replaced(const std::string& database);
+
+// One of the engine's temporary files cannot be made in `folder` (`error`
+// the system's reason): why, naming the folder.
+std::string TemporaryNotCreated(const std::string& folder, int error);
 
 // The journal at `journal` of a save to `database` that was cut off must
 // bring the file back, but this user may not change `unwritable` (the file,

@@ -114,7 +114,7 @@ bool Explains(const Refusal& refusal, sqlite3* handle) {
     const int code = sqlite3_extended_errcode(handle);
     switch (refusal.What) {
         case Refusal::Kind::Write: return IsRefusedWrite(code) && BelongsTo(handle, refusal.Path);
-        case Refusal::Kind::Temporary: return IsRefusedWrite(code);
+        case Refusal::Kind::Temporary: return IsRefusedWrite(code) || (code & 0xff) == SQLITE_CANTOPEN;
         case Refusal::Kind::Open: break;
     }
     if ((code & 0xff) != SQLITE_CANTOPEN && code != SQLITE_READONLY_DIRECTORY) return false;
@@ -124,7 +124,8 @@ bool Explains(const Refusal& refusal, sqlite3* handle) {
 
 // A write the engine refused for a file this user may not change: the file
 // was opened for reading only, or a journal left by a cut-off save cannot be
-// played back into it. Empty for any other failure.
+// played back into it; or for a file that is no longer at its path. Empty for
+// any other failure.
 std::string ReadOnlyText(sqlite3* handle) {
     const char* file = sqlite3_db_filename(handle, "main");
     if (!file || !*file) return {};
@@ -132,6 +133,7 @@ std::string ReadOnlyText(sqlite3* handle) {
         case SQLITE_READONLY: return DatabaseSideFiles::ReadOnly(file);
         case SQLITE_READONLY_ROLLBACK:
             return DatabaseSideFiles::NotRolledBack(file, file + std::string("-journal"), file);
+        case SQLITE_READONLY_DBMOVED: return DatabaseSideFiles::Replaced(file);
         default: return {};
     }
 }

@@ -75,10 +75,11 @@ private:
 // reports only as "disk I/O error" or "database or disk is full"; a journal
 // or WAL that is no regular file, or a journal that names a super-journal,
 // which it reports as "unable to open database file"; a missing folder; a
-// journal that cannot be made; a full temporary folder); a file this user may
-// only read, or a cut-off save's journal it may not play back ("attempt to
-// write a readonly database"); anything else is the engine's own text. Asked
-// right after the failing call.
+// journal that cannot be made; a temporary file that cannot be made or
+// written); a file this user may only read, a cut-off save's journal it may
+// not play back, or a file replaced on disk while open ("attempt to write a
+// readonly database"); anything else is the engine's own text. Asked right
+// after the failing call.
 std::string EngineErrorText(sqlite3* handle);
 
 // Finalizes the statements kept for a connection; called before it closes.

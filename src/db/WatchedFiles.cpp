@@ -232,11 +232,51 @@ int RefuseSuperJournal(std::string journal, const char* name) {
     return SQLITE_CANTOPEN;
 }
 
-// A file the system would not open or make (`error` its reason): a database
-// file, named with its reason (its folder is missing, say); a journal or WAL
-// there, with what is wrong with it, as the start tells it (this user may not
-// read it, say); a new one that cannot be made in its folder.
-void NoteUnopened(const char* name, int flags, int rc, int error) {
+// The system's open as the unix layer calls it. The layer tries an open that
+// failed again for reading only, so errno afterwards holds that second try's
+// reason ("not there", for a file it was to make); the first refusal during
+// this thread's current open through this layer is kept here instead, with
+// the name it was for (a temporary file's, which the engine does not pass).
+using SystemOpenCall = int (*)(const char*, int, int);
+SystemOpenCall systemOpen = nullptr;
+struct FirstRefusedOpen {
+    bool Watching = false;
+    int Error = 0;
+    std::string Path;
+};
+thread_local FirstRefusedOpen firstRefusedOpen;
+
+int OpenNotingTheFirstRefusal(const char* path, int flags, int mode) {
+    const int fd = systemOpen(path, flags, mode);
+    const int error = errno;
+    if (fd < 0 && error != EINTR && firstRefusedOpen.Watching && firstRefusedOpen.Error == 0) {
+        firstRefusedOpen.Error = error;
+        firstRefusedOpen.Path = path ? path : "";
+    }
+    errno = error;
+    return fd;
+}
+
+void NoteTheSystemsOpens() {
+    systemOpen = reinterpret_cast<SystemOpenCall>(SystemFiles()->xGetSystemCall(SystemFiles(), "open"));
+    SystemFiles()->xSetSystemCall(SystemFiles(), "open",
+                                  reinterpret_cast<sqlite3_syscall_ptr>(OpenNotingTheFirstRefusal));
+}
+
+// A file the system would not open or make (`error` its reason, `refused`
+// the name it gave it): one of the engine's temporary files, named with the
+// temporary folder; a database file, named with its reason (its folder is
+// missing, say); a journal or WAL there, with what is wrong with it, as the
+// start tells it (this user may not read it, say); a new one that cannot be
+// made in its folder.
+void NoteUnopened(const WatchedFile& file, int flags, int error, const std::string& refused) {
+    if (file.Temporary) {
+        const std::string folder = refused.empty() ? platform::TemporaryFolder().string()
+                                                   : std::filesystem::path(refused).parent_path().string();
+        Refuse(Refusal::Kind::Temporary, folder, DatabaseSideFiles::TemporaryNotCreated(folder, error ? error : EIO));
+        return;
+    }
+    const char* name = file.Name;
     if (!name) return;
     if (flags & SQLITE_OPEN_MAIN_DB) {
         Refuse(Refusal::Kind::Open, name, DatabaseSideFiles::Unopened(name, error ? error : EIO));
@@ -245,10 +285,8 @@ void NoteUnopened(const char* name, int flags, int rc, int error) {
     if (!(flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) return;
     std::string why;
     if (const int fd = DatabaseSideFiles::OpenForReading(name, why); fd >= 0) ::close(fd);
-    // The system's reason, unless the unix layer told it by its code (and
-    // looked for the file since).
     else if (why.empty() && (flags & SQLITE_OPEN_CREATE))
-        why = DatabaseSideFiles::NotCreated(name, rc == SQLITE_READONLY_DIRECTORY ? 0 : error);
+        why = DatabaseSideFiles::NotCreated(name, error);
     if (!why.empty()) Refuse(Refusal::Kind::Open, name, std::move(why));
 }
 
@@ -291,12 +329,14 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     if (hot && !DatabaseSideFiles::MayDeleteFrom(name))
         return RefuseRollback(name, std::filesystem::path(name).parent_path().string());
     int opened = 0;
+    firstRefusedOpen = {true, 0, {}};
     const int rc = SystemFiles()->xOpen(SystemFiles(), name, real, flags, &opened);
     const int error = errno;
+    const FirstRefusedOpen first = std::exchange(firstRefusedOpen, {});
     if (outFlags) *outFlags = opened;
     // A half-open file the system hands back is closed through us as well.
     if (real->pMethods) watched.Base.pMethods = MethodsFor(real->pMethods->iVersion);
-    if (rc != SQLITE_OK) NoteUnopened(name, flags, rc, error);
+    if (rc != SQLITE_OK) NoteUnopened(watched, flags, first.Error ? first.Error : error, first.Path);
     if (rc != SQLITE_OK || !name) return rc;
     if (hot && (opened & SQLITE_OPEN_READONLY)) RefuseRollback(name, name);  // the engine refuses it for that
     if (flags & SQLITE_OPEN_MAIN_DB) watched.Database = true, OpenDatabases::Add(name);
@@ -335,6 +375,7 @@ const char* WatchedFileSystem() {
     static const std::string name = [] {
         sqlite3_initialize();
         UseTheTemporaryFolder();
+        NoteTheSystemsOpens();
         static sqlite3_vfs vfs = *SystemFiles();
         vfs.pNext = nullptr;
         vfs.zName = kFileSystem;

@@ -7,8 +7,10 @@
 // and why), a journal or WAL that is no regular file (a FIFO would keep the
 // engine waiting for a writer for good) or that this user may not read, a
 // database file or a new journal that cannot be opened or made, a journal of
-// a cut-off save that this user may not play back, a write into one of the
-// engine's temporary files, and a super-journal.
+// a cut-off save that this user may not play back, one of the engine's
+// temporary files that cannot be made or written, and a super-journal. A
+// file that cannot be made is told with the system's reason for the first
+// try, not the one that its retry for reading only left.
 //
 // The program never attaches a second database, so it never writes a
 // super-journal: a journal that names one comes from elsewhere (a shared
@@ -32,7 +34,7 @@ struct Refusal {
         Write,  // a write, truncation or sync: the engine reports an I/O error or a full disk
         Open,   // the database, a journal, WAL or super-journal: the engine reports that it cannot open
                 // a file, or (a journal that cannot be made) that it cannot write
-        Temporary,  // a write into one of the engine's temporary files (sorts, statement journals)
+        Temporary,  // making or writing one of the engine's temporary files (sorts, statement journals)
     };
     Kind What = Kind::Write;
     std::string Path;  // the database file, its journal or its WAL; the temporary folder

@@ -9,9 +9,11 @@
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "platform/StringTable.h"
+#include "support/FoldersTakingNoFile.h"
 #include "support/InChild.h"
 #include "support/KilledWriter.h"
 #include "support/LockWait.h"
+#include "support/OtherUser.h"
 #include "support/RecordingMessageBox.h"
 #include "support/RegisterRecords.h"
 #include "support/SuperJournal.h"
@@ -64,8 +66,9 @@ protected:
     }
     // "Wechsle Datenbank" to `other`, in a child that must end: the file open
     // afterwards, its first group and the messages.
-    std::string SwitchInChild(const std::filesystem::path& other) {
+    std::string SwitchInChild(const std::filesystem::path& other, bool asNobody = false) {
         return InChild([&] {
+            if (asNobody && !BecomeNobody()) return std::string("no other user");
             view.chosenFile = other.string();
             const bool changed = ctrl->ChangeDatabase();
             return std::string(changed ? "changed" : "kept ") + ctrl->Database()->GetPath() + " " +
@@ -352,6 +355,25 @@ TEST_F(MainCommandsTest, SwitchToAFileInAFolderThatIsNotThereNamesTheFolderAndKe
                                                  {other.string(), platform::FormatStr(platform::LoadStr(9882),
                                                                                       {missing.string()})})));
     EXPECT_FALSE(std::filesystem::exists(dir / "Freigabe"));
+}
+
+// "Wechsle Datenbank" to a new file in a folder that is there but takes no
+// file: one of root's, as another user; a read-only bind mount; a file
+// system whose file entries (inodes) are all taken. Each was told as a
+// folder that is not there. The system's reason is named, nothing is made,
+// and the open file stays.
+TEST_F(MainCommandsTest, SwitchToANewFileWhereNoFileCanBeMadeNamesTheReasonAndKeepsTheOpenFile) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    const FoldersTakingNoFile folders(dir.path());
+    for (const auto& c : folders.Made) {
+        SCOPED_TRACE(c.What);
+        const std::filesystem::path other = c.Folder / "neu.s3db";
+        EXPECT_EQ(SwitchInChild(other, c.AsNobody),
+                  KeptFor(other, platform::FormatStr(platform::LoadStr(9881),
+                                                     {other.string(), platform::LoadStr(c.Reason)})));
+        EXPECT_FALSE(std::filesystem::exists(other));
+    }
+    if (!folders.NotMade.empty()) GTEST_SKIP() << "cannot mount a file system here for: " << folders.NotMade;
 }
 
 // A file that another program made without the change log and holds locked

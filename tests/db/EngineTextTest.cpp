@@ -1,8 +1,10 @@
-// Failures the engine told only in its own English: a save whose journal
-// cannot be made ("attempt to write a readonly database"), a journal of a
-// cut-off save this user may not play back (the same), a database in a folder
-// that is not there ("unable to open database file") and a full temporary
-// folder during a statement ("database or disk is full"). Each now names the
+// Failures the engine told only in its own English, or with the wrong
+// reason: a save whose journal cannot be made ("attempt to write a readonly
+// database"), a journal of a cut-off save this user may not play back (the
+// same), a database in a folder that is not there ("unable to open database
+// file"), a new one in a folder that takes no file (told as not there), a
+// full temporary folder during a statement ("database or disk is full") and a
+// save after the open file was replaced on disk. Each now names the
 // file, what is wrong with it and what the user can do, and nothing on disk
 // changes. The cases of permissions run as another user in a child: root may
 // write every file.
@@ -16,6 +18,7 @@
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 #include "platform/TemporaryFiles.h"
+#include "support/FoldersTakingNoFile.h"
 #include "support/InChild.h"
 #include "support/KilledWriter.h"
 #include "support/OtherUser.h"
@@ -57,10 +60,21 @@ protected:
         if (db) CKyrBDataManager manager(&browser, std::move(db));
         return file;
     }
+    // Opens `file` in this process (a child) with the program's temporary
+    // folder, as the file layer sets it from TMPDIR when it is first used,
+    // at `folder`.
+    std::unique_ptr<CKyrDatabase_BDE> OpenWithTemporaryFolder(const std::string& file, const fs::path& folder) {
+        db::WatchedFileSystem();
+        sqlite3_free(sqlite3_temp_directory);
+        sqlite3_temp_directory = sqlite3_mprintf("%s", folder.c_str());
+        return Open(file);
+    }
     // What adding a group says, opened and saved as "nobody" in a child.
-    std::string SaveAsNobody(const std::string& file) {
+    std::string SaveAsNobody(const std::string& file) { return SaveInChild(file, true); }
+    // The same as this (root) process's user, or as "nobody".
+    std::string SaveInChild(const std::string& file, bool asNobody) {
         return InChild([&] {
-            if (!BecomeNobody()) return std::string("no other user");
+            if (asNobody && !BecomeNobody()) return std::string("no other user");
             auto db = Open(file);
             if (!db) return "not opened: " + error;
             CKyrBDataManager manager(&browser, std::move(db));
@@ -78,9 +92,11 @@ protected:
 };
 
 // A save where the journal cannot be made: the folder this user may not
-// write; the file itself read-only for this user; a read-only share. The
-// engine said "attempt to write a readonly database". The message names the
-// journal and its folder, or the file, and why; nothing changes.
+// write; the file itself read-only for this user; a file system with no free
+// file entry (inode); a read-only share. The engine said "attempt to write a
+// readonly database", and for the file entries "Der Ordner existiert nicht".
+// The message names the journal and its folder, or the file, and why;
+// nothing changes.
 TEST_F(EngineTextTest, ASaveThatCannotWriteNamesTheFileOrJournalAndWhy) {
     if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
     const fs::path folder = dir / "Freigabe";
@@ -103,6 +119,18 @@ TEST_F(EngineTextTest, ASaveThatCannotWriteNamesTheFileOrJournalAndWhy) {
         const auto before = Contents(folder);
         EXPECT_EQ(SaveAsNobody(file), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9884), {file, LoadStr(9936)})}));
         EXPECT_EQ(Contents(folder), before);
+    }
+    {
+        SCOPED_TRACE("a file system with no free file entry");
+        SmallFileSystem full(dir / "voll", "size=1m,nr_inodes=64");
+        if (!full.mounted) GTEST_SKIP() << "cannot mount a file system here";
+        const std::string file = MadeIn(full.path);
+        ASSERT_TRUE(full.UseEveryFileEntry());
+        const auto before = Contents(full.path);
+        EXPECT_EQ(SaveInChild(file, false),
+                  FormatStr(LoadStr(9201), {FormatStr(LoadStr(9887), {file + "-journal", LoadStr(9886),
+                                                                      full.path.string()})}));
+        EXPECT_EQ(Contents(full.path), before);
     }
     {
         SCOPED_TRACE("a read-only share");
@@ -180,33 +208,142 @@ TEST_F(EngineTextTest, ADatabaseInAFolderThatIsNotThereIsNamedWithItsFolder) {
     EXPECT_FALSE(fs::exists(dir / "Freigabe"));
 }
 
+// A new database chosen in a folder that is there but takes no new file: one
+// of root's, as another user; a read-only bind mount; a file system whose
+// file entries (inodes) are all taken. The engine tries the open again for
+// reading, which left "not there" as the reason: the user was sent looking
+// for a drive that is not connected. The message names the file and the
+// system's reason for the first try; nothing is made.
+TEST_F(EngineTextTest, ANewDatabaseWhereNoFileCanBeMadeIsToldTheSystemsReason) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    const FoldersTakingNoFile folders(dir.path());
+    for (const auto& c : folders.Made) {
+        SCOPED_TRACE(c.What);
+        const std::string file = (c.Folder / "kyr.s3db").string();
+        const auto before = Contents(c.Folder);
+        const std::string said = InChild([&] {
+            if (c.AsNobody && !BecomeNobody()) return std::string("no other user");
+            return Open(file) ? std::string("opened") : error;
+        });
+        EXPECT_EQ(said, FormatStr(LoadStr(9603), {file, FormatStr(LoadStr(9881), {file, LoadStr(c.Reason)})}));
+        EXPECT_EQ(Contents(c.Folder), before);
+    }
+    if (!folders.NotMade.empty()) GTEST_SKIP() << "cannot mount a file system here for: " << folders.NotMade;
+}
+
 // A statement whose sort spills into the engine's temporary files, with the
-// temporary folder full: "database or disk is full". The message names the
-// temporary folder and how to choose another; the database is unchanged.
+// temporary folder full ("database or disk is full") or with no free file
+// entry (inode) there ("unable to open database file": the engine's
+// temporary files have no name of their own). The message names the
+// temporary folder, why, and how to choose another; the database is
+// unchanged.
 TEST_F(EngineTextTest, AFullTemporaryFolderDuringAStatementNamesTheFolder) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can mount a small file system";
     const std::string file = File();
     ASSERT_TRUE(killed::Exec(file, StandardKey(),
                              "CREATE TABLE Persons (ID integer primary key, LastName text);" +
                                  killed::InsertPersons(20000)));
-    SmallFileSystem full(dir / "tmp", "size=64k");
-    if (!full.mounted) GTEST_SKIP() << "cannot mount a file system here";
     const std::string bytes = TempDir::Read(file);
-    const std::string said = InChild([&] {
-        // The program's temporary folder, as the file layer sets it from
-        // TMPDIR when it is first used: here the full one.
-        db::WatchedFileSystem();
-        sqlite3_free(sqlite3_temp_directory);
-        sqlite3_temp_directory = sqlite3_mprintf("%s", full.path.c_str());
-        auto db = Open(file);
-        if (!db) return "not opened: " + error;
+    const struct {
+        const char* what;
+        const char* options;
+        bool takeEntries;
         std::string reason;
-        const bool sorted = db::ExecSql(db->GetHandle(),
-                                        "PRAGMA cache_size = 10; SELECT LastName || randomblob(200) AS x FROM Persons "
-                                        "ORDER BY x;",
-                                        &reason);
-        return sorted ? std::string("sorted") : reason;
+    } cases[] = {
+        {"no space left", "size=64k", false, platform::FileErrorText(ENOSPC)},
+        {"no free file entry", "size=1m,nr_inodes=64", true, LoadStr(9886)},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallFileSystem full(dir / ("tmp" + std::to_string(++number)), c.options);
+        if (!full.mounted) GTEST_SKIP() << "cannot mount a file system here";
+        if (c.takeEntries && !full.UseEveryFileEntry()) {
+            ADD_FAILURE() << "the file entries could not all be taken";
+            continue;
+        }
+        const std::string said = InChild([&] {
+            auto db = OpenWithTemporaryFolder(file, full.path);
+            if (!db) return "not opened: " + error;
+            std::string reason;
+            const bool sorted = db::ExecSql(db->GetHandle(),
+                                            "PRAGMA cache_size = 10; SELECT LastName || randomblob(200) AS x FROM "
+                                            "Persons ORDER BY x;",
+                                            &reason);
+            return sorted ? std::string("sorted") : reason;
+        });
+        EXPECT_EQ(said, FormatStr(LoadStr(9946), {full.path.string(), c.reason}));
+        EXPECT_EQ(TempDir::Read(file), bytes);
+    }
+}
+
+// The register read at the open of a large database sorts its persons in the
+// engine's temporary files; with no free file entry (inode) left in the
+// temporary folder the reading failed with "unable to open database file".
+// The message names the table, the temporary folder and why; nothing changes.
+TEST_F(EngineTextTest, ARegisterReadWithNoFileEntryLeftForTemporaryFilesNamesTheFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can mount a small file system";
+    const std::string file = MadeIn(dir / "Register");
+    ASSERT_TRUE(killed::Exec(file, StandardKey(),
+                             "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 12000) "
+                             "INSERT INTO Persons (ID, LastName, FirstName) SELECT i, hex(randomblob(150)), 'Anna' "
+                             "FROM c;"));
+    SmallFileSystem full(dir / "tmp", "size=1m,nr_inodes=64");
+    if (!full.mounted) GTEST_SKIP() << "cannot mount a file system here";
+    ASSERT_TRUE(full.UseEveryFileEntry());
+    const auto before = Contents(dir / "Register");
+    const std::string said = InChild([&] {
+        auto db = OpenWithTemporaryFolder(file, full.path);
+        if (!db) return "not opened: " + error;
+        messages.recorder->texts.clear();
+        CKyrBDataManager manager(&browser, std::move(db));
+        return testing::PrintToString(messages.recorder->texts);
     });
-    EXPECT_EQ(said, platform::TemporaryFileErrorText(ENOSPC, full.path));
-    EXPECT_EQ(TempDir::Read(file), bytes);
+    EXPECT_EQ(said, testing::PrintToString(std::vector<std::string>{FormatStr(
+                        LoadStr(9212), {"Persons", FormatStr(LoadStr(9946), {full.path.string(), LoadStr(9886)})})}));
+    EXPECT_EQ(Contents(dir / "Register"), before);
+}
+
+// A save after the open file was moved away and copied back, or after a copy
+// was put in its place (a sync tool, a file brought back from a backup): the
+// engine writes into no file that is no longer at its path, and said
+// "attempt to write a readonly database". The message names the file and
+// that it was replaced while open; no file changes.
+TEST_F(EngineTextTest, ASaveAfterTheOpenFileWasReplacedOnDiskNamesTheFileAndChangesNothing) {
+    const struct {
+        const char* what;
+        void (*replace)(const fs::path& file, const fs::path& other);
+    } cases[] = {
+        {"moved away and copied back",
+         [](const fs::path& file, const fs::path& other) {
+             fs::rename(file, other);
+             fs::copy_file(other, file);
+         }},
+        {"a copy put in its place",
+         [](const fs::path& file, const fs::path& other) {
+             fs::copy_file(file, other);
+             fs::rename(other, file);
+         }},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / ("ordner" + std::to_string(++number));
+        const std::string file = MadeIn(folder);
+        auto db = Open(file);
+        if (!db) {
+            ADD_FAILURE() << error;
+            continue;
+        }
+        CKyrBDataManager manager(&browser, std::move(db));
+        c.replace(file, folder / "kyr-kopie.s3db");
+        const auto before = Contents(folder);
+        messages.recorder->texts.clear();
+        CKyrGroup group;
+        group.SetName("Frühsport");
+        EXPECT_EQ(manager.AddGroup(group), nullptr);
+        EXPECT_EQ(messages.recorder->texts,
+                  std::vector<std::string>{FormatStr(LoadStr(9201), {FormatStr(LoadStr(9888), {file})})});
+        EXPECT_EQ(Contents(folder), before);
+    }
 }
