@@ -118,13 +118,21 @@ bool ParseHexKey(const std::string& hex, std::vector<std::uint8_t>& key) {
     return true;
 }
 
-// Why `path` cannot go into the file as itself, in the words of the message
-// `lineBreak` (naming the path) or `character` (naming it and the first
-// character Windows-1252 lacks); empty when it can.
-std::string PathNotHeld(const std::string& path, int lineBreak, int character) {
-    if (!IniFile::FitsOnALine(path)) return platform::FormatStr(platform::LoadStr(lineBreak), {path});
+// The messages that refuse a path, naming it: for a line break, for a NUL
+// byte, and (naming the character too) for one Windows-1252 lacks.
+struct PathMessages {
+    int lineBreak, nul, character;
+};
+constexpr PathMessages kPathRefused{9048, 9033, 9043};
+constexpr PathMessages kRecentFileLeftOut{9049, 9034, 9044};
+
+// Why `path` cannot go into the file as itself, in the words of `said`;
+// empty when it can.
+std::string PathNotHeld(const std::string& path, const PathMessages& said) {
+    if (const auto unfit = IniFile::FirstNotOnALine(path))
+        return platform::FormatStr(platform::LoadStr(*unfit == '\0' ? said.nul : said.lineBreak), {path});
     const std::string lacked = platform::FirstCharacterOutsideCp1252(path);
-    return lacked.empty() ? std::string() : platform::FormatStr(platform::LoadStr(character), {path, lacked});
+    return lacked.empty() ? std::string() : platform::FormatStr(platform::LoadStr(said.character), {path, lacked});
 }
 
 }  // namespace
@@ -304,15 +312,16 @@ void Settings::Note(const std::string& text) {
 }
 
 // A path goes into the file as itself or not at all: Windows-1252 would turn
-// the characters it lacks into "?", a line break would end its line, and the
-// next start would look elsewhere. False, with the refusal, for a path that
-// must not be lost; the default database path is left out (the start finds
-// it by default), and so is a recent file of the copying dialog, with a note.
+// the characters it lacks into "?", a line break would end its line (a NUL
+// would end the file), and the next start would look elsewhere. False, with
+// the refusal, for a path that must not be lost; the default database path
+// is left out (the start finds it by default), and so is a recent file of
+// the copying dialog, with a note.
 bool Settings::PathsStorable() {
     std::string* recent[] = {&SyncDB1, &SyncDB2, &SyncDB3, &SyncDB4, &SyncDB5};
     std::vector<std::string> kept;
     for (std::string* file : recent) {
-        std::string note = PathNotHeld(*file, 9049, 9044);
+        std::string note = PathNotHeld(*file, kRecentFileLeftOut);
         if (note.empty()) kept.push_back(*file);
         else Note(note);
     }
@@ -333,11 +342,12 @@ bool Settings::PathsStorable() {
 
 // Any other text goes into the file as itself or not at all either: it would
 // come back as "?" wherever it is shown or printed ("?ód? Studio"), or, past
-// a line break, as a key or section of its own. A file kept in UTF-8 holds
-// every character, but no line break either. False, naming the key, for the
-// first value the file cannot hold.
+// a line break, as a key or section of its own, and a NUL would make the
+// next start take the rest of the file for damage. A file kept in UTF-8
+// holds every character, but neither of those. False, naming the key, for
+// the first value the file cannot hold.
 bool Settings::TextsHeld(const IniFile& ini) {
-    if (std::string refusal = ini.LineBreakRefusal(); !refusal.empty()) {
+    if (std::string refusal = ini.LineRefusal(); !refusal.empty()) {
         error_ = platform::FormatStr(platform::LoadStr(9003), {refusal});
         return false;
     }
@@ -472,7 +482,7 @@ std::string Settings::DatabasePathRefusal(const std::string& path) {
     return IsDefaultDatabase(path) ? std::string() : PathRefusal(path);
 }
 
-std::string Settings::PathRefusal(const std::string& path) { return PathNotHeld(path, 9048, 9043); }
+std::string Settings::PathRefusal(const std::string& path) { return PathNotHeld(path, kPathRefused); }
 
 namespace {
 

@@ -92,7 +92,8 @@ public:
 
     // The message refusing a path that the file, written in Windows-1252,
     // cannot hold (it names the first such character, or a line break, which
-    // would end its line); empty when it can.
+    // would end its line, or a NUL, which would end the file); empty when it
+    // can.
     static std::string PathRefusal(const std::string& path);
     // The same for a database file, but none for the default one, which is
     // not written when the file cannot hold it: each start finds it without.

@@ -51,6 +51,17 @@ void Type(QWidget* field, const QString& text) {
     }
 }
 
+// Pastes `text` over a field's text through the clipboard and Ctrl+V, as a
+// trainer pastes a text copied elsewhere; every byte of it reaches the field.
+void Paste(QLineEdit* field, const std::string& text) {
+    const QString pasted = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    field->setFocus();
+    field->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(field->text(), pasted) << "the pasted text reached the field";
+}
+
 }  // namespace
 
 class SettingsDialogTest : public ::testing::Test {
@@ -702,16 +713,9 @@ TEST_F(SettingsDialogTest, APastedLineBreakIsTakenAsTheSpaceTheFieldShows) {
     auto dialog = Open();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-    const auto paste = [](QLineEdit* field, const char* text) {
-        field->setFocus();
-        field->selectAll();
-        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
-        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        ASSERT_EQ(field->text(), QString::fromUtf8(text)) << "the line break reached the field";
-    };
-    paste(dialog->AddressEdit, "Musterstraße 1\n10115 Berlin");
-    paste(dialog->NameEdit, "Studio Nord\n[Quorvex]\nAddress=other.example:443");
-    paste(dialog->QuorvexUsernameEdit, "trainer\r\nUsername=other");
+    Paste(dialog->AddressEdit, "Musterstraße 1\n10115 Berlin");
+    Paste(dialog->NameEdit, "Studio Nord\n[Quorvex]\nAddress=other.example:443");
+    Paste(dialog->QuorvexUsernameEdit, "trainer\r\nUsername=other");
     EXPECT_EQ(dialog->AddressEdit->displayText(), QString::fromUtf8("Musterstraße 1 10115 Berlin"));
 
     QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
@@ -735,6 +739,53 @@ TEST_F(SettingsDialogTest, APastedLineBreakIsTakenAsTheSpaceTheFieldShows) {
     EXPECT_EQ(reread->QuorvexAddress, "quorvex.example");
     EXPECT_EQ(reread->QuorvexUsername, "trainer  Username=other");
     EXPECT_EQ(reread->QuorvexPassword, "alt");
+}
+
+// "Studio" NUL "Süd" pasted into "Name" shows as "Studio Süd"; OK wrote the
+// NUL into "settings.ini" without a word, and the next start read the file as
+// cut short there: the file was damaged, and the web page, the web service's
+// address and the user name came back empty. OK takes the text as
+// the field shows it, as it takes a line break.
+TEST_F(SettingsDialogTest, APastedNulIsTakenAsTheSpaceTheFieldShows) {
+    using namespace std::string_literals;
+    const auto file = dir / "config" / "settings.ini";
+    settings->CompanyName = "Studio Nord";
+    settings->CompanyCity = "Nord";
+    settings->CompanyWebpage = "studio-nord.example";
+    settings->ComPort = "/dev/ttyS0";
+    settings->QuorvexAddress = "quorvex.example";
+    settings->QuorvexUsername = "trainer";
+    settings->QuorvexPassword = "alt";
+    ASSERT_TRUE(settings->Save()) << settings->LastError();
+    const std::string before = TempDir::Read(file);
+    auto dialog = Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    Paste(dialog->NameEdit, "Studio\0Süd"s);
+    Paste(dialog->CityEdit, "Nord\0Mitte"s);
+    EXPECT_EQ(dialog->NameEdit->displayText(), QString::fromUtf8("Studio Süd"));
+
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
+    std::string expected = before;
+    for (const auto& [from, to] : {std::pair{"\r\nName=Studio Nord\r\n"s, "\r\nName=Studio S\xFC" "d\r\n"s},
+                                   std::pair{"\r\nCity=Nord\r\n"s, "\r\nCity=Nord Mitte\r\n"s}}) {
+        const auto at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    }
+    EXPECT_TRUE(TempDir::Read(file) == expected) << "the file as OK left it";
+    const auto restarted = MakeSettings(dir);
+    EXPECT_EQ(restarted->LastError(), "");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".broken"));
+    EXPECT_EQ(restarted->CompanyName, "Studio Süd");
+    EXPECT_EQ(restarted->CompanyCity, "Nord Mitte");
+    EXPECT_EQ(restarted->CompanyWebpage, "studio-nord.example");
+    EXPECT_EQ(restarted->QuorvexAddress, "quorvex.example");
+    EXPECT_EQ(restarted->QuorvexUsername, "trainer");
+    EXPECT_EQ(restarted->QuorvexPassword, "alt");
 }
 
 // A "settings.ini" that came as UTF-8 behind its byte-order mark holds any

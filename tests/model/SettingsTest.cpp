@@ -614,6 +614,24 @@ TEST_F(SettingsTest, APathTheFileCannotHoldIsRefusedWithItsCharacter) {
               "Der Pfad \"/home/trainer/Daten\nNeu\" enthält einen Zeilenumbruch, den die Einstellungsdatei nicht "
               "speichern kann. Bitte wählen Sie einen Pfad ohne Zeilenumbruch; der bisherige bleibt eingestellt.");
     EXPECT_NE(Settings::PathRefusal("/daten/a\rb").find("Zeilenumbruch"), std::string::npos);
+    // A NUL would make the next start take the rest of the file for damage:
+    // refused, and a recent file holding one is left out of the list.
+    const std::string nul = std::string("/home/trainer/Daten") + '\0' + "Neu";
+    EXPECT_EQ(Settings::PathRefusal(nul),
+              "Der Pfad \"" + nul + "\" enthält ein unsichtbares Steuerzeichen (NUL), das die Einstellungsdatei "
+              "nicht speichern kann. Bitte wählen Sie einen Pfad ohne dieses Zeichen; der bisherige bleibt "
+              "eingestellt.");
+    Settings s = Loaded();
+    s.SetSyncDatabases("/daten/a.s3db", nul + "/kyr.s3db", "", "", "");
+    ASSERT_TRUE(s.Save()) << s.LastError();
+    EXPECT_EQ(s.LastError(), "Die Datenbank \"" + nul + "/kyr.s3db\" wird nicht in die Liste der zuletzt benutzten "
+                             "Dateien aufgenommen: Ihr Pfad enthält ein unsichtbares Steuerzeichen (NUL), das die "
+                             "Einstellungsdatei nicht speichern kann.");
+    EXPECT_EQ(TempDir::Read(file).find('\0'), std::string::npos);
+    const Settings reread = Loaded();
+    EXPECT_EQ(reread.LastError(), "");
+    EXPECT_EQ(reread.SyncDB1, "/daten/a.s3db");
+    EXPECT_EQ(reread.SyncDB2, "");
 }
 
 // Paths that Windows-1252 cannot hold went into the file as "?" ("Optional
@@ -680,8 +698,10 @@ TEST_F(SettingsTest, APathTheFileCannotHoldIsNeverWrittenAsAnother) {
 // break went in over two lines: a pasted "Musterstraße 1⏎10115 Berlin" came
 // back as "Musterstraße 1", and a name whose next lines read "[Quorvex]" and
 // "Address=other.example:443" emptied the company's address and sent the web
-// link to the pasted host. A save now refuses such a text, naming its key
-// (and the character), and writes nothing: neither the file nor the password.
+// link to the pasted host. A NUL ("Stu\0dio") went in as it was, and the next
+// start read the file as cut short there, dropping every setting after it. A
+// save now refuses such a text, naming its key (and the character), and
+// writes nothing: neither the file nor the password.
 TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
     {
         Settings s = Loaded();
@@ -694,11 +714,13 @@ TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
         ASSERT_TRUE(s.Save()) << s.LastError();
     }
     const std::string before = TempDir::Read(file);
+    const char* const nul = "ein unsichtbares Steuerzeichen (NUL), das";
     const struct {
         const char* section;
         const char* key;
         std::function<void(Settings&)> set;
-        const char* character;  // none: a line break
+        const char* character;  // none: what keeps it off its line
+        const char* offItsLine = "einen Zeilenumbruch, den";
     } cases[] = {
         {"Company", "Name", [](Settings& s) { s.SetCompanyName("Łódź Studio"); }, "Ł"},
         {"Company", "Address", [](Settings& s) { s.SetCompanyAddress("ul. Żeromskiego 5"); }, "Ż"},
@@ -715,6 +737,10 @@ TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
         {"Connection", "Com-port", [](Settings& s) { s.SetComPort("/dev/ttyUSB0\n"); }, nullptr},
         {"Quorvex", "Username", [](Settings& s) { s.QuorvexUsername = "trainer\rUsername=other"; }, nullptr},
         {"Model", "16", [](Settings& s) { s.Models.push_back("VM-870\n2=VX-210"); }, nullptr},
+        {"Company", "Name", [](Settings& s) { s.SetCompanyName(std::string("Stu") + '\0' + "dio"); }, nullptr, nul},
+        {"Company", "City", [](Settings& s) { s.SetCompanyCity(std::string("Nord") + '\0'); }, nullptr, nul},
+        {"Quorvex", "Username", [](Settings& s) { s.QuorvexUsername = std::string("trainer") + '\0' + "\nx=y"; },
+         nullptr, nul},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -727,7 +753,7 @@ TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
                                                    "\", das die Einstellungsdatei nicht speichern kann. Die "
                                                    "Einstellungen wurden nicht gespeichert."
                                              : "Die Einstellungen konnten nicht gespeichert werden: " + entry +
-                                                   " enthält einen Zeilenumbruch, den die Einstellungsdatei \"" +
+                                                   " enthält " + c.offItsLine + " die Einstellungsdatei \"" +
                                                    file.string() + "\" nicht speichern kann; sie wird nicht "
                                                    "geschrieben und bleibt, wie sie war.");
         EXPECT_EQ(TempDir::Read(file), before);
