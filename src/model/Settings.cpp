@@ -262,7 +262,7 @@ void Settings::LoadPassword(IniFile& ini) {
 // at the start, whose password stays, and the clear copy with it, as long as
 // the user typed no new one; else Failed, with the reason.
 Settings::PasswordSaved Settings::SavePassword(std::string& reason) {
-    if (passwordUnread_ && QuorvexPassword == loadedPassword_) return PasswordSaved::Left;
+    if (LeavesStoredPassword()) return PasswordSaved::Left;
     if (!secrets_) return QuorvexPassword.empty() ? PasswordSaved::Kept : PasswordSaved::Failed;
     const bool ok = QuorvexPassword.empty() ? secrets_->Remove(kPasswordSecret)
                                             : secrets_->Set(kPasswordSecret, QuorvexPassword);
@@ -274,6 +274,10 @@ Settings::PasswordSaved Settings::SavePassword(std::string& reason) {
     loadedPassword_ = QuorvexPassword;
     return PasswordSaved::Kept;
 }
+
+bool Settings::LeavesStoredPassword() const { return passwordUnread_ && QuorvexPassword == loadedPassword_; }
+
+bool Settings::RemovesPassword() const { return QuorvexPassword.empty() && !LeavesStoredPassword(); }
 
 std::filesystem::path Settings::DamagedCopy() const { return file_.string() + ".broken"; }
 
@@ -403,10 +407,14 @@ bool Settings::Save() {
     // The file first, with the clear copy an older version left in it as it
     // is; the password goes to the secret store only once the file is
     // written, so a save that writes no file changes no password either.
-    // The clear copy is blanked once the store keeps the password: a store
-    // that fails loses none. Should that last write fail, the start finds
-    // the two, keeps the stored one and names the clear one, which the next
-    // save removes. A new password never goes into the file.
+    // A password removed goes from the store only once the clear copy is
+    // gone with that write: a start that finds the store empty takes a clear
+    // copy for the password, whatever write failed after. A new password is
+    // kept: the clear copy is blanked once the store holds it (a store that
+    // fails loses none), and should that last write fail, the start keeps
+    // the stored one and names the clear one, which the next save removes.
+    // A new password never goes into the file.
+    if (RemovesPassword()) ini.WriteString("Quorvex", "Password", "");
     std::error_code ec;
     platform::CreatePrivateDirectories(file_.parent_path(), ec);
     if (!ini.Save()) {
@@ -418,7 +426,7 @@ bool Settings::Save() {
     const PasswordSaved password = SavePassword(notKept);
     if (password == PasswordSaved::Kept && !ini.ReadString("Quorvex", "Password", "").empty()) {
         ini.WriteString("Quorvex", "Password", "");
-        ini.Save();
+        if (!ini.Save()) Note(platform::FormatStr(platform::LoadStr(9035), {ini.LastError()}));
     }
     if (password == PasswordSaved::Failed) Note(platform::FormatStr(platform::LoadStr(9005), {notKept}));
     return true;

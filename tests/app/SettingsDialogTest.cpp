@@ -233,8 +233,9 @@ public:
 // disk. The keyring took the new one while the file was not written. Now OK
 // says that nothing was saved and the keyring keeps what it held. Pressed
 // again once there is room, OK writes the file, the keyring takes the new
-// password, and the disk fills up just before the clear one is blanked: the
-// next start keeps the new password and names the old clear one.
+// password, and the disk fills up just before the clear one is blanked: OK
+// says so, and the next start keeps the new password and names the old clear
+// one.
 TEST_F(SettingsDialogTest, ANewPasswordIsKeptOnlyWithTheFileAndNeverReplacedByTheClearOne) {
     const auto file = dir / "config" / "settings.ini";
     const std::string before = "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n";
@@ -265,7 +266,11 @@ TEST_F(SettingsDialogTest, ANewPasswordIsKeptOnlyWithTheFileAndNeverReplacedByTh
     QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
     fullDisk.reset();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{});
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    const std::string notBlanked = "Die Einstellungen wurden gespeichert, aber das Kennwort für den Webdienst, das "
+                                   "noch im Klartext in der Einstellungsdatei steht, ließ sich dort nicht entfernen: ";
+    EXPECT_EQ(box.recorder->texts[0].rfind(notBlanked, 0), 0u)
+        << box.recorder->texts[0];
     EXPECT_EQ(store->kept["quorvex-password"], "neu");
     EXPECT_EQ(settings->QuorvexPassword, "neu");
 
