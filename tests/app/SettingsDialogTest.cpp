@@ -207,7 +207,7 @@ TEST_F(SettingsDialogTest, OkWithALinkInThePasswordFilesPlaceSaysWhatWasSaved) {
 namespace {
 
 // A keyring in memory that refuses while told to, and runs `onSet` as it
-// takes a password.
+// takes a password and `onRemove` as it lets one go.
 class MemoryStore : public platform::SecretStore {
 public:
     std::optional<std::string> Get(const std::string& name) override {
@@ -220,10 +220,14 @@ public:
         if (onSet) onSet();
         return true;
     }
-    bool Remove(const std::string& name) override { return kept.erase(name), true; }
+    bool Remove(const std::string& name) override {
+        kept.erase(name);
+        if (onRemove) onRemove();
+        return true;
+    }
     std::map<std::string, std::string> kept;
     bool refuse = false;
-    std::function<void()> onSet;
+    std::function<void()> onSet, onRemove;
 };
 
 }  // namespace
@@ -279,6 +283,44 @@ TEST_F(SettingsDialogTest, ANewPasswordIsKeptOnlyWithTheFileAndNeverReplacedByTh
     EXPECT_EQ(next.QuorvexPassword, "neu");
     EXPECT_NE(next.LastError().find("ein anderes Kennwort für den Webdienst im Klartext"), std::string::npos)
         << next.LastError();
+}
+
+// An older version's clear password "alt" still in "settings.ini", the
+// keyring holding "neu", saved since; the trainer empties the password field
+// and presses OK, and the disk is full from the moment the keyring let "neu"
+// go. The clear copy went with a second write, which failed without a word,
+// and the next start took "alt" up again. OK writes the file without it
+// before the keyring lets go now: the password stays removed.
+TEST_F(SettingsDialogTest, AnEmptiedPasswordStaysRemovedWhateverFailsAfterOk) {
+    const auto file = dir / "config" / "settings.ini";
+    TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+    auto store = std::make_shared<MemoryStore>();
+    store->kept["quorvex-password"] = "neu";
+    settings = std::make_unique<Settings>(file, store);
+    settings->Load();
+    auto dialog = Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    ASSERT_EQ(dialog->QuorvexPasswordEdit->text(), "neu");
+    dialog->QuorvexPasswordEdit->setFocus();
+    dialog->QuorvexPasswordEdit->selectAll();
+    QTest::keyClick(dialog->QuorvexPasswordEdit, Qt::Key_Backspace);
+    std::optional<FileSizeLimit> fullDisk;
+    store->onRemove = [&] { fullDisk.emplace(16); };
+
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+
+    fullDisk.reset();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{});
+    EXPECT_TRUE(store->kept.empty());
+    const std::string written = TempDir::Read(file);
+    EXPECT_NE(written.find("\r\nUsername=coach\r\nPassword=\r\n"), std::string::npos) << written;
+    Settings next(file, store);
+    EXPECT_TRUE(next.Load()) << next.LastError();
+    EXPECT_EQ(next.QuorvexPassword, "");
+    EXPECT_TRUE(store->kept.empty());
+    EXPECT_EQ(TempDir::Read(file), written);
 }
 
 // The password store could not be read at the start (its rights were mended
