@@ -62,6 +62,19 @@ void Paste(QLineEdit* field, const std::string& text) {
     ASSERT_EQ(field->text(), pasted) << "the pasted text reached the field";
 }
 
+// `text` with the first place of each `from` changed to its `to`.
+std::string Replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& changes) {
+    for (const auto& [from, to] : changes) {
+        const auto at = text.find(from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "not in the text: " << from;
+            continue;
+        }
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 }  // namespace
 
 class SettingsDialogTest : public ::testing::Test {
@@ -72,6 +85,19 @@ protected:
     }
     std::unique_ptr<TDBSettingsForm> Open() {
         return std::make_unique<TDBSettingsForm>(*settings, nullptr, passwords, nullptr, FakePorts);
+    }
+    // A site's company and web account, saved; the file's bytes.
+    std::string SaveStudioSettings() {
+        settings->CompanyName = "Studio Nord";
+        settings->CompanyAddress = "Hauptstr. 1";
+        settings->CompanyCity = "Nord";
+        settings->CompanyWebpage = "studio-nord.example";
+        settings->ComPort = "/dev/ttyS0";
+        settings->QuorvexAddress = "quorvex.example";
+        settings->QuorvexUsername = "trainer";
+        settings->QuorvexPassword = "alt";
+        EXPECT_TRUE(settings->Save()) << settings->LastError();
+        return TempDir::Read(dir / "config" / "settings.ini");
     }
     void WriteLogo(const std::string& name) {
         std::filesystem::create_directories(dir / "programs" / "Logos");
@@ -749,14 +775,7 @@ TEST_F(SettingsDialogTest, ATextTheSettingsFileCannotHoldIsNamedOnOkAndNothingIs
 // sent the web link to the pasted host. OK takes each text as its field
 // shows it, on one line.
 TEST_F(SettingsDialogTest, APastedLineBreakIsTakenAsTheSpaceTheFieldShows) {
-    settings->CompanyName = "Studio Nord";
-    settings->CompanyAddress = "Hauptstr. 1";
-    settings->ComPort = "/dev/ttyS0";
-    settings->QuorvexAddress = "quorvex.example";
-    settings->QuorvexUsername = "trainer";
-    settings->QuorvexPassword = "alt";
-    ASSERT_TRUE(settings->Save()) << settings->LastError();
-    const std::string before = TempDir::Read(dir / "config" / "settings.ini");
+    const std::string before = SaveStudioSettings();
     auto dialog = Open();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -769,16 +788,11 @@ TEST_F(SettingsDialogTest, APastedLineBreakIsTakenAsTheSpaceTheFieldShows) {
 
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
-    std::string expected = before;
-    const auto replace = [&](const std::string& from, const std::string& to) {
-        const auto at = expected.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        expected.replace(at, from.size(), to);
-    };
-    replace("\r\nName=Studio Nord\r\n", "\r\nName=Studio Nord [Quorvex] Address=other.example:443\r\n");
-    replace("\r\nAddress=Hauptstr. 1\r\n", "\r\nAddress=Musterstra\xDF" "e 1 10115 Berlin\r\n");
-    replace("\r\nUsername=trainer\r\n", "\r\nUsername=trainer  Username=other\r\n");
-    EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"), expected);
+    EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"),
+              Replaced(before,
+                       {{"\r\nName=Studio Nord\r\n", "\r\nName=Studio Nord [Quorvex] Address=other.example:443\r\n"},
+                        {"\r\nAddress=Hauptstr. 1\r\n", "\r\nAddress=Musterstra\xDF" "e 1 10115 Berlin\r\n"},
+                        {"\r\nUsername=trainer\r\n", "\r\nUsername=trainer  Username=other\r\n"}}));
     const auto reread = MakeSettings(dir);
     EXPECT_EQ(reread->CompanyName, "Studio Nord [Quorvex] Address=other.example:443");
     EXPECT_EQ(reread->CompanyAddress, "Musterstraße 1 10115 Berlin");
@@ -796,15 +810,7 @@ TEST_F(SettingsDialogTest, APastedLineBreakIsTakenAsTheSpaceTheFieldShows) {
 TEST_F(SettingsDialogTest, APastedNulIsTakenAsTheSpaceTheFieldShows) {
     using namespace std::string_literals;
     const auto file = dir / "config" / "settings.ini";
-    settings->CompanyName = "Studio Nord";
-    settings->CompanyCity = "Nord";
-    settings->CompanyWebpage = "studio-nord.example";
-    settings->ComPort = "/dev/ttyS0";
-    settings->QuorvexAddress = "quorvex.example";
-    settings->QuorvexUsername = "trainer";
-    settings->QuorvexPassword = "alt";
-    ASSERT_TRUE(settings->Save()) << settings->LastError();
-    const std::string before = TempDir::Read(file);
+    const std::string before = SaveStudioSettings();
     auto dialog = Open();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -816,18 +822,14 @@ TEST_F(SettingsDialogTest, APastedNulIsTakenAsTheSpaceTheFieldShows) {
 
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
-    std::string expected = before;
-    for (const auto& [from, to] : {std::pair{"\r\nName=Studio Nord\r\n"s, "\r\nName=Studio S\xFC" "d\r\n"s},
-                                   std::pair{"\r\nCity=Nord\r\n"s, "\r\nCity=Nord Mitte\r\n"s}}) {
-        const auto at = expected.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        expected.replace(at, from.size(), to);
-    }
-    EXPECT_TRUE(TempDir::Read(file) == expected) << "the file as OK left it";
+    EXPECT_TRUE(TempDir::Read(file) == Replaced(before, {{"\r\nName=Studio Nord\r\n", "\r\nName=Studio S\xFC" "d\r\n"},
+                                                        {"\r\nCity=Nord\r\n", "\r\nCity=Nord Mitte\r\n"}}))
+        << "the file as OK left it";
     const auto restarted = MakeSettings(dir);
     EXPECT_EQ(restarted->LastError(), "");
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".broken"));
     EXPECT_EQ(restarted->CompanyName, "Studio Süd");
+    EXPECT_EQ(restarted->CompanyAddress, "Hauptstr. 1");
     EXPECT_EQ(restarted->CompanyCity, "Nord Mitte");
     EXPECT_EQ(restarted->CompanyWebpage, "studio-nord.example");
     EXPECT_EQ(restarted->QuorvexAddress, "quorvex.example");
