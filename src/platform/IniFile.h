@@ -72,7 +72,6 @@ public:
     static constexpr std::string_view kNotOnALine{"\r\n\0", 3};
     // The first of them in `text`; none when it stays on its line.
     static std::optional<char> FirstNotOnALine(std::string_view text);
-    static bool FitsOnALine(std::string_view text) { return !FirstNotOnALine(text); }
     // The refusal naming the first section, key or value that does not fit
     // on a line, and what it holds (a line break, a NUL); empty when there
     // is none.
