@@ -663,6 +663,9 @@ TEST_F(SettingsDialogTest, APathTheSettingsFileCannotHoldIsRefusedOnOk) {
                                   "wählen Sie einen Pfad ohne dieses Zeichen";
     const std::string lineBreak = "enthält einen Zeilenumbruch, den die Einstellungsdatei nicht speichern kann. "
                                   "Bitte wählen Sie einen Pfad ohne Zeilenumbruch";
+    const std::string pastedNul = (dir / "Sicherung").string() + '\0' + "Neu";
+    const std::string nul = "enthält ein unsichtbares Steuerzeichen (NUL), das die Einstellungsdatei nicht speichern "
+                            "kann. Bitte wählen Sie einen Pfad ohne dieses Zeichen";
     const auto logo = [](const char* name) {
         return [name](TDBSettingsForm& d) { d.LogoComboBox->setCurrentIndex(d.LogoComboBox->findText(name)); };
     };
@@ -683,6 +686,7 @@ TEST_F(SettingsDialogTest, APathTheSettingsFileCannotHoldIsRefusedOnOk) {
          },
          pasted, lineBreak, 4},
         {logo("Logo\nNeu.png"), "Logo\nNeu.png", lineBreak, 0},
+        {[&](TDBSettingsForm& d) { Paste(d.backupDestinationEdit, pastedNul); }, pastedNul, nul, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
