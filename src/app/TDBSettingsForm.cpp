@@ -8,6 +8,7 @@
 #include "model/DBLMapper.h"
 #include "model/DBTools.h"
 #include "model/Settings.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/SerialPort.h"
@@ -538,12 +539,15 @@ QLineEdit* TDBSettingsForm::TypedText(QLineEdit* field, const QString& label) {
     return field;
 }
 
-// A line break pasted into a field shows there as a space; each text is taken
-// as it shows, on one line, which is all a line of "settings.ini" can hold.
+// A line break or a NUL pasted into a field shows there as a space; each
+// text is taken as it shows, on one line, which is all a line of
+// "settings.ini" can hold.
 void TDBSettingsForm::TakeTextsAsShown() {
     for (QLineEdit* field : typedTexts_ | std::views::keys) {
         QString text = field->text();
-        if (text.contains('\r') || text.contains('\n')) field->setText(text.replace('\r', ' ').replace('\n', ' '));
+        for (const char unfit : platform::IniFile::kNotOnALine)
+            text.replace(QChar::fromLatin1(unfit), QChar::fromLatin1(' '));
+        if (text != field->text()) field->setText(text);
     }
 }
 

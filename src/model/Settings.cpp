@@ -118,13 +118,21 @@ bool ParseHexKey(const std::string& hex, std::vector<std::uint8_t>& key) {
     return true;
 }
 
-// Why `path` cannot go into the file as itself, in the words of the message
-// `lineBreak` (naming the path) or `character` (naming it and the first
-// character Windows-1252 lacks); empty when it can.
-std::string PathNotHeld(const std::string& path, int lineBreak, int character) {
-    if (!IniFile::FitsOnALine(path)) return platform::FormatStr(platform::LoadStr(lineBreak), {path});
+// The messages that refuse a path, naming it: for a line break, for a NUL
+// byte, and (naming the character too) for one Windows-1252 lacks.
+struct PathMessages {
+    int lineBreak, nul, character;
+};
+constexpr PathMessages kPathRefused{9048, 9033, 9043};
+constexpr PathMessages kRecentFileLeftOut{9049, 9034, 9044};
+
+// Why `path` cannot go into the file as itself, in the words of `said`;
+// empty when it can.
+std::string PathNotHeld(const std::string& path, const PathMessages& said) {
+    if (const auto unfit = IniFile::FirstNotOnALine(path))
+        return platform::FormatStr(platform::LoadStr(*unfit == '\0' ? said.nul : said.lineBreak), {path});
     const std::string lacked = platform::FirstCharacterOutsideCp1252(path);
-    return lacked.empty() ? std::string() : platform::FormatStr(platform::LoadStr(character), {path, lacked});
+    return lacked.empty() ? std::string() : platform::FormatStr(platform::LoadStr(said.character), {path, lacked});
 }
 
 }  // namespace
@@ -254,7 +262,7 @@ void Settings::LoadPassword(IniFile& ini) {
 // at the start, whose password stays, and the clear copy with it, as long as
 // the user typed no new one; else Failed, with the reason.
 Settings::PasswordSaved Settings::SavePassword(std::string& reason) {
-    if (passwordUnread_ && QuorvexPassword == loadedPassword_) return PasswordSaved::Left;
+    if (LeavesStoredPassword()) return PasswordSaved::Left;
     if (!secrets_) return QuorvexPassword.empty() ? PasswordSaved::Kept : PasswordSaved::Failed;
     const bool ok = QuorvexPassword.empty() ? secrets_->Remove(kPasswordSecret)
                                             : secrets_->Set(kPasswordSecret, QuorvexPassword);
@@ -266,6 +274,10 @@ Settings::PasswordSaved Settings::SavePassword(std::string& reason) {
     loadedPassword_ = QuorvexPassword;
     return PasswordSaved::Kept;
 }
+
+bool Settings::LeavesStoredPassword() const { return passwordUnread_ && QuorvexPassword == loadedPassword_; }
+
+bool Settings::RemovesPassword() const { return QuorvexPassword.empty() && !LeavesStoredPassword(); }
 
 std::filesystem::path Settings::DamagedCopy() const { return file_.string() + ".broken"; }
 
@@ -304,15 +316,16 @@ void Settings::Note(const std::string& text) {
 }
 
 // A path goes into the file as itself or not at all: Windows-1252 would turn
-// the characters it lacks into "?", a line break would end its line, and the
-// next start would look elsewhere. False, with the refusal, for a path that
-// must not be lost; the default database path is left out (the start finds
-// it by default), and so is a recent file of the copying dialog, with a note.
+// the characters it lacks into "?", a line break would end its line (a NUL
+// would end the file), and the next start would look elsewhere. False, with
+// the refusal, for a path that must not be lost; the default database path
+// is left out (the start finds it by default), and so is a recent file of
+// the copying dialog, with a note.
 bool Settings::PathsStorable() {
     std::string* recent[] = {&SyncDB1, &SyncDB2, &SyncDB3, &SyncDB4, &SyncDB5};
     std::vector<std::string> kept;
     for (std::string* file : recent) {
-        std::string note = PathNotHeld(*file, 9049, 9044);
+        std::string note = PathNotHeld(*file, kRecentFileLeftOut);
         if (note.empty()) kept.push_back(*file);
         else Note(note);
     }
@@ -333,11 +346,12 @@ bool Settings::PathsStorable() {
 
 // Any other text goes into the file as itself or not at all either: it would
 // come back as "?" wherever it is shown or printed ("?ód? Studio"), or, past
-// a line break, as a key or section of its own. A file kept in UTF-8 holds
-// every character, but no line break either. False, naming the key, for the
-// first value the file cannot hold.
+// a line break, as a key or section of its own, and a NUL would make the
+// next start take the rest of the file for damage. A file kept in UTF-8
+// holds every character, but neither of those. False, naming the key, for
+// the first value the file cannot hold.
 bool Settings::TextsHeld(const IniFile& ini) {
-    if (std::string refusal = ini.LineBreakRefusal(); !refusal.empty()) {
+    if (std::string refusal = ini.LineRefusal(); !refusal.empty()) {
         error_ = platform::FormatStr(platform::LoadStr(9003), {refusal});
         return false;
     }
@@ -393,10 +407,14 @@ bool Settings::Save() {
     // The file first, with the clear copy an older version left in it as it
     // is; the password goes to the secret store only once the file is
     // written, so a save that writes no file changes no password either.
-    // The clear copy is blanked once the store keeps the password: a store
-    // that fails loses none. Should that last write fail, the start finds
-    // the two, keeps the stored one and names the clear one, which the next
-    // save removes. A new password never goes into the file.
+    // A password removed goes from the store only once the clear copy is
+    // gone with that write: a start that finds the store empty takes a clear
+    // copy for the password, whatever write failed after. A new password is
+    // kept: the clear copy is blanked once the store holds it (a store that
+    // fails loses none), and should that last write fail, the start keeps
+    // the stored one and names the clear one, which the next save removes.
+    // A new password never goes into the file.
+    if (RemovesPassword()) ini.WriteString("Quorvex", "Password", "");
     std::error_code ec;
     platform::CreatePrivateDirectories(file_.parent_path(), ec);
     if (!ini.Save()) {
@@ -408,7 +426,7 @@ bool Settings::Save() {
     const PasswordSaved password = SavePassword(notKept);
     if (password == PasswordSaved::Kept && !ini.ReadString("Quorvex", "Password", "").empty()) {
         ini.WriteString("Quorvex", "Password", "");
-        ini.Save();
+        if (!ini.Save()) Note(platform::FormatStr(platform::LoadStr(9035), {ini.LastError()}));
     }
     if (password == PasswordSaved::Failed) Note(platform::FormatStr(platform::LoadStr(9005), {notKept}));
     return true;
@@ -472,7 +490,7 @@ std::string Settings::DatabasePathRefusal(const std::string& path) {
     return IsDefaultDatabase(path) ? std::string() : PathRefusal(path);
 }
 
-std::string Settings::PathRefusal(const std::string& path) { return PathNotHeld(path, 9048, 9043); }
+std::string Settings::PathRefusal(const std::string& path) { return PathNotHeld(path, kPathRefused); }
 
 namespace {
 

@@ -29,16 +29,18 @@ public:
     // A path the file cannot hold is never written as another: the save is
     // refused, naming it, except for the default database path (not written)
     // and a recent file of the copying dialog (left out of the list). Any
-    // other text it cannot hold (a character, or a line break) refuses the
-    // save too, naming its key. True once the file is written; LastError
-    // then tells what was left out (a
-    // recent file, or the password the secret store would not take), or is
+    // other text it cannot hold (a character, a line break or a NUL) refuses
+    // the save too, naming its key. True once the file is written; LastError
+    // then tells what was left out (a recent file, the password the secret
+    // store would not take, a clear copy that could not be blanked), or is
     // empty. The password goes to the secret store only once the file is
     // written (a save that writes no file leaves the stored one as it was),
-    // and a clear copy an older version left in the file is blanked then;
-    // while the store could not be read at the start, only a password typed
-    // since goes there. A file that would grow beyond what Load reads is not
-    // written, and said.
+    // and a clear copy an older version left in the file is blanked then; a
+    // password removed leaves the store only once the written file holds no
+    // clear copy either, so no start takes that copy up again. While the
+    // store could not be read at the start, only a password typed since goes
+    // there. A file that would grow beyond what Load reads is not written,
+    // and said.
     bool Save();
     // After Load: why the file could not be used as it was; after Save: why
     // it was not written, or what was left out.
@@ -92,7 +94,8 @@ public:
 
     // The message refusing a path that the file, written in Windows-1252,
     // cannot hold (it names the first such character, or a line break, which
-    // would end its line); empty when it can.
+    // would end its line, or a NUL, which would end the file); empty when it
+    // can.
     static std::string PathRefusal(const std::string& path);
     // The same for a database file, but none for the default one, which is
     // not written when the file cannot hold it: each start finds it without.
@@ -153,6 +156,11 @@ private:
     void LoadPassword(platform::IniFile& ini);
     enum class PasswordSaved { Kept, Left, Failed };
     PasswordSaved SavePassword(std::string& reason);
+    // True while the store keeps what it held: it could not be read at the
+    // start, and the user typed no new password since.
+    bool LeavesStoredPassword() const;
+    // True when a save takes the password out of the store.
+    bool RemovesPassword() const;
     bool PathsStorable();
     bool TextsHeld(const platform::IniFile& ini);
     void WriteKeys(platform::IniFile& ini) const;

@@ -154,7 +154,7 @@ void IniFile::Parse(const std::string& text) {
 }
 
 bool IniFile::Save() {
-    if (std::string refusal = LineBreakRefusal(); !refusal.empty()) {
+    if (std::string refusal = LineRefusal(); !refusal.empty()) {
         error_ = std::move(refusal);
         return false;
     }
@@ -209,20 +209,27 @@ bool IniFile::FirstValueNotHeld(std::string& section, std::string& key, std::str
     return false;
 }
 
-bool IniFile::FitsOnALine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
+std::optional<char> IniFile::FirstNotOnALine(std::string_view text) {
+    const std::size_t at = text.find_first_of(kNotOnALine);
+    return at == std::string_view::npos ? std::nullopt : std::optional<char>(text[at]);
+}
 
 // Lines as read from the file hold none; a section is named with its first
 // key, as it was made with it.
-std::string IniFile::LineBreakRefusal() const {
-    const auto refusal = [&](const std::string& key, const std::string& section) {
-        return FormatStr(LoadStr(9047), {key, section, path_.string()});
+std::string IniFile::LineRefusal() const {
+    const auto refusal = [&](const std::string& key, const std::string& section, char unfit) {
+        return FormatStr(LoadStr(unfit == '\0' ? 9032 : 9047), {key, section, path_.string()});
     };
     for (const Section& s : sections_) {
-        const bool nameFits = FitsOnALine(s.name);
-        for (const Line& l : s.lines)
-            if (!l.key.empty() && !(nameFits && FitsOnALine(l.key) && FitsOnALine(l.value)))
-                return refusal(l.key, s.name);
-        if (!nameFits) return refusal("", s.name);
+        const std::optional<char> inName = FirstNotOnALine(s.name);
+        for (const Line& l : s.lines) {
+            if (l.key.empty()) continue;
+            std::optional<char> unfit = inName;
+            if (!unfit) unfit = FirstNotOnALine(l.key);
+            if (!unfit) unfit = FirstNotOnALine(l.value);
+            if (unfit) return refusal(l.key, s.name, *unfit);
+        }
+        if (inName) return refusal("", s.name, *inName);
     }
     return {};
 }

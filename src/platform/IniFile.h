@@ -5,6 +5,7 @@
 // other keys, comments) are kept when the file is written back.
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,8 +35,8 @@ public:
     // UTF-8 behind its mark again, so that none is lost. The old file is
     // replaced only once the new one is complete on disk. Returns false with
     // LastError on failure, and without writing anything when the file would
-    // grow beyond kMaxBytes (Load would refuse it), or when a key or value
-    // holds a line break (LineBreakRefusal).
+    // grow beyond kMaxBytes (Load would refuse it), or when a section, key
+    // or value holds a byte no line can hold (LineRefusal).
     bool Save();
 
     std::string ReadString(const std::string& section, const std::string& key,
@@ -64,12 +65,17 @@ public:
     // Windows-1252 lacks, in a file it writes in Windows-1252. False when the
     // file holds every value as it is.
     bool FirstValueNotHeld(std::string& section, std::string& key, std::string& character) const;
-    // True when `text` holds no CR or LF: only such a text stays on its line.
-    static bool FitsOnALine(std::string_view text);
-    // The refusal naming the first section, key or value that holds a line
-    // break (the rest would be read back as lines of their own: another key,
-    // another section); empty when there is none.
-    std::string LineBreakRefusal() const;
+    // The bytes no line of the file can hold: CR and LF end it (the rest
+    // would be read back as lines of their own: another key, another
+    // section), and Load takes a NUL for the end of what a power failure
+    // left, dropping every line from there on.
+    static constexpr std::string_view kNotOnALine{"\r\n\0", 3};
+    // The first of them in `text`; none when it stays on its line.
+    static std::optional<char> FirstNotOnALine(std::string_view text);
+    // The refusal naming the first section, key or value that does not fit
+    // on a line, and what it holds (a line break, a NUL); empty when there
+    // is none.
+    std::string LineRefusal() const;
     // True when the file held bytes that no initialisation file holds (NUL
     // bytes, text without any section, or text of which no line gives a
     // key). Only the whole lines before the first NUL byte were read; text

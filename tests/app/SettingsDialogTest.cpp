@@ -51,6 +51,30 @@ void Type(QWidget* field, const QString& text) {
     }
 }
 
+// Pastes `text` over a field's text through the clipboard and Ctrl+V, as a
+// trainer pastes a text copied elsewhere; every byte of it reaches the field.
+void Paste(QLineEdit* field, const std::string& text) {
+    const QString pasted = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    field->setFocus();
+    field->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(field->text(), pasted) << "the pasted text reached the field";
+}
+
+// `text` with the first place of each `from` changed to its `to`.
+std::string Replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& changes) {
+    for (const auto& [from, to] : changes) {
+        const auto at = text.find(from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "not in the text: " << from;
+            continue;
+        }
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 }  // namespace
 
 class SettingsDialogTest : public ::testing::Test {
@@ -61,6 +85,19 @@ protected:
     }
     std::unique_ptr<TDBSettingsForm> Open() {
         return std::make_unique<TDBSettingsForm>(*settings, nullptr, passwords, nullptr, FakePorts);
+    }
+    // A site's company and web account, saved; the file's bytes.
+    std::string SaveStudioSettings() {
+        settings->CompanyName = "Studio Nord";
+        settings->CompanyAddress = "Hauptstr. 1";
+        settings->CompanyCity = "Nord";
+        settings->CompanyWebpage = "studio-nord.example";
+        settings->ComPort = "/dev/ttyS0";
+        settings->QuorvexAddress = "quorvex.example";
+        settings->QuorvexUsername = "trainer";
+        settings->QuorvexPassword = "alt";
+        EXPECT_TRUE(settings->Save()) << settings->LastError();
+        return TempDir::Read(dir / "config" / "settings.ini");
     }
     void WriteLogo(const std::string& name) {
         std::filesystem::create_directories(dir / "programs" / "Logos");
@@ -196,7 +233,7 @@ TEST_F(SettingsDialogTest, OkWithALinkInThePasswordFilesPlaceSaysWhatWasSaved) {
 namespace {
 
 // A keyring in memory that refuses while told to, and runs `onSet` as it
-// takes a password.
+// takes a password and `onRemove` as it lets one go.
 class MemoryStore : public platform::SecretStore {
 public:
     std::optional<std::string> Get(const std::string& name) override {
@@ -209,10 +246,14 @@ public:
         if (onSet) onSet();
         return true;
     }
-    bool Remove(const std::string& name) override { return kept.erase(name), true; }
+    bool Remove(const std::string& name) override {
+        kept.erase(name);
+        if (onRemove) onRemove();
+        return true;
+    }
     std::map<std::string, std::string> kept;
     bool refuse = false;
-    std::function<void()> onSet;
+    std::function<void()> onSet, onRemove;
 };
 
 }  // namespace
@@ -222,8 +263,9 @@ public:
 // disk. The keyring took the new one while the file was not written. Now OK
 // says that nothing was saved and the keyring keeps what it held. Pressed
 // again once there is room, OK writes the file, the keyring takes the new
-// password, and the disk fills up just before the clear one is blanked: the
-// next start keeps the new password and names the old clear one.
+// password, and the disk fills up just before the clear one is blanked: OK
+// says so, and the next start keeps the new password and names the old clear
+// one.
 TEST_F(SettingsDialogTest, ANewPasswordIsKeptOnlyWithTheFileAndNeverReplacedByTheClearOne) {
     const auto file = dir / "config" / "settings.ini";
     const std::string before = "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n";
@@ -254,7 +296,11 @@ TEST_F(SettingsDialogTest, ANewPasswordIsKeptOnlyWithTheFileAndNeverReplacedByTh
     QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
     fullDisk.reset();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{});
+    ASSERT_EQ(box.recorder->texts.size(), 1u);
+    const std::string notBlanked = "Die Einstellungen wurden gespeichert, aber das Kennwort für den Webdienst, das "
+                                   "noch im Klartext in der Einstellungsdatei steht, ließ sich dort nicht entfernen: ";
+    EXPECT_EQ(box.recorder->texts[0].rfind(notBlanked, 0), 0u)
+        << box.recorder->texts[0];
     EXPECT_EQ(store->kept["quorvex-password"], "neu");
     EXPECT_EQ(settings->QuorvexPassword, "neu");
 
@@ -263,6 +309,44 @@ TEST_F(SettingsDialogTest, ANewPasswordIsKeptOnlyWithTheFileAndNeverReplacedByTh
     EXPECT_EQ(next.QuorvexPassword, "neu");
     EXPECT_NE(next.LastError().find("ein anderes Kennwort für den Webdienst im Klartext"), std::string::npos)
         << next.LastError();
+}
+
+// An older version's clear password "alt" still in "settings.ini", the
+// keyring holding "neu", saved since; the trainer empties the password field
+// and presses OK, and the disk is full from the moment the keyring let "neu"
+// go. The clear copy went with a second write, which failed without a word,
+// and the next start took "alt" up again. OK writes the file without it
+// before the keyring lets go now: the password stays removed.
+TEST_F(SettingsDialogTest, AnEmptiedPasswordStaysRemovedWhateverFailsAfterOk) {
+    const auto file = dir / "config" / "settings.ini";
+    TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
+    auto store = std::make_shared<MemoryStore>();
+    store->kept["quorvex-password"] = "neu";
+    settings = std::make_unique<Settings>(file, store);
+    settings->Load();
+    auto dialog = Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    ASSERT_EQ(dialog->QuorvexPasswordEdit->text(), "neu");
+    dialog->QuorvexPasswordEdit->setFocus();
+    dialog->QuorvexPasswordEdit->selectAll();
+    QTest::keyClick(dialog->QuorvexPasswordEdit, Qt::Key_Backspace);
+    std::optional<FileSizeLimit> fullDisk;
+    store->onRemove = [&] { fullDisk.emplace(16); };
+
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+
+    fullDisk.reset();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(box.recorder->texts, std::vector<std::string>{});
+    EXPECT_TRUE(store->kept.empty());
+    const std::string written = TempDir::Read(file);
+    EXPECT_NE(written.find("\r\nUsername=coach\r\nPassword=\r\n"), std::string::npos) << written;
+    Settings next(file, store);
+    EXPECT_TRUE(next.Load()) << next.LastError();
+    EXPECT_EQ(next.QuorvexPassword, "");
+    EXPECT_TRUE(store->kept.empty());
+    EXPECT_EQ(TempDir::Read(file), written);
 }
 
 // The password store could not be read at the start (its rights were mended
@@ -579,6 +663,9 @@ TEST_F(SettingsDialogTest, APathTheSettingsFileCannotHoldIsRefusedOnOk) {
                                   "wählen Sie einen Pfad ohne dieses Zeichen";
     const std::string lineBreak = "enthält einen Zeilenumbruch, den die Einstellungsdatei nicht speichern kann. "
                                   "Bitte wählen Sie einen Pfad ohne Zeilenumbruch";
+    const std::string pastedNul = (dir / "Sicherung").string() + '\0' + "Neu";
+    const std::string nul = "enthält ein unsichtbares Steuerzeichen (NUL), das die Einstellungsdatei nicht speichern "
+                            "kann. Bitte wählen Sie einen Pfad ohne dieses Zeichen";
     const auto logo = [](const char* name) {
         return [name](TDBSettingsForm& d) { d.LogoComboBox->setCurrentIndex(d.LogoComboBox->findText(name)); };
     };
@@ -599,6 +686,7 @@ TEST_F(SettingsDialogTest, APathTheSettingsFileCannotHoldIsRefusedOnOk) {
          },
          pasted, lineBreak, 4},
         {logo("Logo\nNeu.png"), "Logo\nNeu.png", lineBreak, 0},
+        {[&](TDBSettingsForm& d) { Paste(d.backupDestinationEdit, pastedNul); }, pastedNul, nul, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -691,43 +779,24 @@ TEST_F(SettingsDialogTest, ATextTheSettingsFileCannotHoldIsNamedOnOkAndNothingIs
 // sent the web link to the pasted host. OK takes each text as its field
 // shows it, on one line.
 TEST_F(SettingsDialogTest, APastedLineBreakIsTakenAsTheSpaceTheFieldShows) {
-    settings->CompanyName = "Studio Nord";
-    settings->CompanyAddress = "Hauptstr. 1";
-    settings->ComPort = "/dev/ttyS0";
-    settings->QuorvexAddress = "quorvex.example";
-    settings->QuorvexUsername = "trainer";
-    settings->QuorvexPassword = "alt";
-    ASSERT_TRUE(settings->Save()) << settings->LastError();
-    const std::string before = TempDir::Read(dir / "config" / "settings.ini");
+    const std::string before = SaveStudioSettings();
     auto dialog = Open();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-    const auto paste = [](QLineEdit* field, const char* text) {
-        field->setFocus();
-        field->selectAll();
-        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
-        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-        ASSERT_EQ(field->text(), QString::fromUtf8(text)) << "the line break reached the field";
-    };
-    paste(dialog->AddressEdit, "Musterstraße 1\n10115 Berlin");
-    paste(dialog->NameEdit, "Studio Nord\n[Quorvex]\nAddress=other.example:443");
-    paste(dialog->QuorvexUsernameEdit, "trainer\r\nUsername=other");
+    Paste(dialog->AddressEdit, "Musterstraße 1\n10115 Berlin");
+    Paste(dialog->NameEdit, "Studio Nord\n[Quorvex]\nAddress=other.example:443");
+    Paste(dialog->QuorvexUsernameEdit, "trainer\r\nUsername=other");
     EXPECT_EQ(dialog->AddressEdit->displayText(), QString::fromUtf8("Musterstraße 1 10115 Berlin"));
 
     QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
 
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
-    std::string expected = before;
-    const auto replace = [&](const std::string& from, const std::string& to) {
-        const auto at = expected.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        expected.replace(at, from.size(), to);
-    };
-    replace("\r\nName=Studio Nord\r\n", "\r\nName=Studio Nord [Quorvex] Address=other.example:443\r\n");
-    replace("\r\nAddress=Hauptstr. 1\r\n", "\r\nAddress=Musterstra\xDF" "e 1 10115 Berlin\r\n");
-    replace("\r\nUsername=trainer\r\n", "\r\nUsername=trainer  Username=other\r\n");
-    EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"), expected);
+    EXPECT_EQ(TempDir::Read(dir / "config" / "settings.ini"),
+              Replaced(before,
+                       {{"\r\nName=Studio Nord\r\n", "\r\nName=Studio Nord [Quorvex] Address=other.example:443\r\n"},
+                        {"\r\nAddress=Hauptstr. 1\r\n", "\r\nAddress=Musterstra\xDF" "e 1 10115 Berlin\r\n"},
+                        {"\r\nUsername=trainer\r\n", "\r\nUsername=trainer  Username=other\r\n"}}));
     const auto reread = MakeSettings(dir);
     EXPECT_EQ(reread->CompanyName, "Studio Nord [Quorvex] Address=other.example:443");
     EXPECT_EQ(reread->CompanyAddress, "Musterstraße 1 10115 Berlin");
@@ -735,6 +804,41 @@ TEST_F(SettingsDialogTest, APastedLineBreakIsTakenAsTheSpaceTheFieldShows) {
     EXPECT_EQ(reread->QuorvexAddress, "quorvex.example");
     EXPECT_EQ(reread->QuorvexUsername, "trainer  Username=other");
     EXPECT_EQ(reread->QuorvexPassword, "alt");
+}
+
+// "Studio" NUL "Süd" pasted into "Name" shows as "Studio Süd"; OK wrote the
+// NUL into "settings.ini" without a word, and the next start read the file as
+// cut short there: the file was damaged, and the web page, the web service's
+// address and the user name came back empty. OK takes the text as
+// the field shows it, as it takes a line break.
+TEST_F(SettingsDialogTest, APastedNulIsTakenAsTheSpaceTheFieldShows) {
+    using namespace std::string_literals;
+    const auto file = dir / "config" / "settings.ini";
+    const std::string before = SaveStudioSettings();
+    auto dialog = Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    Paste(dialog->NameEdit, "Studio\0Süd"s);
+    Paste(dialog->CityEdit, "Nord\0Mitte"s);
+    EXPECT_EQ(dialog->NameEdit->displayText(), QString::fromUtf8("Studio Süd"));
+
+    QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(box.recorder->texts.empty()) << box.recorder->texts.front();
+    EXPECT_TRUE(TempDir::Read(file) == Replaced(before, {{"\r\nName=Studio Nord\r\n", "\r\nName=Studio S\xFC" "d\r\n"},
+                                                        {"\r\nCity=Nord\r\n", "\r\nCity=Nord Mitte\r\n"}}))
+        << "the file as OK left it";
+    const auto restarted = MakeSettings(dir);
+    EXPECT_EQ(restarted->LastError(), "");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".broken"));
+    EXPECT_EQ(restarted->CompanyName, "Studio Süd");
+    EXPECT_EQ(restarted->CompanyAddress, "Hauptstr. 1");
+    EXPECT_EQ(restarted->CompanyCity, "Nord Mitte");
+    EXPECT_EQ(restarted->CompanyWebpage, "studio-nord.example");
+    EXPECT_EQ(restarted->QuorvexAddress, "quorvex.example");
+    EXPECT_EQ(restarted->QuorvexUsername, "trainer");
+    EXPECT_EQ(restarted->QuorvexPassword, "alt");
 }
 
 // A "settings.ini" that came as UTF-8 behind its byte-order mark holds any

@@ -2,13 +2,16 @@
 
 #include "platform/Paths.h"
 #include "platform/Cp1252.h"
+#include "platform/SafeFile.h"
 #include "support/BoundedChild.h"
 #include "support/OtherUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/PasswordFileBlocks.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <iostream>
@@ -359,8 +362,9 @@ public:
 // refused it then); the user typed a new one. The file is written first, the
 // store takes the new one after it, and the write that blanks the clear one
 // fails (the disk filled up meanwhile). The settings and the new password are
-// saved; the next start keeps the new password and names the old clear one,
-// which the next save removes: the clear one never replaces the new one.
+// saved, and the message says the clear one is still there; the next start
+// keeps the new password and names the old clear one, which the next save
+// removes: the clear one never replaces the new one.
 TEST_F(SettingsTest, ANewPasswordIsNeverReplacedByAnOlderClearOne) {
     TempDir::Write(file, "[Quorvex]\r\nUsername=coach\r\nPassword=alt\r\n");
     auto store = std::make_shared<MemoryStore>();
@@ -379,6 +383,11 @@ TEST_F(SettingsTest, ANewPasswordIsNeverReplacedByAnOlderClearOne) {
     fullDisk.reset();
     store->onSet = nullptr;
     EXPECT_TRUE(saved) << s.LastError();
+    EXPECT_EQ(s.LastError(), "Die Einstellungen wurden gespeichert, aber das Kennwort für den Webdienst, das noch im "
+                             "Klartext in der Einstellungsdatei steht, ließ sich dort nicht entfernen: \"" +
+                                 file.string() + "\" kann nicht geschrieben werden: " + platform::FileErrorText(EFBIG) +
+                                 "\nEs gilt das in Nimbara gespeicherte; das im Klartext wird beim nächsten "
+                                 "Speichern der Einstellungen entfernt.");
     EXPECT_EQ(store->kept["quorvex-password"], "neu");
     EXPECT_NE(TempDir::Read(file).find("Username=trainer\r\nPassword=alt\r\n"), std::string::npos);
 
@@ -396,6 +405,121 @@ TEST_F(SettingsTest, ANewPasswordIsNeverReplacedByAnOlderClearOne) {
     Settings after(file, store);
     EXPECT_TRUE(after.Load()) << after.LastError();
     EXPECT_EQ(after.QuorvexPassword, "neu");
+}
+
+// The real password file, with a moment right after the store dropped the
+// password: `afterRemove` runs there (the disk fills up, the program is
+// killed).
+class FileStoreThatStops : public platform::SecretStore {
+public:
+    FileStoreThatStops(const std::filesystem::path& file, std::function<void()> afterRemove)
+        : file_(file), afterRemove_(std::move(afterRemove)) {}
+    std::optional<std::string> Get(const std::string& name) override { return Told(file_.Get(name)); }
+    bool Set(const std::string& name, const std::string& value) override { return Told(file_.Set(name, value)); }
+    bool Remove(const std::string& name) override {
+        const bool removed = Told(file_.Remove(name));
+        if (removed) afterRemove_();
+        return removed;
+    }
+
+private:
+    template <typename T>
+    T Told(T result) {
+        error_ = file_.LastError();
+        return result;
+    }
+    platform::FileSecretStore file_;
+    std::function<void()> afterRemove_;
+};
+
+// An older version's clear password "alt" still in the file, the store
+// holding the one saved since ("neu"); the user removes the password. The
+// store dropped its password, then the write that blanked "alt" failed (the
+// disk full from that moment, or the program killed there) without a word:
+// the next start found the store empty and took "alt" back into use and into
+// the store. The clear copy goes with the save's first write now, before the
+// store drops its password, so whatever fails after, no start takes it.
+TEST_F(SettingsTest, ARemovedPasswordNeverComesBackFromAnOlderClearCopy) {
+    namespace fs = std::filesystem;
+    const fs::path storeFile = dir / "keyring" / "secrets";
+    const auto fullFrom = [](const fs::path& folder) {
+        return [folder] {
+            std::ofstream filler(folder / "filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), std::streamsize(block.size()))) filler.flush();
+        };
+    };
+    const struct {
+        const char* what;
+        bool ownFileSystem;                 // the settings folder a small tmpfs
+        std::function<void()> afterRemove;  // in the child
+        const char* said;                   // what the child told
+    } cases[] = {
+        {"the disk full by the file size limit", false,
+         [] {
+             signal(SIGXFSZ, SIG_IGN);
+             const rlimit small{8192, 8192};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         "saved: "},
+        {"a full file system", true, fullFrom(file.parent_path()), "saved: "},
+        {"killed there", false, [] { raise(SIGKILL); }, "child ended without an answer: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "keyring");
+        fs::remove_all(dir / "config");
+        std::optional<SmallFileSystem> small;
+        if (c.ownFileSystem) {
+            small.emplace(file.parent_path(), "size=128k,mode=0700");
+            if (!small->mounted) {
+                std::cout << "no file system of its own here: " << c.what << "\n";
+                continue;
+            }
+        }
+        // A whole file, as a save writes it, with the clear copy put back and
+        // notes beyond the size limit of the first case.
+        {
+            Settings first(file, std::make_shared<platform::FileSecretStore>(storeFile));
+            first.Load();
+            first.CompanyName = "Studio Nord";
+            first.QuorvexUsername = "coach";
+            ASSERT_TRUE(first.Save()) << first.LastError();
+        }
+        std::string text = TempDir::Read(file);
+        const auto at = text.find("\r\nPassword=\r\n");
+        ASSERT_NE(at, std::string::npos) << text;
+        text.insert(at + 11, "alt");
+        text += "[Studio]\r\n";
+        for (int n = 1; text.size() < 16384; ++n)
+            text += "Notiz" + std::to_string(n) + "=" + std::string(100, 'n') + "\r\n";
+        TempDir::Write(file, text);
+        ASSERT_TRUE(platform::FileSecretStore(storeFile).Set("quorvex-password", "neu"));
+        std::string expected = text;
+        expected.erase(at + 11, 3);
+
+        const std::string said = InChild([&] {
+            Settings s(file, std::make_shared<FileStoreThatStops>(storeFile, c.afterRemove));
+            s.Load();
+            if (s.QuorvexPassword != "neu") return "loaded \"" + s.QuorvexPassword + "\": " + s.LastError();
+            s.QuorvexPassword.clear();
+            const bool saved = s.Save();
+            return (saved ? "saved: " : "") + s.LastError();
+        });
+        EXPECT_EQ(said, c.said);
+        std::error_code ec;
+        fs::remove(file.parent_path() / "filler", ec);
+        EXPECT_TRUE(TempDir::Read(file) == expected) << "the settings file as the save left it";
+        EXPECT_EQ(TempDir::Read(storeFile), "");
+
+        // The next start: no password, none put back into the store, the
+        // file as it was.
+        Settings next(file, std::make_shared<platform::FileSecretStore>(storeFile));
+        EXPECT_TRUE(next.Load()) << next.LastError();
+        EXPECT_EQ(next.QuorvexPassword, "");
+        EXPECT_EQ(TempDir::Read(storeFile), "");
+        EXPECT_TRUE(TempDir::Read(file) == expected) << "the settings file after the start";
+    }
 }
 
 // A site moving from an older version: the clear password goes into the
@@ -504,6 +628,11 @@ TEST_F(SettingsTest, ASaveThatWritesNoFileLeavesTheStoredPasswordAsItWas) {
         return text;
     };
     const bool root = geteuid() == 0;
+    const auto fullDisk = [] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &small);
+    };
     const struct {
         const char* what;
         std::function<std::string()> file;       // as it lies before the save
@@ -525,13 +654,11 @@ TEST_F(SettingsTest, ASaveThatWritesNoFileLeavesTheStoredPasswordAsItWas) {
         {"a text the file cannot hold", [&] { return head; }, [] { return true; }, false, [] {},
          [](Settings& s) { s.CompanyCity = "Łódź"; },
          "Der Eintrag \"City\" im Abschnitt [Company] enthält das Zeichen \"Ł\""},
-        {"a full disk", [&] { return notes(head, 16384, "\r\n"); }, [] { return true; }, false,
-         [] {
-             signal(SIGXFSZ, SIG_IGN);
-             const rlimit small{8192, 8192};
-             setrlimit(RLIMIT_FSIZE, &small);
-         },
+        {"a full disk", [&] { return notes(head, 16384, "\r\n"); }, [] { return true; }, false, fullDisk,
          [](Settings&) {}, "Die Einstellungen konnten nicht gespeichert werden: "},
+        {"a full disk as the password is removed", [&] { return notes(head, 16384, "\r\n"); },
+         [] { return true; }, false, fullDisk, [](Settings& s) { s.QuorvexPassword.clear(); },
+         "Die Einstellungen konnten nicht gespeichert werden: "},
         {"a read-only settings folder", [&] { return head; },
          [&] {
              fs::permissions(dir.path(), fs::perms(0755));  // the other user reaches the folders in it
@@ -614,6 +741,24 @@ TEST_F(SettingsTest, APathTheFileCannotHoldIsRefusedWithItsCharacter) {
               "Der Pfad \"/home/trainer/Daten\nNeu\" enthält einen Zeilenumbruch, den die Einstellungsdatei nicht "
               "speichern kann. Bitte wählen Sie einen Pfad ohne Zeilenumbruch; der bisherige bleibt eingestellt.");
     EXPECT_NE(Settings::PathRefusal("/daten/a\rb").find("Zeilenumbruch"), std::string::npos);
+    // A NUL would make the next start take the rest of the file for damage:
+    // refused, and a recent file holding one is left out of the list.
+    const std::string nul = std::string("/home/trainer/Daten") + '\0' + "Neu";
+    EXPECT_EQ(Settings::PathRefusal(nul),
+              "Der Pfad \"" + nul + "\" enthält ein unsichtbares Steuerzeichen (NUL), das die Einstellungsdatei "
+              "nicht speichern kann. Bitte wählen Sie einen Pfad ohne dieses Zeichen; der bisherige bleibt "
+              "eingestellt.");
+    Settings s = Loaded();
+    s.SetSyncDatabases("/daten/a.s3db", nul + "/kyr.s3db", "", "", "");
+    ASSERT_TRUE(s.Save()) << s.LastError();
+    EXPECT_EQ(s.LastError(), "Die Datenbank \"" + nul + "/kyr.s3db\" wird nicht in die Liste der zuletzt benutzten "
+                             "Dateien aufgenommen: Ihr Pfad enthält ein unsichtbares Steuerzeichen (NUL), das die "
+                             "Einstellungsdatei nicht speichern kann.");
+    EXPECT_EQ(TempDir::Read(file).find('\0'), std::string::npos);
+    const Settings reread = Loaded();
+    EXPECT_EQ(reread.LastError(), "");
+    EXPECT_EQ(reread.SyncDB1, "/daten/a.s3db");
+    EXPECT_EQ(reread.SyncDB2, "");
 }
 
 // Paths that Windows-1252 cannot hold went into the file as "?" ("Optional
@@ -680,8 +825,10 @@ TEST_F(SettingsTest, APathTheFileCannotHoldIsNeverWrittenAsAnother) {
 // break went in over two lines: a pasted "Musterstraße 1⏎10115 Berlin" came
 // back as "Musterstraße 1", and a name whose next lines read "[Quorvex]" and
 // "Address=other.example:443" emptied the company's address and sent the web
-// link to the pasted host. A save now refuses such a text, naming its key
-// (and the character), and writes nothing: neither the file nor the password.
+// link to the pasted host. A NUL ("Stu\0dio") went in as it was, and the next
+// start read the file as cut short there, dropping every setting after it. A
+// save now refuses such a text, naming its key (and the character), and
+// writes nothing: neither the file nor the password.
 TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
     {
         Settings s = Loaded();
@@ -694,11 +841,13 @@ TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
         ASSERT_TRUE(s.Save()) << s.LastError();
     }
     const std::string before = TempDir::Read(file);
+    const char* const nul = "ein unsichtbares Steuerzeichen (NUL), das";
     const struct {
         const char* section;
         const char* key;
         std::function<void(Settings&)> set;
-        const char* character;  // none: a line break
+        const char* character;  // none: what keeps it off its line
+        const char* offItsLine = "einen Zeilenumbruch, den";
     } cases[] = {
         {"Company", "Name", [](Settings& s) { s.SetCompanyName("Łódź Studio"); }, "Ł"},
         {"Company", "Address", [](Settings& s) { s.SetCompanyAddress("ul. Żeromskiego 5"); }, "Ż"},
@@ -715,6 +864,10 @@ TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
         {"Connection", "Com-port", [](Settings& s) { s.SetComPort("/dev/ttyUSB0\n"); }, nullptr},
         {"Quorvex", "Username", [](Settings& s) { s.QuorvexUsername = "trainer\rUsername=other"; }, nullptr},
         {"Model", "16", [](Settings& s) { s.Models.push_back("VM-870\n2=VX-210"); }, nullptr},
+        {"Company", "Name", [](Settings& s) { s.SetCompanyName(std::string("Stu") + '\0' + "dio"); }, nullptr, nul},
+        {"Company", "City", [](Settings& s) { s.SetCompanyCity(std::string("Nord") + '\0'); }, nullptr, nul},
+        {"Quorvex", "Username", [](Settings& s) { s.QuorvexUsername = std::string("trainer") + '\0' + "\nx=y"; },
+         nullptr, nul},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -727,7 +880,7 @@ TEST_F(SettingsTest, ATextTheFileCannotHoldIsRefusedNamingItsKey) {
                                                    "\", das die Einstellungsdatei nicht speichern kann. Die "
                                                    "Einstellungen wurden nicht gespeichert."
                                              : "Die Einstellungen konnten nicht gespeichert werden: " + entry +
-                                                   " enthält einen Zeilenumbruch, den die Einstellungsdatei \"" +
+                                                   " enthält " + c.offItsLine + " die Einstellungsdatei \"" +
                                                    file.string() + "\" nicht speichern kann; sie wird nicht "
                                                    "geschrieben und bleibt, wie sie war.");
         EXPECT_EQ(TempDir::Read(file), before);

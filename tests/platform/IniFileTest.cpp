@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 using platform::IniFile;
+using namespace std::string_literals;
 
 TEST(IniFile, MatchesSectionsAndKeysWithoutRegardToCase) {
     TempDir dir;
@@ -466,15 +467,20 @@ TEST(IniFile, NothingIsWrittenThatLoadWouldRefuse) {
 // pasted "[Quorvex]" and "Address=other.example:443" became a section and a
 // key of their own. No key or value is written over more than one line: the
 // save is refused, naming key and section, and the file stays as it was.
-TEST(IniFile, ALineBreakInAKeyOrValueIsNeverWritten) {
+// A NUL byte in a value went into the file as it was, and the next start
+// read it as the end of what a power failure left: every line from there on
+// was dropped. It is refused like a line break, named as what it is.
+TEST(IniFile, ALineBreakOrANulInAKeyOrValueIsNeverWritten) {
     const std::string old = "[Company]\r\nName=Studio Nord\r\nAddress=Hauptstr. 1\r\n[Quorvex]\r\nAddress=quorvex.example\r\n";
     const std::string oldUtf8 = "\xEF\xBB\xBF[Company]\r\nName=Łódź Studio\r\n";  // holds any character
+    const char* const nul = "ein unsichtbares Steuerzeichen (NUL), das";
     const struct {
         const char* what;
         const std::string& before;
-        const char* section;
-        const char* key;
-        const char* value;
+        std::string section;
+        std::string key;
+        std::string value;
+        const char* holds = "einen Zeilenumbruch, den";
     } cases[] = {
         {"LF in a value", old, "Company", "Address", "Musterstraße 1\n10115 Berlin"},
         {"CR LF in a value", old, "Company", "Address", "Musterstraße 1\r\n10115 Berlin"},
@@ -485,6 +491,13 @@ TEST(IniFile, ALineBreakInAKeyOrValueIsNeverWritten) {
         {"in a key", old, "Company", "Na\nme", "Studio"},
         {"in a new section", old, "Comp\r\nany", "Name", "Studio"},
         {"in a file kept in UTF-8", oldUtf8, "Company", "Name", "Łódź Studio\n[Quorvex]"},
+        {"NUL in a value", old, "Company", "Name", "Stu\0dio"s, nul},
+        {"NUL at a value's end", old, "Company", "Address", "Hauptstr. 1\0"s, nul},
+        {"NUL before a line break", old, "Company", "Name", "Studio\0Nord\n[Quorvex]"s, nul},
+        {"a line break before a NUL", old, "Company", "Name", "Studio\nNord\0"s},
+        {"NUL in a key", old, "Company", "Na\0me"s, "Studio", nul},
+        {"NUL in a new section", old, "Comp\0any"s, "Name", "Studio", nul},
+        {"NUL in a file kept in UTF-8", oldUtf8, "Company", "Name", "Łódź\0Studio"s, nul},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -497,8 +510,8 @@ TEST(IniFile, ALineBreakInAKeyOrValueIsNeverWritten) {
 
         EXPECT_FALSE(ini.Save());
 
-        EXPECT_EQ(ini.LastError(), std::string("Der Eintrag \"") + c.key + "\" im Abschnitt [" + c.section +
-                                       "] enthält einen Zeilenumbruch, den die Einstellungsdatei \"" + file.string() +
+        EXPECT_EQ(ini.LastError(), "Der Eintrag \"" + c.key + "\" im Abschnitt [" + c.section + "] enthält " +
+                                       c.holds + " die Einstellungsdatei \"" + file.string() +
                                        "\" nicht speichern kann; sie wird nicht geschrieben und bleibt, wie sie war.");
         EXPECT_TRUE(TempDir::Read(file) == c.before) << TempDir::Read(file);
         IniFile again(file);
