@@ -7,6 +7,7 @@
 #include "app/CKyrSyncCtrl.h"
 #include "app/MainView.h"
 #include "app/PasswordPrompt.h"
+#include "app/WebReportsWake.h"
 #include "browser/BrowserMenuStates.h"
 #include "browser/BrowserText.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
@@ -25,7 +26,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMetaObject>
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -77,10 +77,9 @@ CKyrBMainCtrl::CKyrBMainCtrl(MainView* form, Settings& settings, PasswordPrompt&
 // this (the GUI) thread: each wakes the event loop, which handles them.
 std::unique_ptr<CKyrBrowserWebLink> CKyrBMainCtrl::MakeWebLink() {
     CKyrWebCtrl* web = CKyrWebCtrl::GetInstance();
-    web->SetWakeUp([web] {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [web] { web->HandleReports(); }, Qt::QueuedConnection);
-    });
+    // As long-lived as the link, which may still wake it while the program ends.
+    static WebReportsWake wake(web);
+    web->SetWakeUp([] { wake.Post(); });
     // A send the user waits for: the window goes on answering until the
     // service has (the wake-up above ends each wait for an event).
     web->SetWaiter([](const std::function<bool()>& finished) {

@@ -43,7 +43,7 @@ struct Hold {
         value.PushBack(JSONNode::String("not_before", dates.FormatIsoDateTime(NotBefore)));
         return value.Write();
     }
-    // False for a value that cannot be read: such a hold holds nothing back.
+    // False for a value that cannot be read.
     // One kept by the version before, without "sent_at", went out when it was lost.
     bool Read(const std::string& text) {
         try {
@@ -137,11 +137,21 @@ void CKyrWebCtrl::WriteSettled(const std::string& what) {
 // that program ended (a kill, a crash): it stopped waiting no earlier than
 // now, as far as this run can tell. A clock set back before the last moment
 // kept cannot tell how long has passed: the wait starts again from now.
+// No write is in doubt for longer than two answer time-outs: no hold waits
+// longer from now, and one that cannot be read or ends before the moments
+// it names (a damaged file, a clock far off) tells nothing else, so it waits
+// that long.
 bool CKyrWebCtrl::TakeOverHold(const std::string& what) {
-    Hold hold;
-    if (!ReadHold(DataManager, what, hold)) return false;
+    NetworkCacheItem item;
+    if (!DataManager || !DataManager->GetNetworkCacheItem(HoldKey(what), item)) return false;
     const platform::TDateTime now = UtcNow();
+    const platform::TDateTime longest = now + 2 * Days(AnswerTimeout);
+    Hold hold;
     bool changed = false;
+    if (!hold.Read(item.GetValue()) || hold.NotBefore < std::max(hold.SentAt, hold.LostAt)) {
+        hold = Hold{now, now, true, longest};
+        changed = true;
+    }
     if (!hold.Lost) {
         hold.Lost = true;
         hold.LostAt = now;
@@ -155,9 +165,13 @@ bool CKyrWebCtrl::TakeOverHold(const std::string& what) {
         hold.LostAt = now;
         changed = true;
     }
+    if (hold.NotBefore > longest) {
+        hold.NotBefore = longest;
+        changed = true;
+    }
     if (changed) KeepHold(DataManager, what, hold);
-    const auto left = std::chrono::milliseconds(std::max<long long>(0, std::llround((hold.NotBefore - now) * 86400000.0)));
-    Doubts[what] = InDoubt{false, SteadyNow() + left};
+    const auto left = std::chrono::milliseconds(std::llround((hold.NotBefore - now) * 86400000.0));
+    Doubts[what] = InDoubt{false, SteadyNow() + std::clamp(left, decltype(left)::zero(), 2 * AnswerTimeout)};
     return true;
 }
 

@@ -386,6 +386,78 @@ TEST_F(OfflineTest, AKillWhileACreateIsOnItsWayLeavesOneMeasurement) {
     link.Disconnect();
 }
 
+// A hold kept for a pending create was damaged in the file (or written by a
+// clock far off): its wait ends in the year 2200 or at the last moment a date
+// can name, it is unreadable, or it names a moment it went out or was lost
+// after the end of its wait. No write is ever in doubt for longer than two
+// answer time-outs, so the start holds the create that long from now at most,
+// keeps that in the file (a restart does not prolong it), then looks at the
+// visit and sends it: once.
+TEST_F(OfflineTest, ADamagedHoldHoldsItsWriteTwoTimeOutsFromTheStartAtMostThenItGoesOutOnce) {
+    const struct {
+        const char* name;
+        const char* hold;
+    } cases[] = {
+        {"waits until 2200", R"({"sent_at":"2027-03-01T09:59:00.000Z","not_before":"2200-01-01T00:00:00.000Z"})"},
+        {"waits until 9999-12-31", R"({"sent_at":"2027-03-01T09:59:00.000Z","not_before":"9999-12-31T23:59:59.999Z"})"},
+        {"waits until an unreadable date", R"({"sent_at":"2027-03-01T09:59:00.000Z","not_before":"irgendwann"})"},
+        {"waits until the lowest date", R"({"sent_at":"2027-03-01T09:59:00.000Z","not_before":"0001-01-01T00:00:00.000Z"})"},
+        {"went out in 9999", R"({"sent_at":"9999-12-31T23:59:59.999Z","not_before":"2027-03-01T10:01:00.000Z"})"},
+        {"went out at an unreadable date", R"({"sent_at":"gestern","not_before":"2027-03-01T10:01:00.000Z"})"},
+        {"was lost in 9999", R"({"sent_at":"2027-03-01T09:59:00.000Z","lost_at":"9999-12-31T00:00:00.000Z",)"
+                             R"("not_before":"2200-01-01T00:00:00.000Z"})"},
+    };
+    const std::string held = "lost_answer:create_visit_activity:20270301100000000-1";
+    int minute = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Control("/control/fault?clear=1", user);
+        const std::string time = "2027-03-01T07:" + std::to_string(10 + minute++) + ":00.000Z";
+        ASSERT_NO_FATAL_FAILURE(PutPendingCreate(time));
+        NetworkCacheItem hold = NetworkCacheItem::Make(held, c.hold);
+        ASSERT_TRUE(manager->PutNetworkCacheItem(hold));
+        const std::size_t activities = VisitOnService(9001)["activities"].size();
+        const std::size_t looks = Count("GET mach-api/visits/9001/");
+        const std::size_t posts = Count("POST mach-api/visits_activities/");
+
+        platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+        platform::TDateTime steady = 1;  // a machine up for a day
+        CKyrWebCtrl web(*settings);
+        CKyrQuorvexBrowserLink link(manager.get(), &web);
+        web.SetUtcClock([&now] { return now; });
+        web.SetSteadyClock(SteadyOn(steady));
+        ASSERT_NO_FATAL_FAILURE(ConnectOnClock(web, link, now));  // the start sends what waits
+        EXPECT_TRUE(web.IsHoldingWrites());
+        const auto kept = nlohmann::json::parse(Peer().Query("SELECT Value FROM NetworkCache WHERE Key = '" + held + "'"),
+                                                nullptr, false);
+        EXPECT_EQ(kept.is_object() ? kept.value("not_before", "") : "", "2027-03-01T10:01:00.000Z") << kept;
+
+        now += 59.0 / 86400;  // a second before two time-outs (30 s) have passed
+        steady += 59.0 / 86400;
+        link.OnTriggerTimer();
+        ASSERT_TRUE(QueuedSent(web));
+        Idle(web);
+        EXPECT_EQ(Count("GET mach-api/visits/9001/"), looks) << testing::PrintToString(Wire());
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), posts);
+        EXPECT_EQ(manager->NetworkSendCache.size(), 1u);
+
+        now += 2.0 / 86400;
+        steady += 2.0 / 86400;
+        link.OnTriggerTimer();
+        EXPECT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+        Idle(web);
+        EXPECT_EQ(Count("GET mach-api/visits/9001/"), looks + 1);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), posts + 1);
+        EXPECT_EQ(VisitOnService(9001)["activities"].size(), activities + 1);
+        EXPECT_FALSE(web.IsHoldingWrites());
+        EXPECT_EQ(Peer().Query("SELECT COUNT(*) FROM NetworkCache WHERE Key LIKE 'lost_answer:%'"), "0");
+        link.Disconnect();
+        while (!manager->NetworkSendCache.empty())  // a case that failed leaves the next one its own create
+            manager->RemoveNetworkSendItem(manager->NetworkSendCache.begin()->second);
+        manager->RemoveNetworkCacheItem(held);
+    }
+}
+
 // Pending writes go out in the order they were made, not in the order of
 // their keys: an activity's update before the end of its visit. A write that
 // replaced one of the same key counts as made when it replaced it. The order
