@@ -395,13 +395,13 @@ TEST_F(KilledSendTest, AMeasurementWhoseMomentWasNotNotedIsNotDoubledByAKill) {
         program->Kill();
     }
     Control("/control/fault?clear=1");
-    Release();
     ASSERT_TRUE(Peer().Exec("DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;"));
     auto program = Restart();
     ASSERT_TRUE(program);
     const platform::TDateTime due = now + 61 * kSecond;
     ASSERT_TRUE(Tick(*program, [&] { return now > due && manager->NetworkSendCache.empty(); }))
         << testing::PrintToString(Wire());
+    Release();  // the busy service makes what it was given before the kill, if anything
     Idle(*program);
     const nlohmann::json last = LastVisitOfMember3();
     ASSERT_EQ(last.size(), 1u);
