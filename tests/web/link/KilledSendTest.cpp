@@ -42,6 +42,7 @@ protected:
                 made.AdditionalInfo = Test.note;
                 made.SetWeight(72.5);
                 CKyrCompleteVavovuTest* saved = Data.AddTest(made);
+                Saved = saved ? saved->ID : -1;
                 Link.RecordTestInVisit(&visit, saved);
                 Link.CheckVisitEnd(&visit);
                 return saved != nullptr;
@@ -62,6 +63,7 @@ protected:
         }
         KilledSendTest& Test;
         CKyrBDataManager& Data;
+        int Saved = -1;  // the test of the last measurement
         CKyrWebCtrl Web;
         CKyrQuorvexBrowserLink Link;
     };
@@ -294,27 +296,34 @@ TEST_F(KilledSendTest, AUsersSendKilledOnItsWayBecomesOneVisitWithOneMeasurement
 }
 
 // The database refuses a row the link keeps before a write goes out (a
-// trigger stands in for a full or read-only file): the moment a queued
-// measurement of a hand-over goes out, or, for the user's send of a stored
-// test, which visit holds the test, the moment its visit goes out or the
-// moment its measurement goes out. That write does not go out; the user reads
-// that it waits because the database could not note it, with the database's
-// own reason. Once the file takes the row again, the next start (or the next
-// send) makes one visit with one measurement.
+// trigger stands in for a full or read-only file): a hand-over's measurement
+// in the pending store, or the moment it goes out; for the user's send of a
+// stored test, which visit holds the test, the moment its visit goes out, its
+// measurement in the pending store or the moment that goes out. That write
+// does not go out; the user reads that it waits, or was not sent, because the
+// database could not note it, with the database's own reason. Once the file
+// takes the row again, the next start (or a send of the test) makes one
+// visit with one measurement.
 TEST_F(KilledSendTest, AWriteTheDatabaseCannotNoteBeforeItGoesOutDoesNotGo) {
     const std::string reason = "database or disk is full";
+    const std::string measurement = "POST mach-api/visits_activities/";
     const struct {
         const char* name;
-        const char* refused;  // keys of "NetworkCache" the file refuses
+        const char* table;    // that refuses
+        const char* refused;  // the keys it refuses
         bool handOver;        // else the user's send of a stored test
         int text;
-        const char* withheld;  // the request that must not go out
-    } cases[] = {{"the moment of a hand-over's measurement", "lost_answer:create_visit_activity:%", true, 9652,
-                  "POST mach-api/visits_activities/"},
-                 {"which visit holds the test sent", "sent_test:%", false, 9653, "POST mach-api/visits/"},
-                 {"the moment of the test's visit", "lost_answer:sent_test:%", false, 9653, "POST mach-api/visits/"},
-                 {"the moment of the test's measurement", "lost_answer:create_visit_activity:%", false, 9655,
-                  "POST mach-api/visits_activities/"}};
+        std::string withheld;  // the request that must not go out
+        std::size_t waiting;   // writes kept in the store meanwhile
+    } cases[] = {
+        {"a hand-over's measurement in the store", "NetworkSendCache", "create_visit_activity:%", true, 9651, measurement, 0},
+        {"the moment of a hand-over's measurement", "NetworkCache", "lost_answer:create_visit_activity:%", true, 9652,
+         measurement, 2},
+        {"which visit holds the test sent", "NetworkCache", "sent_test:%", false, 9653, "POST mach-api/visits/", 0},
+        {"the moment of the test's visit", "NetworkCache", "lost_answer:sent_test:%", false, 9653, "POST mach-api/visits/", 0},
+        {"the test's measurement in the store", "NetworkSendCache", "create_visit_activity:%", false, 9654, measurement, 0},
+        {"the moment of the test's measurement", "NetworkCache", "lost_answer:create_visit_activity:%", false, 9655,
+         measurement, 1}};
     now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
     {
         Program first(*this, *manager);
@@ -327,19 +336,20 @@ TEST_F(KilledSendTest, AWriteTheDatabaseCannotNoteBeforeItGoesOutDoesNotGo) {
         const int test = c.handOver ? -1 : StoredTest(45 + static_cast<int>(&c - cases));
         now = c.handOver ? ServiceLogin() + 121 * kMinute : platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
         const std::string when = std::string(" WHEN NEW.Key LIKE '") + c.refused + "' BEGIN SELECT RAISE(ABORT, '" + reason + "'); END;";
-        ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON NetworkCache" + when +
-                                "CREATE TRIGGER refuse_update BEFORE UPDATE ON NetworkCache" + when));
+        const std::string table = c.table;
+        ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON " + table + when +
+                                "CREATE TRIGGER refuse_update BEFORE UPDATE ON " + table + when));
         const std::size_t withheld = Count(c.withheld);
         auto program = std::make_unique<Program>(*this, *manager);
         ASSERT_TRUE(program->Start());
         if (c.handOver) {
             ASSERT_TRUE(program->Link.MeasureInVisit(program->PersonOf(5), 5));
             ASSERT_TRUE(Serve(program->Web, [&] { return !messages.recorder->texts.empty(); }));
-            EXPECT_EQ(manager->NetworkSendCache.size(), 2u);  // the measurement, the end behind it
         } else {
             program->Link.SendTestToWebService(TestById(*manager, test));
         }
         Idle(*program);
+        EXPECT_EQ(manager->NetworkSendCache.size(), c.waiting);
         EXPECT_EQ(Count(c.withheld), withheld) << testing::PrintToString(Wire());
         ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
         const std::string& told = messages.recorder->texts[0];
@@ -347,12 +357,12 @@ TEST_F(KilledSendTest, AWriteTheDatabaseCannotNoteBeforeItGoesOutDoesNotGo) {
         EXPECT_NE(told.find(reason), std::string::npos) << told;
 
         ASSERT_TRUE(Peer().Exec("DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;"));
-        if (c.handOver) {
+        if (c.waiting > 0 && c.handOver) {
             program = Restart();
             ASSERT_TRUE(Serve(program->Web, [&] { return manager->NetworkSendCache.empty(); }))
                 << testing::PrintToString(Wire());
         } else {
-            program->Link.SendTestToWebService(TestById(*manager, test));
+            program->Link.SendTestToWebService(TestById(*manager, c.handOver ? program->Saved : test));
         }
         Idle(*program);
         const int visit = LastBodyOf("POST mach-api/visits_activities/")["visit"];
