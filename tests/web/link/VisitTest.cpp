@@ -12,12 +12,6 @@ namespace {
 
 const platform::TDateTime kMinute = 1.0 / (24 * 60);
 
-// The login of every last visit the service keeps, in local time.
-platform::TDateTime ServiceLogin() {
-    auto& h = DateTimeHelper::GetInstance();
-    return h.UtcToLocal(h.ParseIsoDateTime("2024-05-02T08:30:00"));
-}
-
 }  // namespace
 
 class VisitTest : public LinkTest {
