@@ -94,11 +94,15 @@ public:
     int LoadNetworkCache();
     int LoadNetworkSendCache();
     bool PutNetworkCacheItem(NetworkCacheItem& item);
+    // As above, but a refusal of the file is not shown: `why` says it, in the
+    // database's own words (empty when the table was not there to write).
+    bool PutNetworkCacheItem(NetworkCacheItem& item, std::string& why);
     bool GetNetworkCacheItem(const std::string& key, NetworkCacheItem& item) const;
     bool RemoveNetworkCacheItem(const std::string& key);
     // An insert-only item under a key already stored is refused (false); the
     // item stored first stays in the table and the map.
     bool PutNetworkSendItem(NetworkCacheItem& item);
+    bool PutNetworkSendItem(NetworkCacheItem& item, std::string& why);
     bool RemoveNetworkSendItem(const NetworkCacheItem& item);
     void OnQuorvexLinkInserted(int rowId);
     void OnQuorvexLinkDeleted(int rowId);

@@ -61,6 +61,12 @@ bool CKyrBDataManager::PutNetworkCacheItem(NetworkCacheItem& item) {
     return true;
 }
 
+bool CKyrBDataManager::PutNetworkCacheItem(NetworkCacheItem& item, std::string& why) {
+    if (!NetworkCacheTable || NetworkCacheTable->Insert(item, why) != 1) return false;
+    NetworkCache[item.Key] = item;
+    return true;
+}
+
 bool CKyrBDataManager::GetNetworkCacheItem(const std::string& key, NetworkCacheItem& item) const {
     const auto it = NetworkCache.find(key);
     if (it == NetworkCache.end()) return false;
@@ -77,6 +83,12 @@ bool CKyrBDataManager::RemoveNetworkCacheItem(const std::string& key) {
 
 bool CKyrBDataManager::PutNetworkSendItem(NetworkCacheItem& item) {
     if (!NetworkSendCacheTable || NetworkSendCacheTable->Insert(item) != 1) return false;
+    NetworkSendCache[item.Key] = item;
+    return true;
+}
+
+bool CKyrBDataManager::PutNetworkSendItem(NetworkCacheItem& item, std::string& why) {
+    if (!NetworkSendCacheTable || NetworkSendCacheTable->Insert(item, why) != 1) return false;
     NetworkSendCache[item.Key] = item;
     return true;
 }

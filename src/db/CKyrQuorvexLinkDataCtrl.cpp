@@ -85,15 +85,34 @@ int CKyrNetworkCacheDataCtrl::KeyExists(const NetworkCacheItem& item) {
     return st.ColumnInt(0) > 0 ? 1 : 0;
 }
 
-int CKyrNetworkCacheDataCtrl::Insert(NetworkCacheItem& item) {
+namespace {
+
+// A statement of a write: a refusal is shown to the user, or, when the caller
+// tells it, handed to the caller in `why`.
+bool Prepared(const SqlStatement& st, std::string* why) {
+    if (!why) return db::CheckPrepared(st);
+    if (!st.Prepared()) *why = st.ErrorText();
+    return st.Prepared();
+}
+
+bool Executed(SqlStatement& st, std::string* why) {
+    if (!why) return db::ExecuteWrite(st);
+    if (st.Execute()) return true;
+    *why = st.ErrorText();
+    return false;
+}
+
+}  // namespace
+
+int CKyrNetworkCacheDataCtrl::Write(NetworkCacheItem& item, std::string* why) {
     const int exists = KeyExists(item);
-    if (exists == 1) return item.InsertOnly ? 0 : Update(item);
+    if (exists == 1) return item.InsertOnly ? 0 : Replace(item, why);
     SqlStatement st(Handle(), "INSERT INTO " + db::QuoteIdentifier(TableName) +
                                   " (Key, Value, Timestamp) VALUES(?, ?, ?);");
-    if (!db::CheckPrepared(st)) return 0;
+    if (!Prepared(st, why)) return 0;
     const bool bound =
         st.BindText(1, item.Key) && st.BindRawText(2, item.Value) && st.BindDouble(3, item.Timestamp);
-    return bound && db::ExecuteWrite(st) && ReadSequence(item) ? 1 : 0;
+    return bound && Executed(st, why) && ReadSequence(item) ? 1 : 0;
 }
 
 bool CKyrNetworkCacheDataCtrl::ReadSequence(NetworkCacheItem& item) {
@@ -111,12 +130,12 @@ int CKyrNetworkCacheDataCtrl::Delete(NetworkCacheItem& item) {
 
 // The replaced write is the latest: its row moves behind every other (one
 // statement, so the move and the new value are written together).
-int CKyrNetworkCacheDataCtrl::Update(NetworkCacheItem& item) {
+int CKyrNetworkCacheDataCtrl::Replace(NetworkCacheItem& item, std::string* why) {
     const std::string table = db::QuoteIdentifier(TableName);
     SqlStatement st(Handle(), "UPDATE " + table + " SET Value = ?, rowid = (SELECT MAX(rowid) + 1 FROM " + table +
                                   ") WHERE Key = ?;");
-    if (!db::CheckPrepared(st)) return 0;
-    return st.BindRawText(1, item.Value) && st.BindText(2, item.Key) && db::ExecuteWrite(st) && ReadSequence(item)
+    if (!Prepared(st, why)) return 0;
+    return st.BindRawText(1, item.Value) && st.BindText(2, item.Key) && Executed(st, why) && ReadSequence(item)
                ? 1
                : 0;
 }

@@ -36,15 +36,20 @@ public:
     // stored item of its key; an insert-only item under a stored key is
     // refused (0), the stored one kept. A row written (inserted or replaced)
     // moves to the end of the write order, and the item gets its Sequence.
-    int Insert(NetworkCacheItem& item) override;
+    int Insert(NetworkCacheItem& item) override { return Write(item, nullptr); }
     int Delete(NetworkCacheItem& item) override;
-    int Update(NetworkCacheItem& item) override;
+    int Update(NetworkCacheItem& item) override { return Replace(item, nullptr); }
+    // Insert, but a write the engine refuses is not shown: `why` gets the
+    // engine's reason (empty for an insert-only item under a stored key).
+    int Insert(NetworkCacheItem& item, std::string& why) { return Write(item, &why); }
     // 1 yes, 0 no, -1 the table could not be read.
     int KeyExists(const NetworkCacheItem& item);
     bool LoadItems(std::map<std::string, NetworkCacheItem>& items);
     bool CreateTable();
 
 private:
+    int Write(NetworkCacheItem& item, std::string* why);
+    int Replace(NetworkCacheItem& item, std::string* why);
     bool ReadSequence(NetworkCacheItem& item);
     std::string TableName;
 };

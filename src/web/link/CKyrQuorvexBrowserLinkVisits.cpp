@@ -235,7 +235,8 @@ void CKyrQuorvexBrowserLink::SendTestToWebService(CKyrCompleteVavovuTest* test) 
         break;
     case Send::Unknown: platform::ShowMessage(platform::FormatStr(LoadStr(9568), {error})); break;
     case Send::Held:
-    case Send::InDoubt: platform::ShowMessage(error); break;
+    case Send::InDoubt:
+    case Send::NotNoted: platform::ShowMessage(error); break;
     default: TellNotSent(error); break;
     }
 }

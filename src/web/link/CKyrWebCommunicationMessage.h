@@ -51,6 +51,7 @@ public:
 
     // The owner is told (WM_WEB_SENDING) just before the request goes out and
     // has handled that before it does: a write whose moment must be kept first.
+    // The owner may withhold it then: it is neither sent nor reported.
     bool IsToldBeforeSending() const { return ToldBeforeSending; }
     void SetToldBeforeSending(bool told) { ToldBeforeSending = told; }
 

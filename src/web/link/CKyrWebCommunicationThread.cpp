@@ -97,7 +97,11 @@ bool CKyrWebCommunicationThread::TakeNext(CKyrWebCommunicationMessage& message) 
 void CKyrWebCommunicationThread::Process(CKyrWebCommunicationMessage& message) {
     std::string error;
     try {
-        if (message.IsToldBeforeSending()) Window.Send(CKyrWebReport{WM_WEB_SENDING, message, {}});
+        if (message.IsToldBeforeSending()) {
+            bool withheld = false;
+            Window.Send(CKyrWebReport{WM_WEB_SENDING, message, {}, &withheld});
+            if (withheld) return;  // it stays where its owner keeps it
+        }
         std::string reply;
         {
             std::lock_guard lock(HttpLock);

@@ -254,12 +254,14 @@ void CKyrWebCtrl::EndVisit(WebUser* member) {
 }
 
 void CKyrWebCtrl::CreateVisitActivity(const WebActivity& activity) {
-    Queue(CREATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", activity.ToJson().Write());
+    QueueWrite(CKyrWebCommunicationMessage::Make(CREATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/",
+                                                 activity.ToJson().Write()));
 }
 
 void CKyrWebCtrl::UpdateVisitActivity(const WebActivity& activity) {
-    Queue(UPDATE_VISIT_ACTIVITY, "PUT", "mach-api/visits_activities/" + std::to_string(activity.GetId()) + "/",
-          activity.ToJson().Write());
+    QueueWrite(CKyrWebCommunicationMessage::Make(UPDATE_VISIT_ACTIVITY, "PUT",
+                                                 "mach-api/visits_activities/" + std::to_string(activity.GetId()) + "/",
+                                                 activity.ToJson().Write()));
 }
 
 // --- Synchronous requests -----------------------------------------------------

@@ -178,6 +178,8 @@ public:
                       // may still make its visit: nothing was sent (`error` says until when)
         InDoubt,      // the visit is there; the answer to its measurement was lost and
                       // it is looked for later, sent only if missing (`error` says all)
+        NotNoted,     // what was to go next did not: the database could not note it
+                      // before it left (`error` says all, with the database's reason)
     };
     // Records a stored test as a visit of its own, with its measurement. What
     // an earlier send of the test learnt is kept with it: the visit the
@@ -189,12 +191,19 @@ public:
     TestSend SendVisitWithActivity(const WebVisit& visit, WebActivity& activity, std::string& error,
                                    bool evenIfThere = false);
     // Keeps with the test (member and login of its visit) which visit of the
-    // service holds it, -1 when a create's answer was lost; read back by
-    // SentVisitOf, false when nothing is known.
-    void KeepSentVisit(int member, platform::TDateTime loginUtc, int visit);
+    // service holds it, -1 while its create is on its way or its answer was
+    // lost; read back by SentVisitOf, false when nothing is known. False when
+    // the file did not take it: with `why` the database's reason, without it
+    // the user is told.
+    bool KeepSentVisit(int member, platform::TDateTime loginUtc, int visit, std::string* why = nullptr);
     bool SentVisitOf(int member, platform::TDateTime loginUtc, int& visit) const;
 
     // --- offline operation
+    // Every visit and activity write passes through the pending store: it is
+    // kept there before it is queued, in the order the writes were made, and
+    // leaves it only with its answer (or a refusal as invalid, kept but not
+    // sent again). A write the file cannot keep, or whose moment of going out
+    // it cannot keep, does not go out; the user is told why.
     // Queues every pending write again, in the order the writes were made;
     // each leaves the store once the service has taken it. A write already on
     // its way is not queued twice, and one the service refused as invalid is
@@ -250,6 +259,10 @@ private:
     void ShowUnreadable(const CKyrWebCommunicationMessage& request, const std::string& why);
     void CacheReply(const char* key, const std::string& reply);
     std::string StorePending(const CKyrWebCommunicationMessage& request);
+    std::string StorePending(const CKyrWebCommunicationMessage& request, std::string& why);
+    void QueueWrite(const CKyrWebCommunicationMessage& write, bool heldBack = false);
+    void WriteLeaving(const CKyrWebReport& report);
+    TestSend NotNoted(int text, const std::string& why, std::string& error) const;
     void PendingSent(const CKyrWebCommunicationMessage& request);
     void WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error);
     void Resend(const NetworkCacheItem& item);
@@ -273,7 +286,7 @@ private:
     // Holds by the key of the write in doubt: a pending write's (as it is or
     // would be kept in the store), or a sent test's.
     static std::string WriteKey(const CKyrWebCommunicationMessage& write);
-    void WriteGoesOut(const std::string& what);
+    bool WriteGoesOut(const std::string& what, std::string& why);
     void HoldLostAnswer(const std::string& what);
     void WriteSettled(const std::string& what);
     bool TakeOverHold(const std::string& what);
@@ -311,6 +324,7 @@ private:
     Mutex PageLock;
     std::set<std::string> Resending;  // pending keys whose resend is on its way
     std::set<std::string> Refused;    // pending keys the service refused as invalid (this session)
+    std::set<std::string> Unnoted;    // pending keys withheld as their moment could not be kept (told once)
     int Setbacks = 0;                 // offline again since a write succeeded or the user acted
     int LastListId = 0;               // of the member lists asked for
     int EquipmentRequests = 0;        // equipment requests not answered yet

@@ -46,7 +46,7 @@ void CKyrWebCtrl::WndProc(const CKyrWebReport& report) {
         else if (report.Message == WM_WEB_FAILURE)
             Failed(report.Request, std::string(report.Error));
         else if (report.Message == WM_WEB_SENDING)
-            WriteGoesOut(WriteKey(report.Request));
+            WriteLeaving(report);
     } catch (const std::exception& e) {
         ShowUnreadable(report.Request, e.what());
     } catch (...) {

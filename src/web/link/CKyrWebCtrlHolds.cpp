@@ -69,10 +69,18 @@ bool ReadHold(const CKyrBDataManager* data, const std::string& what, Hold& hold)
     return data && data->GetNetworkCacheItem(HoldKey(what), item) && hold.Read(item.GetValue());
 }
 
-void KeepHold(CKyrBDataManager* data, const std::string& what, const Hold& hold) {
-    if (!data) return;
+// False, with the database's reason, when the file did not take the hold.
+bool KeepHold(CKyrBDataManager* data, const std::string& what, const Hold& hold, std::string& why) {
+    if (!data) return true;
     NetworkCacheItem item = NetworkCacheItem::Make(HoldKey(what), hold.Write());
-    data->PutNetworkCacheItem(item);
+    return data->PutNetworkCacheItem(item, why);
+}
+
+// A hold kept later than the moment the write went out: one the file does
+// not take only shortens what a later run waits (the first was kept).
+void KeepHold(CKyrBDataManager* data, const std::string& what, const Hold& hold) {
+    std::string ignored;
+    KeepHold(data, what, hold, ignored);
 }
 
 }  // namespace
@@ -91,15 +99,18 @@ void CKyrWebCtrl::SetDataManager(CKyrBDataManager* dataManager) {
 }
 
 // Kept before the request goes out: a kill from here on leaves the moment.
-void CKyrWebCtrl::WriteGoesOut(const std::string& what) {
-    if (what.empty()) return;
-    InDoubt& doubt = Doubts[what];
-    doubt.OnItsWay = true;
-    doubt.Until = std::max(doubt.Until, SteadyNow() + 2 * AnswerTimeout);
+// False, with the database's reason, when the file did not take it: the
+// write must not go out then (a later run would not know to wait for it).
+bool CKyrWebCtrl::WriteGoesOut(const std::string& what, std::string& why) {
+    if (what.empty()) return true;
     Hold hold;
     hold.SentAt = UtcNow();
     hold.NotBefore = hold.SentAt + 2 * Days(AnswerTimeout);
-    KeepHold(DataManager, what, hold);
+    if (!KeepHold(DataManager, what, hold, why)) return false;
+    InDoubt& doubt = Doubts[what];
+    doubt.OnItsWay = true;
+    doubt.Until = std::max(doubt.Until, SteadyNow() + 2 * AnswerTimeout);
+    return true;
 }
 
 // The wait for the answer ended without one (time-out, a gateway's error, a

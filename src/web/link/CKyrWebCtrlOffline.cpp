@@ -72,6 +72,14 @@ std::vector<NetworkCacheItem> InWriteOrder(const std::map<std::string, NetworkCa
 // failed, so that one waiting create never pushes out the next; a create of
 // a measurement that waits already (sent again) adds none.
 std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request) {
+    std::string why;
+    std::string key = StorePending(request, why);
+    if (key.empty() && DataManager) platform::ShowNotice(FormatStr(LoadStr(9528), {WriteKey(request)}));
+    return key;
+}
+
+// As above; the database's reason for a row it did not take goes to `why`.
+std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request, std::string& why) {
     if (!DataManager) return {};
     const std::string& body = request.GetBody();
     std::string key = WriteKey(request);
@@ -83,12 +91,55 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
     }
     NetworkCacheItem item = NetworkCacheItem::Make(key, body);
     item.SetInsertOnly(request.GetType() == CREATE_VISIT_ACTIVITY);
-    if (DataManager->PutNetworkSendItem(item)) {
-        Refused.erase(key);  // a newer write of the key gets its own chance
-        return key;
+    if (!DataManager->PutNetworkSendItem(item, why)) return {};
+    Refused.erase(key);  // a newer write of the key gets its own chance
+    return key;
+}
+
+// The way out of every queued write: kept in the store first, in the order
+// the writes were made, then queued (unless `heldBack` behind a write of its
+// visit). A kill at any moment leaves it answered or in the store. One the
+// file does not take does not go out, and the user is told why. A create of
+// a measurement that waits already goes as that one does.
+void CKyrWebCtrl::QueueWrite(const CKyrWebCommunicationMessage& write, bool heldBack) {
+    if (!DataManager) {  // nothing to keep it in: as the program without a database file
+        if (!heldBack) Enqueue(write);
+        return;
     }
-    platform::ShowNotice(FormatStr(LoadStr(9528), {key}));
-    return {};
+    const std::string waiting = write.GetType() == CREATE_VISIT_ACTIVITY ? WriteKey(write) : std::string();
+    const bool known = !waiting.empty() && DataManager->NetworkSendCache.count(waiting);
+    std::string why;
+    const std::string key = StorePending(write, why);
+    if (key.empty()) {
+        platform::ShowNotice(FormatStr(LoadStr(9651), {DescribePendingWrite(WriteKey(write), write.GetBody()), why}));
+        return;
+    }
+    if (heldBack || !ReadyToResend(key)) return;
+    const NetworkCacheItem item = DataManager->NetworkSendCache.at(key);
+    if (known)
+        Resend(item);  // it may have gone out before: its visit is looked at first
+    else
+        SendPending(write, item);
+}
+
+// A queued write is about to leave: the moment is kept first, or it does not
+// go. It stays in the store then (and what waits behind it with it) until the
+// link is made anew, and the user is told once why. One taken out of the
+// store meanwhile is no longer to go.
+void CKyrWebCtrl::WriteLeaving(const CKyrWebReport& report) {
+    const CKyrWebCommunicationMessage& write = report.Request;
+    const std::string key = WriteKey(write);
+    const bool stored = write.GetPendingKey().empty() || (DataManager && DataManager->NetworkSendCache.count(key));
+    std::string why;
+    if (stored && WriteGoesOut(key, why)) {
+        Unnoted.erase(key);
+        return;
+    }
+    if (report.Withheld) *report.Withheld = true;
+    Resending.erase(key);
+    if (write.GetType() != END_VISIT) HoldEndsBack(VisitInBody(write.GetBody()));
+    if (!stored || !Unnoted.insert(key).second) return;
+    platform::ShowNotice(FormatStr(LoadStr(9652), {DescribePendingWrite(key, write.GetBody()), why}));
 }
 
 // A write (or the check before a create) that failed waits in the store; one
@@ -269,10 +320,7 @@ void CKyrWebCtrl::ResendEndsOf(int visit) {
 
 // An end made while a write of its visit waits in the store goes behind it.
 void CKyrWebCtrl::QueueEnd(const CKyrWebCommunicationMessage& end, int visit) {
-    if (EndHeldBack(visit, std::numeric_limits<std::int64_t>::max()))
-        StorePending(end);
-    else
-        Enqueue(end);
+    QueueWrite(end, EndHeldBack(visit, std::numeric_limits<std::int64_t>::max()));
 }
 
 // A pending write may go again unless it is on its way, was refused as

@@ -61,9 +61,14 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, 
         return AddMeasurement(sent, activity, error);
     }
     if (sentBefore && hidden && !evenIfThere) return TestSend::Uncheckable;
-    // Kept before it goes out: after a kill the next send knows to wait and look.
-    if (!sentBefore) KeepSentVisit(member, login, -1);
-    WriteGoesOut(key);
+    // Kept before it goes out: after a kill the next send knows to wait and
+    // look, also behind a later visit. Without it nothing goes.
+    std::string why;
+    if (!sentBefore && !KeepSentVisit(member, login, -1, &why)) return NotNoted(9653, why, error);
+    if (!WriteGoesOut(key, why)) {
+        if (!sentBefore && DataManager && DataManager->NetworkCache.count(key)) DataManager->RemoveNetworkCacheItem(key);
+        return NotNoted(9653, why, error);
+    }
     const WebOutcome outcome = PostVisit(visit, sent, error);
     if (outcome == WebOutcome::Unknown) {
         HoldLostAnswer(key);
@@ -131,12 +136,13 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActiv
     for (const NetworkCacheItem& item : waiting) ForgetHold(item.GetKey());  // looked at just now
     // The create waits in the store from before it goes out, so that neither a
     // kill nor a resend of the store meanwhile can double or lose it.
-    std::string key;
+    std::string key, why;
     for (const NetworkCacheItem& item : waiting)
         if (key.empty() && IsCreate(item)) key = item.GetKey();
-    if (key.empty()) key = StorePending(create);
-    const std::string held = key.empty() ? WriteKey(create) : key;  // the create's name while in doubt
-    WriteGoesOut(held);
+    if (key.empty()) key = StorePending(create, why);
+    if (key.empty()) return NotNoted(9654, why, error);
+    if (!WriteGoesOut(key, why)) return NotNoted(9655, why, error);  // it waits in the store
+    const std::string& held = key;  // the create's name while in doubt
     WebOutcome outcome = WebOutcome::NotSent;
     long status = 0;
     SendNow(create, error, &outcome, &status);
@@ -165,6 +171,13 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActiv
         return TestSend::InDoubt;
     }
     return TestSend::Waiting;
+}
+
+// Nothing more of the send went out: the database did not take what had to
+// be kept before it. The user reads message `text` with the database's reason.
+CKyrWebCtrl::TestSend CKyrWebCtrl::NotNoted(int text, const std::string& why, std::string& error) const {
+    error = FormatStr(LoadStr(text), {why});
+    return TestSend::NotNoted;
 }
 
 // The member's last visit, when it is `visit` (the same member, logged in at
@@ -207,13 +220,13 @@ bool CKyrWebCtrl::ReadVisit(int id, WebVisit& visit, bool& gone, std::string& er
     return true;
 }
 
-void CKyrWebCtrl::KeepSentVisit(int member, platform::TDateTime loginUtc, int visit) {
-    if (!DataManager) return;
+bool CKyrWebCtrl::KeepSentVisit(int member, platform::TDateTime loginUtc, int visit, std::string* why) {
+    if (!DataManager) return true;
     if (visit > 0) ForgetHold(SentTestKey(member, loginUtc));
     JSONNode value = JSONNode::Object();
     value.PushBack(JSONNode::Number("visit", visit));
     NetworkCacheItem item = NetworkCacheItem::Make(SentTestKey(member, loginUtc), value.Write());
-    DataManager->PutNetworkCacheItem(item);  // without it a later send looks on the service, as before
+    return why ? DataManager->PutNetworkCacheItem(item, *why) : DataManager->PutNetworkCacheItem(item);
 }
 
 bool CKyrWebCtrl::SentVisitOf(int member, platform::TDateTime loginUtc, int& visit) const {

@@ -26,6 +26,8 @@ struct CKyrWebReport {
     unsigned Message;                            // WM_WEB_SUCCESS, WM_WEB_FAILURE or WM_WEB_SENDING
     const CKyrWebCommunicationMessage& Request;  // the request, its reply filled in
     std::string_view Error;                      // why it failed; empty on success
+    // WM_WEB_SENDING: the owner sets it to keep the request from going out.
+    bool* Withheld = nullptr;
 };
 
 class CKyrWebMailbox {

@@ -53,6 +53,9 @@ protected:
     }
 
     void OnReport(const CKyrWebReport& report) {
+        if (report.Message == WM_WEB_SENDING && !withhold.empty() &&
+            report.Request.GetPath().find(withhold) != std::string::npos)
+            *report.Withheld = true;
         std::size_t done = 0;
         for (const auto& entry : service.Requests(tag)) done += entry["event"] == "done";
         reports.push_back({report.Message, report.Request.GetType(), report.Request.GetPath(),
@@ -100,6 +103,7 @@ protected:
     CKyrWebMailbox mailbox{[this](const CKyrWebReport& r) { OnReport(r); }};
     std::vector<Report> reports;
     bool nestedDrain = false;
+    std::string withhold;  // the owner keeps requests whose path holds it from going out
 };
 
 // The second request is sent only after the first one's report was handled.
@@ -126,6 +130,28 @@ TEST_F(CKyrWebCommunicationThreadTest, QueuedRequestsAreSentInOrderOneAtATime) {
     EXPECT_EQ(Wire({"version", "equipments"}),
               (std::vector<std::string>{"request version", "done version", "request equipments",
                                         "done equipments"}));
+}
+
+// The owner, told just before a request goes out, keeps it from going (it
+// could not note the moment): it is neither sent nor reported, and the next
+// request goes as usual.
+TEST_F(CKyrWebCommunicationThreadTest, ARequestTheOwnerWithholdsBeforeItGoesIsNeitherSentNorReported) {
+    withhold = "visits_activities";
+    CKyrWebCommunicationThread worker(false, mailbox, http.get());
+    CKyrWebCommunicationMessage create(8, "POST", Tagged("mach-api/visits_activities/"), R"({"visit":1})");
+    create.SetToldBeforeSending(true);
+    worker.Enqueue(create);
+    CKyrWebCommunicationMessage version(7, "GET", Tagged("mach-api/version/"), "");
+    version.SetToldBeforeSending(true);
+    worker.Enqueue(version);
+    ASSERT_NO_FATAL_FAILURE(DrainUntil(3));
+    EXPECT_EQ(reports[0].message, WM_WEB_SENDING);
+    EXPECT_EQ(reports[0].type, 8);
+    EXPECT_EQ(reports[1].message, WM_WEB_SENDING);
+    EXPECT_EQ(reports[1].type, 7);
+    EXPECT_EQ(reports[2].message, WM_WEB_SUCCESS);
+    EXPECT_EQ(reports[2].type, 7);
+    EXPECT_EQ(Wire({"visits_activities", "version"}), (std::vector<std::string>{"request version", "done version"}));
 }
 
 TEST_F(CKyrWebCommunicationThreadTest, AFailureIsReportedWithItsErrorTextAndNoReply) {

@@ -9,6 +9,12 @@
 #include "platform/StringTable.h"
 #include "web/link/CKyrQuorvexBrowserLink.h"
 
+// The login of every last visit the service keeps, in local time.
+inline platform::TDateTime ServiceLogin() {
+    auto& h = DateTimeHelper::GetInstance();
+    return h.UtcToLocal(h.ParseIsoDateTime("2024-05-02T08:30:00"));
+}
+
 class LinkTest : public WebCtrlTest {
 protected:
     LinkTest() : web(*settings), link(manager.get(), &web) {}

@@ -224,7 +224,8 @@ TEST_F(OfflineTest, ACreateWhoseOutcomeIsUnknownIsRecordedOnce) {
         activity.FromJson(JSONNode::Parse(R"({"activity":501,"visit":9001,"status":"F","start_time":")" +
                                           std::string(c.time) + R"(","end_time":")" + c.time + R"("})"));
         web->CreateVisitActivity(activity);
-        ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.size() == 1; }));
+        ASSERT_TRUE(Serve(*web, [&] { return !web->IsOnline(); }));  // it failed
+        EXPECT_EQ(manager->NetworkSendCache.size(), 1u);
         web->ResendPending();
         if (c.lost) {
             Idle(*web);
@@ -288,7 +289,8 @@ TEST_F(OfflineTest, ACreateAnsweredAfterTheTimeOutIsLookedForOnlyOnceTheServiceC
         activity.FromJson(JSONNode::Parse(R"({"activity":501,"visit":9001,"status":"F","start_time":")" + time +
                                           R"(","end_time":")" + time + R"("})"));
         web->CreateVisitActivity(activity);
-        ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.size() == 1; }));
+        ASSERT_TRUE(Serve(*web, [&] { return AnswerLost(); }));
+        EXPECT_EQ(manager->NetworkSendCache.size(), 1u);
         EXPECT_TRUE(web->IsHoldingWrites());
         now += c.wall / 86400;
         steady += 0.5 / 86400;
@@ -699,10 +701,11 @@ TEST_F(OfflineTest, ACreateWhoseAnswerWasLostWaitsThoughTheCreateBeforeItInItsVi
     const std::string post = "POST mach-api/visits_activities/";
     Fault("POST", "/mach-api/visits_activities/", "status=503", 1);
     web.CreateVisitActivity(measurement("2027-03-01T08:40:00.000Z"));
-    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.size() == 1; }));
+    ASSERT_TRUE(Serve(web, [&] { return !web.IsOnline(); }));  // refused
     Fault("POST", "/mach-api/visits_activities/", "hold", 1);
     web.CreateVisitActivity(measurement("2027-03-01T09:10:00.000Z"));
-    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.size() == 2; }));  // given up after 1 s
+    ASSERT_TRUE(Serve(web, [&] { return AnswerLost(); }));  // given up after 1 s
+    ASSERT_EQ(manager->NetworkSendCache.size(), 2u);
 
     web.ResendPending();
     ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.size() == 1; })) << testing::PrintToString(Wire());

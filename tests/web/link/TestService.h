@@ -67,6 +67,14 @@ public:
     bool WaitForHeld(const std::string& user, std::size_t count) const {
         return WaitFor([&] { return HeldFrom(user) >= count; });
     }
+    // Waits (up to a generous limit) until `count` requests of `user` were
+    // lost at a gate ("lost=" fault): closed unanswered, never carried out.
+    bool WaitForLost(const std::string& user, std::size_t count) const {
+        return WaitFor([&] { return LostFrom(user) >= count; });
+    }
+    std::size_t LostFrom(const std::string& user) const {
+        return Entries([&](const nlohmann::json& e) { return e["event"] == "lost" && e.value("user", "") == user; }).size();
+    }
 
 private:
     // The complete lines of the log that `wanted` picks, in order.

@@ -12,12 +12,6 @@ namespace {
 
 const platform::TDateTime kMinute = 1.0 / (24 * 60);
 
-// The login of every last visit the service keeps, in local time.
-platform::TDateTime ServiceLogin() {
-    auto& h = DateTimeHelper::GetInstance();
-    return h.UtcToLocal(h.ParseIsoDateTime("2024-05-02T08:30:00"));
-}
-
 }  // namespace
 
 class VisitTest : public LinkTest {
@@ -656,7 +650,8 @@ TEST_F(VisitTest, AMeasurementAnsweredAfterTheTimeOutIsRecordedOnce) {
     web.SetAnswerTimeout(std::chrono::seconds(1));
     Fault("POST", "/mach-api/visits_activities/", "hold", 1);
     ASSERT_NO_FATAL_FAILURE(HandOver(5, 121 * kMinute));  // a new visit takes the test as a new activity
-    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.size() == 2u; }));  // the create, the end behind it
+    ASSERT_TRUE(Serve(web, [&] { return AnswerLost(); }));
+    EXPECT_EQ(manager->NetworkSendCache.size(), 2u);  // the create, the end behind it
     ASSERT_TRUE(Serve(web, [&] { return web.IsOnline() && !link.IsProbing(); }));     // the probe found the service
     const int visit = BodyOf("POST mach-api/visits_activities/")["visit"];
     const std::string look = "GET mach-api/visits/" + std::to_string(visit) + "/";
@@ -683,6 +678,50 @@ TEST_F(VisitTest, AMeasurementAnsweredAfterTheTimeOutIsRecordedOnce) {
     EXPECT_EQ(Count(end), 1u);
     EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
     EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+}
+
+// A member list comes from a slow service (each page as slow as the test
+// lets it) while a hand-over is measured: the new visit's measurement waits
+// in the queue behind a page, the end of the visit behind it. The trainer
+// sends the new test with "Send to KYR Quorvex" meanwhile, and the send's
+// look at the visit gets in before the queued create: it sends nothing that
+// could double it and says that the measurement waits and goes by itself.
+// One measurement, then the visit's end.
+TEST_F(VisitTest, ASendOfATestWhoseHandOverCreateWaitsInTheQueueDoublesNothing) {
+    now = ServiceLogin() + 121 * kMinute;
+    UseClock();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    CKyrCompleteVavovuTest* saved = nullptr;
+    WebLinkHost host;
+    host.PerformTest = [&](WebVisit& visit, int personId) {
+        link.ImportMembers();  // as the trigger timer starts it meanwhile
+        CKyrCompleteVavovuTest made = MakeTest(personId);
+        saved = manager->AddTest(made);
+        link.RecordTestInVisit(&visit, saved);
+        link.CheckVisitEnd(&visit);
+        return saved != nullptr;
+    };
+    link.SetHost(host);
+    Fault("GET", "/mach-api/v1/users/", "hold=page", 1);
+    const std::size_t held = service.HeldFrom(user);
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(5).ID, 5));
+    ASSERT_TRUE(Serve(web, [&] { return saved && service.HeldFrom(user) > held; }));
+    // The window's event loop while the send waits: the page comes now, and
+    // the send's requests run while its report waits for the window.
+    web.SetWaiter([&](const std::function<bool()>& finished) {
+        Control("/control/release?gate=page");
+        TestService::WaitFor(finished);
+    });
+    link.SendTestToWebService(saved);
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty() && !link.IsImporting(); }))
+        << testing::PrintToString(Wire());
+    Idle();
+    const int visit = BodyOf("POST mach-api/visits_activities/")["visit"];
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
+    EXPECT_EQ(Count("PUT mach-api/visits/" + std::to_string(visit) + "/"), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{platform::LoadStr(9572)});
 }
 
 // A second hand-over before the first reply: only the later member's person

@@ -106,6 +106,14 @@ protected:
         return Serve(web, [&] { return Count("GET mach-api/version/") > versions; });
     }
 
+    // Whether the answer to a write was lost (a time-out, a gateway's error):
+    // its hold then keeps when the link stopped waiting for it.
+    bool AnswerLost() const {
+        for (const auto& [key, item] : manager->NetworkCache)
+            if (key.starts_with("lost_answer:") && item.GetValue().find("lost_at") != std::string::npos) return true;
+        return false;
+    }
+
     // "METHOD path" of every request of this test that reached the service,
     // the path as the link names it (without the leading "/").
     std::vector<std::string> Wire() const {

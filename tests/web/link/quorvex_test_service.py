@@ -61,6 +61,10 @@ Per account (the user name with its suffix), so tests side by side keep apart:
                                                  the test opens gate G, then answered
                                                  as usual; a slow service whose pace
                                                  the test sets, not the clock
+                                      lost=G     held on arrival (logged as "held") until
+                                                 the test opens gate G, then closed
+                                                 unanswered and never carried out (logged
+                                                 as "lost"): a request lost on its way
                                       gateway=N  as a gateway in front of a busy
                                                  service: status N (502, 504) at once,
                                                  logged as "held"; the service carries
@@ -73,8 +77,9 @@ Per account (the user name with its suffix), so tests side by side keep apart:
   GET /control/release                the account's held requests (hold) are carried out
   GET /control/release?gate=G         opens the account's gate G (also before a
                                       request comes to it)
-The account's visits keep the activities created in them; GET
-/mach-api/visits/N/ answers visit N with them.
+The account's visits keep the activities created in them, an activity's
+update (PUT) and the visit's end (PUT: its logout); GET /mach-api/visits/N/
+answers visit N with them.
 
 Paging: a member list whose "tag" query value starts with "garbled" answers
 its second page with a body that is not JSON; one with "foreign" names another
@@ -374,8 +379,26 @@ def route(method, path, query, body, base, user=None):
                     holder["activities"].append(json.loads(json.dumps(record)))
         return 201, record
     if method == "PUT" and re.fullmatch(r"/mach-api/(visits|visits_activities)/\d+/", path):
-        return 200, parsed()
+        record = parsed()
+        with LOG_LOCK:
+            keep_write(user, path, record)
+        return 200, record
     return 404, {"detail": "Not found."}
+
+
+def keep_write(user, path, record):
+    """An end of a visit or an update of an activity in the account's own
+    copy of its visit, where the account has one."""
+    number = int(re.search(r"(\d+)/$", path).group(1))
+    if path.startswith("/mach-api/visits/"):
+        kept = account_visit(user, number)
+        if kept is not None and isinstance(record, dict):
+            kept["logout"], kept["comments"] = record.get("logout"), record.get("comments", kept.get("comments"))
+        return
+    kept = account_visit(user, record.get("visit")) if isinstance(record, dict) else None
+    for activity in kept["activities"] if kept is not None else []:
+        if activity.get("id") == number:
+            activity.update({k: v for k, v in record.items() if k != "id"})
 
 
 def account_visit(user, vid):
@@ -455,6 +478,12 @@ class Handler(BaseHTTPRequestHandler):
             self.server.log({"event": "held", "listener": self.server.name, "path": self.path, "user": user})
             gate_of(user, fault[len("hold="):]).wait(GATE_LIMIT)
             fault = query.get("body")
+        if fault and fault.startswith("lost="):
+            self.server.log({"event": "held", "listener": self.server.name, "path": self.path, "user": user})
+            gate_of(user, fault[len("lost="):]).wait(GATE_LIMIT)
+            self.server.log({"event": "lost", "listener": self.server.name, "path": self.path, "user": user})
+            self.close_connection = True
+            return
         if fault and fault.startswith("gateway="):
             return self.pass_on_late(method, url, query, body, user, int(fault[len("gateway="):]))
         if fault and fault.startswith("status="):

@@ -1,0 +1,415 @@
+// The program killed (SIGKILL, as a crash or a pulled plug ends it) while a
+// write to the service is on its way: a hand-over's queued writes and the
+// user's own "Send to KYR Quorvex". The program runs in a child process on
+// the same database file; the next start is this process. Whether the
+// service carried the write out after the kill or never got it, the next
+// start leaves one visit and one measurement, and the visit ended.
+#include "LinkFixture.h"
+
+#include "support/KilledWriter.h"
+
+#include <thread>
+
+namespace {
+
+const platform::TDateTime kMinute = 1.0 / (24 * 60);
+const platform::TDateTime kSecond = 1.0 / 86400;
+
+}  // namespace
+
+class KilledSendTest : public LinkTest {
+protected:
+    // One run of the program on the database file: its link on the test's
+    // clock `now` (local time), connected, the first import done and this
+    // station's offers loaded. A measurement saves a test of the person and
+    // records it in the visit, as the main controller does.
+    struct Program {
+        Program(KilledSendTest& test, CKyrBDataManager& data) : Test(test), Data(data), Web(*test.settings), Link(&data, &Web) {
+            const auto utc = [&test] { return DateTimeHelper::GetInstance().LocalToUtc(test.now); };
+            Web.SetUtcClock(utc);
+            Web.SetSteadyClock(SteadyOn(test.now));
+            Link.SetUtcClock(utc);
+            WebLinkHost host;
+            host.PerformTest = [this](WebVisit& visit, int personId) {
+                CKyrCompleteVavovuTest made(Data.FindPerson(personId));
+                made.Created = Test.now - 5 * kMinute;
+                made.AdditionalInfo = Test.note;
+                made.SetWeight(72.5);
+                CKyrCompleteVavovuTest* saved = Data.AddTest(made);
+                Saved = saved ? saved->ID : -1;
+                Link.RecordTestInVisit(&visit, saved);
+                Link.CheckVisitEnd(&visit);
+                return saved != nullptr;
+            };
+            Link.SetHost(host);
+        }
+        ~Program() { Link.Disconnect(); }
+        bool Start() {
+            return Link.ConnectWebLink() && Serve(Web, [&] {
+                       return Link.GetLastImportTime() != 0 && !Link.IsImporting() && Web.GetEquipment() &&
+                              Web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1;
+                   });
+        }
+        // The person the import made of member `memberId`, -1 when there is none.
+        int PersonOf(int memberId) {
+            const CKyrQuorvexLink* found = Data.FindQuorvexLink(memberId);
+            return found ? found->GetLocalId() : -1;
+        }
+        KilledSendTest& Test;
+        CKyrBDataManager& Data;
+        int Saved = -1;  // the test of the last measurement
+        CKyrWebCtrl Web;
+        CKyrQuorvexBrowserLink Link;
+    };
+
+    // The program, started on the file and running `work`, then serving its
+    // link until it is killed. This process keeps no connection to the file
+    // meanwhile.
+    std::unique_ptr<killed::Child> Run(const std::function<void(Program&)>& work) {
+        manager.reset();
+        return std::make_unique<killed::Child>([this, work](int) {
+            auto data = OpenManager();
+            Program program(*this, *data);
+            if (!program.Start()) _exit(3);
+            work(program);
+            for (;;) program.Web.WaitForReport(std::chrono::milliseconds(100));
+        });
+    }
+    // The next start, on the same file, a moment after the kill.
+    std::unique_ptr<Program> Restart() {
+        manager = OpenManager();
+        now += 0.5 * kSecond;
+        auto program = std::make_unique<Program>(*this, *manager);
+        EXPECT_TRUE(program->Start()) << testing::PrintToString(messages.recorder->texts);
+        return program;
+    }
+    // The program's trigger timer ticks on by a second of its clock until `done`.
+    bool Tick(Program& program, const std::function<bool()>& done) {
+        return Serve(program.Web, [&] {
+            now += kSecond;
+            program.Link.OnTriggerTimer();
+            return done();
+        });
+    }
+    static void Idle(Program& program) {
+        for (int i = 0; i < 6; ++i) program.Web.WaitForReport(std::chrono::milliseconds(100));
+    }
+    // The body of the last request of this test sent as `line`.
+    nlohmann::json LastBodyOf(const std::string& line) const {
+        nlohmann::json body;
+        for (const auto& entry : service.ArrivedFrom(user))
+            if (Line(entry) == line) body = nlohmann::json::parse(entry["body"].get<std::string>());
+        return body;
+    }
+    // Member 3's visits on the service made for the test taken at `created`.
+    nlohmann::json LastVisitOfMember3() { return WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user); }
+    std::size_t VisitsLoggedInAt(platform::TDateTime created) const {
+        std::size_t made = 0;
+        for (const auto& entry : service.ArrivedFrom(user))
+            if (Line(entry) == "POST mach-api/visits/" &&
+                nlohmann::json::parse(entry["body"].get<std::string>())["login"] == UtcText(created))
+                ++made;
+        return made;
+    }
+    // A stored test of member 3's person, taken on 1 June 2024 at 17:`minute`.
+    int StoredTest(int minute) {
+        CKyrCompleteVavovuTest made(&ImportedPerson(3));
+        made.Created = platform::EncodeDateTime(2024, 6, 1, 17, minute, 0);
+        made.SetWeight(72.5);
+        const CKyrCompleteVavovuTest* stored = manager->AddTest(made);
+        return stored ? stored->ID : -1;
+    }
+    CKyrCompleteVavovuTest* TestById(CKyrBDataManager& data, int id) {
+        CKyrPerson* person = data.FindPerson(data.FindQuorvexLink(3)->GetLocalId());
+        data.LoadPersonTests(person);
+        return data.FindTestById(id);
+    }
+    // The held request is carried out now, or it is lost for good; waits
+    // until the service shows it.
+    void Settle(bool carriedOut, const std::string& gate, std::size_t lostBefore) {
+        if (carriedOut) return Release();
+        Control("/control/release?gate=" + gate);
+        ASSERT_TRUE(service.WaitForLost(user, lostBefore + 1));
+    }
+
+    platform::TDateTime now = 0;
+    std::string note;  // of the tests measured at a hand-over
+};
+
+// The hand-over's write (the measurement created in a new visit, or the
+// update of the visit's open measurement) is on its way when the program is
+// killed; the end of the visit waits behind it. The service carries it out
+// after the kill, or never gets it. The next start looks for it once the
+// service could have made it and sends it only if it is missing, then ends
+// the visit: one measurement, the visit ended, counted on the service.
+TEST_F(KilledSendTest, AHandOversWriteKilledOnItsWayIsLookedForAndSentOnceAfterTheNextStart) {
+    const struct {
+        const char* name;
+        platform::TDateTime age;  // of the member's last visit at the hand-over
+        bool update;              // the visit's open measurement is updated (else a new visit's is created)
+        bool carriedOut;          // after the kill (else never)
+    } cases[] = {{"a new visit's measurement, lost on its way", 121 * kMinute, false, false},
+                 {"a new visit's measurement, made after the kill", 130 * kMinute, false, true},
+                 {"the open measurement's update, lost on its way", 100 * kMinute, true, false},
+                 {"the open measurement's update, made after the kill", 110 * kMinute, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Control("/control/fault?clear=1");
+        const std::string write = c.update ? "PUT mach-api/visits_activities/8051/" : "POST mach-api/visits_activities/";
+        const std::string path = c.update ? "/mach-api/visits_activities/8051/" : "/mach-api/visits_activities/";
+        const std::string gate = "w" + std::to_string(&c - cases);
+        Fault(c.update ? "PUT" : "POST", path, c.carriedOut ? "hold" : "lost=" + gate, 1);
+        now = ServiceLogin() + c.age;
+        const platform::TDateTime handedOver = now;  // the end of the visit
+        note = c.name;
+        const std::size_t held = service.HeldFrom(user), lost = service.LostFrom(user), writes = Count(write);
+        {
+            auto program = Run([](Program& p) { p.Link.MeasureInVisit(p.PersonOf(5), 5); });
+            ASSERT_TRUE(service.WaitForHeld(user, held + 1)) << testing::PrintToString(Wire());
+            program->Kill();
+        }
+        ASSERT_NO_FATAL_FAILURE(Settle(c.carriedOut, gate, lost));
+        const int visit = c.update ? 9005 : LastBodyOf(write)["visit"].get<int>();
+        const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+        const std::size_t ends = Count(end);  // a stale visit 9005 is ended before a new one
+        const auto measurements = [&] {
+            std::size_t n = 0;
+            const nlohmann::json held = VisitOnService(visit);
+            for (const auto& activity : held["activities"])
+                if (activity["comments"] == note) ++n;
+            return n;
+        };
+        if (c.carriedOut) {
+            ASSERT_TRUE(OnService([&] { return measurements() == 1; }));
+        }
+
+        auto program = Restart();
+        ASSERT_TRUE(program);
+        EXPECT_EQ(manager->NetworkSendCache.size(), 2u);  // the write, the end behind it
+        EXPECT_EQ(Count(end), ends);
+        // Looked for once two answer time-outs (60 s) have passed since it went out.
+        ASSERT_TRUE(Tick(*program, [&] { return manager->NetworkSendCache.empty() && Count(end) == ends + 1; }))
+            << testing::PrintToString(Wire());
+        Idle(*program);
+        EXPECT_EQ(measurements(), 1u);
+        EXPECT_EQ(Count(write), writes + (c.carriedOut && !c.update ? 1 : 2)) << testing::PrintToString(Wire());
+        EXPECT_EQ(Count(end), ends + 1);
+        EXPECT_EQ(VisitOnService(visit)["logout"], UtcText(handedOver));
+        EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+        EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+        program.reset();
+        manager.reset();
+        manager = OpenManager();
+    }
+}
+
+// The user's own "Send to KYR Quorvex" of a stored test is killed while the
+// visit's post or the measurement's create is on its way; the service
+// carries it out after the kill, or never gets it. Sent again at once after
+// the next start, nothing goes out that could double it; the create waits in
+// the store and goes by itself once the service could have made it; sent
+// again then, one visit and one measurement. A visit lost on its way and
+// hidden since behind a later visit of the member is sent again only after
+// the user was asked.
+TEST_F(KilledSendTest, AUsersSendKilledOnItsWayBecomesOneVisitWithOneMeasurement) {
+    now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+    {
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+    }
+    Control("/control/visit?userid=3&created=1");
+    const struct {
+        const char* name;
+        bool visit;       // the visit's post is on its way (else the measurement's create)
+        bool carriedOut;  // after the kill (else never)
+        bool laterVisit;  // the member has a later visit by the time it is sent again
+    } cases[] = {{"the visit, made after the kill", true, true, false},
+                 {"the measurement, made after the kill", false, true, false},
+                 {"the measurement, lost on its way", false, false, false},
+                 {"the visit, lost on its way, behind a later visit", true, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.recorder->texts.clear();
+        Control("/control/fault?clear=1");
+        const int minute = 45 + static_cast<int>(&c - cases);
+        const int id = StoredTest(minute);
+        ASSERT_GT(id, 0);
+        const platform::TDateTime created = platform::EncodeDateTime(2024, 6, 1, 17, minute, 0);
+        const std::string gate = "s" + std::to_string(&c - cases);
+        Fault("POST", c.visit ? "/mach-api/visits/" : "/mach-api/visits_activities/",
+              c.carriedOut ? "hold" : "lost=" + gate, 1);
+        const std::size_t held = service.HeldFrom(user), lost = service.LostFrom(user);
+        const std::size_t creates = Count("POST mach-api/visits_activities/");
+        {
+            auto program = Run([this, id](Program& p) { p.Link.SendTestToWebService(TestById(p.Data, id)); });
+            ASSERT_TRUE(service.WaitForHeld(user, held + 1)) << testing::PrintToString(Wire());
+            program->Kill();
+        }
+        auto program = Restart();
+        ASSERT_TRUE(program);
+        EXPECT_EQ(manager->NetworkSendCache.size(), c.visit ? 0u : 1u);  // the create waits in the store
+        const std::size_t visits = VisitsLoggedInAt(created);
+        program->Link.SendTestToWebService(TestById(*manager, id));
+        Idle(*program);
+        EXPECT_EQ(VisitsLoggedInAt(created), visits);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), creates + (c.visit ? 0 : 1));
+        ASSERT_EQ(messages.recorder->texts.size(), 1u);
+        EXPECT_EQ(messages.recorder->texts[0].substr(0, 40), platform::LoadStr(c.visit ? 9573 : 9572).substr(0, 40));
+
+        ASSERT_NO_FATAL_FAILURE(Settle(c.carriedOut, gate, lost));
+        if (c.laterVisit) {
+            const int later = StoredTest(59);
+            program->Link.SendTestToWebService(TestById(*manager, later));
+            ASSERT_EQ(LastVisitOfMember3()[0]["login"], UtcText(platform::EncodeDateTime(2024, 6, 1, 17, 59, 0)));
+            messages.recorder->answers.push_back(platform::MbResult::Yes);  // nothing there: send it
+        }
+        // Two answer time-outs (60 s) after it went out, the store looks for it by itself.
+        const platform::TDateTime due = now + 61 * kSecond;
+        ASSERT_TRUE(Tick(*program, [&] { return now > due && manager->NetworkSendCache.empty(); }))
+            << testing::PrintToString(Wire());
+        program->Link.SendTestToWebService(TestById(*manager, id));
+        ASSERT_TRUE(Serve(program->Web, [&] { return manager->NetworkSendCache.empty(); }));
+        Idle(*program);
+        const nlohmann::json last = LastVisitOfMember3();
+        ASSERT_EQ(last.size(), 1u);
+        EXPECT_EQ(last[0]["login"], UtcText(created));
+        EXPECT_EQ(VisitOnService(last[0]["id"].get<int>())["activities"].size(), 1u);
+        EXPECT_EQ(VisitsLoggedInAt(created), c.visit && !c.carriedOut ? 2u : 1u) << testing::PrintToString(Wire());
+        EXPECT_EQ(Count("POST mach-api/visits_activities/") - creates,
+                  (c.carriedOut ? 1u : 2u) + (c.laterVisit ? 1u : 0u) - (c.visit && !c.carriedOut ? 1u : 0u))
+            << testing::PrintToString(Wire());
+        // Asked before a visit that may be there behind the later one is sent again.
+        EXPECT_EQ(messages.recorder->texts.size(), c.laterVisit ? 2u : 1u) << testing::PrintToString(messages.recorder->texts);
+        if (c.laterVisit && messages.recorder->texts.size() == 2) {
+            EXPECT_EQ(messages.recorder->texts[1], platform::FormatStr(platform::LoadStr(9569), {"01.06.2024 17:48"}));
+        }
+        program.reset();
+        manager.reset();
+        manager = OpenManager();
+    }
+}
+
+// The database refuses a row the link keeps before a write goes out (a
+// trigger stands in for a full or read-only file): a hand-over's measurement
+// in the pending store, or the moment it goes out; for the user's send of a
+// stored test, which visit holds the test, the moment its visit goes out, its
+// measurement in the pending store or the moment that goes out. That write
+// does not go out; the user reads that it waits, or was not sent, because the
+// database could not note it, with the database's own reason. Once the file
+// takes the row again, the next start (or a send of the test) makes one
+// visit with one measurement.
+TEST_F(KilledSendTest, AWriteTheDatabaseCannotNoteBeforeItGoesOutDoesNotGo) {
+    const std::string reason = "database or disk is full";
+    const std::string measurement = "POST mach-api/visits_activities/";
+    const struct {
+        const char* name;
+        const char* table;    // that refuses
+        const char* refused;  // the keys it refuses
+        bool handOver;        // else the user's send of a stored test
+        int text;
+        std::string withheld;  // the request that must not go out
+        std::size_t waiting;   // writes kept in the store meanwhile
+    } cases[] = {
+        {"a hand-over's measurement in the store", "NetworkSendCache", "create_visit_activity:%", true, 9651, measurement, 0},
+        {"the moment of a hand-over's measurement", "NetworkCache", "lost_answer:create_visit_activity:%", true, 9652,
+         measurement, 2},
+        {"which visit holds the test sent", "NetworkCache", "sent_test:%", false, 9653, "POST mach-api/visits/", 0},
+        {"the moment of the test's visit", "NetworkCache", "lost_answer:sent_test:%", false, 9653, "POST mach-api/visits/", 0},
+        {"the test's measurement in the store", "NetworkSendCache", "create_visit_activity:%", false, 9654, measurement, 0},
+        {"the moment of the test's measurement", "NetworkCache", "lost_answer:create_visit_activity:%", false, 9655,
+         measurement, 1}};
+    now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+    {
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+    }
+    Control("/control/visit?userid=3&created=1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.recorder->texts.clear();
+        const int test = c.handOver ? -1 : StoredTest(45 + static_cast<int>(&c - cases));
+        now = c.handOver ? ServiceLogin() + 121 * kMinute : platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+        const std::string when = std::string(" WHEN NEW.Key LIKE '") + c.refused + "' BEGIN SELECT RAISE(ABORT, '" + reason + "'); END;";
+        const std::string table = c.table;
+        ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON " + table + when +
+                                "CREATE TRIGGER refuse_update BEFORE UPDATE ON " + table + when));
+        const std::size_t withheld = Count(c.withheld);
+        auto program = std::make_unique<Program>(*this, *manager);
+        ASSERT_TRUE(program->Start());
+        if (c.handOver) {
+            ASSERT_TRUE(program->Link.MeasureInVisit(program->PersonOf(5), 5));
+            ASSERT_TRUE(Serve(program->Web, [&] { return !messages.recorder->texts.empty(); }));
+        } else {
+            program->Link.SendTestToWebService(TestById(*manager, test));
+        }
+        Idle(*program);
+        EXPECT_EQ(manager->NetworkSendCache.size(), c.waiting);
+        EXPECT_EQ(Count(c.withheld), withheld) << testing::PrintToString(Wire());
+        ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+        const std::string& told = messages.recorder->texts[0];
+        EXPECT_EQ(told.substr(0, 30), platform::LoadStr(c.text).substr(0, 30)) << told;
+        EXPECT_NE(told.find(reason), std::string::npos) << told;
+
+        ASSERT_TRUE(Peer().Exec("DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;"));
+        if (c.waiting > 0 && c.handOver) {
+            program = Restart();
+            ASSERT_TRUE(Serve(program->Web, [&] { return manager->NetworkSendCache.empty(); }))
+                << testing::PrintToString(Wire());
+        } else {
+            program->Link.SendTestToWebService(TestById(*manager, c.handOver ? program->Saved : test));
+        }
+        Idle(*program);
+        const int visit = LastBodyOf("POST mach-api/visits_activities/")["visit"];
+        EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
+        EXPECT_EQ(Count(c.withheld), withheld + 1) << testing::PrintToString(Wire());
+        if (c.handOver) {
+            EXPECT_FALSE(VisitOnService(visit)["logout"].is_null());
+        }
+        EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+        EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    }
+}
+
+// The database refuses the moment a stored test's measurement goes out, and
+// the program is killed right after the send while the service is busy: the
+// create did not go out unnoted (a next start would have looked at once,
+// missed the measurement the service was still making and sent it again).
+// It waits in the store; the next start, with the file taking rows again,
+// sends it once.
+TEST_F(KilledSendTest, AMeasurementWhoseMomentWasNotNotedIsNotDoubledByAKill) {
+    now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+    {
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+    }
+    Control("/control/visit?userid=3&created=1");
+    const int id = StoredTest(45);
+    const std::string refuse = " WHEN NEW.Key LIKE 'lost_answer:create_visit_activity:%' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;";
+    ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON NetworkCache" + refuse +
+                            "CREATE TRIGGER refuse_update BEFORE UPDATE ON NetworkCache" + refuse));
+    Fault("POST", "/mach-api/visits_activities/", "hold", 1);
+    const std::size_t held = service.HeldFrom(user);
+    const std::string sent = "GET mach-api/version/?sent=1";  // the child's sign that the send has returned
+    {
+        auto program = Run([this, id, sent](Program& p) {
+            p.Link.SendTestToWebService(TestById(p.Data, id));
+            p.Web.SendNow(CKyrWebCommunicationMessage::Make(GET_VERSION, "GET", sent.substr(4), ""));
+        });
+        ASSERT_TRUE(OnService([&] { return service.HeldFrom(user) > held || Count(sent) > 0; }));
+        program->Kill();
+    }
+    Control("/control/fault?clear=1");
+    ASSERT_TRUE(Peer().Exec("DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;"));
+    auto program = Restart();
+    ASSERT_TRUE(program);
+    const platform::TDateTime due = now + 61 * kSecond;
+    ASSERT_TRUE(Tick(*program, [&] { return now > due && manager->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire());
+    Release();  // the busy service makes what it was given before the kill, if anything
+    Idle(*program);
+    const nlohmann::json last = LastVisitOfMember3();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(VisitOnService(last[0]["id"].get<int>())["activities"].size(), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+}
