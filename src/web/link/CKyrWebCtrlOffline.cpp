@@ -226,11 +226,13 @@ bool CKyrWebCtrl::IsCreate(const NetworkCacheItem& item) {
     return head == kCreateActivity || (head == kUpdateActivity && IdInBody(item.GetValue()) == -1);
 }
 
-// The key a write is (or would be) kept under in the pending store; empty for
-// anything but a write of a visit or an activity, and for a create whose body
-// names no measurement.
+// The key a write is (or would be) kept under in the pending store, or held
+// under while in doubt (a hand-over's visit start, never kept in the store);
+// empty for anything but a write of a visit or an activity, and for a create
+// whose body names no measurement.
 std::string CKyrWebCtrl::WriteKey(const CKyrWebCommunicationMessage& write) {
     const int type = write.GetType();
+    if (type == START_VISIT) return VisitStartKey(VisitStartMember(write));
     if (type != END_VISIT && type != UPDATE_VISIT_ACTIVITY && type != CREATE_VISIT_ACTIVITY) return {};
     if (!write.GetPendingKey().empty()) return write.GetPendingKey();
     const std::string& body = write.GetBody();
@@ -240,6 +242,13 @@ std::string CKyrWebCtrl::WriteKey(const CKyrWebCommunicationMessage& write) {
     case CREATE_VISIT_ACTIVITY: return CreateKey(body);
     default: return {};
     }
+}
+
+// One visit start in doubt per member: a second one would open a second visit.
+std::string CKyrWebCtrl::VisitStartKey(int member) { return "start_visit:" + std::to_string(member); }
+
+int CKyrWebCtrl::VisitStartMember(const CKyrWebCommunicationMessage& start) {
+    return NumberInBody(start.GetBody(), "user");
 }
 
 // One key per measurement: its visit, its offer and its start. A body that

@@ -4,6 +4,9 @@
 // nothing is left here, and a stored test sent as a visit of its own.
 #include "LinkFixture.h"
 
+#include "support/KilledWriter.h"
+
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -22,9 +25,14 @@ platform::TDateTime ServiceLogin() {
 
 class VisitTest : public LinkTest {
 protected:
-    VisitTest() {
+    VisitTest() { link.SetHost(HostFor(link)); }
+
+    // The window's side of `measuring` (this test's link, or one made by a restart).
+    WebLinkHost HostFor(CKyrQuorvexBrowserLink& measuring) {
         WebLinkHost host;
-        host.PerformTest = [this](WebVisit& visit, int personId) { return Measure(visit, personId); };
+        host.PerformTest = [this, &measuring](WebVisit& visit, int personId) {
+            return Measure(measuring, visit, personId);
+        };
         host.PerformTestWithoutVisit = [this](int personId) {
             measuredWithoutVisit.push_back(personId);
             return true;
@@ -36,16 +44,16 @@ protected:
         host.ShowWaiting = [this](const std::string& text) {
             waits.push_back({text, Count("GET mach-api/trainings/?userid=2&fortoday=1")});
         };
-        link.SetHost(host);
+        return host;
     }
 
     // Stands in for the main controller: a test of the person is saved, then
     // recorded in the visit, then the visit's end is checked.
-    bool Measure(WebVisit& visit, int personId) {
+    bool Measure(CKyrQuorvexBrowserLink& measuring, WebVisit& visit, int personId) {
         measured.push_back(personId);
         test = MakeTest(personId);
-        link.RecordTestInVisit(&visit, &test);
-        link.CheckVisitEnd(&visit);
+        measuring.RecordTestInVisit(&visit, &test);
+        measuring.CheckVisitEnd(&visit);
         return true;
     }
     CKyrCompleteVavovuTest MakeTest(int personId) {
@@ -93,6 +101,27 @@ protected:
     void ReadyToSend() {
         ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
         ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    }
+
+    // The program as a start makes it, on the file `manager` holds and on
+    // this test's clock, connected with the first import done.
+    struct Program {
+        std::unique_ptr<CKyrWebCtrl> web;
+        std::unique_ptr<CKyrQuorvexBrowserLink> link;
+        ~Program() {
+            if (link) link->Disconnect();
+        }
+    };
+    void StartAgain(Program& program, std::chrono::milliseconds timeout) {
+        program.web = std::make_unique<CKyrWebCtrl>(*settings);
+        program.link = std::make_unique<CKyrQuorvexBrowserLink>(manager.get(), program.web.get());
+        program.web->SetAnswerTimeout(timeout);
+        program.web->SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
+        program.web->SetSteadyClock(SteadyOn(now));
+        program.link->SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
+        program.link->SetHost(HostFor(*program.link));
+        ASSERT_TRUE(program.link->ConnectWebLink());
+        ASSERT_TRUE(Serve(*program.web, [&] { return program.link->GetLastImportTime() != 0 && !program.link->IsImporting(); }));
     }
 
     // In a waiter (the window's event loop while a send waits): handles the
@@ -723,6 +752,188 @@ TEST_F(VisitTest, AVisitThatCannotBeOpenedIsToldAndOffersToMeasureWithoutIt) {
     EXPECT_EQ(measuredWithoutVisit.size(), 1u);  // "No": nothing more
     EXPECT_TRUE(measured.empty());
     EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+}
+
+// The trainer has gone on to another member while the visit start of the
+// first waits for the service's answer, which is then lost: that failure
+// answers for the later hand-over in no way, which is measured in its own
+// member's visit without a word about the first.
+TEST_F(VisitTest, AVisitStartInDoubtAnswersForNoOtherMembersHandOver) {
+    web.SetAnswerTimeout(std::chrono::seconds(1));
+    Fault("POST", "/mach-api/visits/", "hold", 1);
+    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
+    ASSERT_TRUE(Serve(web, [&] { return service.HeldFrom(user) == 1; }));
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(5).ID, 5));  // member 5's visit is open and recent
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("PUT mach-api/visits/9005/"); }))
+        << testing::PrintToString(messages.recorder->texts);
+    Idle();
+    EXPECT_EQ(measured, std::vector<int>{ImportedPerson(5).ID});
+    EXPECT_TRUE(measuredWithoutVisit.empty());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+    Release();
+}
+
+// The service answers the start of a visit with something that is not a
+// visit: whether it opened one is not known, and the trainer is not told it
+// was not opened. The next hand-over looks before it opens one.
+TEST_F(VisitTest, AnUnreadableAnswerToAVisitStartIsNotToldAsAVisitNotOpened) {
+    Fault("POST", "/mach-api/visits/", "html", 1);
+    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));
+    ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(Head(9667))) << messages.recorder->texts[0];
+    EXPECT_TRUE(measuredWithoutVisit.empty());
+    EXPECT_TRUE(measured.empty());
+
+    const std::size_t looks = Count("GET mach-api/visits/?userid=3&last=1");
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(3).ID, 3));
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
+    EXPECT_EQ(Count("GET mach-api/visits/?userid=3&last=1"), looks + 1);
+    EXPECT_EQ(measured, std::vector<int>{ImportedPerson(3).ID});
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+}
+
+// A hand-over's visit start whose answer is lost: a gateway answers 502 or
+// 504 at once and the service opens the visit later, or the service opens it
+// only after the link gave up waiting, while the trainer has measured the
+// member again. The trainer reads that it is not known whether the visit was
+// opened, and from when to measure again; measuring again before the service
+// opened it opens no second visit, also after a restart. Once the service has
+// opened it, the next hand-over finds it and takes the test in it: one visit,
+// one measurement, the visit ended after it.
+struct LostVisitStart {
+    const char* fault;     // on the start's POST
+    bool againOnItsWay;    // the trainer measures the member again while the start waits for its answer
+    bool restart;          // the program starts again after the trainer was told
+};
+
+class LostVisitStartTest : public VisitTest, public testing::WithParamInterface<LostVisitStart> {};
+
+TEST_P(LostVisitStartTest, BecomesOneVisitWithOneMeasurement) {
+    const LostVisitStart c = GetParam();
+    web.SetAnswerTimeout(std::chrono::seconds(1));
+    Control("/control/visit?userid=3&created=1");  // member 3's last visit: the one the link made, once made
+    Fault("POST", "/mach-api/visits/", c.fault, 1);
+    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
+    const int person = ImportedPerson(3).ID;
+    if (c.againOnItsWay) {
+        ASSERT_TRUE(Serve(web, [&] { return service.HeldFrom(user) == 1; }));
+        ASSERT_TRUE(link.MeasureInVisit(person, 3));
+    }
+    ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
+    Idle();
+    // Two answer time-outs after it went out, on the link's clock.
+    auto& dates = DateTimeHelper::GetInstance();
+    const std::string until = platform::FormatDateTime("hh:nn:ss", dates.UtcToLocal(dates.LocalToUtc(now) + 2000.0 / 86400000.0));
+    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(Head(9665))) << messages.recorder->texts[0];
+    EXPECT_NE(messages.recorder->texts[0].find(until + " Uhr"), std::string::npos) << messages.recorder->texts[0];
+    EXPECT_TRUE(measured.empty());
+    EXPECT_TRUE(measuredWithoutVisit.empty());
+
+    CKyrWebCtrl* running = &web;
+    CKyrQuorvexBrowserLink* measuring = &link;
+    Program restarted;
+    if (c.restart) {
+        link.Disconnect();
+        manager = OpenManager();
+        ASSERT_NO_FATAL_FAILURE(StartAgain(restarted, std::chrono::seconds(1)));
+        running = restarted.web.get();
+        measuring = restarted.link.get();
+    }
+
+    // Measured again before the service has opened the visit.
+    ASSERT_TRUE(measuring->MeasureInVisit(person, 3));
+    ASSERT_TRUE(Serve(*running, [&] { return messages.recorder->texts.size() == 2; }))
+        << testing::PrintToString(Wire());
+    EXPECT_EQ(messages.recorder->texts[1], platform::FormatStr(platform::LoadStr(9666), {until}));
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_TRUE(measured.empty());
+
+    // The service opens it; measured again, the link finds it.
+    Release();
+    ASSERT_TRUE(OnService([&] { return LastVisitOfMember3().size() == 1; }));
+    const int visit = LastVisitOfMember3()[0]["id"];
+    const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+    ASSERT_TRUE(measuring->MeasureInVisit(person, 3));
+    ASSERT_TRUE(Serve(*running, [&] { return Arrived(end); })) << testing::PrintToString(Wire());
+    for (int i = 0; i < 6; ++i) running->WaitForReport(std::chrono::milliseconds(100));
+    EXPECT_EQ(measured, std::vector<int>{person});
+    EXPECT_TRUE(measuredWithoutVisit.empty());
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
+    EXPECT_EQ(Count(end), 1u);
+    EXPECT_EQ(BodyOf(end)["logout"], UtcText(now));
+    EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LostVisitStartTest,
+                         testing::Values(LostVisitStart{"gateway=504", false, false},
+                                         LostVisitStart{"hold", true, false},
+                                         LostVisitStart{"gateway=502", false, true},
+                                         LostVisitStart{"hold", true, true}),
+                         [](const testing::TestParamInfo<LostVisitStart>& info) {
+                             std::string name = std::string(info.param.fault) + (info.param.againOnItsWay ? "_again" : "") +
+                                                (info.param.restart ? "_restart" : "");
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+// The program is killed while a hand-over's visit start is on its way to a
+// busy service, which opens the visit after the kill. After the next start
+// the member is measured again: no second visit is opened before the service
+// could have opened the first (two answer time-outs after it went out), and
+// once it has, the test goes into it: one visit, one measurement.
+TEST_F(VisitTest, AKillWhileAVisitStartIsOnItsWayLeavesOneVisit) {
+    now = ServiceLogin() + 30 * kMinute;
+    UseClock();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    const int person = ImportedPerson(3).ID;
+    link.Disconnect();
+    manager.reset();  // the program to be killed has the file to itself
+    Control("/control/visit?userid=3&created=1");
+    Fault("POST", "/mach-api/visits/", "hold", 1);
+    const platform::TDateTime sentAt = now;
+
+    killed::Child program([&](int) {
+        manager = OpenManager();
+        Program killedOne;
+        StartAgain(killedOne, std::chrono::seconds(30));
+        killedOne.link->MeasureInVisit(person, 3);
+        for (;;) killedOne.web->WaitForReport(std::chrono::milliseconds(100));
+    });
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(service.WaitForHeld(user, 1));  // the visit start is on its way
+    program.Kill();
+
+    manager = OpenManager();
+    now += 0.5 / 86400;
+    Program restarted;
+    ASSERT_NO_FATAL_FAILURE(StartAgain(restarted, std::chrono::seconds(30)));
+    ASSERT_TRUE(restarted.link->MeasureInVisit(person, 3));
+    ASSERT_TRUE(Serve(*restarted.web, [&] { return !messages.recorder->texts.empty(); }))
+        << testing::PrintToString(Wire());
+    auto& dates = DateTimeHelper::GetInstance();
+    const std::string until = platform::FormatDateTime("hh:nn:ss", dates.UtcToLocal(dates.LocalToUtc(sentAt) + 60.0 / 86400));
+    EXPECT_EQ(messages.recorder->texts[0], platform::FormatStr(platform::LoadStr(9666), {until}));
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+
+    Release();
+    ASSERT_TRUE(OnService([&] { return LastVisitOfMember3().size() == 1; }));
+    const int visit = LastVisitOfMember3()[0]["id"];
+    const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+    now += 60.0 / 86400;
+    ASSERT_TRUE(restarted.link->MeasureInVisit(person, 3));
+    ASSERT_TRUE(Serve(*restarted.web, [&] { return Arrived(end); })) << testing::PrintToString(Wire());
+    for (int i = 0; i < 6; ++i) restarted.web->WaitForReport(std::chrono::milliseconds(100));
+    EXPECT_EQ(measured, std::vector<int>{person});
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
+    EXPECT_EQ(Count(end), 1u);
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
 }
 
 namespace {
