@@ -881,34 +881,48 @@ INSTANTIATE_TEST_SUITE_P(Faults, LostVisitStartTest,
                              return name;
                          });
 
-// The program is killed while a hand-over's visit start is on its way to a
-// busy service, which opens the visit after the kill. After the next start
-// the member is measured again: no second visit is opened before the service
+// The program ends while a hand-over's visit start is on its way to a busy
+// service, which opens the visit after that: the program is killed, or its
+// window is closed 5 s after the start went out. After the next start the
+// member is measured again: no second visit is opened before the service
 // could have opened the first (two answer time-outs after it went out), and
 // once it has, the test goes into it: one visit, one measurement.
-TEST_F(VisitTest, AKillWhileAVisitStartIsOnItsWayLeavesOneVisit) {
+class EndedVisitStartTest : public VisitTest, public testing::WithParamInterface<bool> {};  // killed, or closed
+
+TEST_P(EndedVisitStartTest, TheNextStartOpensNoSecondVisit) {
     now = ServiceLogin() + 30 * kMinute;
     UseClock();
     ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
     const int person = ImportedPerson(3).ID;
     link.Disconnect();
-    manager.reset();  // the program to be killed has the file to itself
+    manager.reset();  // the program that ends has the file to itself
     Control("/control/visit?userid=3&created=1");
     Fault("POST", "/mach-api/visits/", "hold", 1);
     const platform::TDateTime sentAt = now;
 
-    killed::Child program([&](int) {
+    if (GetParam()) {
+        killed::Child program([&](int) {
+            manager = OpenManager();
+            Program killedOne;
+            StartAgain(killedOne, std::chrono::seconds(30));
+            killedOne.link->MeasureInVisit(person, 3);
+            for (;;) killedOne.web->WaitForReport(std::chrono::milliseconds(100));
+        });
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(service.WaitForHeld(user, 1));  // the visit start is on its way
+        program.Kill();
+    } else {
         manager = OpenManager();
-        Program killedOne;
-        StartAgain(killedOne, std::chrono::seconds(30));
-        killedOne.link->MeasureInVisit(person, 3);
-        for (;;) killedOne.web->WaitForReport(std::chrono::milliseconds(100));
-    });
-    ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(service.WaitForHeld(user, 1));  // the visit start is on its way
-    program.Kill();
+        Program closing;
+        ASSERT_NO_FATAL_FAILURE(StartAgain(closing, std::chrono::seconds(30)));
+        ASSERT_TRUE(closing.link->MeasureInVisit(person, 3));
+        ASSERT_TRUE(Serve(*closing.web, [&] { return service.HeldFrom(user) == 1; }));
+        now += 5.0 / 86400;
+        closing.link->Disconnect();  // the window closes
+        EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+    }
 
-    manager = OpenManager();
+    manager = OpenManager();  // the next start
     now += 0.5 / 86400;
     Program restarted;
     ASSERT_NO_FATAL_FAILURE(StartAgain(restarted, std::chrono::seconds(30)));
@@ -935,6 +949,9 @@ TEST_F(VisitTest, AKillWhileAVisitStartIsOnItsWayLeavesOneVisit) {
     EXPECT_EQ(Count(end), 1u);
     EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndedVisitStartTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "killed" : "closed"; });
 
 namespace {
 
