@@ -759,7 +759,7 @@ TEST_F(VisitTest, AVisitThatCannotBeOpenedIsToldAndOffersToMeasureWithoutIt) {
 // answers for the later hand-over in no way, which is measured in its own
 // member's visit without a word about the first.
 TEST_F(VisitTest, AVisitStartInDoubtAnswersForNoOtherMembersHandOver) {
-    web.SetAnswerTimeout(std::chrono::seconds(1));
+    web.SetAnswerTimeout(std::chrono::seconds(5));  // ample for the second hand-over to come first
     Fault("POST", "/mach-api/visits/", "hold", 1);
     ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
     ASSERT_TRUE(Serve(web, [&] { return service.HeldFrom(user) == 1; }));
@@ -811,7 +811,9 @@ class LostVisitStartTest : public VisitTest, public testing::WithParamInterface<
 
 TEST_P(LostVisitStartTest, BecomesOneVisitWithOneMeasurement) {
     const LostVisitStart c = GetParam();
-    web.SetAnswerTimeout(std::chrono::seconds(1));
+    // Ample for the trainer's second hand-over to come while the start waits.
+    const std::chrono::seconds timeout(c.againOnItsWay ? 5 : 1);
+    web.SetAnswerTimeout(timeout);
     Control("/control/visit?userid=3&created=1");  // member 3's last visit: the one the link made, once made
     Fault("POST", "/mach-api/visits/", c.fault, 1);
     ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
@@ -824,7 +826,8 @@ TEST_P(LostVisitStartTest, BecomesOneVisitWithOneMeasurement) {
     Idle();
     // Two answer time-outs after it went out, on the link's clock.
     auto& dates = DateTimeHelper::GetInstance();
-    const std::string until = platform::FormatDateTime("hh:nn:ss", dates.UtcToLocal(dates.LocalToUtc(now) + 2000.0 / 86400000.0));
+    const std::string until = platform::FormatDateTime(
+        "hh:nn:ss", dates.UtcToLocal(dates.LocalToUtc(now) + 2.0 * timeout.count() / 86400));
     ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
     EXPECT_TRUE(messages.recorder->texts[0].starts_with(Head(9665))) << messages.recorder->texts[0];
     EXPECT_NE(messages.recorder->texts[0].find(until + " Uhr"), std::string::npos) << messages.recorder->texts[0];
@@ -837,7 +840,7 @@ TEST_P(LostVisitStartTest, BecomesOneVisitWithOneMeasurement) {
     if (c.restart) {
         link.Disconnect();
         manager = OpenManager();
-        ASSERT_NO_FATAL_FAILURE(StartAgain(restarted, std::chrono::seconds(1)));
+        ASSERT_NO_FATAL_FAILURE(StartAgain(restarted, timeout));
         running = restarted.web.get();
         measuring = restarted.link.get();
     }
