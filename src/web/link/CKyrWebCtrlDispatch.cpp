@@ -89,7 +89,9 @@ void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
         break;
     case GET_LAST_VISIT:
         SetOnline(true);
-        if (OnLastVisit) OnLastVisit(reply);
+        // The reply for a member a later hand-over has replaced goes to no one:
+        // it would start a visit for the member served now.
+        if (OnLastVisit && User && User->GetId() == MemberLookedUp(request.GetPath())) OnLastVisit(reply);
         break;
     case GET_VERSION:
         SetOnline(true);

@@ -727,6 +727,20 @@ TEST_F(VisitTest, ALaterHandOverOvertakesAnEarlierOne) {
     EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
 }
 
+// The trainer goes on to another member before the first member's last
+// visit was read: the reply for the first member (who has no visit) starts no
+// visit for the second, who is measured in the open visit he has.
+TEST_F(VisitTest, ALaterHandOverGetsNoVisitStartedByTheEarliersReply) {
+    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(5).ID, 5));  // member 5's is open and recent
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("PUT mach-api/visits/9005/"); }));
+    ASSERT_TRUE(QueuedSent(web));
+    Idle();
+    EXPECT_EQ(measured, std::vector<int>{ImportedPerson(5).ID});
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
+}
+
 // The member's visit cannot be opened: the last-visit request gets no answer,
 // or the service refuses the start of a new visit. The user is told and may
 // measure without the visit (the test then waits to be sent on its own).
