@@ -769,23 +769,40 @@ TEST_F(VisitTest, AVisitThatCannotBeOpenedIsToldAndOffersToMeasureWithoutIt) {
 }
 
 // The trainer has gone on to another member while the visit start of the
-// first waits for the service's answer, which is then lost: that failure
-// answers for the later hand-over in no way, which is measured in its own
-// member's visit without a word about the first.
-TEST_F(VisitTest, AVisitStartInDoubtAnswersForNoOtherMembersHandOver) {
+// first waits for the service's answer, which is then lost, or comes: that
+// start answers for the later hand-over in no way, which is measured in its
+// own member's visit without a word about the first.
+TEST_F(VisitTest, AVisitStartAnswersForNoOtherMembersHandOver) {
     web.SetAnswerTimeout(std::chrono::seconds(5));  // ample for the second hand-over to come first
-    Fault("POST", "/mach-api/visits/", "hold", 1);
-    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
-    ASSERT_TRUE(Serve(web, [&] { return service.HeldFrom(user) == 1; }));
-    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(5).ID, 5));  // member 5's visit is open and recent
-    ASSERT_TRUE(Serve(web, [&] { return Arrived("PUT mach-api/visits/9005/"); }))
-        << testing::PrintToString(messages.recorder->texts);
-    Idle();
-    EXPECT_EQ(measured, std::vector<int>{ImportedPerson(5).ID});
-    EXPECT_TRUE(measuredWithoutVisit.empty());
-    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
-    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
-    Release();
+    now = ServiceLogin() + 30 * kMinute;
+    UseClock();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    const struct {
+        const char* fault;
+        const char* gate;  // opened once the trainer went on: the start is answered
+    } cases[] = {{"hold", nullptr}, {"hold=later", "later"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        now += 20.0 / 86400;  // past the hold of the case before
+        measured.clear();
+        messages.recorder->texts.clear();
+        const std::size_t held = service.HeldFrom(user);
+        const std::size_t ends = Count("PUT mach-api/visits/9005/");
+        const std::size_t updates = Count("PUT mach-api/visits_activities/8051/");
+        Fault("POST", "/mach-api/visits/", c.fault, 1);
+        ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(3).ID, 3));  // member 3 has no visit: one is started
+        ASSERT_TRUE(Serve(web, [&] { return service.HeldFrom(user) == held + 1; }));
+        ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(5).ID, 5));  // member 5's visit is open and recent
+        if (c.gate) Control(std::string("/control/release?gate=") + c.gate);
+        ASSERT_TRUE(Serve(web, [&] { return Count("PUT mach-api/visits/9005/") == ends + 1; }))
+            << testing::PrintToString(messages.recorder->texts);
+        Idle();
+        EXPECT_EQ(measured, std::vector<int>{ImportedPerson(5).ID});
+        EXPECT_TRUE(measuredWithoutVisit.empty());
+        EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), updates + 1);
+        EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+        Release();
+    }
 }
 
 // The service answers the start of a visit with something that is not a
