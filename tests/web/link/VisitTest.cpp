@@ -124,6 +124,26 @@ protected:
         ASSERT_TRUE(Serve(*program.web, [&] { return program.link->GetLastImportTime() != 0 && !program.link->IsImporting(); }));
     }
 
+    // The service opens member 3's visit whose start it held; the member's
+    // person, measured again, is measured in it: one visit, one measurement,
+    // ended after it.
+    void MeasuredInTheVisitTheServiceOpened(CKyrWebCtrl& running, CKyrQuorvexBrowserLink& measuring, int person) {
+        Release();
+        ASSERT_TRUE(OnService([&] { return LastVisitOfMember3().size() == 1; }));
+        const int visit = LastVisitOfMember3()[0]["id"];
+        const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+        ASSERT_TRUE(measuring.MeasureInVisit(person, 3));
+        ASSERT_TRUE(Serve(running, [&] { return Arrived(end); })) << testing::PrintToString(Wire());
+        for (int i = 0; i < 6; ++i) running.WaitForReport(std::chrono::milliseconds(100));
+        EXPECT_EQ(measured, std::vector<int>{person});
+        EXPECT_TRUE(measuredWithoutVisit.empty());
+        EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+        EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
+        EXPECT_EQ(Count(end), 1u);
+        EXPECT_EQ(BodyOf(end)["logout"], UtcText(now));
+    }
+
     // In a waiter (the window's event loop while a send waits): handles the
     // link's reports until the request ends, or until the service holds one
     // more request than `held` (true: the request waited for is that one).
@@ -884,21 +904,7 @@ TEST_P(LostVisitStartTest, BecomesOneVisitWithOneMeasurement) {
     EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
     EXPECT_TRUE(measured.empty());
 
-    // The service opens it; measured again, the link finds it.
-    Release();
-    ASSERT_TRUE(OnService([&] { return LastVisitOfMember3().size() == 1; }));
-    const int visit = LastVisitOfMember3()[0]["id"];
-    const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
-    ASSERT_TRUE(measuring->MeasureInVisit(person, 3));
-    ASSERT_TRUE(Serve(*running, [&] { return Arrived(end); })) << testing::PrintToString(Wire());
-    for (int i = 0; i < 6; ++i) running->WaitForReport(std::chrono::milliseconds(100));
-    EXPECT_EQ(measured, std::vector<int>{person});
-    EXPECT_TRUE(measuredWithoutVisit.empty());
-    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
-    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
-    EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
-    EXPECT_EQ(Count(end), 1u);
-    EXPECT_EQ(BodyOf(end)["logout"], UtcText(now));
+    ASSERT_NO_FATAL_FAILURE(MeasuredInTheVisitTheServiceOpened(*running, *measuring, person));
     EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
 }
 
@@ -968,19 +974,7 @@ TEST_P(EndedVisitStartTest, TheNextStartOpensNoSecondVisit) {
     EXPECT_EQ(messages.recorder->texts[0], platform::FormatStr(platform::LoadStr(9666), {until}));
     EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
 
-    Release();
-    ASSERT_TRUE(OnService([&] { return LastVisitOfMember3().size() == 1; }));
-    const int visit = LastVisitOfMember3()[0]["id"];
-    const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
-    now += 60.0 / 86400;
-    ASSERT_TRUE(restarted.link->MeasureInVisit(person, 3));
-    ASSERT_TRUE(Serve(*restarted.web, [&] { return Arrived(end); })) << testing::PrintToString(Wire());
-    for (int i = 0; i < 6; ++i) restarted.web->WaitForReport(std::chrono::milliseconds(100));
-    EXPECT_EQ(measured, std::vector<int>{person});
-    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
-    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
-    EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
-    EXPECT_EQ(Count(end), 1u);
+    ASSERT_NO_FATAL_FAILURE(MeasuredInTheVisitTheServiceOpened(*restarted.web, *restarted.link, person));
     EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
 }
 
