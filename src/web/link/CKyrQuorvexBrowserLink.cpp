@@ -39,7 +39,7 @@ void CKyrQuorvexBrowserLink::RegisterHandlers() {
     Web->SetOnUpdatedUsersDone([this] { UpdatedUsersImportDone(); });
     Web->SetOnLastVisit([this](const std::string& reply) { LastVisitReceived(reply); });
     Web->SetOnVisitStarted([this](const std::string& reply) { VisitStarted(reply); });
-    Web->SetOnVisitFailed([this](const std::string& why) { VisitFailed(why); });
+    Web->SetOnVisitFailed([this](int member, const std::string& why) { VisitFailed(member, why); });
 }
 
 // The data manager goes soon after the browser: the controller, which lives
@@ -52,7 +52,7 @@ void CKyrQuorvexBrowserLink::Disconnect() {
     Importing = false;
     PageNotStored = false;
     EquipmentCurrent = false;
-    HandOverPersonId = -1;
+    TakeHandOver();
     Web->Disconnect();
     Web->SetDataManager(nullptr);
 }

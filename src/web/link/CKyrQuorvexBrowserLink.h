@@ -66,8 +66,9 @@ public:
     void LastVisitReceived(const std::string& reply);
     void StartMemberVisit(WebUser& member);
     void VisitStarted(const std::string& reply);
-    // The visit could not be opened: the user may measure without it.
-    void VisitFailed(const std::string& why);
+    // The visit of member `memberId` could not be opened, or its start's
+    // answer was lost: the hand-over of that member is told so.
+    void VisitFailed(int memberId, const std::string& why);
     void RecordTestInVisit(WebVisit* visit, CKyrCompleteVavovuTest* test) override;
     void CheckVisitEnd(WebVisit* visit) override;
     void SendTestToWebService(CKyrCompleteVavovuTest* test) override;
@@ -101,6 +102,9 @@ private:
     // Both lists of the import were read to their end.
     void ImportEnded();
     void MeasureWithVisit(WebVisit& visit);
+    // Ends the hand-over; the person it was for, -1 when none waited.
+    int TakeHandOver();
+    static std::string TimeOfDay(platform::TDateTime utc);
     bool MeasuredPersonIsMember(const CKyrCompleteVavovuTest& test, const WebVisit& visit) const;
     bool NewMeasurementActivity(const WebVisit& visit, const CKyrCompleteVavovuTest& test, WebActivity& activity);
     void TellNotSent(const std::string& why) const;
@@ -137,6 +141,7 @@ private:
     platform::TDateTime LastImportTime = 0;
     platform::TDateTime EquipmentAskedAt = 0;        // when the equipment was last asked for
     int HandOverPersonId = -1;  // the person whose member's visit was asked for
+    int HandOverMemberId = -1;  // that member
     bool Sending = false;       // a stored test is being sent (see IsSending)
     std::string Waiting;        // what the user is told the program waits for
     std::function<platform::TDateTime()> UtcNow = platform::NowUtc;

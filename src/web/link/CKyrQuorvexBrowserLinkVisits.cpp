@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "web/link/CKyrWebCtrl.h"
+#include "web/model/DateTimeHelper.h"
 
 using platform::LoadStr;
 
@@ -38,17 +39,21 @@ bool CKyrQuorvexBrowserLink::IsLinkedToWebService(const CKyrPerson* person) {
 bool CKyrQuorvexBrowserLink::MeasureInVisit(int personId, int memberId) {
     if (!Web->IsConnected()) return false;
     HandOverPersonId = personId;
+    HandOverMemberId = memberId;
     Web->RequestLastVisit(memberId);
     return true;
 }
 
+// Once the hand-over is served (or told why not), a later reply of its
+// requests starts nothing.
 void CKyrQuorvexBrowserLink::LastVisitReceived(const std::string& reply) {
+    if (HandOverPersonId == -1) return;
     bool found = false;
     WebVisit visit;
     try {
         visit = Web->ParseFirstVisit(reply, found);
     } catch (const std::exception& e) {
-        return VisitFailed(platform::FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()}));
+        return VisitFailed(HandOverMemberId, platform::FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()}));
     }
     WebUser* member = Web->GetUser();
     if (!member) return;
@@ -68,7 +73,18 @@ void CKyrQuorvexBrowserLink::LastVisitReceived(const std::string& reply) {
     MeasureWithVisit(*current);
 }
 
+// A visit start of the member that is on its way opens the visit this
+// hand-over is measured in; one whose answer was lost may still open it, so
+// none is started before the service could have opened it.
 void CKyrQuorvexBrowserLink::StartMemberVisit(WebUser& member) {
+    platform::TDateTime until = 0;
+    switch (Web->VisitStartOf(member.GetId(), &until)) {
+    case CKyrWebCtrl::VisitStart::OnItsWay: return;
+    case CKyrWebCtrl::VisitStart::Held:
+        TakeHandOver();
+        return platform::ShowMessage(platform::FormatStr(LoadStr(9666), {TimeOfDay(until)}));
+    case CKyrWebCtrl::VisitStart::None: break;
+    }
     std::vector<WebTrainingProgram>& programmes = member.GetTrainingPrograms();
     if (programmes.empty()) {
         // Asked inside the reply's handling, so the window waits for this one
@@ -92,26 +108,39 @@ void CKyrQuorvexBrowserLink::StartMemberVisit(WebUser& member) {
     Web->StartVisit(member.GetId(), offered ? current : nullptr);
 }
 
+// The visit of a hand-over that no longer waits (served already, or the
+// trainer went on to another member) takes no test, and the visit the member
+// is measured in stays as it is.
 void CKyrQuorvexBrowserLink::VisitStarted(const std::string& reply) {
+    if (HandOverPersonId == -1) return;
     WebVisit visit;
     try {
         visit = Web->ParseVisit(reply);
     } catch (const std::exception& e) {
-        return VisitFailed(platform::FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()}));
+        // Whether it was opened is not known; the service has answered, so
+        // the next hand-over's look at the member's last visit can tell.
+        TakeHandOver();
+        return platform::ShowMessage(
+            platform::FormatStr(LoadStr(9667), {platform::FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()})}));
     }
     WebUser* member = Web->GetUser();
-    if (!member) return;
+    if (!member || member->GetId() != HandOverMemberId || visit.GetUser() != HandOverMemberId) return;
     member->SetCurrentVisit(&visit);
     MeasureWithVisit(*member->GetCurrentVisit());
 }
 
-// The person of the hand-over is not left waiting without a word: the user
-// may measure without the visit, and the test is kept here to be sent later
-// ("Send to KYR Quorvex").
-void CKyrQuorvexBrowserLink::VisitFailed(const std::string& why) {
-    const int personId = HandOverPersonId;
-    HandOverPersonId = -1;
-    if (personId == -1) return;
+// The person of the hand-over is not left waiting without a word. A visit
+// that was not opened: the user may measure without it, and the test is kept
+// here to be sent later ("Send to KYR Quorvex"). A start whose answer was
+// lost: the service may still open the visit, so the user learns from when
+// a hand-over finds it. The failure of another member's hand-over, one the
+// trainer went on from, answers for none.
+void CKyrQuorvexBrowserLink::VisitFailed(int memberId, const std::string& why) {
+    if (HandOverPersonId == -1 || memberId != HandOverMemberId) return;
+    const int personId = TakeHandOver();
+    platform::TDateTime until = 0;
+    if (Web->VisitStartOf(memberId, &until) == CKyrWebCtrl::VisitStart::Held)
+        return platform::ShowMessage(platform::FormatStr(LoadStr(9665), {why, TimeOfDay(until)}));
     if (platform::MessageBox(platform::FormatStr(LoadStr(9566), {why}), LoadStr(9567), platform::MbButtons::YesNo,
                              platform::MbIcon::Warning) == platform::MbResult::Yes &&
         Host.PerformTestWithoutVisit)
@@ -119,9 +148,19 @@ void CKyrQuorvexBrowserLink::VisitFailed(const std::string& why) {
 }
 
 void CKyrQuorvexBrowserLink::MeasureWithVisit(WebVisit& visit) {
-    const int personId = HandOverPersonId;
-    HandOverPersonId = -1;  // one measurement per hand-over
+    const int personId = TakeHandOver();  // one measurement per hand-over
     if (personId != -1 && Host.PerformTest) Host.PerformTest(visit, personId);
+}
+
+int CKyrQuorvexBrowserLink::TakeHandOver() {
+    const int personId = HandOverPersonId;
+    HandOverPersonId = HandOverMemberId = -1;
+    return personId;
+}
+
+// A moment of the link's clock as the user reads it on the wall.
+std::string CKyrQuorvexBrowserLink::TimeOfDay(platform::TDateTime utc) {
+    return platform::FormatDateTime("hh:nn:ss", DateTimeHelper::GetInstance().UtcToLocal(utc));
 }
 
 // A test goes only into the visit of the member linked to its person.

@@ -153,6 +153,7 @@ void CKyrWebCtrl::StopWorker() {
     worker.reset();
     Http.reset();
     Resending.clear();
+    VisitStarts.clear();  // handed back unsent
     EquipmentRequests = 0;
 }
 
@@ -239,7 +240,16 @@ void CKyrWebCtrl::StartVisit(int memberId, const WebTrainingProgram* programme) 
         visit.SetTrainingProgram(programme->GetId());
         visit.SetVisitType(programme->GetFastMode() ? 2 : 1);
     }
-    Queue(START_VISIT, "POST", "mach-api/visits/", visit.ToJson().Write());
+    if (Enqueue(CKyrWebCommunicationMessage::Make(START_VISIT, "POST", "mach-api/visits/", visit.ToJson().Write())))
+        VisitStarts.insert(memberId);
+}
+
+// A start whose answer was lost is held from when it went out (the moment is
+// kept before it leaves, as for every write), so that no second visit is
+// opened while the service may still open the first.
+CKyrWebCtrl::VisitStart CKyrWebCtrl::VisitStartOf(int memberId, platform::TDateTime* until) {
+    if (VisitStarts.count(memberId)) return VisitStart::OnItsWay;
+    return HoldRuns(VisitStartKey(memberId), until) ? VisitStart::Held : VisitStart::None;
 }
 
 // The visit is closed at most two hours (of real time) after it was opened.

@@ -96,9 +96,11 @@ public:
     // A member list (new or updated members) ended early: a page failed, could
     // not be read or pointed elsewhere. The import may then try again.
     void SetOnUsersFailed(Handler h) { OnUsersFailed = std::move(h); }
-    // The last-visit or start-visit request failed (why, as the user reads it):
-    // the measurement cannot start within the visit.
-    void SetOnVisitFailed(TextHandler h) { OnVisitFailed = std::move(h); }
+    // The last-visit or start-visit request of a hand-over failed: for which
+    // member, and why (as the user reads it). The measurement cannot start
+    // within the visit now.
+    using VisitFailedHandler = std::function<void(int member, const std::string& why)>;
+    void SetOnVisitFailed(VisitFailedHandler h) { OnVisitFailed = std::move(h); }
     // The clock of visit times, giving the current instant in UTC (so a time
     // taken from it goes out as the instant it is, whatever summer time
     // does); tests stand in their own.
@@ -123,6 +125,12 @@ public:
     void RequestVersion();
     void RequestLastVisit(int memberId);
     void StartVisit(int memberId, const WebTrainingProgram* programme);
+    // Where the visit start of a member stands. One queued or on its way is
+    // answered later (through the handlers); one whose answer was lost is
+    // held like any write in doubt, and the service may still open its
+    // visit: `until` says until when.
+    enum class VisitStart { None, OnItsWay, Held };
+    VisitStart VisitStartOf(int memberId, platform::TDateTime* until = nullptr);
     void EndVisit(WebUser* member);
     void CreateVisitActivity(const WebActivity& activity);
     void UpdateVisitActivity(const WebActivity& activity);
@@ -284,8 +292,12 @@ private:
     void WritePassed(const NetworkCacheItem& item);
     static bool AnswerLost(const CKyrWebCommunicationMessage& request);
     // Holds by the key of the write in doubt: a pending write's (as it is or
-    // would be kept in the store), or a sent test's.
+    // would be kept in the store), a hand-over's visit start (one per
+    // member), or a sent test's.
     static std::string WriteKey(const CKyrWebCommunicationMessage& write);
+    static std::string VisitStartKey(int member);
+    static int VisitStartMember(const CKyrWebCommunicationMessage& start);
+    void VisitStartEnded(const CKyrWebCommunicationMessage& start);
     bool WriteGoesOut(const std::string& what, std::string& why);
     void HoldLostAnswer(const std::string& what);
     void WriteSettled(const std::string& what);
@@ -325,6 +337,7 @@ private:
     std::set<std::string> Resending;  // pending keys whose resend is on its way
     std::set<std::string> Refused;    // pending keys the service refused as invalid (this session)
     std::set<std::string> Unnoted;    // pending keys withheld as their moment could not be kept (told once)
+    std::multiset<int> VisitStarts;   // members whose visit start is queued or on its way
     int Setbacks = 0;                 // offline again since a write succeeded or the user acted
     int LastListId = 0;               // of the member lists asked for
     int EquipmentRequests = 0;        // equipment requests not answered yet
@@ -347,6 +360,6 @@ private:
     ClientMaker MakeClient = [](const std::string& agent) { return std::make_unique<CKyrHTTP>(agent); };
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;
-    TextHandler OnVisitFailed;
+    VisitFailedHandler OnVisitFailed;
     Handler OnUsersDone, OnUpdatedUsersDone, OnOnline, OnOffline, OnUsersFailed;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 using platform::FormatStr;
 using platform::LoadStr;
@@ -28,6 +29,12 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
+}
+
+// The member whose last visit the path asks for, -1 when it names none.
+int MemberLookedUp(const std::string& path) {
+    const auto at = path.find("userid=");
+    return at == std::string::npos ? -1 : std::atoi(path.c_str() + at + 7);
 }
 
 bool IsWrite(int type) {
@@ -77,11 +84,14 @@ void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
         break;
     case START_VISIT:
         SetOnline(true);
+        VisitStartEnded(request);
         if (OnVisitStarted) OnVisitStarted(reply);
         break;
     case GET_LAST_VISIT:
         SetOnline(true);
-        if (OnLastVisit) OnLastVisit(reply);
+        // The reply for a member a later hand-over has replaced goes to no one:
+        // it would start a visit for the member served now.
+        if (OnLastVisit && User && User->GetId() == MemberLookedUp(request.GetPath())) OnLastVisit(reply);
         break;
     case GET_VERSION:
         SetOnline(true);
@@ -128,13 +138,28 @@ void CKyrWebCtrl::Failed(const CKyrWebCommunicationMessage& request, const std::
         ListEnded(request);
         break;
     case GET_LAST_VISIT:
+        if (OnVisitFailed) OnVisitFailed(MemberLookedUp(request.GetPath()), error);
+        break;
     case START_VISIT:
-        if (OnVisitFailed) OnVisitFailed(error);
+        VisitStartEnded(request);
+        if (OnVisitFailed) OnVisitFailed(VisitStartMember(request), error);
         break;
     default:
         if (IsWrite(request.GetType()) || request.GetType() == GET_VISIT) WriteFailed(request, error);
         break;
     }
+}
+
+// A hand-over's visit start is no longer on its way: answered, refused or
+// never sent, it is settled; when its answer was lost, the service may still
+// open the visit, and the start is held as any write in doubt.
+void CKyrWebCtrl::VisitStartEnded(const CKyrWebCommunicationMessage& start) {
+    const auto queued = VisitStarts.find(VisitStartMember(start));
+    if (queued != VisitStarts.end()) VisitStarts.erase(queued);
+    if (AnswerLost(start))
+        HoldLostAnswer(WriteKey(start));
+    else
+        WriteSettled(WriteKey(start));
 }
 
 void CKyrWebCtrl::SetOnline(bool value) {

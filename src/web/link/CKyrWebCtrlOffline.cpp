@@ -123,9 +123,10 @@ void CKyrWebCtrl::QueueWrite(const CKyrWebCommunicationMessage& write, bool held
 }
 
 // A queued write is about to leave: the moment is kept first, or it does not
-// go. It stays in the store then (and what waits behind it with it) until the
-// link is made anew, and the user is told once why. One taken out of the
-// store meanwhile is no longer to go.
+// go. A visit start then fails as one never sent; any other write stays in
+// the store (and what waits behind it with it) until the link is made anew,
+// and the user is told once why. One taken out of the store meanwhile is no
+// longer to go.
 void CKyrWebCtrl::WriteLeaving(const CKyrWebReport& report) {
     const CKyrWebCommunicationMessage& write = report.Request;
     const std::string key = WriteKey(write);
@@ -136,6 +137,11 @@ void CKyrWebCtrl::WriteLeaving(const CKyrWebReport& report) {
         return;
     }
     if (report.Withheld) *report.Withheld = true;
+    if (write.GetType() == START_VISIT) {  // never sent: the hand-over waiting for it is told so now
+        VisitStartEnded(write);
+        if (OnVisitFailed) OnVisitFailed(VisitStartMember(write), FormatStr(LoadStr(9656), {why}));
+        return;
+    }
     Resending.erase(key);
     if (write.GetType() != END_VISIT) HoldEndsBack(VisitInBody(write.GetBody()));
     if (!stored || !Unnoted.insert(key).second) return;
@@ -277,11 +283,13 @@ bool CKyrWebCtrl::IsCreate(const NetworkCacheItem& item) {
     return head == kCreateActivity || (head == kUpdateActivity && IdInBody(item.GetValue()) == -1);
 }
 
-// The key a write is (or would be) kept under in the pending store; empty for
-// anything but a write of a visit or an activity, and for a create whose body
-// names no measurement.
+// The key a write is (or would be) kept under in the pending store, or held
+// under while in doubt (a hand-over's visit start, never kept in the store);
+// empty for anything but a write of a visit or an activity, and for a create
+// whose body names no measurement.
 std::string CKyrWebCtrl::WriteKey(const CKyrWebCommunicationMessage& write) {
     const int type = write.GetType();
+    if (type == START_VISIT) return VisitStartKey(VisitStartMember(write));
     if (type != END_VISIT && type != UPDATE_VISIT_ACTIVITY && type != CREATE_VISIT_ACTIVITY) return {};
     if (!write.GetPendingKey().empty()) return write.GetPendingKey();
     const std::string& body = write.GetBody();
@@ -291,6 +299,13 @@ std::string CKyrWebCtrl::WriteKey(const CKyrWebCommunicationMessage& write) {
     case CREATE_VISIT_ACTIVITY: return CreateKey(body);
     default: return {};
     }
+}
+
+// One visit start in doubt per member: a second one would open a second visit.
+std::string CKyrWebCtrl::VisitStartKey(int member) { return "start_visit:" + std::to_string(member); }
+
+int CKyrWebCtrl::VisitStartMember(const CKyrWebCommunicationMessage& start) {
+    return NumberInBody(start.GetBody(), "user");
 }
 
 // One key per measurement: its visit, its offer and its start. A body that

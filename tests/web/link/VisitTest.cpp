@@ -4,6 +4,9 @@
 // nothing is left here, and a stored test sent as a visit of its own.
 #include "LinkFixture.h"
 
+#include "support/KilledWriter.h"
+
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -16,9 +19,14 @@ const platform::TDateTime kMinute = 1.0 / (24 * 60);
 
 class VisitTest : public LinkTest {
 protected:
-    VisitTest() {
+    VisitTest() { link.SetHost(HostFor(link)); }
+
+    // The window's side of `measuring` (this test's link, or one made by a restart).
+    WebLinkHost HostFor(CKyrQuorvexBrowserLink& measuring) {
         WebLinkHost host;
-        host.PerformTest = [this](WebVisit& visit, int personId) { return Measure(visit, personId); };
+        host.PerformTest = [this, &measuring](WebVisit& visit, int personId) {
+            return Measure(measuring, visit, personId);
+        };
         host.PerformTestWithoutVisit = [this](int personId) {
             measuredWithoutVisit.push_back(personId);
             return true;
@@ -30,16 +38,16 @@ protected:
         host.ShowWaiting = [this](const std::string& text) {
             waits.push_back({text, Count("GET mach-api/trainings/?userid=2&fortoday=1")});
         };
-        link.SetHost(host);
+        return host;
     }
 
     // Stands in for the main controller: a test of the person is saved, then
     // recorded in the visit, then the visit's end is checked.
-    bool Measure(WebVisit& visit, int personId) {
+    bool Measure(CKyrQuorvexBrowserLink& measuring, WebVisit& visit, int personId) {
         measured.push_back(personId);
         test = MakeTest(personId);
-        link.RecordTestInVisit(&visit, &test);
-        link.CheckVisitEnd(&visit);
+        measuring.RecordTestInVisit(&visit, &test);
+        measuring.CheckVisitEnd(&visit);
         return true;
     }
     CKyrCompleteVavovuTest MakeTest(int personId) {
@@ -87,6 +95,47 @@ protected:
     void ReadyToSend() {
         ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
         ASSERT_TRUE(Serve(web, [&] { return web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1; }));
+    }
+
+    // The program as a start makes it, on the file `manager` holds and on
+    // this test's clock, connected with the first import done.
+    struct Program {
+        std::unique_ptr<CKyrWebCtrl> web;
+        std::unique_ptr<CKyrQuorvexBrowserLink> link;
+        ~Program() {
+            if (link) link->Disconnect();
+        }
+    };
+    void StartAgain(Program& program, std::chrono::milliseconds timeout) {
+        program.web = std::make_unique<CKyrWebCtrl>(*settings);
+        program.link = std::make_unique<CKyrQuorvexBrowserLink>(manager.get(), program.web.get());
+        program.web->SetAnswerTimeout(timeout);
+        program.web->SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
+        program.web->SetSteadyClock(SteadyOn(now));
+        program.link->SetUtcClock([this] { return DateTimeHelper::GetInstance().LocalToUtc(now); });
+        program.link->SetHost(HostFor(*program.link));
+        ASSERT_TRUE(program.link->ConnectWebLink());
+        ASSERT_TRUE(Serve(*program.web, [&] { return program.link->GetLastImportTime() != 0 && !program.link->IsImporting(); }));
+    }
+
+    // The service opens member 3's visit whose start it held; the member's
+    // person, measured again, is measured in it: one visit, one measurement,
+    // ended after it.
+    void MeasuredInTheVisitTheServiceOpened(CKyrWebCtrl& running, CKyrQuorvexBrowserLink& measuring, int person) {
+        Release();
+        ASSERT_TRUE(OnService([&] { return LastVisitOfMember3().size() == 1; }));
+        const int visit = LastVisitOfMember3()[0]["id"];
+        const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+        ASSERT_TRUE(measuring.MeasureInVisit(person, 3));
+        ASSERT_TRUE(Serve(running, [&] { return Arrived(end); })) << testing::PrintToString(Wire());
+        for (int i = 0; i < 6; ++i) running.WaitForReport(std::chrono::milliseconds(100));
+        EXPECT_EQ(measured, std::vector<int>{person});
+        EXPECT_TRUE(measuredWithoutVisit.empty());
+        EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+        EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
+        EXPECT_EQ(Count(end), 1u);
+        EXPECT_EQ(BodyOf(end)["logout"], UtcText(now));
     }
 
     // In a waiter (the window's event loop while a send waits): handles the
@@ -737,6 +786,20 @@ TEST_F(VisitTest, ALaterHandOverOvertakesAnEarlierOne) {
     EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
 }
 
+// The trainer goes on to another member before the first member's last
+// visit was read: the reply for the first member (who has no visit) starts no
+// visit for the second, who is measured in the open visit he has.
+TEST_F(VisitTest, ALaterHandOverGetsNoVisitStartedByTheEarliersReply) {
+    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(5).ID, 5));  // member 5's is open and recent
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("PUT mach-api/visits/9005/"); }));
+    ASSERT_TRUE(QueuedSent(web));
+    Idle();
+    EXPECT_EQ(measured, std::vector<int>{ImportedPerson(5).ID});
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
+}
+
 // The member's visit cannot be opened: the last-visit request gets no answer,
 // or the service refuses the start of a new visit. The user is told and may
 // measure without the visit (the test then waits to be sent on its own).
@@ -763,6 +826,232 @@ TEST_F(VisitTest, AVisitThatCannotBeOpenedIsToldAndOffersToMeasureWithoutIt) {
     EXPECT_TRUE(measured.empty());
     EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
 }
+
+// The trainer has gone on to another member while the visit start of the
+// first waits for the service's answer, which is then lost, or comes: that
+// start answers for the later hand-over in no way, which is measured in its
+// own member's visit without a word about the first.
+TEST_F(VisitTest, AVisitStartAnswersForNoOtherMembersHandOver) {
+    web.SetAnswerTimeout(std::chrono::seconds(5));  // ample for the second hand-over to come first
+    now = ServiceLogin() + 30 * kMinute;
+    UseClock();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    const struct {
+        const char* fault;
+        const char* gate;  // opened once the trainer went on: the start is answered
+    } cases[] = {{"hold", nullptr}, {"hold=later", "later"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        now += 20.0 / 86400;  // past the hold of the case before
+        measured.clear();
+        messages.recorder->texts.clear();
+        const std::size_t held = service.HeldFrom(user);
+        const std::size_t ends = Count("PUT mach-api/visits/9005/");
+        const std::size_t updates = Count("PUT mach-api/visits_activities/8051/");
+        Fault("POST", "/mach-api/visits/", c.fault, 1);
+        ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(3).ID, 3));  // member 3 has no visit: one is started
+        ASSERT_TRUE(Serve(web, [&] { return service.HeldFrom(user) == held + 1; }));
+        ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(5).ID, 5));  // member 5's visit is open and recent
+        if (c.gate) Control(std::string("/control/release?gate=") + c.gate);
+        ASSERT_TRUE(Serve(web, [&] { return Count("PUT mach-api/visits/9005/") == ends + 1; }))
+            << testing::PrintToString(messages.recorder->texts);
+        Idle();
+        EXPECT_EQ(measured, std::vector<int>{ImportedPerson(5).ID});
+        EXPECT_TRUE(measuredWithoutVisit.empty());
+        EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), updates + 1);
+        EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+        Release();
+    }
+}
+
+// The database cannot note the moment a hand-over's visit start goes out:
+// the start does not go (cut off on its way, nothing would keep the next
+// hand-over from opening a second visit). The trainer reads that the visit
+// was not opened, with the database's reason, and may measure without it;
+// with the file taking the row again, the next hand-over opens one visit.
+TEST_F(VisitTest, AVisitStartTheDatabaseCannotNoteDoesNotGoOut) {
+    const std::string reason = "database or disk is full";
+    const std::string when = " WHEN NEW.Key LIKE 'lost_answer:start_visit:%' BEGIN SELECT RAISE(ABORT, '" + reason + "'); END;";
+    ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON NetworkCache" + when +
+                            "CREATE TRIGGER refuse_update BEFORE UPDATE ON NetworkCache" + when));
+    messages.recorder->answers.push_back(platform::MbResult::No);
+    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
+    ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
+    Idle();
+    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    const std::string& told = messages.recorder->texts[0];
+    EXPECT_TRUE(told.starts_with(Head(9566))) << told;
+    EXPECT_NE(told.find(Head(9656)), std::string::npos) << told;
+    EXPECT_NE(told.find(reason), std::string::npos) << told;
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u) << testing::PrintToString(Wire());
+    EXPECT_TRUE(measured.empty());
+    EXPECT_TRUE(measuredWithoutVisit.empty());  // "Nein"
+
+    ASSERT_TRUE(Peer().Exec("DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;"));
+    const int person = ImportedPerson(3).ID;
+    ASSERT_TRUE(link.MeasureInVisit(person, 3));
+    ASSERT_TRUE(Serve(web, [&] { return !measured.empty(); })) << testing::PrintToString(Wire());
+    Idle();
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_EQ(measured, std::vector<int>{person});
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+}
+
+// The service answers the start of a visit with something that is not a
+// visit: whether it opened one is not known, and the trainer is not told it
+// was not opened. The next hand-over looks before it opens one.
+TEST_F(VisitTest, AnUnreadableAnswerToAVisitStartIsNotToldAsAVisitNotOpened) {
+    Fault("POST", "/mach-api/visits/", "html", 1);
+    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));
+    ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(Head(9667))) << messages.recorder->texts[0];
+    EXPECT_TRUE(measuredWithoutVisit.empty());
+    EXPECT_TRUE(measured.empty());
+
+    const std::size_t looks = Count("GET mach-api/visits/?userid=3&last=1");
+    ASSERT_TRUE(link.MeasureInVisit(ImportedPerson(3).ID, 3));
+    ASSERT_TRUE(Serve(web, [&] { return Arrived("POST mach-api/visits_activities/"); }));
+    EXPECT_EQ(Count("GET mach-api/visits/?userid=3&last=1"), looks + 1);
+    EXPECT_EQ(measured, std::vector<int>{ImportedPerson(3).ID});
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+}
+
+// A hand-over's visit start whose answer is lost: a gateway answers 502 or
+// 504 at once and the service opens the visit later, or the service opens it
+// only after the link gave up waiting, while the trainer has measured the
+// member again. The trainer reads that it is not known whether the visit was
+// opened, and from when to measure again; measuring again before the service
+// opened it opens no second visit, also after a restart. Once the service has
+// opened it, the next hand-over finds it and takes the test in it: one visit,
+// one measurement, the visit ended after it.
+struct LostVisitStart {
+    const char* fault;     // on the start's POST
+    bool againOnItsWay;    // the trainer measures the member again while the start waits for its answer
+    bool restart;          // the program starts again after the trainer was told
+};
+
+class LostVisitStartTest : public VisitTest, public testing::WithParamInterface<LostVisitStart> {};
+
+TEST_P(LostVisitStartTest, BecomesOneVisitWithOneMeasurement) {
+    const LostVisitStart c = GetParam();
+    // Ample for the trainer's second hand-over to come while the start waits.
+    const std::chrono::seconds timeout(c.againOnItsWay ? 5 : 1);
+    web.SetAnswerTimeout(timeout);
+    Control("/control/visit?userid=3&created=1");  // member 3's last visit: the one the link made, once made
+    Fault("POST", "/mach-api/visits/", c.fault, 1);
+    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
+    const int person = ImportedPerson(3).ID;
+    if (c.againOnItsWay) {
+        ASSERT_TRUE(Serve(web, [&] { return service.HeldFrom(user) == 1; }));
+        ASSERT_TRUE(link.MeasureInVisit(person, 3));
+    }
+    ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
+    Idle();
+    // Two answer time-outs after it went out, on the link's clock.
+    auto& dates = DateTimeHelper::GetInstance();
+    const std::string until = platform::FormatDateTime(
+        "hh:nn:ss", dates.UtcToLocal(dates.LocalToUtc(now) + 2.0 * timeout.count() / 86400));
+    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(Head(9665))) << messages.recorder->texts[0];
+    EXPECT_NE(messages.recorder->texts[0].find(until + " Uhr"), std::string::npos) << messages.recorder->texts[0];
+    EXPECT_TRUE(measured.empty());
+    EXPECT_TRUE(measuredWithoutVisit.empty());
+
+    CKyrWebCtrl* running = &web;
+    CKyrQuorvexBrowserLink* measuring = &link;
+    Program restarted;
+    if (c.restart) {
+        link.Disconnect();
+        manager = OpenManager();
+        ASSERT_NO_FATAL_FAILURE(StartAgain(restarted, timeout));
+        running = restarted.web.get();
+        measuring = restarted.link.get();
+    }
+
+    // Measured again before the service has opened the visit.
+    ASSERT_TRUE(measuring->MeasureInVisit(person, 3));
+    ASSERT_TRUE(Serve(*running, [&] { return messages.recorder->texts.size() == 2; }))
+        << testing::PrintToString(Wire());
+    EXPECT_EQ(messages.recorder->texts[1], platform::FormatStr(platform::LoadStr(9666), {until}));
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_TRUE(measured.empty());
+
+    ASSERT_NO_FATAL_FAILURE(MeasuredInTheVisitTheServiceOpened(*running, *measuring, person));
+    EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LostVisitStartTest,
+                         testing::Values(LostVisitStart{"gateway=504", false, false},
+                                         LostVisitStart{"hold", true, false},
+                                         LostVisitStart{"gateway=502", false, true},
+                                         LostVisitStart{"hold", true, true}),
+                         [](const testing::TestParamInfo<LostVisitStart>& info) {
+                             std::string name = std::string(info.param.fault) + (info.param.againOnItsWay ? "_again" : "") +
+                                                (info.param.restart ? "_restart" : "");
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+// The program ends while a hand-over's visit start is on its way to a busy
+// service, which opens the visit after that: the program is killed, or its
+// window is closed 5 s after the start went out. After the next start the
+// member is measured again: no second visit is opened before the service
+// could have opened the first (two answer time-outs after it went out), and
+// once it has, the test goes into it: one visit, one measurement.
+class EndedVisitStartTest : public VisitTest, public testing::WithParamInterface<bool> {};  // killed, or closed
+
+TEST_P(EndedVisitStartTest, TheNextStartOpensNoSecondVisit) {
+    now = ServiceLogin() + 30 * kMinute;
+    UseClock();
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    const int person = ImportedPerson(3).ID;
+    link.Disconnect();
+    manager.reset();  // the program that ends has the file to itself
+    Control("/control/visit?userid=3&created=1");
+    Fault("POST", "/mach-api/visits/", "hold", 1);
+    const platform::TDateTime sentAt = now;
+
+    if (GetParam()) {
+        killed::Child program([&](int) {
+            manager = OpenManager();
+            Program killedOne;
+            StartAgain(killedOne, std::chrono::seconds(30));
+            killedOne.link->MeasureInVisit(person, 3);
+            for (;;) killedOne.web->WaitForReport(std::chrono::milliseconds(100));
+        });
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(service.WaitForHeld(user, 1));  // the visit start is on its way
+        program.Kill();
+    } else {
+        manager = OpenManager();
+        Program closing;
+        ASSERT_NO_FATAL_FAILURE(StartAgain(closing, std::chrono::seconds(30)));
+        ASSERT_TRUE(closing.link->MeasureInVisit(person, 3));
+        ASSERT_TRUE(Serve(*closing.web, [&] { return service.HeldFrom(user) == 1; }));
+        now += 5.0 / 86400;
+        closing.link->Disconnect();  // the window closes
+        EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+    }
+
+    manager = OpenManager();  // the next start
+    now += 0.5 / 86400;
+    Program restarted;
+    ASSERT_NO_FATAL_FAILURE(StartAgain(restarted, std::chrono::seconds(30)));
+    ASSERT_TRUE(restarted.link->MeasureInVisit(person, 3));
+    ASSERT_TRUE(Serve(*restarted.web, [&] { return !messages.recorder->texts.empty(); }))
+        << testing::PrintToString(Wire());
+    auto& dates = DateTimeHelper::GetInstance();
+    const std::string until = platform::FormatDateTime("hh:nn:ss", dates.UtcToLocal(dates.LocalToUtc(sentAt) + 60.0 / 86400));
+    EXPECT_EQ(messages.recorder->texts[0], platform::FormatStr(platform::LoadStr(9666), {until}));
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(MeasuredInTheVisitTheServiceOpened(*restarted.web, *restarted.link, person));
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndedVisitStartTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "killed" : "closed"; });
 
 namespace {
 
