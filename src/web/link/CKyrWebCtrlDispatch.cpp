@@ -85,7 +85,9 @@ void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
     case START_VISIT:
         SetOnline(true);
         VisitStartEnded(request);
-        if (OnVisitStarted) OnVisitStarted(reply);
+        // As with the last visit: the answer for a member a later hand-over
+        // has replaced, readable or not, answers for no one.
+        if (OnVisitStarted && User && User->GetId() == VisitStartMember(request)) OnVisitStarted(reply);
         break;
     case GET_LAST_VISIT:
         SetOnline(true);

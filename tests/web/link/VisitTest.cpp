@@ -828,9 +828,9 @@ TEST_F(VisitTest, AVisitThatCannotBeOpenedIsToldAndOffersToMeasureWithoutIt) {
 }
 
 // The trainer has gone on to another member while the visit start of the
-// first waits for the service's answer, which is then lost, or comes: that
-// start answers for the later hand-over in no way, which is measured in its
-// own member's visit without a word about the first.
+// first waits for the service's answer, which is then lost, or comes, read or
+// unreadable: that start answers for the later hand-over in no way, which is
+// measured in its own member's visit without a word about the first.
 TEST_F(VisitTest, AVisitStartAnswersForNoOtherMembersHandOver) {
     web.SetAnswerTimeout(std::chrono::seconds(5));  // ample for the second hand-over to come first
     now = ServiceLogin() + 30 * kMinute;
@@ -839,7 +839,7 @@ TEST_F(VisitTest, AVisitStartAnswersForNoOtherMembersHandOver) {
     const struct {
         const char* fault;
         const char* gate;  // opened once the trainer went on: the start is answered
-    } cases[] = {{"hold", nullptr}, {"hold=later", "later"}};
+    } cases[] = {{"hold", nullptr}, {"hold=later", "later"}, {"hold=garbled:html", "garbled"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         now += 20.0 / 86400;  // past the hold of the case before

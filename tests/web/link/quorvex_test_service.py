@@ -61,6 +61,8 @@ Per account (the user name with its suffix), so tests side by side keep apart:
                                                  the test opens gate G, then answered
                                                  as usual; a slow service whose pace
                                                  the test sets, not the clock
+                                      hold=G:F   held so, then answered with fault F
+                                                 (html, empty, cut, status=N)
                                       lost=G     held on arrival (logged as "held") until
                                                  the test opens gate G, then closed
                                                  unanswered and never carried out (logged
@@ -476,8 +478,9 @@ class Handler(BaseHTTPRequestHandler):
             self.server.log({"event": "carried_out", "listener": self.server.name, "path": self.path})
         if fault and fault.startswith("hold="):
             self.server.log({"event": "held", "listener": self.server.name, "path": self.path, "user": user})
-            gate_of(user, fault[len("hold="):]).wait(GATE_LIMIT)
-            fault = query.get("body")
+            gate, _, then = fault[len("hold="):].partition(":")
+            gate_of(user, gate).wait(GATE_LIMIT)
+            fault = then or query.get("body")
         if fault and fault.startswith("lost="):
             self.server.log({"event": "held", "listener": self.server.name, "path": self.path, "user": user})
             gate_of(user, fault[len("lost="):]).wait(GATE_LIMIT)
