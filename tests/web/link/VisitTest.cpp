@@ -20,6 +20,9 @@ const platform::TDateTime kMinute = 1.0 / (24 * 60);
 class VisitTest : public LinkTest {
 protected:
     VisitTest() { link.SetHost(HostFor(link)); }
+    // The link's clocks and host read this test's members: what the worker
+    // still sends as the link ends must find them.
+    ~VisitTest() override { link.Disconnect(); }
 
     // The window's side of `measuring` (this test's link, or one made by a restart).
     WebLinkHost HostFor(CKyrQuorvexBrowserLink& measuring) {
