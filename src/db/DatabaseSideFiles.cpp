@@ -138,6 +138,19 @@ std::string DatabaseSideFiles::NotCreated(const std::string& path, int error) {
     return FormatStr(LoadStr(9887), {path, NoNewFile(folder, error), folder});
 }
 
+std::string DatabaseSideFiles::ShmUnopened(const std::string& shm, int error) {
+    struct stat st {};
+    if (::lstat(shm.c_str(), &st) == 0) return Unreadable(shm, error);
+    const std::string folder = FolderOf(shm);
+    if (error == EACCES || error == EPERM)
+        return FormatStr(LoadStr(9947), {shm, platform::FileErrorText(error), folder});
+    return FormatStr(LoadStr(9948), {shm, NoNewFile(folder, error), folder});
+}
+
+std::string DatabaseSideFiles::JournalNotWritable(const std::string& journal, int error) {
+    return FormatStr(LoadStr(9949), {journal, platform::FileErrorText(error)});
+}
+
 std::string DatabaseSideFiles::TemporaryNotCreated(const std::string& folder, int error) {
     return FormatStr(LoadStr(9946), {folder, NoNewFile(folder, error)});
 }

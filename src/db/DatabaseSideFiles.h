@@ -46,6 +46,17 @@ std::string Unopened(const std::string& database, int error);
 // the folder to be allowed to write in, when that is the reason.
 std::string NotCreated(const std::string& path, int error);
 
+// The "-shm" at `shm` of a database in WAL mode can be neither made nor
+// opened (`error` the system's reason for the first try): why, naming it;
+// the folder to be allowed to write in, when that is the reason. The file is
+// looked at only, never opened.
+std::string ShmUnopened(const std::string& shm, int error);
+
+// The journal at `journal`, which holds no cut-off save, is there and this
+// user may not write it (`error` the system's reason): why, naming it; it
+// may be removed.
+std::string JournalNotWritable(const std::string& journal, int error);
+
 // The database file at `database` was opened for reading only: why it cannot
 // be written, naming it.
 std::string ReadOnly(const std::string& database);

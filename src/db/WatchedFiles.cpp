@@ -170,9 +170,7 @@ int CheckReservedLock(sqlite3_file* file, int* out) { return RealMethods(file).x
 int FileControl(sqlite3_file* file, int op, void* arg) { return RealMethods(file).xFileControl(Real(file), op, arg); }
 int SectorSize(sqlite3_file* file) { return RealMethods(file).xSectorSize(Real(file)); }
 int DeviceCharacteristics(sqlite3_file* file) { return RealMethods(file).xDeviceCharacteristics(Real(file)); }
-int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
-    return RealMethods(file).xShmMap(Real(file), region, size, extend, out);
-}
+int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out);
 int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
     return RealMethods(file).xShmLock(Real(file), offset, n, flags);
 }
@@ -257,6 +255,9 @@ int OpenNotingTheFirstRefusal(const char* path, int flags, int mode) {
     return fd;
 }
 
+void WatchTheSystemsOpens() { firstRefusedOpen = {true, 0, {}}; }
+FirstRefusedOpen EndWatchingTheSystemsOpens() { return std::exchange(firstRefusedOpen, {}); }
+
 void NoteTheSystemsOpens() {
     systemOpen = reinterpret_cast<SystemOpenCall>(SystemFiles()->xGetSystemCall(SystemFiles(), "open"));
     SystemFiles()->xSetSystemCall(SystemFiles(), "open",
@@ -307,6 +308,21 @@ int RefuseRollback(const char* journal, const std::string& unwritable) {
     return SQLITE_CANTOPEN;
 }
 
+// A journal for a save that the system's layer could open for reading only
+// (another user's, left empty by a program in another journal mode): the
+// engine would write into it in vain and then delete it where the folder
+// lets it. It is closed and refused with the system's reason for the first
+// try, and stays as it is.
+bool IsNewJournal(int flags) { return (flags & SQLITE_OPEN_MAIN_JOURNAL) && (flags & SQLITE_OPEN_CREATE); }
+int RefuseJournalNotWritable(WatchedFile& journal, int error) {
+    journal.Real()->pMethods->xClose(journal.Real());
+    journal.Real()->pMethods = nullptr;
+    journal.Base.pMethods = nullptr;
+    Refuse(Refusal::Kind::Open, journal.Name,
+           DatabaseSideFiles::JournalNotWritable(journal.Name, error ? error : EACCES));
+    return SQLITE_CANTOPEN;
+}
+
 // Refused before the system's layer opens anything: a super-journal, and a
 // journal or WAL that is no regular file (a FIFO would keep the engine
 // waiting for a writer for good).
@@ -329,18 +345,31 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     if (hot && !DatabaseSideFiles::MayDeleteFrom(name))
         return RefuseRollback(name, std::filesystem::path(name).parent_path().string());
     int opened = 0;
-    firstRefusedOpen = {true, 0, {}};
+    WatchTheSystemsOpens();
     const int rc = SystemFiles()->xOpen(SystemFiles(), name, real, flags, &opened);
     const int error = errno;
-    const FirstRefusedOpen first = std::exchange(firstRefusedOpen, {});
+    const FirstRefusedOpen first = EndWatchingTheSystemsOpens();
     if (outFlags) *outFlags = opened;
     // A half-open file the system hands back is closed through us as well.
     if (real->pMethods) watched.Base.pMethods = MethodsFor(real->pMethods->iVersion);
     if (rc != SQLITE_OK) NoteUnopened(watched, flags, first.Error ? first.Error : error, first.Path);
     if (rc != SQLITE_OK || !name) return rc;
     if (hot && (opened & SQLITE_OPEN_READONLY)) RefuseRollback(name, name);  // the engine refuses it for that
+    if (IsNewJournal(flags) && (opened & SQLITE_OPEN_READONLY)) return RefuseJournalNotWritable(watched, first.Error);
     if (flags & SQLITE_OPEN_MAIN_DB) watched.Database = true, OpenDatabases::Add(name);
     if (flags & SQLITE_OPEN_MAIN_JOURNAL) watched.Journal = true, OpenJournals::Add(file), journalInPlay = name;
+    return rc;
+}
+
+// The engine makes the "-shm" of a database in WAL mode when it first maps
+// it, not through an open of ours; the system's layer tries it again for
+// reading only, so the first refusal is kept here as for an open.
+int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
+    WatchTheSystemsOpens();
+    const int rc = RealMethods(file).xShmMap(Real(file), region, size, extend, out);
+    const FirstRefusedOpen first = EndWatchingTheSystemsOpens();
+    if ((rc & 0xff) == SQLITE_CANTOPEN && first.Error)
+        Refuse(Refusal::Kind::Open, first.Path, DatabaseSideFiles::ShmUnopened(first.Path, first.Error));
     return rc;
 }
 

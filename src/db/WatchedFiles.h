@@ -7,10 +7,12 @@
 // and why), a journal or WAL that is no regular file (a FIFO would keep the
 // engine waiting for a writer for good) or that this user may not read, a
 // database file or a new journal that cannot be opened or made, a journal of
-// a cut-off save that this user may not play back, one of the engine's
-// temporary files that cannot be made or written, and a super-journal. A
-// file that cannot be made is told with the system's reason for the first
-// try, not the one that its retry for reading only left.
+// a cut-off save that this user may not play back, a journal there that
+// this user may only read (refused before the engine writes into it and
+// deletes it), the "-shm" of a database in WAL mode that cannot be made, one
+// of the engine's temporary files that cannot be made or written, and a
+// super-journal. A file that cannot be made is told with the system's reason
+// for the first try, not the one that its retry for reading only left.
 //
 // The program never attaches a second database, so it never writes a
 // super-journal: a journal that names one comes from elsewhere (a shared

@@ -3,8 +3,11 @@
 // database"), a journal of a cut-off save this user may not play back (the
 // same), a database in a folder that is not there ("unable to open database
 // file"), a new one in a folder that takes no file (told as not there), a
-// full temporary folder during a statement ("database or disk is full") and a
-// save after the open file was replaced on disk. Each now names the
+// full temporary folder during a statement ("database or disk is full"), a
+// save after the open file was replaced on disk, a database in WAL mode whose
+// "-shm" cannot be made ("unable to open database file") and a save beside an
+// empty journal of another user (told with the reason of the engine's retry
+// for reading only). Each now names the
 // file, what is wrong with it and what the user can do, and nothing on disk
 // changes. The cases of permissions run as another user in a child: root may
 // write every file.
@@ -35,6 +38,10 @@ namespace {
 
 void Mode(const fs::path& path, fs::perms perms) { fs::permissions(path, perms); }
 constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kEveryoneWrites = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                      fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+constexpr fs::perms kOwnerWrites = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                   fs::perms::others_read;
 constexpr fs::perms kFolderOfRoot = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec;
 
@@ -44,6 +51,46 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
         files[entry.path().filename().string()] = entry.is_regular_file() ? TempDir::Read(entry.path()) : "?";
     return files;
+}
+
+// The entries of `folder` that are not as in `before` (their bytes or their
+// being there), and the size of each; empty when all are.
+std::string ChangedIn(const fs::path& folder, const std::map<std::string, std::string>& before) {
+    std::map<std::string, std::string> after = Contents(folder);
+    std::string changed;
+    for (const auto& [name, bytes] : before)
+        if (after.count(name) == 0 || after[name] != bytes)
+            changed += name + " (" + std::to_string(bytes.size()) + " -> " +
+                       (after.count(name) ? std::to_string(after[name].size()) : "gone") + ") ";
+    for (const auto& [name, bytes] : after)
+        if (before.count(name) == 0) changed += name + " (new) ";
+    return changed;
+}
+
+// Leaves `folder`/`name` as a database in WAL mode whose writer was killed:
+// its persons only in the "-wal", and the "-shm" gone, as a copy of the
+// folder or a restart that clears shared memory leaves it. Every user may
+// write both files. False when no "-wal" was left.
+bool LeaveWalWithoutShm(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& key) {
+    const fs::path file = folder / name;
+    killed::Child child([&](int out) {
+        sqlite3* db = killed::Connect(file, key);
+        const bool ok = sqlite3_exec(db,
+                                     ("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                      "CREATE TABLE Persons (ID integer primary key, LastName text);" +
+                                      killed::InsertPersons(200))
+                                         .c_str(),
+                                     nullptr, nullptr, nullptr) == SQLITE_OK;
+        killed::Child::Report(out, ok ? 1 : 0);
+        pause();
+    });
+    std::int32_t ok = 0;
+    if (!child.Started() || !child.Next(ok) || !ok) return false;
+    child.Kill();
+    std::error_code ec;
+    fs::remove(file.string() + "-shm", ec);
+    for (const char* side : {"", "-wal"}) fs::permissions(file.string() + side, kEveryoneWrites, ec);
+    return fs::file_size(file.string() + "-wal", ec) > 0;
 }
 
 }  // namespace
@@ -345,5 +392,84 @@ TEST_F(EngineTextTest, ASaveAfterTheOpenFileWasReplacedOnDiskNamesTheFileAndChan
         EXPECT_EQ(messages.recorder->texts,
                   std::vector<std::string>{FormatStr(LoadStr(9201), {FormatStr(LoadStr(9888), {file})})});
         EXPECT_EQ(Contents(folder), before);
+    }
+}
+
+// A database in WAL mode left with its "-wal" by a crash and without its
+// "-shm", in a folder that takes no new file: one of root's, as another user;
+// a read-only bind mount; a file system with no free file entry (inode). The
+// engine makes the "-shm" at its first read, outside the open of any file,
+// and said only "unable to open database file". The message names the
+// "-shm", the system's reason for the first try and the folder; nothing
+// changes, plain or enciphered.
+TEST_F(EngineTextTest, AWalDatabaseWhoseShmCannotBeMadeNamesItAndTheSystemsReason) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    const struct {
+        const char* what;
+        const char* name;
+        std::vector<std::uint8_t> key;
+    } keys[] = {{"plain", "klar.s3db", {}}, {"standard key", "kyr.s3db", StandardKey()}};
+    bool left = true;
+    const FoldersTakingNoFile folders(dir.path(), [&](const fs::path& folder) {
+        for (const auto& k : keys) left = LeaveWalWithoutShm(folder, k.name, k.key) && left;
+    });
+    ASSERT_TRUE(left) << "no database was left with its -wal";
+    for (const auto& c : folders.Made)
+        for (const auto& k : keys) {
+            SCOPED_TRACE(std::string(c.What) + ", " + k.what);
+            const std::string file = (c.Folder / k.name).string();
+            const auto before = Contents(c.Folder);
+            const std::string said = InChild([&] {
+                if (c.AsNobody && !BecomeNobody()) return std::string("no other user");
+                return Open(file) ? std::string("opened") : error;
+            });
+            const int text = c.Reason == 9936 ? 9947 : 9948;
+            EXPECT_EQ(said, FormatStr(LoadStr(9603), {file, FormatStr(LoadStr(text), {file + "-shm", LoadStr(c.Reason),
+                                                                                     c.Folder.string()})}));
+            EXPECT_EQ(ChangedIn(c.Folder, before), "");
+        }
+    if (!folders.NotMade.empty()) GTEST_SKIP() << "cannot mount a file system here for: " << folders.NotMade;
+}
+
+// A save beside an empty or zeroed journal of another user (root's, mode
+// 644), which a program of root's in another journal mode leaves: the engine
+// opens it for reading only after the first try was refused, and the save
+// failed with "Systemfehler 9 (Bad file descriptor)", in a sticky folder
+// every time. The message names the journal and the first try's reason;
+// the files stay as they are, plain or enciphered.
+TEST_F(EngineTextTest, ASaveBesideAJournalOfAnotherUserNamesTheFirstReason) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    const struct {
+        const char* what;
+        std::string journal;
+        bool sticky;
+        std::vector<std::uint8_t> key;
+    } cases[] = {
+        {"empty, plain", "", false, {}},
+        {"empty, standard key", "", false, StandardKey()},
+        {"zeroed, plain, sticky folder", std::string(4096, '\0'), true, {}},
+        {"zeroed, standard key, sticky folder", std::string(4096, '\0'), true, StandardKey()},
+        {"empty, standard key, sticky folder", "", true, StandardKey()},
+        {"zeroed, plain", std::string(512, '\0'), false, {}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / ("fremd" + std::to_string(++number));
+        fs::create_directories(folder);
+        const std::string file = (folder / "kyr.s3db").string(), journal = killed::Journal(file);
+        auto db = killed::Exec(file, c.key, "CREATE TABLE Spare (x);") ? Open(file) : nullptr;
+        if (!db) {
+            ADD_FAILURE() << "not made: " << error;
+            continue;
+        }
+        { CKyrBDataManager manager(&browser, std::move(db)); }  // the program's tables
+        TempDir::Write(journal, c.journal);
+        Mode(journal, kOwnerWrites);
+        Mode(file, kEveryoneWrites);
+        Mode(folder, c.sticky ? fs::perms::all | fs::perms::sticky_bit : fs::perms::all);
+        const auto before = Contents(folder);
+        EXPECT_EQ(SaveAsNobody(file), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9949), {journal, LoadStr(9936)})}));
+        EXPECT_EQ(ChangedIn(folder, before), "");
     }
 }
