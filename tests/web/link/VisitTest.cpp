@@ -1146,6 +1146,19 @@ TEST_P(SecondHandOverTest, LeavesEachTestOnceInItsOwnVisit) {
         << testing::PrintToString(Wire());
     IdleOn(*running);
     EXPECT_EQ(Count(update), 1u) << "the first update waits: nothing of it went again";
+    if (!c.killed) {
+        // The trainer sends the first test with "Send to KYR Quorvex"
+        // meanwhile: it is told that the measurement waits, and nothing goes.
+        CKyrCompleteVavovuTest first = MakeTest(person);
+        first.Created = firstAt - 5 * kMinute;
+        CKyrCompleteVavovuTest* stored = manager->AddTest(first);
+        ASSERT_NE(stored, nullptr);
+        const std::size_t writes = Count(update) + CountStartingWith("POST ");
+        link.SendTestToWebService(stored);
+        EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{platform::LoadStr(9572)});
+        EXPECT_EQ(Count(update) + CountStartingWith("POST "), writes) << testing::PrintToString(Wire());
+        messages.recorder->texts.clear();
+    }
 
     if (c.gate) {
         Control(std::string("/control/release?gate=") + c.gate);
