@@ -1205,8 +1205,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SecondHandOverTest,
     testing::Values(SecondHandOver{"answered_504_never_carried_out", "status=504", nullptr, false, false, 30},
                     SecondHandOver{"answered_504_carried_out_later", "gateway=504", nullptr, true, false, 30},
-                    SecondHandOver{"no_answer_in_time_carried_out_later", "hold", nullptr, true, false, 1},
-                    SecondHandOver{"no_answer_in_time_never_carried_out", "lost=gone", "gone", false, false, 1},
+                    SecondHandOver{"no_answer_in_time_carried_out_later", "hold", nullptr, true, false, 5},
+                    SecondHandOver{"no_answer_in_time_never_carried_out", "lost=gone", "gone", false, false, 5},
                     SecondHandOver{"killed_on_its_way_carried_out_later", "hold", nullptr, true, true, 30},
                     SecondHandOver{"killed_on_its_way_never_carried_out", "lost=gone", "gone", false, true, 30}),
     [](const testing::TestParamInfo<SecondHandOver>& info) { return info.param.name; });
