@@ -61,6 +61,9 @@ void CKyrQuorvexBrowserLink::LastVisitReceived(const std::string& reply) {
     // belongs to another member.
     if (found && visit.GetUser() != member->GetId()) return;
     if (!found) return StartMemberVisit(*member);
+    // What this program has written to the visit and still waits to go
+    // counts as done: the service shows the visit as it was before.
+    Web->AddWaitingWrites(visit);
     member->SetCurrentVisit(&visit);
     WebVisit* current = member->GetCurrentVisit();
     if (current->GetLogout() != 0.0) return StartMemberVisit(*member);

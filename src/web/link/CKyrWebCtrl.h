@@ -218,6 +218,13 @@ public:
     // kept but not sent again in this session. A create is sent again only
     // after its visit was read and found without it.
     void ResendPending();
+    // The visit as the service will keep it once the writes of it that wait
+    // in the pending store (on their way, held, or not sent yet) have landed:
+    // an activity whose update waits is filled, and a visit whose end waits
+    // is ended. A hand-over decides on this, so that it neither fills an
+    // activity again (which would replace the waiting update and lose its
+    // test) nor measures in a visit already ended.
+    void AddWaitingWrites(WebVisit& visit) const;
     // How long the probe waits before it asks after the link went offline:
     // at once the first time, then longer each time the link falls back
     // before a write succeeded or the user asked for something, up to

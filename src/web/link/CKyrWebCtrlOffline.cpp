@@ -216,6 +216,29 @@ void CKyrWebCtrl::ResendPending() {
     }
 }
 
+// A body that cannot be read tells nothing about the visit.
+void CKyrWebCtrl::AddWaitingWrites(WebVisit& visit) const {
+    if (!DataManager || visit.GetId() <= 0) return;
+    for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) {
+        const std::string head = HeadOf(item.GetKey());
+        try {
+            if (head == kEndVisit && IdInBody(item.GetValue()) == visit.GetId()) {
+                WebVisit ended;
+                ended.FromJson(JSONNode::Parse(item.GetValue()));
+                if (ended.GetLogout() != 0.0) visit.SetLogoutInstant(ended.GetLogoutInstant());
+            } else if (head == kUpdateActivity) {
+                WebActivity updated;
+                updated.FromJson(JSONNode::Parse(item.GetValue()));
+                if (updated.GetVisit() != visit.GetId() || updated.GetId() <= 0) continue;
+                for (WebActivity& activity : visit.GetActivities())
+                    if (activity.GetId() == updated.GetId()) activity = updated;
+            }
+        } catch (const std::exception&) {
+            continue;
+        }
+    }
+}
+
 // Whether the end of the visit made at `madeBefore` must wait for a write of
 // the visit made before it: a create (its visit is read before it goes out
 // again, so an end queued now would overtake it), or an update that is not

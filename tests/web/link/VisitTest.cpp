@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <ctime>
 #include <thread>
 
@@ -139,6 +140,17 @@ protected:
         EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
         EXPECT_EQ(Count(end), 1u);
         EXPECT_EQ(BodyOf(end)["logout"], UtcText(now));
+    }
+
+    // The service's activities holding the test taken at `created`, by visit.
+    std::map<int, int> VisitsHolding(platform::TDateTime created, const std::vector<int>& visits) {
+        std::map<int, int> found;
+        for (int visit : visits) {
+            const nlohmann::json held = VisitOnService(visit);
+            for (const auto& activity : held["activities"])
+                if (activity["start_time"] == UtcText(created)) ++found[visit];
+        }
+        return found;
     }
 
     // In a waiter (the window's event loop while a send waits): handles the
@@ -1055,6 +1067,203 @@ TEST_P(EndedVisitStartTest, TheNextStartOpensNoSecondVisit) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndedVisitStartTest, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "killed" : "closed"; });
+
+// Member 5's open visit holds the measurement to do. The trainer measures
+// the member; the update that records the test does not come back (a
+// gateway's 504 at once, the service carrying it out later or never, or no
+// answer in time), and the end of the visit waits behind it; or the program
+// is killed while the update is on its way and starts again. The trainer
+// measures the member again meanwhile, and the service still shows the visit
+// open and its measurement to do. The first test goes into that activity as
+// it was made, the visit is ended after it, and the second test goes into a
+// new visit, ended too, as if the first update had landed: each test once
+// on the service, in its own visit.
+struct SecondHandOver {
+    const char* name;
+    const char* fault;   // on the first update
+    const char* gate;    // opened once the trainer measured again (none: Release)
+    bool carriedOut;     // the service carries the first update out at last
+    bool killed;         // the program is killed while the update is on its way
+    int timeout;         // seconds the link waits for an answer
+};
+
+void PrintTo(const SecondHandOver& c, std::ostream* os) { *os << c.name; }
+
+class SecondHandOverTest : public VisitTest, public testing::WithParamInterface<SecondHandOver> {
+protected:
+    static void IdleOn(CKyrWebCtrl& running) {
+        for (int i = 0; i < 6; ++i) running.WaitForReport(std::chrono::milliseconds(100));
+    }
+};
+
+TEST_P(SecondHandOverTest, LeavesEachTestOnceInItsOwnVisit) {
+    const SecondHandOver c = GetParam();
+    const std::chrono::seconds timeout(c.timeout);
+    web.SetAnswerTimeout(timeout);
+    now = ServiceLogin() + 30 * kMinute;
+    UseClock();
+    Control("/control/visit?userid=5&kept=1");  // the service shows what was carried out
+    Fault("PUT", "/mach-api/visits_activities/8051/", c.fault, 1);
+    const std::string update = "PUT mach-api/visits_activities/8051/", end = "PUT mach-api/visits/9005/";
+    const platform::TDateTime firstAt = now;
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    const int person = ImportedPerson(5).ID;
+
+    CKyrWebCtrl* running = &web;
+    CKyrQuorvexBrowserLink* measuring = &link;
+    Program restarted;
+    if (c.killed) {
+        link.Disconnect();
+        manager.reset();  // the program that is killed has the file to itself
+        killed::Child program([&](int) {
+            manager = OpenManager();
+            Program killedOne;
+            StartAgain(killedOne, timeout);
+            killedOne.link->MeasureInVisit(person, 5);
+            for (;;) killedOne.web->WaitForReport(std::chrono::milliseconds(100));
+        });
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(service.WaitForHeld(user, 1));  // the update is on its way
+        program.Kill();
+        manager = OpenManager();
+        now += 0.5 / 86400;
+        ASSERT_NO_FATAL_FAILURE(StartAgain(restarted, timeout));
+        running = restarted.web.get();
+        measuring = restarted.link.get();
+    } else {
+        ASSERT_TRUE(link.MeasureInVisit(person, 5));
+        ASSERT_TRUE(Serve(web, [&] { return Arrived(update) && AnswerLost(); })) << testing::PrintToString(Wire());
+        ASSERT_EQ(measured, std::vector<int>{person});
+        EXPECT_EQ(manager->NetworkSendCache.size(), 2u);  // the update, the end behind it
+        now += timeout.count() / 3.0 / 86400;             // the update is still held
+    }
+
+    // Measured again: the service shows the visit as it was before.
+    const platform::TDateTime secondAt = now;
+    const std::size_t visitsBefore = Count("POST mach-api/visits/");
+    ASSERT_TRUE(measuring->MeasureInVisit(person, 5));
+    ASSERT_TRUE(Serve(*running, [&] { return measured.size() == (c.killed ? 1u : 2u) && QueuedSent(*running); }))
+        << testing::PrintToString(Wire());
+    IdleOn(*running);
+    EXPECT_EQ(Count(update), 1u) << "the first update waits: nothing of it went again";
+    if (!c.killed) {
+        // The trainer sends the first test with "Send to KYR Quorvex"
+        // meanwhile: it is told that the measurement waits, and nothing goes.
+        CKyrCompleteVavovuTest first = MakeTest(person);
+        first.Created = firstAt - 5 * kMinute;
+        CKyrCompleteVavovuTest* stored = manager->AddTest(first);
+        ASSERT_NE(stored, nullptr);
+        const std::size_t writes = Count(update) + CountStartingWith("POST ");
+        link.SendTestToWebService(stored);
+        EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{platform::LoadStr(9572)});
+        EXPECT_EQ(Count(update) + CountStartingWith("POST "), writes) << testing::PrintToString(Wire());
+        messages.recorder->texts.clear();
+    }
+
+    if (c.gate) {
+        Control(std::string("/control/release?gate=") + c.gate);
+        ASSERT_TRUE(c.carriedOut || service.WaitForLost(user, 1));
+    } else {
+        Release();  // a gateway's or a busy service's request is carried out now
+    }
+    // Once the service could have carried out the first update, it is sent
+    // again as it was made, then the visit's end.
+    ASSERT_TRUE(Serve(*running, [&] {
+        now += 1.0 / 86400;
+        measuring->OnTriggerTimer();
+        return Arrived(end) && manager->NetworkSendCache.empty();
+    })) << testing::PrintToString(Wire());
+    IdleOn(*running);
+
+    const nlohmann::json last = WebCtrlTest::Control("/mach-api/visits/?userid=5&last=1", user);
+    ASSERT_EQ(last.size(), 1u);
+    const int second = last[0]["id"];
+    EXPECT_NE(second, 9005) << "no new visit for the second test";
+    std::vector<int> visits{9005};
+    if (second != 9005) visits.push_back(second);
+    EXPECT_EQ(Count("POST mach-api/visits/"), visitsBefore + 1);
+    EXPECT_EQ(VisitsHolding(firstAt - 5 * kMinute, visits), (std::map<int, int>{{9005, 1}}));
+    EXPECT_EQ(VisitsHolding(secondAt - 5 * kMinute, visits), (std::map<int, int>{{second, 1}}));
+    EXPECT_EQ(VisitOnService(9005)["activities"].size(), 1u);
+    EXPECT_EQ(VisitOnService(9005)["logout"], UtcText(firstAt));
+    EXPECT_EQ(Count(end), 1u);
+    const std::vector<std::string> wire = Wire();
+    const auto lastUpdate = std::find(wire.rbegin(), wire.rend(), update);
+    EXPECT_TRUE(lastUpdate != wire.rend() && std::find(wire.rbegin(), lastUpdate, end) != lastUpdate)
+        << "the visit ended before its measurement: " << testing::PrintToString(wire);
+    if (second != 9005) {
+        EXPECT_EQ(VisitOnService(second)["activities"].size(), 1u);
+        EXPECT_EQ(VisitOnService(second)["logout"], UtcText(secondAt));
+        EXPECT_EQ(Count("PUT mach-api/visits/" + std::to_string(second) + "/"), 1u);
+    }
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    EXPECT_TRUE(measuredWithoutVisit.empty());
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SecondHandOverTest,
+    testing::Values(SecondHandOver{"answered_504_never_carried_out", "status=504", nullptr, false, false, 30},
+                    SecondHandOver{"answered_504_carried_out_later", "gateway=504", nullptr, true, false, 30},
+                    SecondHandOver{"no_answer_in_time_carried_out_later", "hold", nullptr, true, false, 5},
+                    SecondHandOver{"no_answer_in_time_never_carried_out", "lost=gone", "gone", false, false, 5},
+                    SecondHandOver{"killed_on_its_way_carried_out_later", "hold", nullptr, true, true, 30},
+                    SecondHandOver{"killed_on_its_way_never_carried_out", "lost=gone", "gone", false, true, 30}),
+    [](const testing::TestParamInfo<SecondHandOver>& info) { return info.param.name; });
+
+// Member 5's open visit holds the measurement to do here and an activity
+// started on another machine. The trainer measures the member and keeps the
+// visit open ("Nein"); the update that records the test is answered 504 and
+// held. Measured again, the service still shows the measurement to do: the
+// second test goes beside the first as a new measurement of the visit, the
+// trainer is asked again, and "Ja" ends the visit once both are in it.
+TEST_F(VisitTest, ASecondTestInAVisitKeptOpenGoesBesideTheWaitingFirst) {
+    web.SetAnswerTimeout(std::chrono::seconds(30));
+    now = ServiceLogin() + 30 * kMinute;
+    UseClock();
+    Control("/control/visit?userid=5&kept=1&elsewhere=1");
+    Fault("PUT", "/mach-api/visits_activities/8051/", "status=504", 1);
+    const std::string update = "PUT mach-api/visits_activities/8051/", end = "PUT mach-api/visits/9005/";
+    const std::string create = "POST mach-api/visits_activities/";
+    const platform::TDateTime firstAt = now;
+    ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
+    const int person = ImportedPerson(5).ID;
+    messages.recorder->answers.push_back(platform::MbResult::No);
+    ASSERT_TRUE(link.MeasureInVisit(person, 5));
+    ASSERT_TRUE(Serve(web, [&] { return Arrived(update) && AnswerLost(); })) << testing::PrintToString(Wire());
+    EXPECT_EQ(manager->NetworkSendCache.size(), 1u);  // the update; the visit stays open
+
+    now += 10.0 / 86400;
+    const platform::TDateTime secondAt = now;
+    messages.recorder->answers.push_back(platform::MbResult::Yes);
+    ASSERT_TRUE(link.MeasureInVisit(person, 5));
+    ASSERT_TRUE(Serve(web, [&] { return measured.size() == 2 && QueuedSent(web); })) << testing::PrintToString(Wire());
+    Idle();
+    EXPECT_EQ(Count(update), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>(2, platform::LoadStr(9562)));
+
+    ASSERT_TRUE(Serve(web, [&] {
+        now += 1.0 / 86400;
+        link.OnTriggerTimer();
+        return Arrived(end) && manager->NetworkSendCache.empty();
+    })) << testing::PrintToString(Wire());
+    Idle();
+    EXPECT_EQ(VisitsHolding(firstAt - 5 * kMinute, {9005}), (std::map<int, int>{{9005, 1}}));
+    EXPECT_EQ(VisitsHolding(secondAt - 5 * kMinute, {9005}), (std::map<int, int>{{9005, 1}}));
+    const nlohmann::json visit = VisitOnService(9005);
+    ASSERT_EQ(visit["activities"].size(), 3u);
+    EXPECT_EQ(visit["activities"][0]["start_time"], UtcText(firstAt - 5 * kMinute));  // 8051, as first made
+    EXPECT_EQ(visit["logout"], UtcText(secondAt));
+    EXPECT_EQ(Count(end), 1u);
+    EXPECT_EQ(Count(create), 1u);
+    const std::vector<std::string> wire = Wire();
+    const auto at = [&](const std::string& line) { return std::find(wire.rbegin(), wire.rend(), line).base(); };
+    EXPECT_TRUE(at(end) > at(update) && at(end) > at(create)) << "ended before its measurements: "
+                                                              << testing::PrintToString(wire);
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+}
 
 namespace {
 

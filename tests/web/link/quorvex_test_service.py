@@ -46,6 +46,11 @@ Per account (the user name with its suffix), so tests side by side keep apart:
   GET /control/visit?userid=N&created=1
                                       member N's last visit is the one the account
                                       created last for it (once it made one)
+  GET /control/visit?userid=N&kept=1  as created=1, and until then the account's own
+                                      copy of member N's last visit (the updates of its
+                                      activities and its end as carried out); with
+                                      &elsewhere=1 that copy has an activity started on
+                                      another machine
   GET /control/fault?method=M&path=P&fault=F[&times=N][&when=K]
                                       the account's requests M P (the path without
                                       query; with K, only those whose query has
@@ -201,13 +206,15 @@ TRAININGS = {1: [programme(70, 1, "Kraft", True, [])],
 # Changes per account: {(user, member id): (height, updated)}, {user: garbled},
 # {(user, method, path): [fault, times left or None]}, {(user, visit id): visit},
 # {(user, member id): login of the last visit}, {(user, member id): id of the
-# visit the account created last for the member, None before the first}.
+# visit the account created last for the member, None before the first},
+# {(user, member id)} whose last visit before that is the account's own copy.
 HEIGHTS = {}
 GARBLED = set()
 FAULTS = {}
 VISITS = {}
 LOGINS = {}
 CREATED = {}
+KEPT = set()
 
 # --- request handling -----------------------------------------------------------
 
@@ -311,9 +318,15 @@ def control_account(path, query, user):
                 times = int(query["times"]) if "times" in query else None
                 FAULTS[(user, query["method"], query["path"])] = [query["fault"], times, query.get("when")]
     elif path == "/control/visit":
+        started = new_id() if "elsewhere" in query else None
         with LOG_LOCK:
-            if "created" in query:
+            if "created" in query or "kept" in query:
                 CREATED.setdefault((user, int(query["userid"])), None)
+                if "kept" in query:
+                    KEPT.add((user, int(query["userid"])))
+                if "elsewhere" in query:
+                    kept = account_visit(user, LAST_VISITS[int(query["userid"])]["id"])
+                    kept["activities"].append(visit_activity(started, kept["id"], 777, "S"))
             else:
                 LOGINS[(user, int(query["userid"]))] = query["login"]
     elif path == "/control/member":
@@ -352,6 +365,8 @@ def route(method, path, query, body, base, user=None):
         with LOG_LOCK:
             login = LOGINS.get((user, uid))
             created = CREATED.get((user, uid))
+            if visit and (user, uid) in KEPT:
+                visit = json.loads(json.dumps(account_visit(user, visit["id"])))
             if created is not None and (user, created) in VISITS:
                 visit, login = json.loads(json.dumps(VISITS[(user, created)])), None
         if visit and login:
