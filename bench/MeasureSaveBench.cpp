@@ -4,15 +4,17 @@
 // the dialog's 250 ms, whose wait is the same for any file), the test is stored
 // with its segments, resistances and phase angles, the person's weight updated
 // and the test added to the browser's list. On a file of 100,000 tests, and on
-// an empty file in the same run as the baseline. Prints the fastest of five
-// rounds beside the line's time on the wire at 9600 baud; the goal is under a
-// tenth of it.
+// an empty file in the same run as the baseline; on both again after another
+// program switched them to WAL mode, where each save also empties the WAL.
+// Prints the fastest of five rounds beside the line's time on the wire at 9600
+// baud; the goal is under a tenth of it.
 #include "../tests/devices/AnalyserSimulator.h"
 #include "BenchRegister.h"
 #include "NoMainCtrl.h"
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
+#include "db/Sql.h"
 #include "measure/CKyrTestCtrl.h"
 #include "model/DBTools.h"
 #include "model/Settings.h"
@@ -94,9 +96,11 @@ double MeasureOnce(CKyrBDataManager& data, CKyrBDBBrowserCtrl& browser, CKyrPers
     return Seconds(std::chrono::steady_clock::now() - lastByte);
 }
 
-// The fastest of the rounds on a file with `otherTests` tests of other persons.
-double Run(const std::filesystem::path& dir, int otherTests, const std::string& line) {
-    const std::string file = (dir / ("kyr-" + std::to_string(otherTests) + ".s3db")).string();
+// The fastest of the rounds on a file with `otherTests` tests of other persons,
+// in rollback or in WAL mode.
+double Run(const std::filesystem::path& dir, int otherTests, const std::string& line, bool wal) {
+    const std::string file =
+        (dir / ("kyr-" + std::to_string(otherTests) + (wal ? "-wal" : "") + ".s3db")).string();
     std::vector<std::uint8_t> key;
     Settings::GetInstance().GetDatabaseKey(key);
     {
@@ -104,6 +108,7 @@ double Run(const std::filesystem::path& dir, int otherTests, const std::string& 
         db.SetKey(key.data(), static_cast<int>(key.size()));
         if (!db.Open(file) || !db.IsReadable()) return -1;
         bench::FillRegister(db, 100, otherTests ? 10000 : 1, otherTests / 10000);
+        if (wal && !db::ExecSql(db.GetHandle(), "PRAGMA journal_mode = WAL;")) return -1;
     }
     auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
     database->SetKey(key.data(), static_cast<int>(key.size()));
@@ -152,10 +157,12 @@ int main(int argc, char** argv) {
 
     const std::string line = ResultLine();
     const double wire = static_cast<double>(line.size()) * 10 / kBaud;
-    const double empty = Run(dir, 0, line);
-    const double full = Run(dir, 100000, line);
+    const double empty = Run(dir, 0, line, false);
+    const double full = Run(dir, 100000, line, false);
+    const double emptyWal = Run(dir, 0, line, true);
+    const double fullWal = Run(dir, 100000, line, true);
     std::filesystem::remove_all(dir);
-    if (empty < 0 || full < 0) {
+    if (empty < 0 || full < 0 || emptyWal < 0 || fullWal < 0) {
         std::printf("a measurement did not complete\n");
         return 1;
     }
@@ -163,6 +170,10 @@ int main(int argc, char** argv) {
     std::printf("last byte to listed test, empty file:         %.1f ms\n", empty * 1000);
     std::printf("last byte to listed test, 100,000 tests:      %.1f ms  (%.2f of the empty file's)\n", full * 1000,
                 full / empty);
-    std::printf("share of the wire time: %.3f (goal: under 0.100)\n", full / wire);
+    std::printf("in WAL mode, empty file:                      %.1f ms  (%.2f of rollback mode's)\n", emptyWal * 1000,
+                emptyWal / empty);
+    std::printf("in WAL mode, 100,000 tests:                   %.1f ms  (%.2f of rollback mode's)\n", fullWal * 1000,
+                fullWal / full);
+    std::printf("share of the wire time: %.3f, in WAL mode %.3f (goal: under 0.100)\n", full / wire, fullWal / wire);
     return 0;
 }

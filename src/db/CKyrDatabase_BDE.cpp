@@ -89,6 +89,15 @@ std::optional<int> ReadJournalsPageOne(const std::string& path, const CKyrDataba
     return ReadHeader(image.Name(), 0, PageImageFile::FileSystem(), key, reason);
 }
 
+// After each commit in WAL mode (a file another program switched to it):
+// the WAL is emptied at once, without waiting for another program's reader.
+int WalCommitted(void*, sqlite3* handle, const char* database, int) {
+    sqlite3_busy_handler(handle, nullptr, nullptr);
+    const int rc = db::EmptyWal(handle, database);
+    sqlite3_busy_handler(handle, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
+    return rc;
+}
+
 }  // namespace
 
 bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
@@ -181,6 +190,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     }
     sqlite3_update_hook(Handle, &CKyrDatabase_BDE::DatabaseUpdateHook, nullptr);
     sqlite3_busy_handler(Handle, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
+    sqlite3_wal_hook(Handle, &WalCommitted, nullptr);
     IsUnchanged();
     return true;
 }

@@ -146,6 +146,23 @@ int Note(sqlite3_file* file, int rc) {
     return rc;
 }
 
+// The engine looks for a database file replaced on disk (moved away, or
+// another put at its path) only before it makes a rollback journal. In WAL
+// mode a save goes into "<name>-wal", which stays at the path beside
+// whatever file is now there, and the next open plays it into that file. So
+// a write transaction, which takes the WAL's writer lock, is refused once the
+// file at the path is another; the program's own emptying of the WAL after a
+// commit is not, since it writes only into the file the connection has open.
+thread_local bool emptyingWal = false;
+constexpr int kWalWriterLock = 0;
+bool TakesTheWalWriter(int offset, int flags) {
+    return offset == kWalWriterLock && flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) && !emptyingWal;
+}
+bool Replaced(sqlite3_file* file) {
+    int moved = 0;
+    return RealMethods(file).xFileControl(Real(file), SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+}
+
 int Close(sqlite3_file* file) {
     WatchedFile& watched = Watched(file);
     if (std::exchange(watched.Journal, false)) OpenJournals::Remove(file);
@@ -172,6 +189,7 @@ int SectorSize(sqlite3_file* file) { return RealMethods(file).xSectorSize(Real(f
 int DeviceCharacteristics(sqlite3_file* file) { return RealMethods(file).xDeviceCharacteristics(Real(file)); }
 int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out);
 int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
+    if (TakesTheWalWriter(offset, flags) && Replaced(file)) return SQLITE_READONLY_DBMOVED;
     return RealMethods(file).xShmLock(Real(file), offset, n, flags);
 }
 void ShmBarrier(sqlite3_file* file) { RealMethods(file).xShmBarrier(Real(file)); }
@@ -417,6 +435,15 @@ const char* WatchedFileSystem() {
         return std::string("multipleciphers-") + kFileSystem;
     }();
     return name.c_str();
+}
+
+int EmptyWal(sqlite3* handle, const char* database) {
+    emptyingWal = true;
+    sqlite3_wal_checkpoint_v2(handle, database, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    emptyingWal = false;
+    int moved = 0;
+    sqlite3_file_control(handle, database, SQLITE_FCNTL_HAS_MOVED, &moved);
+    return moved ? SQLITE_READONLY_DBMOVED : SQLITE_OK;
 }
 
 void BeginEngineCall() { refused.reset(); }

@@ -21,6 +21,8 @@
 // delete); such a journal is refused before anything of it is played back,
 // whatever file it names, and nothing but the side files of an open database
 // is ever deleted.
+#include <sqlite3.h>
+
 #include <optional>
 #include <string>
 
@@ -42,6 +44,16 @@ struct Refusal {
     std::string Path;  // the database file, its journal or its WAL; the temporary folder
     std::string Text;  // the user's message, naming the file at fault and why
 };
+
+// Empties the WAL of `database` on `handle` after a commit in WAL mode:
+// copies its pages into the file the connection has open and truncates it,
+// so that nothing of this connection waits beside the path, where another
+// file may be put at any moment and get it played into it at the next open.
+// SQLITE_READONLY_DBMOVED when the file at the path is no longer that file
+// (the commit went into it while it was being replaced): that save is not to
+// be told as done. The caller keeps other programs' readers from being
+// waited for; with one reading, the WAL is emptied at a later commit.
+int EmptyWal(sqlite3* handle, const char* database);
 
 // Begins a call into the engine on this thread: what the layer refused during
 // earlier calls no longer counts, so that no failure of this call is told with
