@@ -230,11 +230,9 @@ bool CKyrWebCtrl::IsHoldingWrites() {
 // file takes the row (it costs the file one refused row each time).
 bool CKyrWebCtrl::HeldWriteDue() {
     if (!DataManager) return false;
-    if (SteadyNow() - UnnotedAt >= kUnnotedRetry) {
-        const std::set<std::string> withheld = Unnoted;
-        for (const std::string& key : withheld)
+    if (SteadyNow() - UnnotedAt >= kUnnotedRetry)
+        for (const std::string& key : Unnoted)
             if (DataManager->NetworkSendCache.count(key) && ReadyToResend(key)) return true;
-    }
     std::vector<std::string> keys;
     for (const auto& [key, item] : DataManager->NetworkSendCache)
         if (!Resending.count(key) && !Refused.count(key) && DataManager->NetworkCache.count(HoldKey(key)))
