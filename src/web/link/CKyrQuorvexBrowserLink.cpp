@@ -39,7 +39,7 @@ void CKyrQuorvexBrowserLink::RegisterHandlers() {
     Web->SetOnUpdatedUsersDone([this] { UpdatedUsersImportDone(); });
     Web->SetOnLastVisit([this](const std::string& reply) { LastVisitReceived(reply); });
     Web->SetOnVisitStarted([this](const std::string& reply) { VisitStarted(reply); });
-    Web->SetOnVisitFailed([this](int member, const std::string& why) { VisitFailed(member, why); });
+    Web->SetOnVisitFailed([this](int member, const std::string& why, bool unread) { VisitFailed(member, why, unread); });
 }
 
 // The data manager goes soon after the browser: the controller, which lives

@@ -67,8 +67,9 @@ public:
     void StartMemberVisit(WebUser& member);
     void VisitStarted(const std::string& reply);
     // The visit of member `memberId` could not be opened, or its start's
-    // answer was lost: the hand-over of that member is told so.
-    void VisitFailed(int memberId, const std::string& why);
+    // answer was lost, or was more than the program reads (`unread`): the
+    // hand-over of that member is told so.
+    void VisitFailed(int memberId, const std::string& why, bool unread = false);
     void RecordTestInVisit(WebVisit* visit, CKyrCompleteVavovuTest* test) override;
     void CheckVisitEnd(WebVisit* visit) override;
     void SendTestToWebService(CKyrCompleteVavovuTest* test) override;
@@ -102,6 +103,7 @@ private:
     // Both lists of the import were read to their end.
     void ImportEnded();
     void MeasureWithVisit(WebVisit& visit);
+    void TellStartUnread(const std::string& why);
     // Ends the hand-over; the person it was for, -1 when none waited.
     int TakeHandOver();
     static std::string TimeOfDay(platform::TDateTime utc);

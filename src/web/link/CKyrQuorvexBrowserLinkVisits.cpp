@@ -120,11 +120,7 @@ void CKyrQuorvexBrowserLink::VisitStarted(const std::string& reply) {
     try {
         visit = Web->ParseVisit(reply);
     } catch (const std::exception& e) {
-        // Whether it was opened is not known; the service has answered, so
-        // the next hand-over's look at the member's last visit can tell.
-        TakeHandOver();
-        return platform::ShowMessage(
-            platform::FormatStr(LoadStr(9667), {platform::FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()})}));
+        return TellStartUnread(platform::FormatStr(LoadStr(9524), {"mach-api/visits/", e.what()}));
     }
     WebUser* member = Web->GetUser();
     if (!member || member->GetId() != HandOverMemberId || visit.GetUser() != HandOverMemberId) return;
@@ -132,14 +128,24 @@ void CKyrQuorvexBrowserLink::VisitStarted(const std::string& reply) {
     MeasureWithVisit(*member->GetCurrentVisit());
 }
 
+// The service answered the visit start, but the program cannot read the
+// answer: whether it opened the visit is not known. It has answered, so the
+// next hand-over's look at the member's last visit can tell; measuring
+// without the visit now could make a second one of it later.
+void CKyrQuorvexBrowserLink::TellStartUnread(const std::string& why) {
+    TakeHandOver();
+    platform::ShowMessage(platform::FormatStr(LoadStr(9667), {why}));
+}
+
 // The person of the hand-over is not left waiting without a word. A visit
 // that was not opened: the user may measure without it, and the test is kept
 // here to be sent later ("Send to KYR Quorvex"). A start whose answer was
 // lost: the service may still open the visit, so the user learns from when
-// a hand-over finds it. The failure of another member's hand-over, one the
-// trainer went on from, answers for none.
-void CKyrQuorvexBrowserLink::VisitFailed(int memberId, const std::string& why) {
+// a hand-over finds it; one answered unread as above. The failure of another
+// member's hand-over, one the trainer went on from, answers for none.
+void CKyrQuorvexBrowserLink::VisitFailed(int memberId, const std::string& why, bool unread) {
     if (HandOverPersonId == -1 || memberId != HandOverMemberId) return;
+    if (unread) return TellStartUnread(why);
     const int personId = TakeHandOver();
     platform::TDateTime until = 0;
     if (Web->VisitStartOf(memberId, &until) == CKyrWebCtrl::VisitStart::Held)

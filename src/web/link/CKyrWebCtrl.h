@@ -97,9 +97,10 @@ public:
     // not be read or pointed elsewhere. The import may then try again.
     void SetOnUsersFailed(Handler h) { OnUsersFailed = std::move(h); }
     // The last-visit or start-visit request of a hand-over failed: for which
-    // member, and why (as the user reads it). The measurement cannot start
-    // within the visit now.
-    using VisitFailedHandler = std::function<void(int member, const std::string& why)>;
+    // member, and why (as the user reads it); `unread` when the service
+    // answered a start with more than the program reads, so it may have
+    // opened the visit. The measurement cannot start within the visit now.
+    using VisitFailedHandler = std::function<void(int member, const std::string& why, bool unread)>;
     void SetOnVisitFailed(VisitFailedHandler h) { OnVisitFailed = std::move(h); }
     // The clock of visit times, giving the current instant in UTC (so a time
     // taken from it goes out as the instant it is, whatever summer time
@@ -237,7 +238,8 @@ public:
     // passed since it went out and one since the program stopped waiting for
     // it (kept in the database before it goes out, so a restart waits too,
     // also after a kill). Whether such a write still waits; whether one has
-    // waited long enough and is due (ResendPending sends it).
+    // waited long enough and is due (ResendPending sends it), or one withheld
+    // as the file could not keep its moment is to be tried again.
     bool IsHoldingWrites();
     bool HeldWriteDue();
 
@@ -277,6 +279,7 @@ private:
     std::string StorePending(const CKyrWebCommunicationMessage& request, std::string& why);
     void QueueWrite(const CKyrWebCommunicationMessage& write, bool heldBack = false);
     void WriteLeaving(const CKyrWebReport& report);
+    bool Withheld(const std::string& key);
     TestSend NotNoted(int text, const std::string& why, std::string& error) const;
     void PendingSent(const CKyrWebCommunicationMessage& request);
     void WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error);
@@ -344,6 +347,8 @@ private:
     std::set<std::string> Resending;  // pending keys whose resend is on its way
     std::set<std::string> Refused;    // pending keys the service refused as invalid (this session)
     std::set<std::string> Unnoted;    // pending keys withheld as their moment could not be kept (told once)
+    std::chrono::steady_clock::time_point UnnotedAt{};  // when one was last withheld
+    static constexpr std::chrono::seconds kUnnotedRetry{10};  // how often those are tried again
     std::multiset<int> VisitStarts;   // members whose visit start is queued or on its way
     int Setbacks = 0;                 // offline again since a write succeeded or the user acted
     int LastListId = 0;               // of the member lists asked for

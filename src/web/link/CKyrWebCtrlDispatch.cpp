@@ -116,7 +116,8 @@ void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
 }
 
 // A reply refused at the size limit is an unreadable reply, and the user is
-// told so; any other failure only moves the link offline.
+// told so (by the hand-over a visit start belongs to, or by the command the
+// user waits for); any other failure only moves the link offline.
 void CKyrWebCtrl::Failed(const CKyrWebCommunicationMessage& request, const std::string& error) {
     if (!request.GetPendingKey().empty()) Resending.erase(request.GetPendingKey());  // it stays in the store
     if (request.GetType() == GET_EQUIPMENT && EquipmentRequests > 0) --EquipmentRequests;
@@ -124,7 +125,8 @@ void CKyrWebCtrl::Failed(const CKyrWebCommunicationMessage& request, const std::
     // whether it is would only bring the same request again at once.
     if (request.GetOutcome() == WebOutcome::Refused && Online) Setbacks = std::max(Setbacks, 1);
     SetOnline(false);
-    if (request.GetOutcome() == WebOutcome::TooLarge) platform::ShowNotice(error);
+    const bool tooLarge = request.GetOutcome() == WebOutcome::TooLarge;
+    if (tooLarge && request.GetType() != START_VISIT && !request.IsToldByCaller()) platform::ShowNotice(error);
     NetworkCacheItem cached;
     switch (request.GetType()) {
     case GET_EQUIPMENT:
@@ -140,11 +142,11 @@ void CKyrWebCtrl::Failed(const CKyrWebCommunicationMessage& request, const std::
         ListEnded(request);
         break;
     case GET_LAST_VISIT:
-        if (OnVisitFailed) OnVisitFailed(MemberLookedUp(request.GetPath()), error);
+        if (OnVisitFailed) OnVisitFailed(MemberLookedUp(request.GetPath()), error, false);
         break;
     case START_VISIT:
         VisitStartEnded(request);
-        if (OnVisitFailed) OnVisitFailed(VisitStartMember(request), error);
+        if (OnVisitFailed) OnVisitFailed(VisitStartMember(request), error, tooLarge);
         break;
     default:
         if (IsWrite(request.GetType()) || request.GetType() == GET_VISIT) WriteFailed(request, error);
@@ -154,11 +156,14 @@ void CKyrWebCtrl::Failed(const CKyrWebCommunicationMessage& request, const std::
 
 // A hand-over's visit start is no longer on its way: answered, refused or
 // never sent, it is settled; when its answer was lost, the service may still
-// open the visit, and the start is held as any write in doubt.
+// open the visit, and the start is held as any write in doubt. One answered
+// with more than the program reads was answered: the service has done what
+// it did, and the next hand-over's look at the member's last visit finds a
+// visit it opened, so that look is not held back.
 void CKyrWebCtrl::VisitStartEnded(const CKyrWebCommunicationMessage& start) {
     const auto queued = VisitStarts.find(VisitStartMember(start));
     if (queued != VisitStarts.end()) VisitStarts.erase(queued);
-    if (AnswerLost(start))
+    if (start.GetOutcome() == WebOutcome::Unknown)
         HoldLostAnswer(WriteKey(start));
     else
         WriteSettled(WriteKey(start));

@@ -85,12 +85,12 @@ void KeepHold(CKyrBDataManager* data, const std::string& what, const Hold& hold)
 
 }  // namespace
 
-// An answer that did not come, or a gateway's 502 or 504 (it passed the
-// request on and gave up waiting): the service may have carried it out. A
-// refusal of the service was an answer, and an answer too large to read came
-// from a service that had carried the request out.
+// An answer that did not come, a gateway's 502 or 504 (it passed the request
+// on and gave up waiting), or one larger than the program reads (cut off
+// unread, it says nothing of what was done): the service may have carried it
+// out. A refusal of the service was an answer.
 bool CKyrWebCtrl::AnswerLost(const CKyrWebCommunicationMessage& request) {
-    return request.GetOutcome() == WebOutcome::Unknown;
+    return request.GetOutcome() == WebOutcome::Unknown || request.GetOutcome() == WebOutcome::TooLarge;
 }
 
 void CKyrWebCtrl::SetDataManager(CKyrBDataManager* dataManager) {
@@ -225,9 +225,14 @@ bool CKyrWebCtrl::IsHoldingWrites() {
 }
 
 // A held write is forgotten as soon as it is sent again, so one whose hold
-// entry is still there has not been looked at since.
+// entry is still there has not been looked at since. A write withheld as its
+// moment could not be kept is tried again every so often: it goes once the
+// file takes the row (it costs the file one refused row each time).
 bool CKyrWebCtrl::HeldWriteDue() {
     if (!DataManager) return false;
+    if (SteadyNow() - UnnotedAt >= kUnnotedRetry)
+        for (const std::string& key : Unnoted)
+            if (DataManager->NetworkSendCache.count(key) && ReadyToResend(key)) return true;
     std::vector<std::string> keys;
     for (const auto& [key, item] : DataManager->NetworkSendCache)
         if (!Resending.count(key) && !Refused.count(key) && DataManager->NetworkCache.count(HoldKey(key)))

@@ -124,9 +124,9 @@ void CKyrWebCtrl::QueueWrite(const CKyrWebCommunicationMessage& write, bool held
 
 // A queued write is about to leave: the moment is kept first, or it does not
 // go. A visit start then fails as one never sent; any other write stays in
-// the store (and what waits behind it with it) until the link is made anew,
-// and the user is told once why. One taken out of the store meanwhile is no
-// longer to go.
+// the store (and what waits behind it with it) and is tried again while the
+// link runs, and the user is told once why. One taken out of the store
+// meanwhile is no longer to go.
 void CKyrWebCtrl::WriteLeaving(const CKyrWebReport& report) {
     const CKyrWebCommunicationMessage& write = report.Request;
     const std::string key = WriteKey(write);
@@ -139,13 +139,21 @@ void CKyrWebCtrl::WriteLeaving(const CKyrWebReport& report) {
     if (report.Withheld) *report.Withheld = true;
     if (write.GetType() == START_VISIT) {  // never sent: the hand-over waiting for it is told so now
         VisitStartEnded(write);
-        if (OnVisitFailed) OnVisitFailed(VisitStartMember(write), FormatStr(LoadStr(9656), {why}));
+        if (OnVisitFailed) OnVisitFailed(VisitStartMember(write), FormatStr(LoadStr(9656), {why}), false);
         return;
     }
     Resending.erase(key);
     if (write.GetType() != END_VISIT) HoldEndsBack(VisitInBody(write.GetBody()));
-    if (!stored || !Unnoted.insert(key).second) return;
+    if (!stored || !Withheld(key)) return;
     platform::ShowNotice(FormatStr(LoadStr(9652), {DescribePendingWrite(key, write.GetBody()), why}));
+}
+
+// A pending write that did not go out as its moment could not be kept: the
+// link's timer tries it again (HeldWriteDue). False when the user was told
+// of it already.
+bool CKyrWebCtrl::Withheld(const std::string& key) {
+    UnnotedAt = SteadyNow();
+    return Unnoted.insert(key).second;
 }
 
 // A write (or the check before a create) that failed waits in the store; one

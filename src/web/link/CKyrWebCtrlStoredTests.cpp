@@ -141,7 +141,10 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActiv
         if (key.empty() && IsCreate(item)) key = item.GetKey();
     if (key.empty()) key = StorePending(create, why);
     if (key.empty()) return NotNoted(9654, why, error);
-    if (!WriteGoesOut(key, why)) return NotNoted(9655, why, error);  // it waits in the store
+    if (!WriteGoesOut(key, why)) {  // it waits in the store, tried again as the link's timer ticks
+        Withheld(key);
+        return NotNoted(9655, why, error);
+    }
     const std::string& held = key;  // the create's name while in doubt
     WebOutcome outcome = WebOutcome::NotSent;
     long status = 0;

@@ -370,6 +370,99 @@ TEST_F(KilledSendTest, AWriteTheDatabaseCannotNoteBeforeItGoesOutDoesNotGo) {
     }
 }
 
+// The database cannot note the moment a write goes out, so it is held back
+// (and what waits behind it: the end of its visit), and the program keeps
+// running online: a hand-over's new measurement, its update of the visit's
+// open measurement, its end of the visit, or the measurement of a stored test
+// sent on its own. While the file refuses the row nothing of it goes out and
+// the trainer is told once; once the file takes rows again it goes out by
+// itself as the link's timer ticks, without a reconnect or a restart: one
+// measurement in its visit, the visit ended.
+struct HeldBackWrite {
+    const char* name;
+    int member;           // handed over; 0: a stored test of member 3 sent on its own
+    const char* refused;  // the moments the file refuses
+    int text;
+    int visit;  // that holds the measurement (0: the one made for it)
+};
+
+void PrintTo(const HeldBackWrite& c, std::ostream* os) { *os << c.name; }
+
+class HeldBackWriteTest : public KilledSendTest, public testing::WithParamInterface<HeldBackWrite> {};
+
+TEST_P(HeldBackWriteTest, GoesOutByItselfOnceTheDatabaseTakesItsMoment) {
+    const HeldBackWrite c = GetParam();
+    now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+    {
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+    }
+    Control("/control/visit?userid=3&created=1");  // member 3's last visit: the one the link made last
+    const std::string reason = "database or disk is full";
+    const int test = c.member > 0 ? -1 : StoredTest(45);
+    now = c.member > 0 ? ServiceLogin() + 30 * kMinute : platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+    const std::string when = std::string(" WHEN NEW.Key LIKE '") + c.refused + "' BEGIN SELECT RAISE(ABORT, '" + reason + "'); END;";
+    ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON NetworkCache" + when +
+                            "CREATE TRIGGER refuse_update BEFORE UPDATE ON NetworkCache" + when));
+    const std::size_t posts = Count("POST mach-api/visits_activities/");
+    Program program(*this, *manager);
+    ASSERT_TRUE(program.Start());
+    if (c.member > 0) {
+        ASSERT_TRUE(program.Link.MeasureInVisit(program.PersonOf(c.member), c.member));
+        ASSERT_TRUE(Serve(program.Web, [&] { return !messages.recorder->texts.empty(); })) << testing::PrintToString(Wire());
+    } else {
+        program.Link.SendTestToWebService(TestById(*manager, test));
+    }
+    Idle(program);
+    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(messages.recorder->texts[0].substr(0, 30), platform::LoadStr(c.text).substr(0, 30));
+    EXPECT_NE(messages.recorder->texts[0].find(reason), std::string::npos) << messages.recorder->texts[0];
+    const int visit = c.visit > 0 ? c.visit : LastVisitOfMember3()[0]["id"].get<int>();
+    const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+    ASSERT_FALSE(manager->NetworkSendCache.empty());
+
+    // A minute of the link's timer with the file refusing: nothing more goes
+    // to the service but the look at a measurement's visit, and the trainer
+    // is not told again.
+    const std::size_t ends = Count(end);
+    const std::size_t measurements = Count("POST mach-api/visits_activities/");
+    const std::size_t updates = Count("PUT mach-api/visits_activities/8051/");
+    const platform::TDateTime due = now + 60 * kSecond;
+    ASSERT_TRUE(Tick(program, [&] { return now >= due; }));
+    Idle(program);
+    EXPECT_EQ(Count(end), ends) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), measurements);
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), updates);
+    EXPECT_FALSE(manager->NetworkSendCache.empty());
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+
+    // The file takes rows again: the program, still running and online, sends
+    // it as its timer ticks.
+    ASSERT_TRUE(Peer().Exec("DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;"));
+    ASSERT_TRUE(Tick(program, [&] { return manager->NetworkSendCache.empty() && (c.member == 0 || Count(end) > ends); }))
+        << testing::PrintToString(Wire());
+    Idle(program);
+    EXPECT_TRUE(program.Web.IsOnline());
+    const nlohmann::json kept = VisitOnService(visit);
+    ASSERT_EQ(kept["activities"].size(), 1u) << kept.dump();
+    EXPECT_EQ(kept["activities"][0]["status"], "F");
+    EXPECT_FALSE(kept["logout"].is_null());
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), posts + (c.visit == 9005 ? 0 : 1)) << testing::PrintToString(Wire());
+    if (c.member > 0) {
+        EXPECT_EQ(Count(end), 1u);
+    }
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, HeldBackWriteTest,
+    testing::Values(HeldBackWrite{"new_measurement", 1, "lost_answer:create_visit_activity:%", 9652, 9001},
+                    HeldBackWrite{"measurement_update", 5, "lost_answer:update_visit_activity:%", 9652, 9005},
+                    HeldBackWrite{"visit_end", 3, "lost_answer:end_visit:%", 9652, 0},
+                    HeldBackWrite{"stored_tests_measurement", 0, "lost_answer:create_visit_activity:%", 9655, 0}),
+    [](const testing::TestParamInfo<HeldBackWrite>& info) { return std::string(info.param.name); });
+
 // The database refuses the moment a stored test's measurement goes out, and
 // the program is killed right after the send while the service is busy: the
 // create did not go out unnoted (a next start would have looked at once,

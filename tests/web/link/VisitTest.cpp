@@ -931,6 +931,114 @@ TEST_F(VisitTest, AnUnreadableAnswerToAVisitStartIsNotToldAsAVisitNotOpened) {
     EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
 }
 
+// The service opens the visit but answers its start with more than the
+// program reads: that says nothing about whether the visit was opened. The
+// trainer is not told it was not opened nor offered to measure without it
+// (which "Ja" would make a second visit of, sent later on its own); the next
+// hand-over looks first and measures in the visit the service opened: one
+// visit, one measurement, ended after it.
+TEST_F(VisitTest, AVisitStartAnsweredWithMoreThanTheProgramReadsOpensNoSecondVisit) {
+    Control("/control/visit?userid=3&created=1");  // member 3's last visit: the one the link made, once made
+    Fault("POST", "/mach-api/visits/", "huge", 1);
+    messages.recorder->answers.push_back(platform::MbResult::Yes);  // were it asked to measure without the visit
+    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
+    ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
+    Idle();
+    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    const std::string& told = messages.recorder->texts[0];
+    EXPECT_TRUE(told.starts_with(Head(9667))) << told;
+    EXPECT_NE(told.find(platform::FormatStr(platform::LoadStr(9529), {"32"})), std::string::npos) << told;
+    EXPECT_TRUE(measuredWithoutVisit.empty());
+    EXPECT_TRUE(measured.empty());
+    ASSERT_EQ(LastVisitOfMember3().size(), 1u);  // the service opened it
+
+    ASSERT_NO_FATAL_FAILURE(MeasuredInTheVisitTheServiceOpened(web, link, ImportedPerson(3).ID));
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+}
+
+// A write the service carries out but answers with more than the program
+// reads: a hand-over's new measurement, its update of the visit's open
+// measurement, its end of the visit, or the measurement of a stored test sent
+// on its own. It may have been done: it is neither looked for nor sent again
+// before the service could have carried it out (two answer time-outs), and
+// the user is not told it was not done. Then it is looked for or sent as any
+// write in doubt: one measurement in its visit, the visit ended.
+struct TooLargeWrite {
+    const char* name;
+    int member;  // handed over; 0: a stored test of member 3 sent on its own
+    const char* method;
+    const char* path;  // answered with too much
+    int visit;         // that holds the measurement (0: the one the send made)
+};
+
+void PrintTo(const TooLargeWrite& c, std::ostream* os) { *os << c.name; }
+
+class TooLargeWriteTest : public VisitTest, public testing::WithParamInterface<TooLargeWrite> {
+protected:
+    // The link's clock ticks on a second at a time until `done`.
+    bool Tick(const std::function<bool()>& done) {
+        return Serve(web, [&] {
+            if (done()) return true;
+            now += 1.0 / 86400;
+            link.OnTriggerTimer();
+            return done();
+        });
+    }
+};
+
+TEST_P(TooLargeWriteTest, IsTakenAsMaybeDone) {
+    const TooLargeWrite c = GetParam();
+    const std::string line = std::string(c.method) + " " + std::string(c.path).substr(1);
+    const std::string tooLarge = platform::FormatStr(platform::LoadStr(9529), {"32"});
+    int visit = c.visit;
+    if (c.member > 0) {
+        Fault(c.method, c.path, "huge", 1);
+        ASSERT_NO_FATAL_FAILURE(HandOver(c.member, 30 * kMinute));
+        ASSERT_TRUE(Serve(web, [&] { return Arrived(line); }));
+        ASSERT_TRUE(QueuedSent(web));  // its answer is handled
+        ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(ConnectToSendStoredTests(std::chrono::seconds(30)));
+        CKyrCompleteVavovuTest* stored = StoredTest(3, 45);
+        ASSERT_NE(stored, nullptr);
+        Fault(c.method, c.path, "huge", 1);
+        link.SendTestToWebService(stored);
+        ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+        EXPECT_TRUE(messages.recorder->texts[0].starts_with(Head(9574))) << messages.recorder->texts[0];
+        visit = LastVisitOfMember3()[0]["id"];
+    }
+    EXPECT_NE(messages.recorder->texts[0].find(tooLarge), std::string::npos) << messages.recorder->texts[0];
+    const std::string look = "GET mach-api/visits/" + std::to_string(visit) + "/";
+    const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+
+    const platform::TDateTime due = now + 59.0 / 86400;
+    ASSERT_TRUE(Tick([&] { return now >= due; }));
+    ASSERT_TRUE(QueuedSent(web));
+    EXPECT_EQ(Count(line), 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count(look), 0u) << testing::PrintToString(Wire());
+
+    const bool handedOver = c.member > 0;  // a stored test's visit goes out ended
+    ASSERT_TRUE(Tick([&] { return manager->NetworkSendCache.empty() && (!handedOver || Arrived(end)); }))
+        << testing::PrintToString(Wire());
+    Idle();
+    const nlohmann::json kept = VisitOnService(visit);
+    ASSERT_EQ(kept["activities"].size(), 1u) << kept.dump();
+    EXPECT_EQ(kept["activities"][0]["status"], "F");
+    EXPECT_EQ(kept["activities"][0]["comments"], "nach dem Training");
+    EXPECT_FALSE(kept["logout"].is_null());
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), c.visit == 9005 ? 0u : 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("POST mach-api/visits/"), handedOver ? 0u : 1u);
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, TooLargeWriteTest,
+                         testing::Values(TooLargeWrite{"new_measurement", 1, "POST", "/mach-api/visits_activities/", 9001},
+                                         TooLargeWrite{"measurement_update", 5, "PUT", "/mach-api/visits_activities/8051/", 9005},
+                                         TooLargeWrite{"visit_end", 5, "PUT", "/mach-api/visits/9005/", 9005},
+                                         TooLargeWrite{"stored_tests_measurement", 0, "POST", "/mach-api/visits_activities/", 0}),
+                         [](const testing::TestParamInfo<TooLargeWrite>& info) { return std::string(info.param.name); });
+
 // A hand-over's visit start whose answer is lost: a gateway answers 502 or
 // 504 at once and the service opens the visit later, or the service opens it
 // only after the link gave up waiting, while the trainer has measured the

@@ -80,6 +80,9 @@ Per account (the user name with its suffix), so tests side by side keep apart:
                                       html, empty  status 200 with that body
                                       cut        status 200, the body cut short
                                       endless    status 200, a body that never ends
+                                      huge       carried out, then answered as usual but
+                                                 with 40 MB of blanks after the record,
+                                                 more than the link reads (streamed)
   GET /control/fault?clear=1          the account's faults end
   GET /control/release                the account's held requests (hold) are carried out
   GET /control/release?gate=G         opens the account's gate G (also before a
@@ -533,6 +536,8 @@ class Handler(BaseHTTPRequestHandler):
             self.server.log({"event": "carried_out", "listener": self.server.name, "path": self.path})
             pause(float(fault[len("late="):]))
         payload = b"<html>Bad gateway</html>" if value is None else json.dumps(value).encode("utf-8")
+        if fault == "huge":
+            return self.send_huge(status, payload)
         self.send(status, payload)
 
     def pass_on_late(self, method, url, query, body, user, status):
@@ -579,6 +584,27 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(chunk)
                 sent += len(chunk)
                 chunk = b" " * (1 << 20)
+        except OSError:
+            pass
+        self.server.log({"event": "hung_up", "listener": self.server.name, "path": self.path, "sent": sent})
+        self.close_connection = True
+
+    def send_huge(self, status, payload):
+        """The answer `payload` with 40 MB of blanks after it (still JSON),
+        written a megabyte at a time until the client hangs up."""
+        padding = 40 << 20
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(payload) + padding))
+        self.server.log({"event": "done", "listener": self.server.name, "path": self.path, "status": status})
+        self.end_headers()
+        sent = 0
+        try:
+            self.wfile.write(payload)
+            chunk = b" " * (1 << 20)
+            while sent < padding:
+                self.wfile.write(chunk)
+                sent += len(chunk)
         except OSError:
             pass
         self.server.log({"event": "hung_up", "listener": self.server.name, "path": self.path, "sent": sent})
