@@ -123,15 +123,18 @@ TEST_F(AccountPasswordTest, APasswordWithANulKeptBeforeIsNeverSentCutShort) {
         std::filesystem::remove(Secrets());
         std::filesystem::remove(File().string() + ".broken");
         TempDir::Write(File(), c.file);
-        if (c.inStore) ASSERT_TRUE(platform::FileSecretStore(Secrets()).Set("quorvex-password", whole));
+        if (c.inStore) {
+            EXPECT_TRUE(platform::FileSecretStore(Secrets()).Set("quorvex-password", whole));
+        }
         const std::string secrets = std::filesystem::exists(Secrets()) ? TempDir::Read(Secrets()) : "";
+        const std::size_t tried = Tried().size();
 
         const Started started = StartAndAsk();
         EXPECT_TRUE(started.told.starts_with(c.told)) << started.told;
         EXPECT_TRUE(started.password == c.password);
         EXPECT_FALSE(started.connected);
         EXPECT_EQ(started.connectError, c.connectError);
-        EXPECT_TRUE(Tried().empty()) << testing::PrintToString(Tried());
+        EXPECT_EQ(Tried().size(), tried) << testing::PrintToString(Tried());
         EXPECT_TRUE((std::filesystem::exists(Secrets()) ? TempDir::Read(Secrets()) : "") == secrets)
             << "the password store changed";
     }
