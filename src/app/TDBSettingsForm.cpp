@@ -474,7 +474,7 @@ void TDBSettingsForm::BitBtn1Click() {
     // A path the settings file cannot hold would come back as another path,
     // any other text with "?" in place of what it could not hold.
     if (!StorablePath(backupDestinationEdit->text(), backupDestinationEdit) ||
-        !StorablePath(SelectedText(LogoComboBox), LogoComboBox) || !TextsStorable())
+        !StorablePath(SelectedText(LogoComboBox), LogoComboBox) || !TextsStorable() || !PasswordSendable())
         return;
     // The fields go into a copy of the settings, which the program's take
     // only once it is saved: a refused save, and "Abbrechen" after it, leave
@@ -564,6 +564,16 @@ bool TDBSettingsForm::TextsStorable() {
         return false;
     }
     return true;
+}
+
+// False, with the reason shown and the field in sight, when the password
+// holds a NUL: the web link could send only the part before it, and the
+// password kept would not be the one the service is asked with.
+bool TDBSettingsForm::PasswordSendable() {
+    if (!QuorvexPasswordEdit->text().contains(QChar(0))) return true;
+    ShowField(QuorvexPasswordEdit);
+    platform::MessageBox(LoadStr(9036), "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Error);
+    return false;
 }
 
 // Brings the page that holds `field` into sight and gives it the focus;

@@ -106,6 +106,7 @@ private:
     QLineEdit* TypedText(QLineEdit* field, const QString& label);
     void TakeTextsAsShown();
     bool TextsStorable();
+    bool PasswordSendable();
     int ShowField(QWidget* field);
     void Rekey(const std::uint8_t* bytes, int length);
     enum class Encryption { None, Standard, Own };

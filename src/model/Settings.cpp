@@ -233,6 +233,9 @@ void Settings::LoadPassword(IniFile& ini) {
         if (!stored) unread = secrets_->LastError();
     }
     loadedPassword_ = QuorvexPassword = stored.value_or(inFile);
+    // Kept as it is (the store changes only when the user types a new one),
+    // but the web link never sends it cut at its NUL.
+    if (QuorvexPassword.find('\0') != std::string::npos) Note(platform::LoadStr(9037));
     if (!unread.empty()) {
         // A clear copy serves meanwhile and stays in the file, the user's only
         // copy as far as this session can tell; the store may hold a newer one,
@@ -400,6 +403,12 @@ void Settings::WriteKeys(IniFile& ini) const {
 bool Settings::Save() {
     error_.clear();
     if (!PathsStorable()) return false;
+    // A new password is kept only as the web link can send it: libcurl
+    // would send it cut at a NUL.
+    if (QuorvexPassword != loadedPassword_ && QuorvexPassword.find('\0') != std::string::npos) {
+        error_ = platform::LoadStr(9036);
+        return false;
+    }
     IniFile ini(file_);
     if (!LoadForWriting(ini)) return false;
     WriteKeys(ini);

@@ -39,8 +39,9 @@ public:
     // password removed leaves the store only once the written file holds no
     // clear copy either, so no start takes that copy up again. While the
     // store could not be read at the start, only a password typed since goes
-    // there. A file that would grow beyond what Load reads is not written,
-    // and said.
+    // there. A new password holding a NUL is refused (the web link could
+    // send only the part before it). A file that would grow beyond what Load
+    // reads is not written, and said.
     bool Save();
     // After Load: why the file could not be used as it was; after Save: why
     // it was not written, or what was left out.

@@ -1,6 +1,7 @@
 // The settings dialog offscreen: every page round-trips through "settings.ini";
 // Cancel changes nothing; bad input is refused.
 #include "AppTestSupport.h"
+#include "PasteText.h"
 #include "app/SettingsSaving.h"
 #include "app/TDBSettingsForm.h"
 #include "app/TFKyrSelectDirectoryForm.h"
@@ -49,17 +50,6 @@ void Type(QWidget* field, const QString& text) {
         if (ch.unicode() < 0x80) QTest::keyClick(field, char(ch.unicode()));
         else QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
-}
-
-// Pastes `text` over a field's text through the clipboard and Ctrl+V, as a
-// trainer pastes a text copied elsewhere; every byte of it reaches the field.
-void Paste(QLineEdit* field, const std::string& text) {
-    const QString pasted = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    field->setFocus();
-    field->selectAll();
-    QGuiApplication::clipboard()->setText(pasted);
-    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(field->text(), pasted) << "the pasted text reached the field";
 }
 
 // `text` with the first place of each `from` changed to its `to`.

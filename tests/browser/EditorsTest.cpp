@@ -8,6 +8,7 @@
 #include "platform/StringTable.h"
 #include "support/CursorClick.h"
 #include "support/RecordingMessageBox.h"
+#include "support/StateWait.h"
 #include "widgets/DateField.h"
 
 #include <QCalendarWidget>
@@ -605,7 +606,7 @@ TEST(PersonEditor, APastedOrDroppedDateArrivesAsMeantOrIsRefused) {
             for (int i = 0; i < 2; ++i) QTest::keyClick(edit, Qt::Key_Right, Qt::ShiftModifier);
         Enter(edit, c.entry, c.position, QString::fromLatin1(c.text));
         if (c.refusedAtOnce) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !box.recorder->texts.empty(); }, 10000));
+            ASSERT_TRUE(WaitUntil([&] { return !box.recorder->texts.empty(); }));
             EXPECT_EQ(box.recorder->texts,
                       std::vector<std::string>{platform::FormatStr(
                           platform::LoadStr(9630), {QString::fromLatin1(c.text).simplified().toStdString()})});

@@ -148,6 +148,14 @@ bool CKyrHTTP::Open() {
     OpenError.clear();
     Aborted = false;
 
+    // libcurl takes the account as C strings: a NUL would end it there, and
+    // the service would be asked with a shorter password or name than the
+    // one kept. Such an account is never sent.
+    if (Password.find('\0') != std::string::npos || User.find('\0') != std::string::npos) {
+        OpenError = LoadStr(Password.find('\0') != std::string::npos ? 9038 : 9039);
+        return false;
+    }
+
     // The host goes into every address through curl's URL interface, which
     // refuses anything that is not a host name (a scheme, a path, a user part).
     Url probe(curl_url());

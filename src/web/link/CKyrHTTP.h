@@ -38,8 +38,10 @@ public:
     void SetStallTimeout(std::chrono::milliseconds timeout) { StallTimeout = timeout; }
 
     // Makes the handle for the configured host; false when the host name is not
-    // a valid one (a later request then reports why). Ends an Abort.
+    // a valid one or the account holds a NUL (a later request then reports
+    // why, as does GetOpenError). Ends an Abort.
     bool Open();
+    const std::string& GetOpenError() const { return OpenError; }
 
     // Any thread: ends the request in progress at once, and fails every later
     // one at once, until Open is called again. For shutting the link down

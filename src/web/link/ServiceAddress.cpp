@@ -86,6 +86,6 @@ bool SetUpServiceClient(CKyrHTTP& http, const std::string& text, const std::stri
     http.SetPassword(password);
     http.SetCAFile(caFile);
     if (http.Open()) return true;
-    error = FormatStr(LoadStr(9500), {address.Host});  // the one thing Open refuses
+    error = http.GetOpenError();
     return false;
 }

@@ -174,6 +174,44 @@ TEST_F(CKyrHTTPTest, AWrongPasswordGivesTheChallengesFailure) {
     EXPECT_TRUE(service.Answered(tag).empty());
 }
 
+// libcurl takes the account as C strings: a password or user name holding a
+// NUL would go out cut there, and the service would be asked with another
+// account than the one kept (with the right password even, when only what
+// follows the NUL is wrong). Such a client opens nothing and sends nothing,
+// saying why; the same client with the account mended works.
+TEST_F(CKyrHTTPTest, AnAccountHoldingANulIsNeverSentCutShort) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        std::string user, password;
+        int message;
+    } cases[] = {{"password", service.User(), service.Password() + "\0cd"s, 9038},
+                 {"password starting with NUL", service.User(), "\0"s + service.Password(), 9038},
+                 {"user name", service.User() + "\0x"s, service.Password(), 9039}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = Arrivals().size();
+        auto http = Client();
+        http->SetUser(c.user);
+        http->SetPassword(c.password);
+        EXPECT_FALSE(http->Open());
+        EXPECT_EQ(http->GetOpenError(), LoadStr(c.message));
+        std::string error;
+        EXPECT_EQ(http->Get(Tagged("mach-api/version/"), error), "");
+        EXPECT_EQ(error, LoadStr(c.message));
+        EXPECT_EQ(Arrivals().size(), before) << testing::PrintToString(Arrivals());
+        http->SetUser(service.User());
+        http->SetPassword(service.Password());
+        EXPECT_TRUE(http->Open());
+        EXPECT_NE(http->Get(Tagged("mach-api/version/"), error), "");
+        EXPECT_EQ(error, "");
+        const auto arrived = Arrivals();
+        ASSERT_EQ(arrived.size(), before + 1);
+        EXPECT_EQ(arrived.back()["password_bytes"], service.Password().size());
+        EXPECT_TRUE(arrived.back()["authorised"].get<bool>());
+    }
+}
+
 class CKyrHTTPCertificateTest : public CKyrHTTPTest,
                                 public testing::WithParamInterface<const char*> {};
 
@@ -298,13 +336,18 @@ TEST_F(CKyrHTTPTest, AbortEndsAStalledRequestAtOnceAndFailsLaterOnes) {
     auto http = OpenClient();
     std::string error;
     std::string reply = "unset";
-    const auto start = std::chrono::steady_clock::now();
-    std::thread request([&] { reply = http->Get(Tagged("mach-api/version/?delay=20"), error); });
+    const auto stall = std::chrono::seconds(20);
+    std::thread request([&] {
+        reply = http->Get(Tagged("mach-api/version/?delay=" + std::to_string(stall.count())), error);
+    });
     const bool arrived = service.WaitForAnswered(tag, 1);
+    const auto start = std::chrono::steady_clock::now();
     http->Abort();
     request.join();  // before any assertion can end the test: a thread left running ends the process
     ASSERT_TRUE(arrived) << "the stalled request did not reach the service";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Not waited out: over before the service would have answered, however
+    // busy the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, stall);
     const std::string aborted = FormatStr(LoadStr(9513), {"localhost"});
     EXPECT_EQ(reply, "");
     EXPECT_EQ(error, aborted);

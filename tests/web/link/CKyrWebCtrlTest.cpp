@@ -268,14 +268,16 @@ TEST_F(WebCtrlTest, OnlineStateFollowsTheReplies) {
     web->Enqueue({GET_VERSION, "GET", "mach-api/version/?status=503", ""});
     web->Enqueue({GET_LAST_VISIT, "GET", "mach-api/visits/?status=500", ""});
     web->Enqueue({CREATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", "{}"});
-    ASSERT_TRUE(Serve(*web, [&] { return Wire().size() == 3; }));
-    Serve(*web, [&] { return !web->WaitForReport(std::chrono::milliseconds(300)); });
+    // The worker sends a request only once the report before it was handled:
+    // a fourth failure reaching the service says the write's report was.
+    web->Enqueue({GET_VERSION, "GET", "mach-api/version/?status=503", ""});
+    ASSERT_TRUE(Serve(*web, [&] { return Wire().size() == 4; }));
     EXPECT_FALSE(web->IsOnline());
     web->RequestVersion();
     web->RequestVersion();
-    ASSERT_TRUE(Serve(*web, [&] { return Wire().size() == 5; }));
-    Serve(*web, [&] { return !web->WaitForReport(std::chrono::milliseconds(300)); });
+    ASSERT_TRUE(Serve(*web, [&] { return Wire().size() == 6; }));  // the first version's report was handled
     EXPECT_TRUE(web->IsOnline());
+    Serve(*web, [&] { return !web->WaitForReport(std::chrono::milliseconds(300)); });  // nothing more happens
     EXPECT_EQ(calls, (std::vector<std::string>{"offline", "online"}));
 }
 

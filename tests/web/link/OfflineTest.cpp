@@ -135,7 +135,8 @@ TEST_F(OfflineTest, ARestartWhileTheServiceIsDownUsesTheCachedEquipment) {
 // create an older program kept under ":none", each once.
 TEST_F(OfflineTest, WritesQueuedAtExitWaitAndAreAllSentLater) {
     auto web = Connected();
-    web->Enqueue({GET_VERSION, "GET", "mach-api/version/?delay=3", ""});
+    Fault("GET", "/mach-api/version/", "hold=exit", 1);  // the writes wait behind it until the link ends
+    web->Enqueue({GET_VERSION, "GET", "mach-api/version/", ""});
     WebActivity first, second;
     first.SetActivity(501);
     first.SetStatus("F");
@@ -148,8 +149,9 @@ TEST_F(OfflineTest, WritesQueuedAtExitWaitAndAreAllSentLater) {
     WebActivity stored;
     stored.FromJson(JSONNode::Parse(R"({"id":44,"activity":501,"visit":9001,"status":"N"})"));
     web->UpdateVisitActivity(stored);
-    for (int i = 0; i < 500 && Count("GET mach-api/version/?delay=3") == 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(service.WaitForHeld(user, 1));
     web->Disconnect();
+    Control("/control/release?gate=exit", user);
 
     std::vector<std::string> keys;
     for (const auto& [key, item] : manager->NetworkSendCache) keys.push_back(key);
@@ -530,6 +532,11 @@ TEST_F(OfflineTest, AWriteRefusedAsInvalidIsKeptAndNotSentAgain) {
     CKyrWebCtrl web(*settings);
     CKyrQuorvexBrowserLink link(manager.get(), &web);
     ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Serve(web, [&] {
+        return Count("PUT mach-api/visits/9001/") > 0 && Count("PUT mach-api/visits_activities/44/") > 0 &&
+               !messages.recorder->texts.empty();
+    })) << testing::PrintToString(Wire());
+    // No storm follows: ten seconds more, and nothing is sent again.
     for (const auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;)
         web.WaitForReport(100ms);
     EXPECT_EQ(Count("PUT mach-api/visits/9001/"), 1u);

@@ -12,13 +12,36 @@
 #include "browser/CKyrBDBBrowserCtrl.h"
 #include "browser/TBaseDBBrowserForm.h"
 #include "platform/StringTable.h"
+#include "support/StateWait.h"
 #include "web/link/CKyrQuorvexBrowserLink.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 
 using platform::FormatStr;
 using platform::LoadStr;
+
+namespace {
+
+// The seconds a status line says the program has waited for `waiting`: 0
+// for the text alone (the first second), N for the text with "(seit N s)",
+// -1 for any other text.
+int SecondsWaited(const std::string& shown, const std::string& waiting) {
+    if (shown == waiting) return 0;
+    const std::string marker = "\x01";
+    const std::string pattern = FormatStr(LoadStr(9577), {waiting, marker});
+    const std::size_t at = pattern.find(marker);
+    const std::string before = pattern.substr(0, at), after = pattern.substr(at + marker.size());
+    if (shown.size() <= before.size() + after.size() || !shown.starts_with(before) || !shown.ends_with(after))
+        return -1;
+    const std::string number = shown.substr(before.size(), shown.size() - before.size() - after.size());
+    if (number.size() > 6 || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return std::stoi(number);
+}
+
+}  // namespace
 
 class SlowServiceTest : public WebCtrlTest {
 protected:
@@ -71,31 +94,40 @@ protected:
 };
 
 // The service holds the visit the send makes. Meanwhile the window's own
-// timer goes on ticking, the status bar names the service and the cursor
-// shows the wait; a second send and another database file wait for this
-// one, and the user is told so. Once the service answers, the send ends as
+// timer goes on ticking, the status bar names the service and, from its
+// first second on, the seconds waited, and the cursor shows the wait; a
+// second send and another database file wait for this one, and the user is
+// told so. The service is let go once the seconds have counted up, whatever
+// second the window first shows. Once the service answers, the send ends as
 // usual and the window looks as before.
 TEST_F(SlowServiceTest, ASendToASlowServiceShowsThatItWaitsWhileTheWindowAnswers) {
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_TRUE(SendCanBeChosen());
     Fault("POST", "/mach-api/visits/", "hold=visit", 1);
+    const std::string waiting = FormatStr(LoadStr(9576), {"localhost:" + std::to_string(service.Port("good"))});
     int ticks = 0, heldAt = -1, released = -1;
-    std::string status;
+    std::vector<std::string> shown;  // the status line at every tick while the service holds the send
+    std::vector<int> seconds;        // the seconds it shows, -1 where it shows something else
     Qt::CursorShape cursor = Qt::ArrowCursor;
     bool chosen = true, switched = true;
+    QElapsedTimer held;  // only a bound for a window whose seconds never count
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
         if (heldAt < 0 && service.HeldFrom(user) > 0) {
             heldAt = ticks;
-            status = Waiting();
+            held.start();
             cursor = form->cursor().shape();
             chosen = SendCanBeChosen();
             Ctrl().GetBrowserCtrl()->SendTestToWebService();  // a second send, past the menu
             switched = Ctrl().ChangeDatabase();
         }
-        if (heldAt >= 0 && released < 0 && ticks - heldAt >= 20) {
+        if (heldAt < 0 || released >= 0) return;
+        shown.push_back(Waiting());
+        seconds.push_back(SecondsWaited(shown.back(), waiting));
+        const bool countedUp = seconds.back() > seconds.front() && seconds.front() >= 0;
+        if ((ticks - heldAt >= 20 && countedUp) || held.elapsed() > 60'000) {
             released = ticks;
             Control("/control/release?gate=visit", user);
         }
@@ -106,7 +138,13 @@ TEST_F(SlowServiceTest, ASendToASlowServiceShowsThatItWaitsWhileTheWindowAnswers
 
     ASSERT_GE(heldAt, 0) << "the window's timer did not tick while the service held the send";
     EXPECT_GE(released - heldAt, 20);
-    EXPECT_EQ(status, FormatStr(LoadStr(9576), {"localhost:" + std::to_string(service.Port("good"))}));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE("tick " + std::to_string(i) + ": " + shown[i]);
+        EXPECT_GE(seconds[i], 0) << "the status line does not say that the program waits for " << waiting;
+        if (i > 0) EXPECT_GE(seconds[i], seconds[i - 1]) << "the seconds went back";
+    }
+    ASSERT_FALSE(seconds.empty());
+    EXPECT_GT(seconds.back(), seconds.front()) << "the seconds did not count up: " << testing::PrintToString(shown);
     EXPECT_EQ(cursor, Qt::BusyCursor);
     EXPECT_FALSE(chosen);
     EXPECT_FALSE(switched);
@@ -142,7 +180,7 @@ TEST_F(SlowServiceTest, ClosingTheWindowDuringASendEndsItAndClosesOnceTheUserIsT
     EXPECT_FALSE(closedAtOnce);
     ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
     EXPECT_EQ(messages.recorder->texts[0], FormatStr(LoadStr(9568), {LoadStr(9579)}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000)) << "the window did not close after the send";
+    EXPECT_TRUE(WaitUntil([&] { return !form->isVisible(); })) << "the window did not close after the send";
     Control("/control/release?gate=visit", user);
     WebVisit sent;
     sent.SetLogin(login);
@@ -188,7 +226,7 @@ TEST_F(SlowServiceTest, ClosingTheWindowWhileTheSendWaitsForTheLinksOwnRequestTe
     EXPECT_EQ(phase, 2);
     ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
     EXPECT_EQ(messages.recorder->texts[0], FormatStr(LoadStr(9563), {LoadStr(9579)}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000)) << "the window did not close after the send";
+    EXPECT_TRUE(WaitUntil([&] { return !form->isVisible(); })) << "the window did not close after the send";
     Control("/control/release?gate=busy", user);
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
     WebVisit sent;

@@ -51,6 +51,12 @@ public:
         return done();
     }
 
+    // Every request made as `user`, authorised or not, in order; each says
+    // how many bytes its password had ("password_bytes").
+    std::vector<nlohmann::json> TriedAs(const std::string& user) const {
+        return Entries([&](const nlohmann::json& e) { return e["event"] == "request" && e["user"] == user; });
+    }
+
     // The authorised arrivals of requests made as `user` (the account with a
     // suffix of the test's own), in order.
     std::vector<nlohmann::json> ArrivedFrom(const std::string& user) const {

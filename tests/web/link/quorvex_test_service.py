@@ -18,10 +18,10 @@ Every request is answered only with Basic authentication of the account in
 service.json (others get the 401 challenge); the user name may carry a suffix
 "+anything" (same password), so that tests running side by side can each find
 their own requests by user name in the log. Every request is logged as one JSON line
-(method, path, user, whether the password matched, headers, body), and again
-just before the last bytes of its answer go out ("done"), so that "done" is in
-the log before the client can send its next request. The password itself is
-never logged.
+(method, path, user, whether the password matched and how many bytes it had,
+headers, body), and again just before the last bytes of its answer go out
+("done"), so that "done" is in the log before the client can send its next
+request. The password itself is never logged.
 
 Fault controls, as query parameters of any path:
   status=N      answer with status N (301/302 redirect to the same path without it)
@@ -460,25 +460,28 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def account(self):
-        """(user name or None, whether the password matched)."""
+        """(user name or None, whether the password matched, the password's
+        length in bytes as it arrived, or None without one)."""
         header = self.headers.get("Authorization", "")
         if not header.startswith("Basic "):
-            return None, False
+            return None, False, None
         try:
-            user, _, password = base64.b64decode(header[6:]).decode("utf-8").partition(":")
+            user, _, password = base64.b64decode(header[6:]).partition(b":")
+            user, password = user.decode("utf-8"), password.decode("utf-8")
         except Exception:
-            return None, False
-        return user, (user == USER or user.startswith(USER + "+")) and password == PASSWORD
+            return None, False, None
+        matched = (user == USER or user.startswith(USER + "+")) and password == PASSWORD
+        return user, matched, len(password.encode("utf-8"))
 
     def answer(self, method):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else b""
         url = urlsplit(self.path)
         query = {k: v[0] for k, v in parse_qs(url.query, keep_blank_values=True).items()}
-        user, authorised = self.account()
+        user, authorised, password_bytes = self.account()
         self.server.log({"event": "request", "listener": self.server.name, "method": method,
                          "path": self.path,
-                         "user": user, "authorised": authorised,
+                         "user": user, "authorised": authorised, "password_bytes": password_bytes,
                          "content_type": self.headers.get("Content-type"),
                          "content_length": self.headers.get("Content-Length"),
                          "user_agent": self.headers.get("User-Agent"),
