@@ -463,6 +463,63 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldBackWrite{"stored_tests_measurement", 0, "lost_answer:create_visit_activity:%", 9655, 0}),
     [](const testing::TestParamInfo<HeldBackWrite>& info) { return std::string(info.param.name); });
 
+// Two hand-overs in a row at an unattended station, each held back while the
+// file refuses to note its moment, measured at the same minute: the second
+// withheld write reads as the first one's notice, which is still open, so no
+// second notice of the same words opens over it. Neither is lost: once the
+// file takes rows again each measurement goes into its visit as the link's
+// timer ticks, and each visit is ended.
+TEST_F(KilledSendTest, HeldBackHandOversOneAfterAnotherEachGoOut) {
+    now = platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
+    {
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+    }
+    const std::string reason = "database or disk is full";
+    struct Step {
+        int member;
+        const char* refused;
+        int visit;
+    };
+    std::string told;
+    for (const Step& c : {Step{1, "lost_answer:create_visit_activity:%", 9001}, Step{5, "lost_answer:update_visit_activity:%", 9005}}) {
+        SCOPED_TRACE(c.member);
+        now = ServiceLogin() + 30 * kMinute;
+        const std::string when = std::string(" WHEN NEW.Key LIKE '") + c.refused + "' BEGIN SELECT RAISE(ABORT, '" + reason + "'); END;";
+        ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON NetworkCache" + when +
+                                "CREATE TRIGGER refuse_update BEFORE UPDATE ON NetworkCache" + when));
+        Program program(*this, *manager);
+        ASSERT_TRUE(program.Start());
+        const std::string end = "PUT mach-api/visits/" + std::to_string(c.visit) + "/";
+        const std::size_t ends = Count(end);
+        ASSERT_TRUE(program.Link.MeasureInVisit(program.PersonOf(c.member), c.member));
+        ASSERT_TRUE(Serve(program.Web, [&] { return !manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+        // A minute with the file refusing: nothing of the visit goes out.
+        const platform::TDateTime due = now + 60 * kSecond;
+        ASSERT_TRUE(Tick(program, [&] { return now >= due; }));
+        Idle(program);
+        EXPECT_EQ(Count(end), ends) << testing::PrintToString(Wire());
+        EXPECT_FALSE(manager->NetworkSendCache.empty());
+        ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+        if (told.empty()) told = messages.recorder->texts[0];
+        EXPECT_EQ(told.substr(0, 30), platform::LoadStr(9652).substr(0, 30)) << told;
+        EXPECT_NE(told.find(reason), std::string::npos) << told;
+        EXPECT_TRUE(messages.recorder->IsOpen(told));
+
+        ASSERT_TRUE(Peer().Exec("DROP TRIGGER refuse_insert; DROP TRIGGER refuse_update;"));
+        ASSERT_TRUE(Tick(program, [&] { return manager->NetworkSendCache.empty() && Count(end) > ends; }))
+            << testing::PrintToString(Wire());
+        Idle(program);
+        const nlohmann::json kept = VisitOnService(c.visit);
+        ASSERT_EQ(kept["activities"].size(), 1u) << kept.dump();
+        EXPECT_EQ(kept["activities"][0]["status"], "F");
+        EXPECT_FALSE(kept["logout"].is_null());
+        EXPECT_EQ(Count(end), ends + 1);
+        EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    }
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+}
+
 // The database refuses the moment a stored test's measurement goes out, and
 // the program is killed right after the send while the service is busy: the
 // create did not go out unnoted (a next start would have looked at once,
