@@ -111,9 +111,14 @@ int CKyrDatabase_BDE::WalCommitted(void* self, sqlite3* handle, const char* data
 
 // The engine's own close skips its checkpoint once the file at the path is
 // another, and leaves the WAL there; a checkpoint asked for writes through
-// the connection's own descriptor, into the file it has open.
+// the connection's own descriptor, into the file it has open. Once the file
+// is replaced, what other programs wrote for it into the WAL is emptied (or
+// moved aside) too, while this connection still holds that file.
 bool CKyrDatabase_BDE::EmptyWaitingWal() {
-    if (!Handle || !Wal.Waiting()) return true;
+    if (!Handle) return true;
+    int moved = 0;
+    if (!Wal.Waiting() && (sqlite3_file_control(Handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved))
+        return true;
     bool emptied = false;
     const bool replaced = EmptyWalAtOnce(Handle, "main", emptied) == SQLITE_READONLY_DBMOVED;
     if (const std::optional<std::string> text = Wal.Tried(Path, emptied, replaced)) db::ReportToUser(*text);
