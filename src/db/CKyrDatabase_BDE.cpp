@@ -97,6 +97,12 @@ int EmptyWalAtOnce(sqlite3* handle, const char* database, bool& emptied) {
     return rc;
 }
 
+// The file at the path is no longer the one the connection has open.
+bool Replaced(sqlite3* handle) {
+    int moved = 0;
+    return sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+}
+
 }  // namespace
 
 // After each commit in WAL mode (a file another program switched to it):
@@ -115,10 +121,7 @@ int CKyrDatabase_BDE::WalCommitted(void* self, sqlite3* handle, const char* data
 // is replaced, what other programs wrote for it into the WAL is emptied (or
 // moved aside) too, while this connection still holds that file.
 bool CKyrDatabase_BDE::EmptyWaitingWal() {
-    if (!Handle) return true;
-    int moved = 0;
-    if (!Wal.Waiting() && (sqlite3_file_control(Handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved))
-        return true;
+    if (!Handle || (!Wal.Waiting() && !Replaced(Handle))) return true;
     bool emptied = false;
     const bool replaced = EmptyWalAtOnce(Handle, "main", emptied) == SQLITE_READONLY_DBMOVED;
     if (const std::optional<std::string> text = Wal.Tried(Path, emptied, replaced)) db::ReportToUser(*text);

@@ -28,8 +28,10 @@ public:
     bool CheckIntegrity(std::string& out) override;
     bool Vacuum() override;
     std::optional<std::string> GetUserVersion() override;
-    // Also before the file is closed; a WAL that a reader of a replaced
-    // file still keeps is moved aside and told.
+    // Also before the file is closed. Once the file at the path is another,
+    // other programs' pages for the file this one holds are emptied too, and
+    // a WAL that a reader of the replaced file still keeps is moved aside
+    // and told.
     bool EmptyWaitingWal() override;
 
     bool ClearKey() override;

@@ -31,8 +31,8 @@ public:
     virtual bool CheckIntegrity(std::string&) { return false; }
     virtual bool Vacuum() { return false; }
     virtual std::optional<std::string> GetUserVersion() { return std::nullopt; }
-    // Empties the WAL into the open file when saves of this connection wait
-    // there for another reader to end; true when none wait any more.
+    // Empties the WAL into the open file when saves wait there for another
+    // reader to end; true when none wait any more. Never waits for a reader.
     virtual bool EmptyWaitingWal() { return true; }
 
     virtual bool ClearKey() = 0;

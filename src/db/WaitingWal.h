@@ -4,7 +4,8 @@
 // pages committed then stay there until no reader blocks it. The WAL lies
 // beside the path, and the next open plays whatever it holds into the file
 // at the path. So, once the file at the path is another while saves still
-// wait (another program reads the replaced file), the WAL and its index are
+// wait (another program reads the replaced file; they may be that program's
+// own, made for the replaced file), the WAL and its index are
 // moved aside, under names no connection takes for a WAL, and the user is
 // told where they are; the saves are still emptied into the file the
 // connection has open once the reader is done, and the files set aside are
