@@ -122,6 +122,20 @@ protected:
         ASSERT_TRUE(Serve(*program.web, [&] { return program.link->GetLastImportTime() != 0 && !program.link->IsImporting(); }));
     }
 
+    // Member 3, who has no visit, is handed over; the service meets the start
+    // of his visit with `fault` (answered with more than the program reads).
+    // The trainer is shown one message; were it a question whether to
+    // measure without the visit, "Ja" would be the answer.
+    void HandOverWithItsStartAnswered(const std::string& fault) {
+        Control("/control/visit?userid=3&created=1");  // member 3's last visit: the one the link made, once made
+        Fault("POST", "/mach-api/visits/", fault, 1);
+        messages.recorder->answers.push_back(platform::MbResult::Yes);
+        ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));
+        ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
+        Idle();
+        ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    }
+
     // The service opens member 3's visit whose start it held; the member's
     // person, measured again, is measured in it: one visit, one measurement,
     // ended after it.
@@ -938,13 +952,7 @@ TEST_F(VisitTest, AnUnreadableAnswerToAVisitStartIsNotToldAsAVisitNotOpened) {
 // hand-over looks first and measures in the visit the service opened: one
 // visit, one measurement, ended after it.
 TEST_F(VisitTest, AVisitStartAnsweredWithMoreThanTheProgramReadsOpensNoSecondVisit) {
-    Control("/control/visit?userid=3&created=1");  // member 3's last visit: the one the link made, once made
-    Fault("POST", "/mach-api/visits/", "huge", 1);
-    messages.recorder->answers.push_back(platform::MbResult::Yes);  // were it asked to measure without the visit
-    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
-    ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
-    Idle();
-    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    ASSERT_NO_FATAL_FAILURE(HandOverWithItsStartAnswered("huge"));
     const std::string& told = messages.recorder->texts[0];
     EXPECT_TRUE(told.starts_with(Head(9667))) << told;
     EXPECT_NE(told.find(platform::FormatStr(platform::LoadStr(9529), {"32"})), std::string::npos) << told;
@@ -962,13 +970,7 @@ TEST_F(VisitTest, AVisitStartAnsweredWithMoreThanTheProgramReadsOpensNoSecondVis
 // looks first; it does: it finds no visit, opens one and measures in it. One
 // visit, one measurement, ended after it, and nothing else told.
 TEST_F(VisitTest, AVisitStartAnsweredWithMoreThanTheProgramReadsThatOpenedNothingIsOpenedByTheNextHandOver) {
-    Control("/control/visit?userid=3&created=1");  // member 3's last visit: the one the link made, once made
-    Fault("POST", "/mach-api/visits/", "huge_undone", 1);
-    messages.recorder->answers.push_back(platform::MbResult::Yes);  // were it asked to measure without the visit
-    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
-    ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
-    Idle();
-    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    ASSERT_NO_FATAL_FAILURE(HandOverWithItsStartAnswered("huge_undone"));
     EXPECT_EQ(messages.recorder->texts[0],
               "Die Antwort von KYR Quorvex auf das Öffnen des Besuchs konnte das Programm nicht lesen:\n"
               "Die Antwort des Webdienstes auf \"mach-api/visits/\" konnte nicht gelesen werden: die Antwort ist "
