@@ -70,6 +70,20 @@ std::string ChangedIn(const fs::path& folder, const std::map<std::string, std::s
     return changed;
 }
 
+// How many groups the database at `file` holds, read as another program
+// reads it; -1 when it cannot be read.
+int GroupsIn(const fs::path& file, const std::vector<std::uint8_t>& key) {
+    sqlite3* db = killed::Connect(file, key);
+    sqlite3_stmt* st = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Groups", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        count = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return count;
+}
+
 // Leaves `folder`/`name` as a database in WAL mode whose writer was killed:
 // its persons only in the "-wal", and the "-shm" gone, as a copy of the
 // folder or a restart that clears shared memory leaves it. Every user may
@@ -485,7 +499,8 @@ TEST_F(EngineTextTest, ASaveBesideAJournalOfAnotherUserNamesTheFirstReason) {
 // user cannot open the "-shm" at all, which is said of the file that is
 // there, not as one that cannot be made. The message names the side file and
 // the system's reason (the database file itself, where that is this user's
-// to read only too); every file keeps its bytes, plain or enciphered.
+// to read only too); every file keeps its bytes, plain or enciphered. Once
+// the file named may be written, the next save goes into the file.
 TEST_F(EngineTextTest, ASideFileOfAnotherUserIsNamedWithWhatThisUserMayNotDoWithIt) {
     if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
     constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
@@ -524,6 +539,7 @@ TEST_F(EngineTextTest, ASideFileOfAnotherUserIsNamedWithWhatThisUserMayNotDoWith
             continue;
         }
         { CKyrBDataManager manager(&browser, std::move(db)); }  // the program's tables
+        const int groups = GroupsIn(file, c.key);
         killed::Child rootsProgram([&](int out) {
             sqlite3* root = killed::Connect(file, c.key);
             const bool ok = sqlite3_exec(root,
@@ -552,5 +568,16 @@ TEST_F(EngineTextTest, ASideFileOfAnotherUserIsNamedWithWhatThisUserMayNotDoWith
             EXPECT_EQ(said, "not opened: " +
                                 FormatStr(LoadStr(9603), {file, FormatStr(LoadStr(9878), {roots, LoadStr(9936)})}));
         EXPECT_EQ(ChangedIn(folder, before, c.side == std::string("-wal") ? "kyr.s3db-shm" : ""), "");
+        // Allowed what the message asks for, the save goes through and is in
+        // the file; with the database file allowed, the side file is left.
+        const std::string named = c.fileMode != kEveryoneWrites ? file : roots;
+        Mode(named, kEveryoneWrites);
+        if (named == file) {
+            EXPECT_EQ(SaveAsNobody(file), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
+            EXPECT_EQ(GroupsIn(file, c.key), groups);
+        } else {
+            EXPECT_EQ(SaveAsNobody(file), "added");
+            EXPECT_EQ(GroupsIn(file, c.key), groups + 1);
+        }
     }
 }
