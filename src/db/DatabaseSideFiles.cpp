@@ -171,6 +171,15 @@ std::string DatabaseSideFiles::NotRolledBack(const std::string& database, const 
     return FormatStr(LoadStr(9885), {database, journal, unwritable, platform::FileErrorText(error)});
 }
 
+std::string DatabaseSideFiles::SideFileReadOnly(const std::string& database) {
+    for (const char* side : {"-wal", "-shm"}) {
+        const std::string path = database + side;
+        if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+            return FormatStr(LoadStr(9889), {path, platform::FileErrorText(errno)});
+    }
+    return {};
+}
+
 bool DatabaseSideFiles::MayDeleteFrom(const std::string& journal) {
     return ::access(FolderOf(journal).c_str(), W_OK | X_OK) == 0;
 }

@@ -61,6 +61,13 @@ std::string JournalNotWritable(const std::string& journal, int error);
 // be written, naming it.
 std::string ReadOnly(const std::string& database);
 
+// The database file at `database` was opened for writing, yet the engine
+// refused a save as read-only: its "-wal" or "-shm" is there and this user
+// may only read it (another user's, left by a program of theirs). Why,
+// naming that file; empty when this user may write each that is there. The
+// files are looked at only, never opened.
+std::string SideFileReadOnly(const std::string& database);
+
 // The database file at `database` was moved or replaced on disk while it was
 // open, so the engine writes nothing into it: why, naming it.
 std::string Replaced(const std::string& database);

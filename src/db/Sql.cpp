@@ -122,15 +122,18 @@ bool Explains(const Refusal& refusal, sqlite3* handle) {
     return !file || !*file || BelongsTo(handle, refusal.Path);
 }
 
-// A write the engine refused for a file this user may not change: the file
-// was opened for reading only, or a journal left by a cut-off save cannot be
-// played back into it; or for a file that is no longer at its path. Empty for
-// any other failure.
+// A write the engine refused for a file this user may not change: the file,
+// or its "-wal" or "-shm", was opened for reading only, or a journal left by
+// a cut-off save cannot be played back into it; or for a file that is no
+// longer at its path. Empty for any other failure.
 std::string ReadOnlyText(sqlite3* handle) {
     const char* file = sqlite3_db_filename(handle, "main");
     if (!file || !*file) return {};
     switch (sqlite3_extended_errcode(handle)) {
-        case SQLITE_READONLY: return DatabaseSideFiles::ReadOnly(file);
+        case SQLITE_READONLY:
+            if (!sqlite3_db_readonly(handle, "main"))
+                if (std::string side = DatabaseSideFiles::SideFileReadOnly(file); !side.empty()) return side;
+            return DatabaseSideFiles::ReadOnly(file);
         case SQLITE_READONLY_ROLLBACK:
             return DatabaseSideFiles::NotRolledBack(file, file + std::string("-journal"), file);
         case SQLITE_READONLY_DBMOVED: return DatabaseSideFiles::Replaced(file);

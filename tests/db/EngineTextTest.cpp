@@ -54,17 +54,34 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 }
 
 // The entries of `folder` that are not as in `before` (their bytes or their
-// being there), and the size of each; empty when all are.
-std::string ChangedIn(const fs::path& folder, const std::map<std::string, std::string>& before) {
+// being there), and the size of each; empty when all are. Of `shared`, the
+// engine's shared memory that any reader who may write it changes, only its
+// being there counts.
+std::string ChangedIn(const fs::path& folder, const std::map<std::string, std::string>& before,
+                      const std::string& shared = {}) {
     std::map<std::string, std::string> after = Contents(folder);
     std::string changed;
     for (const auto& [name, bytes] : before)
-        if (after.count(name) == 0 || after[name] != bytes)
+        if (after.count(name) == 0 || (after[name] != bytes && name != shared))
             changed += name + " (" + std::to_string(bytes.size()) + " -> " +
                        (after.count(name) ? std::to_string(after[name].size()) : "gone") + ") ";
     for (const auto& [name, bytes] : after)
         if (before.count(name) == 0) changed += name + " (new) ";
     return changed;
+}
+
+// How many groups the database at `file` holds, read as another program
+// reads it; -1 when it cannot be read.
+int GroupsIn(const fs::path& file, const std::vector<std::uint8_t>& key) {
+    sqlite3* db = killed::Connect(file, key);
+    sqlite3_stmt* st = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Groups", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        count = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return count;
 }
 
 // Leaves `folder`/`name` as a database in WAL mode whose writer was killed:
@@ -471,5 +488,96 @@ TEST_F(EngineTextTest, ASaveBesideAJournalOfAnotherUserNamesTheFirstReason) {
         const auto before = Contents(folder);
         EXPECT_EQ(SaveAsNobody(file), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9949), {journal, LoadStr(9936)})}));
         EXPECT_EQ(ChangedIn(folder, before), "");
+    }
+}
+
+// A database in WAL mode that every user may write, beside a "-shm" (or a
+// "-wal") of another user (root's): root's program still has the file open,
+// or was killed with it open. Mode 644: this user opens that file for
+// reading only, and a save was refused naming the database file as one that
+// can only be read, though the database file may be written. Mode 600: this
+// user cannot open the "-shm" at all, which is said of the file that is
+// there, not as one that cannot be made. The message names the side file and
+// the system's reason (the database file itself, where that is this user's
+// to read only too); every file keeps its bytes, plain or enciphered. Once
+// the file named may be written, the next save goes into the file.
+TEST_F(EngineTextTest, ASideFileOfAnotherUserIsNamedWithWhatThisUserMayNotDoWithIt) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    constexpr fs::perms kOwnerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const struct {
+        const char* what;
+        const char* side;  // root's own, the other one every user may write
+        fs::perms mode;
+        bool rootsProgramOpen;
+        fs::perms fileMode;
+        std::vector<std::uint8_t> key;
+    } cases[] = {
+        {"-shm 644, root's program open, plain", "-shm", kOwnerWrites, true, kEveryoneWrites, {}},
+        {"-shm 644, root's program open, standard key", "-shm", kOwnerWrites, true, kEveryoneWrites, StandardKey()},
+        {"-shm 644, root's program killed, plain", "-shm", kOwnerWrites, false, kEveryoneWrites, {}},
+        {"-shm 644, root's program killed, standard key", "-shm", kOwnerWrites, false, kEveryoneWrites,
+         StandardKey()},
+        {"-shm 600, root's program open, standard key", "-shm", kOwnerOnly, true, kEveryoneWrites, StandardKey()},
+        {"-shm 600, root's program killed, plain", "-shm", kOwnerOnly, false, kEveryoneWrites, {}},
+        {"-wal 644, root's program open, plain", "-wal", kOwnerWrites, true, kEveryoneWrites, {}},
+        {"-wal 644, root's program killed, standard key", "-wal", kOwnerWrites, false, kEveryoneWrites,
+         StandardKey()},
+        {"-shm 644 and the file 644, root's program open, plain", "-shm", kOwnerWrites, true, kOwnerWrites, {}},
+    };
+    EXPECT_EQ(LoadStr(9889), "Die Datei \"%s\" der Datenbank kann nur gelesen werden: %s Die Datenbankdatei selbst "
+                             "darf geschrieben werden, doch ohne diese Datei wird keine Änderung gespeichert; die "
+                             "Datenbank bleibt unverändert. Bitte lassen Sie sich das Schreiben in die Datei erlauben.");
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / ("geteilt" + std::to_string(++number));
+        fs::create_directories(folder);
+        const std::string file = (folder / "kyr.s3db").string(), roots = file + c.side;
+        auto db = killed::Exec(file, c.key, "CREATE TABLE Spare (x);") ? Open(file) : nullptr;
+        if (!db) {
+            ADD_FAILURE() << "not made: " << error;
+            continue;
+        }
+        { CKyrBDataManager manager(&browser, std::move(db)); }  // the program's tables
+        const int groups = GroupsIn(file, c.key);
+        killed::Child rootsProgram([&](int out) {
+            sqlite3* root = killed::Connect(file, c.key);
+            const bool ok = sqlite3_exec(root,
+                                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                         "INSERT INTO Spare VALUES (1);",
+                                         nullptr, nullptr, nullptr) == SQLITE_OK;
+            killed::Child::Report(out, ok ? 1 : 0);
+            pause();
+        });
+        std::int32_t ok = 0;
+        if (!rootsProgram.Started() || !rootsProgram.Next(ok) || !ok) {
+            ADD_FAILURE() << "root's program did not write";
+            continue;
+        }
+        if (!c.rootsProgramOpen) rootsProgram.Kill();
+        for (const char* side : {"-wal", "-shm"}) Mode(file + side, kEveryoneWrites);
+        Mode(roots, c.mode);
+        Mode(file, c.fileMode);
+        const auto before = Contents(folder);
+        const std::string said = SaveAsNobody(file);
+        if (c.fileMode != kEveryoneWrites)
+            EXPECT_EQ(said, FormatStr(LoadStr(9201), {FormatStr(LoadStr(9884), {file, LoadStr(9936)})}));
+        else if (c.mode == kOwnerWrites)
+            EXPECT_EQ(said, FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
+        else
+            EXPECT_EQ(said, "not opened: " +
+                                FormatStr(LoadStr(9603), {file, FormatStr(LoadStr(9878), {roots, LoadStr(9936)})}));
+        EXPECT_EQ(ChangedIn(folder, before, c.side == std::string("-wal") ? "kyr.s3db-shm" : ""), "");
+        // Allowed what the message asks for, the save goes through and is in
+        // the file; with the database file allowed, the side file is left.
+        const std::string named = c.fileMode != kEveryoneWrites ? file : roots;
+        Mode(named, kEveryoneWrites);
+        if (named == file) {
+            EXPECT_EQ(SaveAsNobody(file), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
+            EXPECT_EQ(GroupsIn(file, c.key), groups);
+        } else {
+            EXPECT_EQ(SaveAsNobody(file), "added");
+            EXPECT_EQ(GroupsIn(file, c.key), groups + 1);
+        }
     }
 }

@@ -4,6 +4,9 @@
 #include "WebCtrlFixture.h"
 
 #include "app/AppTestSupport.h"
+#include "app/CKyrBMainCtrl.h"
+#include "app/CKyrSyncCtrl.h"
+#include "app/NoWindowView.h"
 #include "app/PasteText.h"
 #include "app/TDBSettingsForm.h"
 #include "platform/SecretStore.h"
@@ -137,5 +140,81 @@ TEST_F(AccountPasswordTest, APasswordWithANulKeptBeforeIsNeverSentCutShort) {
         EXPECT_EQ(Tried().size(), tried) << testing::PrintToString(Tried());
         EXPECT_TRUE((std::filesystem::exists(Secrets()) ? TempDir::Read(Secrets()) : "") == secrets)
             << "the password store changed";
+    }
+}
+
+namespace {
+
+// A main window that hands out the file to switch to.
+class ChoosingView : public NoWindowView {
+public:
+    std::string ChooseDatabaseFile(const std::string&) override { return next; }
+    std::string next;
+};
+
+}  // namespace
+
+// A password with a NUL kept by an older version is never sent, yet it holds
+// back nothing else the program saves: "Wechsle Datenbank" notes the new file
+// for the next start, the sync window its list of files, without a word of
+// the password. The password store stays as it was, and the next start still
+// names the password and sends nothing.
+TEST_F(AccountPasswordTest, APasswordWithANulKeptBeforeHoldsBackNoOtherSetting) {
+    const std::string whole = service.Password() + "\0cd"s;
+    const std::filesystem::path first = dir / "first" / "kyr.s3db", second = dir / "second" / "kyr.s3db";
+    for (const auto& file : {first, second}) {
+        std::filesystem::create_directories(file.parent_path());
+        CKyrDatabase_BDE made("Kyr Database v.2.0");
+        std::vector<std::uint8_t> key;
+        settings->GetDatabaseKey(key);
+        made.SetKey(key.data(), static_cast<int>(key.size()));
+        ASSERT_TRUE(made.Open(file.string()));
+    }
+    const struct {
+        const char* name;
+        std::function<void(Settings&)> save;  // of another setting, as the program makes it
+        std::function<bool(const Settings&)> kept;
+    } cases[] = {
+        {"Wechsle Datenbank",
+         [&](Settings& program) {
+             ChoosingView view;
+             view.next = second.string();
+             CKyrBMainCtrl ctrl(&view, program, passwords);
+             EXPECT_TRUE(ctrl.ChangeDatabase());
+         },
+         [&](const Settings& read) { return read.GetDatabasePath() == second.string(); }},
+        {"the sync window's files",
+         [&](Settings& program) {
+             CKyrSyncCtrl sync(*manager, program, passwords);
+             EXPECT_TRUE(sync.Browse(first.string()));
+         },
+         [&](const Settings& read) {
+             std::string files[5];
+             read.GetSyncDatabases(files[0], files[1], files[2], files[3], files[4]);
+             return files[0] == first.string();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir::Write(File(), "[Quorvex]\r\nAddress=" + settings->QuorvexAddress + "\r\nUsername=" + user +
+                                   "\r\nCAFile=" + settings->QuorvexCAFile + "\r\n[Database]\r\nOptional Path=" +
+                                   first.string() + "\r\n");
+        EXPECT_TRUE(platform::FileSecretStore(Secrets()).Set("quorvex-password", whole));
+        const std::string secrets = TempDir::Read(Secrets());
+        auto program = MakeSettings(dir);
+        EXPECT_EQ(program->LastError(), LoadStr(9037));
+        messages.recorder->texts.clear();
+
+        c.save(*program);
+        EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+        EXPECT_TRUE(c.kept(*MakeSettings(dir))) << TempDir::Read(File());
+        EXPECT_TRUE(TempDir::Read(Secrets()) == secrets) << "the password store changed";
+        EXPECT_EQ(TempDir::Read(File()).find(service.Password()), std::string::npos) << "a clear copy was written";
+
+        const Started started = StartAndAsk();
+        EXPECT_EQ(started.told, LoadStr(9037));
+        EXPECT_TRUE(started.password == whole);
+        EXPECT_FALSE(started.connected);
+        EXPECT_TRUE(Tried().empty()) << testing::PrintToString(Tried());
     }
 }

@@ -374,17 +374,39 @@ TEST_F(KilledSendTest, AWriteTheDatabaseCannotNoteBeforeItGoesOutDoesNotGo) {
 // (and what waits behind it: the end of its visit), and the program keeps
 // running online: a hand-over's new measurement, its update of the visit's
 // open measurement, its end of the visit, or the measurement of a stored test
-// sent on its own. While the file refuses the row nothing of it goes out and
-// the trainer is told once; once the file takes rows again it goes out by
+// sent on its own. While the file refuses the row nothing of it goes out, it
+// is tried every 10 s, and the trainer is told once, in words that say so;
+// once the file takes rows again it goes out by
 // itself as the link's timer ticks, without a reconnect or a restart: one
 // measurement in its visit, the visit ended.
 struct HeldBackWrite {
     const char* name;
     int member;           // handed over; 0: a stored test of member 3 sent on its own
     const char* refused;  // the moments the file refuses
-    int text;
-    int visit;  // that holds the measurement (0: the one made for it)
+    std::string told;     // all the trainer reads, the database's reason in it
+    int visit;            // that holds the measurement (0: the one made for it)
 };
+
+// What the trainer reads of a hand-over's write `what` held back: that it
+// goes by itself, how often it is tried and until when.
+std::string HandOverWaits(const std::string& what) {
+    return "Noch nicht an KYR Quorvex gesendet: " + what +
+           ". Es wartet, weil die Datenbank nicht vermerken konnte, wann es gesendet wird:\n"
+           "database or disk is full\n\n"
+           "Ohne diesen Vermerk könnte es nach einem Absturz doppelt angelegt werden. Es bleibt im Programm "
+           "gespeichert und geht von selbst hinaus, sobald die Datenbank den Vermerk aufnimmt: Solange KYR Quorvex "
+           "erreichbar ist, versucht das Programm es alle 10 Sekunden wieder (wird es vorher beendet, nach dem "
+           "nächsten Start). Bitte prüfen Sie den freien Platz und die Schreibrechte der Datenbankdatei.";
+}
+
+const std::string kStoredTestWaits =
+    "Der Besuch ist bei KYR Quorvex angelegt; die Messung wartet im Programm und wurde noch nicht gesendet, weil "
+    "die Datenbank nicht vermerken konnte, wann sie gesendet wird:\n"
+    "database or disk is full\n\n"
+    "Ohne diesen Vermerk könnte sie nach einem Absturz doppelt angelegt werden. Sie geht von selbst hinaus, sobald "
+    "die Datenbank den Vermerk aufnimmt: Solange KYR Quorvex erreichbar ist, versucht das Programm es alle 10 "
+    "Sekunden wieder (wird es vorher beendet, nach dem nächsten Start); ein erneutes Senden ist nicht nötig. Bitte "
+    "prüfen Sie den freien Platz und die Schreibrechte der Datenbankdatei.";
 
 void PrintTo(const HeldBackWrite& c, std::ostream* os) { *os << c.name; }
 
@@ -401,8 +423,11 @@ TEST_P(HeldBackWriteTest, GoesOutByItselfOnceTheDatabaseTakesItsMoment) {
     const std::string reason = "database or disk is full";
     const int test = c.member > 0 ? -1 : StoredTest(45);
     now = c.member > 0 ? ServiceLogin() + 30 * kMinute : platform::EncodeDateTime(2024, 6, 3, 9, 0, 0);
-    const std::string when = std::string(" WHEN NEW.Key LIKE '") + c.refused + "' BEGIN SELECT RAISE(ABORT, '" + reason + "'); END;";
-    ASSERT_TRUE(Peer().Exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON NetworkCache" + when +
+    // Each refused row is counted: FAIL keeps what the trigger wrote before it.
+    const std::string when = std::string(" WHEN NEW.Key LIKE '") + c.refused +
+                             "' BEGIN INSERT INTO refused VALUES(NEW.Key); SELECT RAISE(FAIL, '" + reason + "'); END;";
+    ASSERT_TRUE(Peer().Exec("CREATE TABLE refused(Key TEXT);"
+                            "CREATE TRIGGER refuse_insert BEFORE INSERT ON NetworkCache" + when +
                             "CREATE TRIGGER refuse_update BEFORE UPDATE ON NetworkCache" + when));
     const std::size_t posts = Count("POST mach-api/visits_activities/");
     Program program(*this, *manager);
@@ -414,22 +439,27 @@ TEST_P(HeldBackWriteTest, GoesOutByItselfOnceTheDatabaseTakesItsMoment) {
         program.Link.SendTestToWebService(TestById(*manager, test));
     }
     Idle(program);
-    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
-    EXPECT_EQ(messages.recorder->texts[0].substr(0, 30), platform::LoadStr(c.text).substr(0, 30));
-    EXPECT_NE(messages.recorder->texts[0].find(reason), std::string::npos) << messages.recorder->texts[0];
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{c.told});
     const int visit = c.visit > 0 ? c.visit : LastVisitOfMember3()[0]["id"].get<int>();
     const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
     ASSERT_FALSE(manager->NetworkSendCache.empty());
 
-    // A minute of the link's timer with the file refusing: nothing more goes
-    // to the service but the look at a measurement's visit, and the trainer
-    // is not told again.
+    // A minute of the link's timer (a tick a second) with the file refusing:
+    // the file is asked again every 10 s, not at each tick (each time a
+    // refused row and, for a measurement, a look at its visit on the
+    // service); nothing more goes out, and the trainer is not told again.
     const std::size_t ends = Count(end);
     const std::size_t measurements = Count("POST mach-api/visits_activities/");
     const std::size_t updates = Count("PUT mach-api/visits_activities/8051/");
+    const std::size_t requests = Wire().size();
+    const int refused = Peer().Count("refused");
     const platform::TDateTime due = now + 60 * kSecond;
     ASSERT_TRUE(Tick(program, [&] { return now >= due; }));
     Idle(program);
+    const int tries = Peer().Count("refused") - refused;
+    EXPECT_GE(tries, 1);
+    EXPECT_LE(tries, 6);  // one every 10 s, not one at each tick
+    EXPECT_LE(Wire().size() - requests, 6u) << testing::PrintToString(Wire());
     EXPECT_EQ(Count(end), ends) << testing::PrintToString(Wire());
     EXPECT_EQ(Count("POST mach-api/visits_activities/"), measurements);
     EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), updates);
@@ -457,10 +487,13 @@ TEST_P(HeldBackWriteTest, GoesOutByItselfOnceTheDatabaseTakesItsMoment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, HeldBackWriteTest,
-    testing::Values(HeldBackWrite{"new_measurement", 1, "lost_answer:create_visit_activity:%", 9652, 9001},
-                    HeldBackWrite{"measurement_update", 5, "lost_answer:update_visit_activity:%", 9652, 9005},
-                    HeldBackWrite{"visit_end", 3, "lost_answer:end_visit:%", 9652, 0},
-                    HeldBackWrite{"stored_tests_measurement", 0, "lost_answer:create_visit_activity:%", 9655, 0}),
+    testing::Values(HeldBackWrite{"new_measurement", 1, "lost_answer:create_visit_activity:%",
+                                  HandOverWaits("die Messung vom 02.05.2024 08:55"), 9001},
+                    HeldBackWrite{"measurement_update", 5, "lost_answer:update_visit_activity:%",
+                                  HandOverWaits("die Messung vom 02.05.2024 08:55"), 9005},
+                    HeldBackWrite{"visit_end", 3, "lost_answer:end_visit:%",
+                                  HandOverWaits("das Ende des Besuchs vom 02.05.2024 09:00"), 0},
+                    HeldBackWrite{"stored_tests_measurement", 0, "lost_answer:create_visit_activity:%", kStoredTestWaits, 0}),
     [](const testing::TestParamInfo<HeldBackWrite>& info) { return std::string(info.param.name); });
 
 // Two hand-overs in a row at an unattended station, each held back while the

@@ -122,6 +122,20 @@ protected:
         ASSERT_TRUE(Serve(*program.web, [&] { return program.link->GetLastImportTime() != 0 && !program.link->IsImporting(); }));
     }
 
+    // Member 3, who has no visit, is handed over; the service meets the start
+    // of his visit with `fault` (answered with more than the program reads).
+    // The trainer is shown one message; were it a question whether to
+    // measure without the visit, "Ja" would be the answer.
+    void HandOverWithItsStartAnswered(const std::string& fault) {
+        Control("/control/visit?userid=3&created=1");  // member 3's last visit: the one the link made, once made
+        Fault("POST", "/mach-api/visits/", fault, 1);
+        messages.recorder->answers.push_back(platform::MbResult::Yes);
+        ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));
+        ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
+        Idle();
+        ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    }
+
     // The service opens member 3's visit whose start it held; the member's
     // person, measured again, is measured in it: one visit, one measurement,
     // ended after it.
@@ -938,13 +952,7 @@ TEST_F(VisitTest, AnUnreadableAnswerToAVisitStartIsNotToldAsAVisitNotOpened) {
 // hand-over looks first and measures in the visit the service opened: one
 // visit, one measurement, ended after it.
 TEST_F(VisitTest, AVisitStartAnsweredWithMoreThanTheProgramReadsOpensNoSecondVisit) {
-    Control("/control/visit?userid=3&created=1");  // member 3's last visit: the one the link made, once made
-    Fault("POST", "/mach-api/visits/", "huge", 1);
-    messages.recorder->answers.push_back(platform::MbResult::Yes);  // were it asked to measure without the visit
-    ASSERT_NO_FATAL_FAILURE(HandOver(3, 30 * kMinute));  // member 3 has no visit: one is started
-    ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); }));
-    Idle();
-    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    ASSERT_NO_FATAL_FAILURE(HandOverWithItsStartAnswered("huge"));
     const std::string& told = messages.recorder->texts[0];
     EXPECT_TRUE(told.starts_with(Head(9667))) << told;
     EXPECT_NE(told.find(platform::FormatStr(platform::LoadStr(9529), {"32"})), std::string::npos) << told;
@@ -954,6 +962,54 @@ TEST_F(VisitTest, AVisitStartAnsweredWithMoreThanTheProgramReadsOpensNoSecondVis
 
     ASSERT_NO_FATAL_FAILURE(MeasuredInTheVisitTheServiceOpened(web, link, ImportedPerson(3).ID));
     EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+}
+
+// The service answers a visit start with more than the program reads, as
+// though done, but did not open the visit. The trainer reads only that it is
+// not known whether the visit was opened and that the next "Test durchführen"
+// looks first; it does: it finds no visit, opens one and measures in it. One
+// visit, one measurement, ended after it, and nothing else told.
+TEST_F(VisitTest, AVisitStartAnsweredWithMoreThanTheProgramReadsThatOpenedNothingIsOpenedByTheNextHandOver) {
+    ASSERT_NO_FATAL_FAILURE(HandOverWithItsStartAnswered("huge_undone"));
+    EXPECT_EQ(messages.recorder->texts[0],
+              "Die Antwort von KYR Quorvex auf das Öffnen des Besuchs konnte das Programm nicht lesen:\n"
+              "Die Antwort des Webdienstes auf \"mach-api/visits/\" konnte nicht gelesen werden: die Antwort ist "
+              "größer als 32 MB\n\n"
+              "Ob der Besuch geöffnet wurde, ist nicht bekannt; es wird noch nicht gemessen. Bitte starten Sie die "
+              "Messung noch einmal mit \"Test durchführen\". Das Programm sieht dann zuerst nach, ob der Besuch "
+              "angelegt wurde, und misst darin; sonst öffnet es ihn neu.");
+    EXPECT_TRUE(measuredWithoutVisit.empty());
+    EXPECT_TRUE(measured.empty());
+    EXPECT_TRUE(LastVisitOfMember3().empty());  // the service opened none
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+
+    // The trainer starts the measurement again at once.
+    const std::size_t looks = Count("GET mach-api/visits/?userid=3&last=1");
+    const int person = ImportedPerson(3).ID;
+    ASSERT_TRUE(link.MeasureInVisit(person, 3));
+    ASSERT_TRUE(Serve(web, [&] {
+        return Arrived("POST mach-api/visits_activities/") || messages.recorder->texts.size() > 1;
+    })) << testing::PrintToString(Wire());
+    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    const int visit = BodyOf("POST mach-api/visits_activities/")["visit"];
+    const std::string end = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+    ASSERT_TRUE(Serve(web, [&] { return Arrived(end); })) << testing::PrintToString(Wire());
+    Idle();
+    EXPECT_EQ(Count("GET mach-api/visits/?userid=3&last=1"), looks + 1);  // looked first
+    EXPECT_EQ(Count("POST mach-api/visits/"), 2u);
+    const nlohmann::json last = LastVisitOfMember3();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0]["id"], visit);
+    EXPECT_EQ(measured, std::vector<int>{person});
+    EXPECT_TRUE(measuredWithoutVisit.empty());
+    const nlohmann::json kept = VisitOnService(visit);
+    ASSERT_EQ(kept["activities"].size(), 1u) << kept.dump();
+    EXPECT_EQ(kept["activities"][0]["status"], "F");
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(Count(end), 1u);
+    EXPECT_EQ(BodyOf(end)["logout"], UtcText(now));
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_TRUE(manager->NetworkSendCache.empty());
 }
 
 // A write the service carries out but answers with more than the program

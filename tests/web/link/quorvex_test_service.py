@@ -83,6 +83,10 @@ Per account (the user name with its suffix), so tests side by side keep apart:
                                       huge       carried out, then answered as usual but
                                                  with 40 MB of blanks after the record,
                                                  more than the link reads (streamed)
+                                      huge_undone  not carried out, yet answered as huge
+                                                 is, with the status of success (201 to a
+                                                 POST, else 200) and a record of nothing
+                                                 (logged as "undone")
   GET /control/fault?clear=1          the account's faults end
   GET /control/release                the account's held requests (hold) are carried out
   GET /control/release?gate=G         opens the account's gate G (also before a
@@ -516,6 +520,9 @@ class Handler(BaseHTTPRequestHandler):
             return self.send(200, b"<html>Bad gateway</html>" if fault == "html" else b"")
         if fault == "cut":
             return self.send_cut()
+        if fault == "huge_undone":
+            self.server.log({"event": "undone", "listener": self.server.name, "path": self.path, "user": user})
+            return self.send_huge(201 if method == "POST" else 200, b'{"detail": "not carried out"}')
         if fault == "endless":
             return self.send_endless()
         if "status" in query:
