@@ -211,7 +211,7 @@ void CKyrBMainCtrl::BackupDatabase() {
     std::unique_ptr<BackupProgressView> window = Form ? Form->CreateBackupView() : nullptr;
     WaitingBackupView waiting;
     CKyrBBackupCtrl backup(window ? *window : waiting);
-    backup.SetLiveDatabase(path, database->CopyKey());
+    backup.SetLiveDatabase(*database);
     backup.Backup(std::filesystem::path(path).parent_path(), settings_.GetBackupPath());
 }
 

@@ -27,6 +27,11 @@ void CKyrBBackupCtrl::SetLiveDatabase(const std::string& path, std::optional<std
     LiveKey = key ? std::move(key) : std::vector<std::uint8_t>{};
 }
 
+void CKyrBBackupCtrl::SetLiveDatabase(CaKyrDatabase& database) {
+    SetLiveDatabase(database.GetPath(), database.CopyKey());
+    Live = &database;
+}
+
 std::string CKyrBBackupCtrl::ArchiveFileName(const std::tm& local, int milliseconds) {
     char text[64];
     std::snprintf(text, sizeof text, "KyrDB30_Backup_at_%04d_%02d_%02d_%02d_%02d_%02d_%03d.zip",
@@ -107,6 +112,7 @@ bool CKyrBBackupCtrl::Backup(const std::filesystem::path& databaseFolder, const 
     }
     const int result = View.RunModal(*this);
     Writer.Wait();
+    if (Live) Live->EmptyWaitingWal();  // before a message can keep the program waiting
     if (result == 1 && Complete(partial)) {
         platform::MessageBox(LoadStr(7095) + ":\n" + Archive.string(), LoadStr(7096), MbButtons::Ok,
                              MbIcon::Information);

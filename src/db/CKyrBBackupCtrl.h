@@ -3,6 +3,7 @@
 // archive by the date and time, lets the Zipper add the files on its worker
 // while the progress window runs, and tells the user the outcome. A failed or
 // cancelled backup leaves no archive behind. Lives for one backup.
+#include "db/CaKyrDatabase.h"
 #include "db/Zipper.h"
 
 #include <cstdint>
@@ -49,6 +50,10 @@ public:
     // that its archived copy is consistent; the key of its connection (none
     // for a plain file).
     void SetLiveDatabase(const std::string& path, std::optional<std::vector<std::uint8_t>> key);
+    // The same for the database object the program has open, whose WAL is
+    // emptied as soon as the backup has ended: a save made while the copy
+    // read it is kept there until no reader blocks it.
+    void SetLiveDatabase(CaKyrDatabase& database);
 
     // Zips every regular "*.s3db" file of the folder (no subfolders), each as
     // one consistent state of its database, into
@@ -82,6 +87,7 @@ private:
     std::filesystem::path Archive;
     std::string LivePath;
     std::optional<std::vector<std::uint8_t>> LiveKey;
+    CaKyrDatabase* Live = nullptr;
     std::string ShownName;
     bool Reported = false;
 };

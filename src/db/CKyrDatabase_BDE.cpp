@@ -89,16 +89,44 @@ std::optional<int> ReadJournalsPageOne(const std::string& path, const CKyrDataba
     return ReadHeader(image.Name(), 0, PageImageFile::FileSystem(), key, reason);
 }
 
-// After each commit in WAL mode (a file another program switched to it):
-// the WAL is emptied at once, without waiting for another program's reader.
-int WalCommitted(void*, sqlite3* handle, const char* database, int) {
+// Empties the WAL without waiting for another program's reader.
+int EmptyWalAtOnce(sqlite3* handle, const char* database, bool& emptied) {
     sqlite3_busy_handler(handle, nullptr, nullptr);
-    const int rc = db::EmptyWal(handle, database);
+    const int rc = db::EmptyWal(handle, database, &emptied);
     sqlite3_busy_handler(handle, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
     return rc;
 }
 
+// The file at the path is no longer the one the connection has open.
+bool Replaced(sqlite3* handle) {
+    int moved = 0;
+    return sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+}
+
 }  // namespace
+
+// After each commit in WAL mode (a file another program switched to it):
+// the WAL is emptied at once; what a reader keeps there waits for
+// EmptyWaitingWal.
+int CKyrDatabase_BDE::WalCommitted(void* self, sqlite3* handle, const char* database, int) {
+    bool emptied = false;
+    const int rc = EmptyWalAtOnce(handle, database, emptied);
+    static_cast<CKyrDatabase_BDE*>(self)->Wal.Committed(emptied);
+    return rc;
+}
+
+// The engine's own close skips its checkpoint once the file at the path is
+// another, and leaves the WAL there; a checkpoint asked for writes through
+// the connection's own descriptor, into the file it has open. Once the file
+// is replaced, what other programs wrote for it into the WAL is emptied (or
+// moved aside) too, while this connection still holds that file.
+bool CKyrDatabase_BDE::EmptyWaitingWal() {
+    if (!Handle || (!Wal.Waiting() && !Replaced(Handle))) return true;
+    bool emptied = false;
+    const bool replaced = EmptyWalAtOnce(Handle, "main", emptied) == SQLITE_READONLY_DBMOVED;
+    if (const std::optional<std::string> text = Wal.Tried(Path, emptied, replaced)) db::ReportToUser(*text);
+    return emptied;
+}
 
 bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
     std::error_code ec;
@@ -190,7 +218,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     }
     sqlite3_update_hook(Handle, &CKyrDatabase_BDE::DatabaseUpdateHook, nullptr);
     sqlite3_busy_handler(Handle, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
-    sqlite3_wal_hook(Handle, &WalCommitted, nullptr);
+    sqlite3_wal_hook(Handle, &CKyrDatabase_BDE::WalCommitted, this);
     IsUnchanged();
     return true;
 }
@@ -198,6 +226,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
 void CKyrDatabase_BDE::Close() {
     if (!Handle) return;
     db::FinalizeKeptStatements(Handle);
+    EmptyWaitingWal();
     sqlite3_close(Handle);
     Handle = nullptr;
 }

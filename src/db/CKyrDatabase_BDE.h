@@ -3,6 +3,7 @@
 // page (page 1 included) with the AES-128 codec in its legacy layout, which the
 // other programs of the family that share the file can read.
 #include "db/CaKyrDatabase.h"
+#include "db/WaitingWal.h"
 
 #include <chrono>
 
@@ -27,6 +28,11 @@ public:
     bool CheckIntegrity(std::string& out) override;
     bool Vacuum() override;
     std::optional<std::string> GetUserVersion() override;
+    // Also before the file is closed. Once the file at the path is another,
+    // other programs' pages for the file this one holds are emptied too, and
+    // a WAL that a reader of the replaced file still keeps is moved aside
+    // and told.
+    bool EmptyWaitingWal() override;
 
     bool ClearKey() override;
     bool SetKey(const std::uint8_t* bytes, int length) override;
@@ -86,6 +92,7 @@ public:
     static void ConfigureCodec(sqlite3* handle);
 
 private:
+    static int WalCommitted(void* self, sqlite3* handle, const char* database, int pages);
     void ForgetKey();
     void NoteError(int code, std::string text);
 
@@ -94,4 +101,5 @@ private:
     std::optional<std::vector<std::uint8_t>> Key;
     std::string LastErrorText;
     int LastErrorCode = SQLITE_OK;  // primary result code behind LastErrorText
+    db::WaitingWal Wal;  // saves of this connection that a reader kept in the WAL
 };

@@ -31,6 +31,9 @@ public:
     virtual bool CheckIntegrity(std::string&) { return false; }
     virtual bool Vacuum() { return false; }
     virtual std::optional<std::string> GetUserVersion() { return std::nullopt; }
+    // Empties the WAL into the open file when saves wait there for another
+    // reader to end; true when none wait any more. Never waits for a reader.
+    virtual bool EmptyWaitingWal() { return true; }
 
     virtual bool ClearKey() = 0;
     // Stores the key for the next Open; null bytes change nothing.

@@ -122,8 +122,11 @@ void DatabaseEvents::ClassifyEvent(const DatabaseTableEvent& event, std::uint8_t
 void DatabaseEvents::Poll() {
     std::vector<CaKyrDatabase*> databases;
     for (const Source& s : Sources) databases.push_back(s.Database);
-    for (CaKyrDatabase* database : databases)
+    for (CaKyrDatabase* database : databases) {
+        if (!FindSource(database)) continue;
+        database->EmptyWaitingWal();
         if (FindSource(database)) PollSource(database);
+    }
 }
 
 // A copy of the registrations is walked: a listener that is removed on the

@@ -82,7 +82,8 @@ public:
 
     // Reads the new rows of every attached database and dispatches them in
     // order to that database's listeners. Not re-entrant: listeners must not
-    // poll.
+    // poll. Each tick first empties a WAL in which saves waited for another
+    // program's reader, so that they wait no longer than it reads.
     void Poll();
 
     static void ClassifyEvent(const DatabaseTableEvent& event, std::uint8_t& table,

@@ -437,10 +437,11 @@ const char* WatchedFileSystem() {
     return name.c_str();
 }
 
-int EmptyWal(sqlite3* handle, const char* database) {
+int EmptyWal(sqlite3* handle, const char* database, bool* emptied) {
     emptyingWal = true;
-    sqlite3_wal_checkpoint_v2(handle, database, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_wal_checkpoint_v2(handle, database, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     emptyingWal = false;
+    if (emptied) *emptied = rc == SQLITE_OK;
     int moved = 0;
     sqlite3_file_control(handle, database, SQLITE_FCNTL_HAS_MOVED, &moved);
     return moved ? SQLITE_READONLY_DBMOVED : SQLITE_OK;

@@ -52,8 +52,9 @@ struct Refusal {
 // SQLITE_READONLY_DBMOVED when the file at the path is no longer that file
 // (the commit went into it while it was being replaced): that save is not to
 // be told as done. The caller keeps other programs' readers from being
-// waited for; with one reading, the WAL is emptied at a later commit.
-int EmptyWal(sqlite3* handle, const char* database);
+// waited for; with one reading, the WAL keeps pages, and `emptied` (when
+// given) is set false.
+int EmptyWal(sqlite3* handle, const char* database, bool* emptied = nullptr);
 
 // Begins a call into the engine on this thread: what the layer refused during
 // earlier calls no longer counts, so that no failure of this call is told with

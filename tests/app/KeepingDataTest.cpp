@@ -13,7 +13,10 @@
 #include "db/CKyrBDataManager.h"
 #include "db/CKyrDatabase_BDE.h"
 #include "platform/StringTable.h"
+#include "db/Sql.h"
+#include "support/KilledWriter.h"
 #include "support/RecordingMessageBox.h"
+#include "support/SaveDuringBackup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -32,7 +35,9 @@ namespace {
 class ScriptedView : public NoWindowView {
 public:
     int RunSyncDialog(CKyrSyncCtrl& sync) override { return script ? script(sync) : 2; }
+    std::unique_ptr<BackupProgressView> CreateBackupView() override { return backupView ? backupView() : nullptr; }
     std::function<int(CKyrSyncCtrl&)> script;
+    std::function<std::unique_ptr<BackupProgressView>()> backupView;
 };
 
 class KeepingDataTest : public ::testing::Test {
@@ -59,6 +64,33 @@ protected:
     std::unique_ptr<Settings> settings;
     ScriptedView view;
 };
+
+// A file in WAL mode (another program switched it): a save made while the
+// backup copies it stays in the WAL, which cannot be emptied under the
+// copy's read, and is emptied into the file as soon as the backup has
+// ended, not only at a later save; a file put in its place afterwards gets
+// nothing of it.
+TEST_F(KeepingDataTest, ASaveMadeDuringTheBackupIsInTheFileOnceTheBackupEnded) {
+    const fs::path file = dir / "db" / "kyr.s3db";
+    std::vector<std::uint8_t> key;
+    settings->GetDatabaseKey(key);
+    { CKyrBMainCtrl made(&view, *settings, passwords); }
+    ASSERT_TRUE(killed::Exec(file, key, "PRAGMA journal_mode = WAL;"));
+    CKyrBMainCtrl ctrl(&view, *settings, passwords);
+    ASSERT_NE(ctrl.Database(), nullptr);
+    bool savedDuringTheCopy = false;
+    view.backupView = [&] {
+        return std::make_unique<SaveDuringBackup>(file, [&] {
+            savedDuringTheCopy = db::ExecSql(ctrl.Database()->GetHandle(),
+                                             "INSERT INTO Groups (ID, Name) VALUES (77, 'Beim Lesen')");
+        });
+    };
+    ctrl.BackupDatabase();
+    EXPECT_TRUE(savedDuringTheCopy);
+    EXPECT_EQ(fs::file_size(file.string() + "-wal"), 0u);
+    ASSERT_EQ(Backups().size(), 1u);
+    EXPECT_EQ(Texts(), std::vector<std::string>{LoadStr(7095) + ":\n" + Backups()[0].string()});
+}
 
 TEST_F(KeepingDataTest, BackupCommandArchivesTheDatabaseFolder) {
     CKyrBMainCtrl ctrl(&view, *settings, passwords);
