@@ -216,8 +216,13 @@ public:
     // Queues every pending write again, in the order the writes were made;
     // each leaves the store once the service has taken it. A write already on
     // its way is not queued twice, and one the service refused as invalid is
-    // kept but not sent again in this session. A create is sent again only
-    // after its visit was read and found without it.
+    // kept but not sent again in this session. Every write is looked at on
+    // the service before it goes again (its visit is read): what the visit
+    // holds already leaves the store unsent (a measurement made before, an
+    // end of a visit ended already), and an update whose activity another
+    // measurement fills by now goes as a new measurement beside it. So a
+    // write that waited, also in a file opened again later, replaces nothing
+    // the service got meanwhile.
     void ResendPending();
     // The visit as the service will keep it once the writes of it that wait
     // in the pending store (on their way, held, or not sent yet) have landed:
@@ -285,8 +290,14 @@ private:
     void WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error);
     void Resend(const NetworkCacheItem& item);
     void SendCreate(const NetworkCacheItem& item);
+    void SendAsMade(const NetworkCacheItem& item);
+    void SendAsNewMeasurement(const NetworkCacheItem& item);
+    static std::string NewMeasurementBody(const std::string& update);
+    static bool CarriesKept(const CKyrWebCommunicationMessage& request, const NetworkCacheItem& item);
     void SendPending(CKyrWebCommunicationMessage message, const NetworkCacheItem& item);
-    void CreateChecked(const CKyrWebCommunicationMessage& check);
+    void WaitingWriteChecked(const CKyrWebCommunicationMessage& check);
+    void EndChecked(const NetworkCacheItem& item, const WebVisit& visit);
+    static bool FilledElsewhere(const WebVisit& visit, int id);
     bool FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, bool& hidden, std::string& error);
     bool ReadVisit(int id, WebVisit& visit, bool& gone, std::string& error);
     WebOutcome PostVisit(const WebVisit& visit, WebVisit& made, std::string& error);

@@ -20,11 +20,16 @@ public:
     std::string ChooseDatabaseFile(const std::string&) override { return next; }
     void ShowWebImportButton() override { webButton = true; }
     void HideWebImportButton() override { webButton = false; }
-    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager&, CKyrPerson& person, bool) override {
+    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& data, CKyrPerson& person, bool) override {
         measured.push_back(person.ID);
-        return nullptr;
+        if (!takenAt) return nullptr;
+        CKyrCompleteVavovuTest test(&person);
+        test.Created = takenAt();
+        test.SetWeight(72.5);
+        return data.AddTest(test);
     }
     std::string next;
+    std::function<platform::TDateTime()> takenAt;  // when set, a measurement stores a test taken then
     bool webButton = false;
     std::vector<int> measured;
 };
@@ -231,3 +236,136 @@ TEST_F(DatabaseSwitchTest, ALinkThatCannotComeBackSaysWhyAndIsNotShownAsActive) 
     ASSERT_EQ(messages.recorder->texts.size(), 2u);
     EXPECT_EQ(messages.recorder->texts[1], platform::LoadStr(7241));
 }
+
+// A copy B of the file A, made while nothing waited (a restored backup is
+// the same). In A member 5 is measured in the open visit 9005; the update
+// that records the test in its measurement activity 8051 does not land (a
+// gateway's 504, the service carrying it out never or before B's hand-over;
+// or a 503), and the visit's end waits behind it. "Wechsle Datenbank" to B
+// tells what waits in A. In B the member is measured again: the service
+// shows what it carried out, and B records the second test and ends the
+// visit. A is opened again (switched back, or at the next start): what
+// waited there replaces nothing the service got since, and ends no visit a
+// second time. Each test once in 9005, the visit ended once, as B ended it,
+// nothing left waiting in either file.
+struct WaitingInAFileLeft {
+    const char* name;
+    const char* fault;  // on A's update
+    bool carriedOut;    // the service carries A's update out before B's hand-over
+    bool restart;       // A comes back by a start, not by a switch
+};
+
+void PrintTo(const WaitingInAFileLeft& c, std::ostream* os) { *os << c.name; }
+
+class WaitingInAFileLeftTest : public DatabaseSwitchTest, public testing::WithParamInterface<WaitingInAFileLeft> {
+protected:
+    // The test taken at `utc` as the service keeps it, counted by visit.
+    std::map<int, int> VisitsHolding(platform::TDateTime utc) {
+        const std::string start = DateTimeHelper::GetInstance().FormatIsoDateTime(utc);
+        std::map<int, int> found;
+        const nlohmann::json visit = VisitOnService(9005);
+        for (const auto& activity : visit["activities"])
+            if (activity["start_time"] == start) ++found[9005];
+        const nlohmann::json last = Control("/mach-api/visits/?userid=5&last=1", user);
+        if (!last.empty() && last[0]["id"] != 9005)
+            for (const auto& activity : last[0]["activities"])
+                if (activity["start_time"] == start) ++found[last[0]["id"].get<int>()];
+        return found;
+    }
+    nlohmann::json Activity8051() {
+        const nlohmann::json visit = VisitOnService(9005);
+        for (const auto& activity : visit["activities"])
+            if (activity["id"] == 8051) return activity;
+        return nullptr;
+    }
+    // Member 5 handed over with "Test durchführen"; measured once the visit is read.
+    void HandOver() {
+        const std::size_t before = view.measured.size();
+        ASSERT_TRUE(ctrl->GetBrowserCtrl()->SelectPerson(PersonOf(5)->ID));
+        ctrl->PerformTest();
+        ASSERT_TRUE(Serve(web, [&] { return view.measured.size() == before + 1; }))
+            << testing::PrintToString(messages.recorder->texts);
+    }
+    int Waiting(const std::filesystem::path& file) {
+        std::vector<std::uint8_t> key;
+        Settings::GetInstance().GetDatabaseKey(key);
+        return OtherProgram(file.string(), &key).Count("NetworkSendCache");
+    }
+};
+
+TEST_P(WaitingInAFileLeftTest, ReplacesNothingTheServiceGotFromAnotherFileMeanwhile) {
+    const WaitingInAFileLeft c = GetParam();
+    const std::filesystem::path a = dir / "first" / "kyr.s3db", b = dir / "second" / "kyr.s3db";
+    manager.reset();
+    web.SetAnswerTimeout(std::chrono::seconds(1));
+    web.SetUtcClock([this] { return now; });
+    web.SetSteadyClock(SteadyOn(now));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::filesystem::create_directories(b.parent_path());
+    std::filesystem::copy_file(a, b);
+    now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");  // visit 9005 is 30 min old
+    view.takenAt = [this] { return DateTimeHelper::GetInstance().UtcToLocal(now) - 5.0 / (24 * 60); };
+    Control("/control/visit?userid=5&kept=1", user);  // the service shows what it carried out
+    Fault("PUT", "/mach-api/visits_activities/8051/", c.fault, 1);
+    const std::string update = "PUT mach-api/visits_activities/8051/", end = "PUT mach-api/visits/9005/";
+
+    const platform::TDateTime firstAt = now - 5.0 / (24 * 60);
+    ASSERT_NO_FATAL_FAILURE(HandOver());
+    ASSERT_TRUE(Serve(web, [&] { return ctrl->GetDataManager()->NetworkSendCache.size() == 2u && !web.IsOnline(); }))
+        << testing::PrintToString(Wire());
+    EXPECT_EQ(Count(end), 0u) << "the end waits behind the update";
+
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(b));
+    ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9668), {a.string(), "2"})});
+    messages.recorder->texts.clear();
+    if (c.carriedOut) {
+        Release();
+        ASSERT_TRUE(OnService([&] { return Activity8051()["status"] == "F"; }));
+    }
+
+    now += 10.0 / 86400;
+    const platform::TDateTime secondAt = now - 5.0 / (24 * 60), endedAt = now;
+    ASSERT_NO_FATAL_FAILURE(HandOver());
+    ASSERT_TRUE(Serve(web, [&] { return Count(end) == 1u && ctrl->GetDataManager()->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire());
+
+    now += 5.0 / 86400;  // what A holds could have been carried out long since
+    if (c.restart) {
+        ctrl.reset();
+        program.SetDatabasePath(a.string());
+        ctrl = std::make_unique<CKyrBMainCtrl>(&view, program, passwords);
+        ASSERT_NE(ctrl->GetBrowserCtrl(), nullptr);
+        Link().SetUtcClock([this] { return now; });
+    } else {
+        ASSERT_NO_FATAL_FAILURE(SwitchTo(a));
+    }
+    ASSERT_TRUE(Serve(web, [&] {
+        now += 1.0 / 86400;
+        ctrl->GetBrowserCtrl()->OnTriggerTimer();
+        return ctrl->GetDataManager()->NetworkSendCache.empty() && !Link().IsImporting();
+    })) << testing::PrintToString(Wire());
+    ASSERT_TRUE(QueuedSent(web));
+
+    EXPECT_EQ(VisitsHolding(firstAt), (std::map<int, int>{{9005, 1}})) << testing::PrintToString(VisitOnService(9005));
+    EXPECT_EQ(VisitsHolding(secondAt), (std::map<int, int>{{9005, 1}})) << testing::PrintToString(VisitOnService(9005));
+    EXPECT_EQ(Activity8051()["start_time"], DateTimeHelper::GetInstance().FormatIsoDateTime(c.carriedOut ? firstAt : secondAt))
+        << "a measurement replaced by an older one";
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+    EXPECT_EQ(Count(end), 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(VisitOnService(9005)["logout"], DateTimeHelper::GetInstance().FormatIsoDateTime(endedAt));
+    EXPECT_EQ(Waiting(a), 0);
+    EXPECT_EQ(Waiting(b), 0);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoFiles, WaitingInAFileLeftTest,
+    testing::Values(WaitingInAFileLeft{"held_504_switched_back", "status=504", false, false},
+                    WaitingInAFileLeft{"held_504_started_again", "status=504", false, true},
+                    WaitingInAFileLeft{"refused_503_switched_back", "status=503", false, false},
+                    WaitingInAFileLeft{"refused_503_started_again", "status=503", false, true},
+                    WaitingInAFileLeft{"carried_out_before_the_second_switched_back", "gateway=504", true, false},
+                    WaitingInAFileLeft{"carried_out_before_the_second_started_again", "gateway=504", true, true}),
+    [](const testing::TestParamInfo<WaitingInAFileLeft>& info) { return info.param.name; });

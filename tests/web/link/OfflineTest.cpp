@@ -481,8 +481,17 @@ TEST_F(OfflineTest, PendingWritesAreResentInTheOrderTheyWereMade) {
     auto web = Connected();
     web->ResendPending();
     ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); }));
-    EXPECT_EQ(Wire(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/",
-                                                "PUT mach-api/visits_activities/46/", "PUT mach-api/visits/9004/"}));
+    // Each write whose body names a visit is looked at there first, so one
+    // that names none may overtake it; what was made earlier still leaves first.
+    const std::vector<std::string> wire = Wire();
+    const auto at = [&](const std::string& line) { return std::find(wire.begin(), wire.end(), line) - wire.begin(); };
+    for (const char* line : {"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/",
+                             "PUT mach-api/visits_activities/46/", "PUT mach-api/visits/9004/"})
+        EXPECT_EQ(Count(line), 1u) << line;
+    EXPECT_LT(at("PUT mach-api/visits_activities/44/"), at("PUT mach-api/visits/9001/")) << testing::PrintToString(wire);
+    EXPECT_LT(at("PUT mach-api/visits_activities/46/"), at("PUT mach-api/visits/9004/")) << testing::PrintToString(wire);
+    EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u);
+    EXPECT_EQ(Count("GET mach-api/visits/9004/"), 1u);
     EXPECT_EQ(BodyOf("PUT mach-api/visits/9001/")["comments"], "replaced");
 }
 
@@ -649,7 +658,7 @@ TEST_F(OfflineTest, APendingCreateKeepsItsPauseAcrossASuccessfulImport) {
     for (auto line = wire.begin() + static_cast<long>(before); line != wire.end(); ++line)
         if (!line->starts_with(memberPage)) sent.push_back(*line);
     EXPECT_EQ(sent, (std::vector<std::string>{"GET mach-api/visits/9001/", "POST mach-api/visits_activities/",
-                                              "PUT mach-api/visits/9001/"}));
+                                              "GET mach-api/visits/9001/", "PUT mach-api/visits/9001/"}));
     EXPECT_EQ(VisitOnService(9001)["activities"].size(), 1u);
     EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
     link.Disconnect();
