@@ -237,6 +237,26 @@ TEST_F(DatabaseSwitchTest, ALinkThatCannotComeBackSaysWhyAndIsNotShownAsActive) 
     EXPECT_EQ(messages.recorder->texts[1], platform::LoadStr(7241));
 }
 
+// The end of a visit waits in the file (the service refuses it for now).
+// Opening the same file again sends it on at once: nothing is told. Opening
+// another file tells how many writes wait in the one left, and where.
+TEST_F(DatabaseSwitchTest, WhatWaitsInTheFileLeftIsToldOnlyWhenAnotherFileIsOpened) {
+    manager.reset();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Fault("PUT", "/mach-api/visits/9001/", "status=503");
+    NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1})");
+    ASSERT_TRUE(ctrl->GetDataManager()->PutNetworkSendItem(end));
+
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "first" / "kyr.s3db"));
+    ASSERT_TRUE(Serve(web, [&] { return Count("PUT mach-api/visits/9001/") == 1u && !web.IsOnline(); }));
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "kyr.s3db"));
+    const std::string left = (dir / "first" / "kyr.s3db").string();
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9668), {left, "1"})});
+}
+
 // A copy B of the file A, made while nothing waited (a restored backup is
 // the same). In A member 5 is measured in the open visit 9005; the update
 // that records the test in its measurement activity 8051 does not land (a
