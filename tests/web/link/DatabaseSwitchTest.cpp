@@ -11,6 +11,9 @@
 #include "platform/StringTable.h"
 #include "web/link/CKyrQuorvexBrowserLink.h"
 
+#include <map>
+#include <set>
+
 namespace {
 
 // A main window that hands out the file to switch to, keeps the state of the
@@ -372,6 +375,10 @@ TEST_P(WaitingInAFileLeftTest, ReplacesNothingTheServiceGotFromAnotherFileMeanwh
     EXPECT_EQ(VisitsHolding(secondAt), (std::map<int, int>{{9005, 1}})) << testing::PrintToString(VisitOnService(9005));
     EXPECT_EQ(Activity8051()["start_time"], DateTimeHelper::GetInstance().FormatIsoDateTime(c.carriedOut ? firstAt : secondAt))
         << "a measurement replaced by an older one";
+    std::set<int> ids;
+    const nlohmann::json visit = VisitOnService(9005);
+    for (const auto& activity : visit["activities"]) ids.insert(activity["id"].get<int>());
+    EXPECT_EQ(ids.size(), visit["activities"].size()) << "a measurement made anew keeps the id of the one it met";
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
     EXPECT_EQ(Count(end), 1u) << testing::PrintToString(Wire());
     EXPECT_EQ(VisitOnService(9005)["logout"], DateTimeHelper::GetInstance().FormatIsoDateTime(endedAt));
