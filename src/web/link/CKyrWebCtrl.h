@@ -229,7 +229,9 @@ public:
     // an activity whose update waits is filled, and a visit whose end waits
     // is ended. A hand-over decides on this, so that it neither fills an
     // activity again (which would replace the waiting update and lose its
-    // test) nor measures in a visit already ended.
+    // test) nor measures in a visit already ended. Writes of a database file
+    // left ("Wechsle Datenbank") while they were in doubt count as well until
+    // the service could have carried them out: it may still do so.
     void AddWaitingWrites(WebVisit& visit) const;
     // How long the probe waits before it asks after the link went offline:
     // at once the first time, then longer each time the link falls back
@@ -326,6 +328,8 @@ private:
     bool HoldRuns(const std::string& what, platform::TDateTime* until = nullptr);
     void ForgetHold(const std::string& what);
     void ForgetStaleHolds();
+    void KeepDoubtsOfFileLeft();
+    static void AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item);
     bool ReadyToResend(const std::string& key);
     bool EndHeldBack(int visit, std::int64_t madeBefore) const;
     void HoldEndsBack(int visit);
@@ -380,6 +384,12 @@ private:
         std::chrono::steady_clock::time_point Until{};
     };
     std::map<std::string, InDoubt> Doubts;
+    // A write of a database file left while it was in doubt, until when.
+    struct InDoubtElsewhere {
+        NetworkCacheItem Write;
+        std::chrono::steady_clock::time_point Until{};
+    };
+    std::vector<InDoubtElsewhere> LeftInDoubt;
     ClientMaker MakeClient = [](const std::string& agent) { return std::make_unique<CKyrHTTP>(agent); };
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;

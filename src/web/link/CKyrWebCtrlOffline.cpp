@@ -225,26 +225,35 @@ void CKyrWebCtrl::ResendPending() {
     }
 }
 
-// A body that cannot be read tells nothing about the visit.
+// The writes of files left while in doubt count first, then the open file's
+// own in the order they were made.
 void CKyrWebCtrl::AddWaitingWrites(WebVisit& visit) const {
-    if (!DataManager || visit.GetId() <= 0) return;
-    for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) {
-        const std::string head = HeadOf(item.GetKey());
-        try {
-            if (head == kEndVisit && IdInBody(item.GetValue()) == visit.GetId()) {
-                WebVisit ended;
-                ended.FromJson(JSONNode::Parse(item.GetValue()));
-                if (ended.GetLogout() != 0.0) visit.SetLogoutInstant(ended.GetLogoutInstant());
-            } else if (head == kUpdateActivity) {
-                WebActivity updated;
-                updated.FromJson(JSONNode::Parse(item.GetValue()));
-                if (updated.GetVisit() != visit.GetId() || updated.GetId() <= 0) continue;
-                for (WebActivity& activity : visit.GetActivities())
-                    if (activity.GetId() == updated.GetId()) activity = updated;
-            }
-        } catch (const std::exception&) {
-            continue;
+    if (visit.GetId() <= 0) return;
+    std::vector<NetworkCacheItem> waiting;
+    const auto steady = SteadyNow();
+    for (const InDoubtElsewhere& left : LeftInDoubt)
+        if (left.Until > steady) waiting.push_back(left.Write);
+    if (DataManager)
+        for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) waiting.push_back(item);
+    for (const NetworkCacheItem& item : waiting) AddWaitingWrite(visit, item);
+}
+
+// A body that cannot be read tells nothing about the visit.
+void CKyrWebCtrl::AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item) {
+    const std::string head = HeadOf(item.GetKey());
+    try {
+        if (head == kEndVisit && IdInBody(item.GetValue()) == visit.GetId()) {
+            WebVisit ended;
+            ended.FromJson(JSONNode::Parse(item.GetValue()));
+            if (ended.GetLogout() != 0.0) visit.SetLogoutInstant(ended.GetLogoutInstant());
+        } else if (head == kUpdateActivity) {
+            WebActivity updated;
+            updated.FromJson(JSONNode::Parse(item.GetValue()));
+            if (updated.GetVisit() != visit.GetId() || updated.GetId() <= 0) return;
+            for (WebActivity& activity : visit.GetActivities())
+                if (activity.GetId() == updated.GetId()) activity = updated;
         }
+    } catch (const std::exception&) {
     }
 }
 

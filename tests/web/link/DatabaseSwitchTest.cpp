@@ -263,18 +263,19 @@ TEST_F(DatabaseSwitchTest, WhatWaitsInTheFileLeftIsToldOnlyWhenAnotherFileIsOpen
 // A copy B of the file A, made while nothing waited (a restored backup is
 // the same). In A member 5 is measured in the open visit 9005; the update
 // that records the test in its measurement activity 8051 does not land (a
-// gateway's 504, the service carrying it out never or before B's hand-over;
-// or a 503), and the visit's end waits behind it. "Wechsle Datenbank" to B
-// tells what waits in A. In B the member is measured again: the service
-// shows what it carried out, and B records the second test and ends the
-// visit. A is opened again (switched back, or at the next start): what
-// waited there replaces nothing the service got since, and ends no visit a
-// second time. Each test once in 9005, the visit ended once, as B ended it,
-// nothing left waiting in either file.
+// gateway's 504, the service carrying it out never, before B's hand-over or
+// after it; or a 503), and the visit's end waits behind it. "Wechsle
+// Datenbank" to B tells what waits in A. In B the member is measured again:
+// the service shows what it carried out, and B records the second test and
+// ends the visit. A is opened again (switched back, or at the next start):
+// what waited there replaces nothing the service got since, and ends no
+// visit a second time. Each test once in 9005, the visit ended once, as B
+// ended it, nothing left waiting in either file.
 struct WaitingInAFileLeft {
     const char* name;
     const char* fault;  // on A's update
-    bool carriedOut;    // the service carries A's update out before B's hand-over
+    bool carriedOut;    // the service carries A's update out at last
+    bool late;          // only after B's hand-over, which comes while A's update is in doubt
     bool restart;       // A comes back by a start, not by a switch
 };
 
@@ -295,6 +296,7 @@ protected:
                 if (activity["start_time"] == start) ++found[last[0]["id"].get<int>()];
         return found;
     }
+    static std::string UtcIso(platform::TDateTime utc) { return DateTimeHelper::GetInstance().FormatIsoDateTime(utc); }
     nlohmann::json Activity8051() {
         const nlohmann::json visit = VisitOnService(9005);
         for (const auto& activity : visit["activities"])
@@ -327,12 +329,16 @@ TEST_P(WaitingInAFileLeftTest, ReplacesNothingTheServiceGotFromAnotherFileMeanwh
     std::filesystem::create_directories(b.parent_path());
     std::filesystem::copy_file(a, b);
     now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");  // visit 9005 is 30 min old
-    view.takenAt = [this] { return DateTimeHelper::GetInstance().UtcToLocal(now) - 5.0 / (24 * 60); };
+    const platform::TDateTime minute = 1.0 / (24 * 60);
+    // The first test 5 minutes before its hand-over, the second 4 (tests a second apart are one).
+    view.takenAt = [&] {
+        return DateTimeHelper::GetInstance().UtcToLocal(now) - (6.0 - static_cast<double>(view.measured.size())) * minute;
+    };
     Control("/control/visit?userid=5&kept=1", user);  // the service shows what it carried out
     Fault("PUT", "/mach-api/visits_activities/8051/", c.fault, 1);
     const std::string update = "PUT mach-api/visits_activities/8051/", end = "PUT mach-api/visits/9005/";
 
-    const platform::TDateTime firstAt = now - 5.0 / (24 * 60);
+    const platform::TDateTime firstAt = now - 5 * minute;
     ASSERT_NO_FATAL_FAILURE(HandOver());
     ASSERT_TRUE(Serve(web, [&] { return ctrl->GetDataManager()->NetworkSendCache.size() == 2u && !web.IsOnline(); }))
         << testing::PrintToString(Wire());
@@ -343,16 +349,20 @@ TEST_P(WaitingInAFileLeftTest, ReplacesNothingTheServiceGotFromAnotherFileMeanwh
     EXPECT_EQ(messages.recorder->texts,
               std::vector<std::string>{platform::FormatStr(platform::LoadStr(9668), {a.string(), "2"})});
     messages.recorder->texts.clear();
-    if (c.carriedOut) {
+    if (c.carriedOut && !c.late) {
         Release();
         ASSERT_TRUE(OnService([&] { return Activity8051()["status"] == "F"; }));
     }
 
-    now += 10.0 / 86400;
-    const platform::TDateTime secondAt = now - 5.0 / (24 * 60), endedAt = now;
+    now += (c.late ? 0.5 : 10.0) / 86400;  // late: within the two time-outs A's update is in doubt
+    const platform::TDateTime secondAt = now - 4 * minute, endedAt = now;
     ASSERT_NO_FATAL_FAILURE(HandOver());
     ASSERT_TRUE(Serve(web, [&] { return Count(end) == 1u && ctrl->GetDataManager()->NetworkSendCache.empty(); }))
         << testing::PrintToString(Wire());
+    if (c.carriedOut && c.late) {
+        Release();
+        ASSERT_TRUE(OnService([&] { return Activity8051()["start_time"] == UtcIso(firstAt); }));
+    }
 
     now += 5.0 / 86400;  // what A holds could have been carried out long since
     if (c.restart) {
@@ -373,7 +383,9 @@ TEST_P(WaitingInAFileLeftTest, ReplacesNothingTheServiceGotFromAnotherFileMeanwh
 
     EXPECT_EQ(VisitsHolding(firstAt), (std::map<int, int>{{9005, 1}})) << testing::PrintToString(VisitOnService(9005));
     EXPECT_EQ(VisitsHolding(secondAt), (std::map<int, int>{{9005, 1}})) << testing::PrintToString(VisitOnService(9005));
-    EXPECT_EQ(Activity8051()["start_time"], DateTimeHelper::GetInstance().FormatIsoDateTime(c.carriedOut ? firstAt : secondAt))
+    // B fills the activity only when it sees it open: A's update neither
+    // landed before nor was in doubt still.
+    EXPECT_EQ(Activity8051()["start_time"], UtcIso(c.carriedOut || c.late ? firstAt : secondAt))
         << "a measurement replaced by an older one";
     std::set<int> ids;
     const nlohmann::json visit = VisitOnService(9005);
@@ -381,7 +393,7 @@ TEST_P(WaitingInAFileLeftTest, ReplacesNothingTheServiceGotFromAnotherFileMeanwh
     EXPECT_EQ(ids.size(), visit["activities"].size()) << "a measurement made anew keeps the id of the one it met";
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
     EXPECT_EQ(Count(end), 1u) << testing::PrintToString(Wire());
-    EXPECT_EQ(VisitOnService(9005)["logout"], DateTimeHelper::GetInstance().FormatIsoDateTime(endedAt));
+    EXPECT_EQ(VisitOnService(9005)["logout"], UtcIso(endedAt));
     EXPECT_EQ(Waiting(a), 0);
     EXPECT_EQ(Waiting(b), 0);
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
@@ -389,10 +401,13 @@ TEST_P(WaitingInAFileLeftTest, ReplacesNothingTheServiceGotFromAnotherFileMeanwh
 
 INSTANTIATE_TEST_SUITE_P(
     TwoFiles, WaitingInAFileLeftTest,
-    testing::Values(WaitingInAFileLeft{"held_504_switched_back", "status=504", false, false},
-                    WaitingInAFileLeft{"held_504_started_again", "status=504", false, true},
-                    WaitingInAFileLeft{"refused_503_switched_back", "status=503", false, false},
-                    WaitingInAFileLeft{"refused_503_started_again", "status=503", false, true},
-                    WaitingInAFileLeft{"carried_out_before_the_second_switched_back", "gateway=504", true, false},
-                    WaitingInAFileLeft{"carried_out_before_the_second_started_again", "gateway=504", true, true}),
+    testing::Values(WaitingInAFileLeft{"held_504_switched_back", "status=504", false, false, false},
+                    WaitingInAFileLeft{"held_504_started_again", "status=504", false, false, true},
+                    WaitingInAFileLeft{"refused_503_switched_back", "status=503", false, false, false},
+                    WaitingInAFileLeft{"refused_503_started_again", "status=503", false, false, true},
+                    WaitingInAFileLeft{"carried_out_before_the_second_switched_back", "gateway=504", true, false, false},
+                    WaitingInAFileLeft{"carried_out_before_the_second_started_again", "gateway=504", true, false, true},
+                    WaitingInAFileLeft{"held_504_the_second_within_its_hold", "status=504", false, true, false},
+                    WaitingInAFileLeft{"carried_out_after_the_second_switched_back", "gateway=504", true, true, false},
+                    WaitingInAFileLeft{"carried_out_after_the_second_started_again", "gateway=504", true, true, true}),
     [](const testing::TestParamInfo<WaitingInAFileLeft>& info) { return info.param.name; });
