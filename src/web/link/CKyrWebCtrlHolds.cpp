@@ -114,8 +114,7 @@ void CKyrWebCtrl::KeepDoubtsOfFileLeft() {
     for (const auto& [key, item] : DataManager->NetworkSendCache) waiting.push_back(item);
     for (const NetworkCacheItem& item : waiting) {
         if (!HoldRuns(item.GetKey())) continue;
-        const InDoubt& doubt = Doubts[item.GetKey()];
-        LeftInDoubt.push_back({item, doubt.OnItsWay ? std::max(doubt.Until, steady + 2 * AnswerTimeout) : doubt.Until});
+        LeftInDoubt.push_back({item, Doubts[item.GetKey()].Until});  // one on its way holds from when it went
     }
 }
 
