@@ -4,6 +4,7 @@
 // window's commands. It holds no widget: it talks to the window through MainView.
 #include "app/CKyrMainCtrl.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -125,6 +126,8 @@ private:
     static std::string ChangeLogMissing(CKyrBDataManager& data);
     void Terminate() { terminated_ = true; }
     std::unique_ptr<CKyrBrowserWebLink> MakeWebLink();
+    void TellWritesLeftWaiting(const std::string& file, std::size_t count);
+    static bool SameFile(const std::string& a, const std::string& b);
     // Offers to edit a missing height before a measurement; the person in the
     // model changes only once the edited copy was written.
     void AskForHeight(CKyrPerson& person);

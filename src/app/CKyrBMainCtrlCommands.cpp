@@ -64,11 +64,26 @@ bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
     DataManager = std::move(next);
     old->SetBrowser(nullptr);
     BrowserCtrl->ChangeDataManager(DataManager.get(), MakeWebLink());  // the link follows the new file
+    const std::size_t waiting = old->NetworkSendCache.size();  // with what the old link handed back
     old.reset();
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+    const std::string left = settings_.GetDatabasePath();
     settings_.SetDatabasePath(path);
     SaveSettings(settings_);
+    if (waiting > 0 && !SameFile(left, path)) TellWritesLeftWaiting(left, waiting);
     return true;
+}
+
+// The web writes kept in a file wait there: nothing goes out for them until
+// that file is open again.
+void CKyrBMainCtrl::TellWritesLeftWaiting(const std::string& file, std::size_t count) {
+    platform::MessageBox(platform::FormatStr(LoadStr(9668), {file, std::to_string(count)}), "Nimbara",
+                         platform::MbButtons::Ok, platform::MbIcon::Information);
+}
+
+bool CKyrBMainCtrl::SameFile(const std::string& a, const std::string& b) {
+    std::error_code failed;
+    return std::filesystem::equivalent(a, b, failed) || a == b;
 }
 
 bool CKyrBMainCtrl::IsSendingToWebService() const { return BrowserCtrl && BrowserCtrl->IsWebSendRunning(); }

@@ -216,15 +216,22 @@ public:
     // Queues every pending write again, in the order the writes were made;
     // each leaves the store once the service has taken it. A write already on
     // its way is not queued twice, and one the service refused as invalid is
-    // kept but not sent again in this session. A create is sent again only
-    // after its visit was read and found without it.
+    // kept but not sent again in this session. Every write is looked at on
+    // the service before it goes again (its visit is read): what the visit
+    // holds already leaves the store unsent (a measurement made before, an
+    // end of a visit ended already), and an update whose activity another
+    // measurement fills by now goes as a new measurement beside it. So a
+    // write that waited, also in a file opened again later, replaces nothing
+    // the service got meanwhile.
     void ResendPending();
     // The visit as the service will keep it once the writes of it that wait
     // in the pending store (on their way, held, or not sent yet) have landed:
     // an activity whose update waits is filled, and a visit whose end waits
     // is ended. A hand-over decides on this, so that it neither fills an
     // activity again (which would replace the waiting update and lose its
-    // test) nor measures in a visit already ended.
+    // test) nor measures in a visit already ended. Writes of a database file
+    // left ("Wechsle Datenbank") while they were in doubt count as well until
+    // the service could have carried them out: it may still do so.
     void AddWaitingWrites(WebVisit& visit) const;
     // How long the probe waits before it asks after the link went offline:
     // at once the first time, then longer each time the link falls back
@@ -285,8 +292,14 @@ private:
     void WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error);
     void Resend(const NetworkCacheItem& item);
     void SendCreate(const NetworkCacheItem& item);
+    void SendAsMade(const NetworkCacheItem& item);
+    void SendAsNewMeasurement(const NetworkCacheItem& item);
+    static std::string NewMeasurementBody(const std::string& update);
+    static bool CarriesKept(const CKyrWebCommunicationMessage& request, const NetworkCacheItem& item);
     void SendPending(CKyrWebCommunicationMessage message, const NetworkCacheItem& item);
-    void CreateChecked(const CKyrWebCommunicationMessage& check);
+    void WaitingWriteChecked(const CKyrWebCommunicationMessage& check);
+    void EndChecked(const NetworkCacheItem& item, const WebVisit& visit);
+    static bool FilledElsewhere(const WebVisit& visit, int id);
     bool FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, bool& hidden, std::string& error);
     bool ReadVisit(int id, WebVisit& visit, bool& gone, std::string& error);
     WebOutcome PostVisit(const WebVisit& visit, WebVisit& made, std::string& error);
@@ -315,6 +328,8 @@ private:
     bool HoldRuns(const std::string& what, platform::TDateTime* until = nullptr);
     void ForgetHold(const std::string& what);
     void ForgetStaleHolds();
+    void KeepDoubtsOfFileLeft();
+    static void AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item);
     bool ReadyToResend(const std::string& key);
     bool EndHeldBack(int visit, std::int64_t madeBefore) const;
     void HoldEndsBack(int visit);
@@ -369,6 +384,12 @@ private:
         std::chrono::steady_clock::time_point Until{};
     };
     std::map<std::string, InDoubt> Doubts;
+    // A write of a database file left while it was in doubt, until when.
+    struct InDoubtElsewhere {
+        NetworkCacheItem Write;
+        std::chrono::steady_clock::time_point Until{};
+    };
+    std::vector<InDoubtElsewhere> LeftInDoubt;
     ClientMaker MakeClient = [](const std::string& agent) { return std::make_unique<CKyrHTTP>(agent); };
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;

@@ -104,7 +104,7 @@ void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
         break;
     case GET_VISIT:
         SetOnline(true);
-        CreateChecked(request);
+        WaitingWriteChecked(request);
         break;
     default:
         if (IsWrite(request.GetType())) {

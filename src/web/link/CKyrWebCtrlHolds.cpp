@@ -94,8 +94,28 @@ bool CKyrWebCtrl::AnswerLost(const CKyrWebCommunicationMessage& request) {
 }
 
 void CKyrWebCtrl::SetDataManager(CKyrBDataManager* dataManager) {
-    if (dataManager != DataManager) Doubts.clear();  // another file keeps its own
+    if (dataManager != DataManager) {
+        KeepDoubtsOfFileLeft();
+        Doubts.clear();  // another file keeps its own
+    }
     DataManager = dataManager;
+}
+
+// The writes of the file being left that are in doubt now: the service may
+// still carry them out after a write made from the next file (which knows
+// nothing of them), so a hand-over counts them as landed until their hold
+// has passed (AddWaitingWrites). Those of files left before are kept until
+// theirs has.
+void CKyrWebCtrl::KeepDoubtsOfFileLeft() {
+    const auto steady = SteadyNow();
+    std::erase_if(LeftInDoubt, [&](const InDoubtElsewhere& left) { return left.Until <= steady; });
+    if (!DataManager) return;
+    std::vector<NetworkCacheItem> waiting;
+    for (const auto& [key, item] : DataManager->NetworkSendCache) waiting.push_back(item);
+    for (const NetworkCacheItem& item : waiting) {
+        if (!HoldRuns(item.GetKey())) continue;
+        LeftInDoubt.push_back({item, Doubts[item.GetKey()].Until});  // one on its way holds from when it went
+    }
 }
 
 // Kept before the request goes out: a kill from here on leaves the moment.

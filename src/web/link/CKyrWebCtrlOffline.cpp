@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kEndVisit = "end_visit";
 constexpr const char* kUpdateActivity = "update_visit_activity";
 constexpr const char* kCreateActivity = "create_visit_activity";
+constexpr const char* kToDo = "N";  // an activity of a visit nobody has started
 
 // A whole-number field of a stored body ("id" of a visit or activity, "visit"
 // of a pending create), -1 when the body has none.
@@ -187,7 +188,7 @@ void CKyrWebCtrl::PendingSent(const CKyrWebCommunicationMessage& request) {
     Resending.erase(key);
     if (!DataManager) return;
     const auto it = DataManager->NetworkSendCache.find(key);
-    if (it == DataManager->NetworkSendCache.end() || it->second.GetValue() != request.GetBody()) return;
+    if (it == DataManager->NetworkSendCache.end() || !CarriesKept(request, it->second)) return;
     WritePassed(it->second);
 }
 
@@ -224,26 +225,35 @@ void CKyrWebCtrl::ResendPending() {
     }
 }
 
-// A body that cannot be read tells nothing about the visit.
+// The writes of files left while in doubt count first, then the open file's
+// own in the order they were made.
 void CKyrWebCtrl::AddWaitingWrites(WebVisit& visit) const {
-    if (!DataManager || visit.GetId() <= 0) return;
-    for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) {
-        const std::string head = HeadOf(item.GetKey());
-        try {
-            if (head == kEndVisit && IdInBody(item.GetValue()) == visit.GetId()) {
-                WebVisit ended;
-                ended.FromJson(JSONNode::Parse(item.GetValue()));
-                if (ended.GetLogout() != 0.0) visit.SetLogoutInstant(ended.GetLogoutInstant());
-            } else if (head == kUpdateActivity) {
-                WebActivity updated;
-                updated.FromJson(JSONNode::Parse(item.GetValue()));
-                if (updated.GetVisit() != visit.GetId() || updated.GetId() <= 0) continue;
-                for (WebActivity& activity : visit.GetActivities())
-                    if (activity.GetId() == updated.GetId()) activity = updated;
-            }
-        } catch (const std::exception&) {
-            continue;
+    if (visit.GetId() <= 0) return;
+    std::vector<NetworkCacheItem> waiting;
+    const auto steady = SteadyNow();
+    for (const InDoubtElsewhere& left : LeftInDoubt)
+        if (left.Until > steady) waiting.push_back(left.Write);
+    if (DataManager)
+        for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) waiting.push_back(item);
+    for (const NetworkCacheItem& item : waiting) AddWaitingWrite(visit, item);
+}
+
+// A body that cannot be read tells nothing about the visit.
+void CKyrWebCtrl::AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item) {
+    const std::string head = HeadOf(item.GetKey());
+    try {
+        if (head == kEndVisit && IdInBody(item.GetValue()) == visit.GetId()) {
+            WebVisit ended;
+            ended.FromJson(JSONNode::Parse(item.GetValue()));
+            if (ended.GetLogout() != 0.0) visit.SetLogoutInstant(ended.GetLogoutInstant());
+        } else if (head == kUpdateActivity) {
+            WebActivity updated;
+            updated.FromJson(JSONNode::Parse(item.GetValue()));
+            if (updated.GetVisit() != visit.GetId() || updated.GetId() <= 0) return;
+            for (WebActivity& activity : visit.GetActivities())
+                if (activity.GetId() == updated.GetId()) activity = updated;
         }
+    } catch (const std::exception&) {
     }
 }
 
@@ -375,33 +385,67 @@ bool CKyrWebCtrl::ReadyToResend(const std::string& key) {
     return !Resending.count(key) && !Refused.count(key) && !HoldRuns(key);
 }
 
-// Sends the write as it was first sent: an end or an update to its record's
-// path. A create (also one kept as update of id -1) may have been carried out
-// already although its answer was lost, so its visit is read first. Any hold
-// has passed by now: the write is looked at again.
+// A write that waited is looked at on the service before it goes again: its
+// visit is read first, as the service may hold it already (its answer was
+// lost) or hold something newer (another database file, a restored backup or
+// another station wrote meanwhile). Any hold has passed by now.
 void CKyrWebCtrl::Resend(const NetworkCacheItem& item) {
     ForgetHold(item.GetKey());
-    const std::string head = HeadOf(item.GetKey());
     const std::string& body = item.GetValue();
-    const int id = IdInBody(body);
-    CKyrWebCommunicationMessage message;
-    if (head == kEndVisit) {
-        message = CKyrWebCommunicationMessage::Make(END_VISIT, "PUT", "mach-api/visits/" + std::to_string(id) + "/", body);
-    } else if (head == kUpdateActivity && id != -1) {
-        message = CKyrWebCommunicationMessage::Make(
-            UPDATE_VISIT_ACTIVITY, "PUT", "mach-api/visits_activities/" + std::to_string(id) + "/", body);
-    } else if (const int visit = VisitInBody(body); visit > 0) {
-        message = CKyrWebCommunicationMessage::Make(GET_VISIT, "GET", "mach-api/visits/" + std::to_string(visit) + "/", "");
-    } else {
-        return SendCreate(item);  // no visit to look in
-    }
-    SendPending(message, item);
+    const int visit = HeadOf(item.GetKey()) == kEndVisit ? IdInBody(body) : VisitInBody(body);
+    if (visit <= 0) return IsCreate(item) ? SendCreate(item) : SendAsMade(item);  // no visit to look in
+    SendPending(CKyrWebCommunicationMessage::Make(GET_VISIT, "GET", "mach-api/visits/" + std::to_string(visit) + "/", ""),
+                item);
+}
+
+// An end or an update as it was made, to its record's path.
+void CKyrWebCtrl::SendAsMade(const NetworkCacheItem& item) {
+    const bool end = HeadOf(item.GetKey()) == kEndVisit;
+    const std::string path = std::string(end ? "mach-api/visits/" : "mach-api/visits_activities/") +
+                             std::to_string(IdInBody(item.GetValue())) + "/";
+    SendPending(CKyrWebCommunicationMessage::Make(end ? END_VISIT : UPDATE_VISIT_ACTIVITY, "PUT", path, item.GetValue()),
+                item);
 }
 
 void CKyrWebCtrl::SendCreate(const NetworkCacheItem& item) {
     SendPending(
         CKyrWebCommunicationMessage::Make(UPDATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/", item.GetValue()),
         item);
+}
+
+// The measurement of a waiting update whose activity holds another one by
+// now: it goes beside it as a new measurement of the visit, under the
+// update's key (so that its hold, and the look before any later resend,
+// find it), and replaces nothing.
+void CKyrWebCtrl::SendAsNewMeasurement(const NetworkCacheItem& item) {
+    SendPending(CKyrWebCommunicationMessage::Make(UPDATE_VISIT_ACTIVITY, "POST", "mach-api/visits_activities/",
+                                                  NewMeasurementBody(item.GetValue())),
+                item);
+}
+
+// The measurement an update records, as a new activity of its visit: the
+// same offer, times, status, notes and results, none of the slot it filled.
+std::string CKyrWebCtrl::NewMeasurementBody(const std::string& update) {
+    WebActivity filled;
+    filled.FromJson(JSONNode::Parse(update));
+    WebActivity created;
+    created.SetActivity(filled.GetActivity());
+    created.SetActivityName(filled.GetActivityName());
+    created.SetVisit(filled.GetVisit());
+    created.SetStartTime(filled.GetStartTime());
+    created.SetEndTime(filled.GetEndTime());
+    created.SetStatus(filled.GetStatus());
+    created.SetComments(filled.GetComments());
+    created.SetResults(filled.GetResults());
+    return created.ToJson().Write();
+}
+
+// Whether the request carries the write the store keeps under its key (not a
+// newer one of the key made meanwhile).
+bool CKyrWebCtrl::CarriesKept(const CKyrWebCommunicationMessage& request, const NetworkCacheItem& item) {
+    if (item.GetValue() == request.GetBody()) return true;
+    return request.GetMethod() == "POST" && HeadOf(item.GetKey()) == kUpdateActivity && !IsCreate(item) &&
+           NewMeasurementBody(item.GetValue()) == request.GetBody();
 }
 
 // Marked as on its way, so that the next ResendPending does not queue it twice.
@@ -445,19 +489,47 @@ std::vector<NetworkCacheItem> CKyrWebCtrl::PendingWritesOf(const WebActivity& cr
     return found;
 }
 
-// The visit of a pending create was read: a create it already holds leaves the
-// store, any other is sent now.
-void CKyrWebCtrl::CreateChecked(const CKyrWebCommunicationMessage& check) {
+// The visit of a waiting write was read. What the visit holds already leaves
+// the store unsent: a measurement made before (its answer was lost), an end
+// (this one, or a later one from elsewhere, which an older end must not
+// replace). An update whose activity holds another measurement by now goes
+// as a new measurement beside it. Anything else goes as made, unless it went
+// out meanwhile (the user's send) and may still be carried out.
+void CKyrWebCtrl::WaitingWriteChecked(const CKyrWebCommunicationMessage& check) {
     const std::string& key = check.GetPendingKey();
     Resending.erase(key);
     if (!DataManager) return;
     const auto it = DataManager->NetworkSendCache.find(key);
     if (it == DataManager->NetworkSendCache.end()) return;
     const NetworkCacheItem item = it->second;
+    const WebVisit visit = ParseVisit(check.GetResponse());
+    if (HeadOf(key) == kEndVisit) return EndChecked(item, visit);
     WebActivity pending;
     pending.FromJson(JSONNode::Parse(item.GetValue()));
-    if (VisitHolds(ParseVisit(check.GetResponse()), pending))
-        WritePassed(item);
-    else if (!HoldRuns(key))  // it went out meanwhile (the user's send) and may still be made
+    if (VisitHolds(visit, pending)) return WritePassed(item);
+    if (HoldRuns(key)) return;
+    if (IsCreate(item))
         SendCreate(item);
+    else if (FilledElsewhere(visit, pending.GetId()))
+        SendAsNewMeasurement(item);
+    else
+        SendAsMade(item);
+}
+
+// A waiting end goes only to a visit the service still shows open, and only
+// while no write of the visit made before it waits (one may have failed
+// since the end was looked at).
+void CKyrWebCtrl::EndChecked(const NetworkCacheItem& item, const WebVisit& visit) {
+    if (visit.GetLogout() != 0.0) return WritePassed(item);
+    if (EndHeldBack(visit.GetId(), item.Sequence) || HoldRuns(item.GetKey())) return;
+    SendAsMade(item);
+}
+
+// Whether activity `id` of the visit is no longer to do: something else (not
+// the update, which the visit does not hold) fills it or has started it. One
+// the visit does not show is left to the service to refuse.
+bool CKyrWebCtrl::FilledElsewhere(const WebVisit& visit, int id) {
+    for (const WebActivity& activity : visit.GetActivities())
+        if (activity.GetId() == id) return activity.GetStatus() != kToDo;
+    return false;
 }

@@ -11,6 +11,9 @@
 #include "platform/StringTable.h"
 #include "web/link/CKyrQuorvexBrowserLink.h"
 
+#include <map>
+#include <set>
+
 namespace {
 
 // A main window that hands out the file to switch to, keeps the state of the
@@ -20,11 +23,16 @@ public:
     std::string ChooseDatabaseFile(const std::string&) override { return next; }
     void ShowWebImportButton() override { webButton = true; }
     void HideWebImportButton() override { webButton = false; }
-    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager&, CKyrPerson& person, bool) override {
+    CKyrCompleteVavovuTest* RunTestDialog(CKyrBDataManager& data, CKyrPerson& person, bool) override {
         measured.push_back(person.ID);
-        return nullptr;
+        if (!takenAt) return nullptr;
+        CKyrCompleteVavovuTest test(&person);
+        test.Created = takenAt();
+        test.SetWeight(72.5);
+        return data.AddTest(test);
     }
     std::string next;
+    std::function<platform::TDateTime()> takenAt;  // when set, a measurement stores a test taken then
     bool webButton = false;
     std::vector<int> measured;
 };
@@ -231,3 +239,175 @@ TEST_F(DatabaseSwitchTest, ALinkThatCannotComeBackSaysWhyAndIsNotShownAsActive) 
     ASSERT_EQ(messages.recorder->texts.size(), 2u);
     EXPECT_EQ(messages.recorder->texts[1], platform::LoadStr(7241));
 }
+
+// The end of a visit waits in the file (the service refuses it for now).
+// Opening the same file again sends it on at once: nothing is told. Opening
+// another file tells how many writes wait in the one left, and where.
+TEST_F(DatabaseSwitchTest, WhatWaitsInTheFileLeftIsToldOnlyWhenAnotherFileIsOpened) {
+    manager.reset();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Fault("PUT", "/mach-api/visits/9001/", "status=503");
+    NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1})");
+    ASSERT_TRUE(ctrl->GetDataManager()->PutNetworkSendItem(end));
+
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "first" / "kyr.s3db"));
+    ASSERT_TRUE(Serve(web, [&] { return Count("PUT mach-api/visits/9001/") == 1u && !web.IsOnline(); }));
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "kyr.s3db"));
+    const std::string left = (dir / "first" / "kyr.s3db").string();
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9668), {left, "1"})});
+}
+
+// A copy B of the file A, made while nothing waited (a restored backup is
+// the same). In A member 5 is measured in the open visit 9005; the update
+// that records the test in its measurement activity 8051 does not land (a
+// gateway's 504, the service carrying it out never, before B's hand-over or
+// after it; or a 503), and the visit's end waits behind it. "Wechsle
+// Datenbank" to B tells what waits in A. In B the member is measured again:
+// the service shows what it carried out, and B records the second test and
+// ends the visit. A is opened again (switched back, or at the next start):
+// what waited there replaces nothing the service got since, and ends no
+// visit a second time. Each test once in 9005, the visit ended once, as B
+// ended it, nothing left waiting in either file.
+struct WaitingInAFileLeft {
+    const char* name;
+    const char* fault;  // on A's update
+    bool carriedOut;    // the service carries A's update out at last
+    bool late;          // only after B's hand-over, which comes while A's update is in doubt
+    bool restart;       // A comes back by a start, not by a switch
+};
+
+void PrintTo(const WaitingInAFileLeft& c, std::ostream* os) { *os << c.name; }
+
+class WaitingInAFileLeftTest : public DatabaseSwitchTest, public testing::WithParamInterface<WaitingInAFileLeft> {
+protected:
+    // The test taken at `utc` as the service keeps it, counted by visit.
+    std::map<int, int> VisitsHolding(platform::TDateTime utc) {
+        const std::string start = DateTimeHelper::GetInstance().FormatIsoDateTime(utc);
+        std::map<int, int> found;
+        const nlohmann::json visit = VisitOnService(9005);
+        for (const auto& activity : visit["activities"])
+            if (activity["start_time"] == start) ++found[9005];
+        const nlohmann::json last = Control("/mach-api/visits/?userid=5&last=1", user);
+        if (!last.empty() && last[0]["id"] != 9005)
+            for (const auto& activity : last[0]["activities"])
+                if (activity["start_time"] == start) ++found[last[0]["id"].get<int>()];
+        return found;
+    }
+    static std::string UtcIso(platform::TDateTime utc) { return DateTimeHelper::GetInstance().FormatIsoDateTime(utc); }
+    nlohmann::json Activity8051() {
+        const nlohmann::json visit = VisitOnService(9005);
+        for (const auto& activity : visit["activities"])
+            if (activity["id"] == 8051) return activity;
+        return nullptr;
+    }
+    // Member 5 handed over with "Test durchführen"; measured once the visit is read.
+    void HandOver() {
+        const std::size_t before = view.measured.size();
+        ASSERT_TRUE(ctrl->GetBrowserCtrl()->SelectPerson(PersonOf(5)->ID));
+        ctrl->PerformTest();
+        ASSERT_TRUE(Serve(web, [&] { return view.measured.size() == before + 1; }))
+            << testing::PrintToString(messages.recorder->texts);
+    }
+    int Waiting(const std::filesystem::path& file) {
+        std::vector<std::uint8_t> key;
+        Settings::GetInstance().GetDatabaseKey(key);
+        return OtherProgram(file.string(), &key).Count("NetworkSendCache");
+    }
+};
+
+TEST_P(WaitingInAFileLeftTest, ReplacesNothingTheServiceGotFromAnotherFileMeanwhile) {
+    const WaitingInAFileLeft c = GetParam();
+    const std::filesystem::path a = dir / "first" / "kyr.s3db", b = dir / "second" / "kyr.s3db";
+    manager.reset();
+    web.SetAnswerTimeout(std::chrono::seconds(1));
+    web.SetUtcClock([this] { return now; });
+    web.SetSteadyClock(SteadyOn(now));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::filesystem::create_directories(b.parent_path());
+    std::filesystem::copy_file(a, b);
+    now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");  // visit 9005 is 30 min old
+    const platform::TDateTime minute = 1.0 / (24 * 60);
+    // The first test 5 minutes before its hand-over, the second 4 (tests a second apart are one).
+    view.takenAt = [&] {
+        return DateTimeHelper::GetInstance().UtcToLocal(now) - (6.0 - static_cast<double>(view.measured.size())) * minute;
+    };
+    Control("/control/visit?userid=5&kept=1", user);  // the service shows what it carried out
+    Fault("PUT", "/mach-api/visits_activities/8051/", c.fault, 1);
+    const std::string update = "PUT mach-api/visits_activities/8051/", end = "PUT mach-api/visits/9005/";
+
+    const platform::TDateTime firstAt = now - 5 * minute;
+    ASSERT_NO_FATAL_FAILURE(HandOver());
+    ASSERT_TRUE(Serve(web, [&] { return ctrl->GetDataManager()->NetworkSendCache.size() == 2u && !web.IsOnline(); }))
+        << testing::PrintToString(Wire());
+    EXPECT_EQ(Count(end), 0u) << "the end waits behind the update";
+
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(b));
+    ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9668), {a.string(), "2"})});
+    messages.recorder->texts.clear();
+    if (c.carriedOut && !c.late) {
+        Release();
+        ASSERT_TRUE(OnService([&] { return Activity8051()["status"] == "F"; }));
+    }
+
+    now += (c.late ? 0.5 : 10.0) / 86400;  // late: within the two time-outs A's update is in doubt
+    const platform::TDateTime secondAt = now - 4 * minute, endedAt = now;
+    ASSERT_NO_FATAL_FAILURE(HandOver());
+    ASSERT_TRUE(Serve(web, [&] { return Count(end) == 1u && ctrl->GetDataManager()->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire());
+    if (c.carriedOut && c.late) {
+        Release();
+        ASSERT_TRUE(OnService([&] { return Activity8051()["start_time"] == UtcIso(firstAt); }));
+    }
+
+    now += 5.0 / 86400;  // what A holds could have been carried out long since
+    if (c.restart) {
+        ctrl.reset();
+        program.SetDatabasePath(a.string());
+        ctrl = std::make_unique<CKyrBMainCtrl>(&view, program, passwords);
+        ASSERT_NE(ctrl->GetBrowserCtrl(), nullptr);
+        Link().SetUtcClock([this] { return now; });
+    } else {
+        ASSERT_NO_FATAL_FAILURE(SwitchTo(a));
+    }
+    ASSERT_TRUE(Serve(web, [&] {
+        now += 1.0 / 86400;
+        ctrl->GetBrowserCtrl()->OnTriggerTimer();
+        return ctrl->GetDataManager()->NetworkSendCache.empty() && !Link().IsImporting();
+    })) << testing::PrintToString(Wire());
+    ASSERT_TRUE(QueuedSent(web));
+
+    EXPECT_EQ(VisitsHolding(firstAt), (std::map<int, int>{{9005, 1}})) << testing::PrintToString(VisitOnService(9005));
+    EXPECT_EQ(VisitsHolding(secondAt), (std::map<int, int>{{9005, 1}})) << testing::PrintToString(VisitOnService(9005));
+    // B fills the activity only when it sees it open: A's update neither
+    // landed before nor was in doubt still.
+    EXPECT_EQ(Activity8051()["start_time"], UtcIso(c.carriedOut || c.late ? firstAt : secondAt))
+        << "a measurement replaced by an older one";
+    std::set<int> ids;
+    const nlohmann::json visit = VisitOnService(9005);
+    for (const auto& activity : visit["activities"]) ids.insert(activity["id"].get<int>());
+    EXPECT_EQ(ids.size(), visit["activities"].size()) << "a measurement made anew keeps the id of the one it met";
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+    EXPECT_EQ(Count(end), 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(VisitOnService(9005)["logout"], UtcIso(endedAt));
+    EXPECT_EQ(Waiting(a), 0);
+    EXPECT_EQ(Waiting(b), 0);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoFiles, WaitingInAFileLeftTest,
+    testing::Values(WaitingInAFileLeft{"held_504_switched_back", "status=504", false, false, false},
+                    WaitingInAFileLeft{"held_504_started_again", "status=504", false, false, true},
+                    WaitingInAFileLeft{"refused_503_switched_back", "status=503", false, false, false},
+                    WaitingInAFileLeft{"refused_503_started_again", "status=503", false, false, true},
+                    WaitingInAFileLeft{"carried_out_before_the_second_switched_back", "gateway=504", true, false, false},
+                    WaitingInAFileLeft{"carried_out_before_the_second_started_again", "gateway=504", true, false, true},
+                    WaitingInAFileLeft{"held_504_the_second_within_its_hold", "status=504", false, true, false},
+                    WaitingInAFileLeft{"carried_out_after_the_second_switched_back", "gateway=504", true, true, false},
+                    WaitingInAFileLeft{"carried_out_after_the_second_started_again", "gateway=504", true, true, true}),
+    [](const testing::TestParamInfo<WaitingInAFileLeft>& info) { return info.param.name; });

@@ -155,6 +155,7 @@ TEST_F(KilledSendTest, AHandOversWriteKilledOnItsWayIsLookedForAndSentOnceAfterT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Control("/control/fault?clear=1");
+        Control("/control/visit?userid=5&fresh=1");  // as the last-visit lookup shows it: open, to do
         const std::string write = c.update ? "PUT mach-api/visits_activities/8051/" : "POST mach-api/visits_activities/";
         const std::string path = c.update ? "/mach-api/visits_activities/8051/" : "/mach-api/visits_activities/";
         const std::string gate = "w" + std::to_string(&c - cases);
@@ -192,7 +193,7 @@ TEST_F(KilledSendTest, AHandOversWriteKilledOnItsWayIsLookedForAndSentOnceAfterT
             << testing::PrintToString(Wire());
         Idle(*program);
         EXPECT_EQ(measurements(), 1u);
-        EXPECT_EQ(Count(write), writes + (c.carriedOut && !c.update ? 1 : 2)) << testing::PrintToString(Wire());
+        EXPECT_EQ(Count(write), writes + (c.carriedOut ? 1 : 2)) << testing::PrintToString(Wire());  // found: not again
         EXPECT_EQ(Count(end), ends + 1);
         EXPECT_EQ(VisitOnService(visit)["logout"], UtcText(handedOver));
         EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);

@@ -481,41 +481,63 @@ TEST_F(OfflineTest, PendingWritesAreResentInTheOrderTheyWereMade) {
     auto web = Connected();
     web->ResendPending();
     ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); }));
-    EXPECT_EQ(Wire(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/",
-                                                "PUT mach-api/visits_activities/46/", "PUT mach-api/visits/9004/"}));
+    // Each write whose body names a visit is looked at there first, so one
+    // that names none may overtake it; what was made earlier still leaves first.
+    const std::vector<std::string> wire = Wire();
+    const auto at = [&](const std::string& line) { return std::find(wire.begin(), wire.end(), line) - wire.begin(); };
+    for (const char* line : {"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/",
+                             "PUT mach-api/visits_activities/46/", "PUT mach-api/visits/9004/"})
+        EXPECT_EQ(Count(line), 1u) << line;
+    EXPECT_LT(at("PUT mach-api/visits_activities/44/"), at("PUT mach-api/visits/9001/")) << testing::PrintToString(wire);
+    EXPECT_LT(at("PUT mach-api/visits_activities/46/"), at("PUT mach-api/visits/9004/")) << testing::PrintToString(wire);
+    EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u);
+    EXPECT_EQ(Count("GET mach-api/visits/9004/"), 1u);
     EXPECT_EQ(BodyOf("PUT mach-api/visits/9001/")["comments"], "replaced");
 }
 
-// A pending update of an activity that fails again when it is resent takes
-// the end of its visit, queued behind it, back out of the queue: the end goes
-// out only after the update, once.
+// A pending update of an activity that fails again when it is resent, or
+// whose look at its visit before it fails, takes the end of its visit, queued
+// or looked at behind it, back: the end goes out only after the update, once.
 TEST_F(OfflineTest, AnEndWaitsBehindAnUpdateOfItsVisitThatFailsAgain) {
-    Fault("PUT", "/mach-api/visits_activities/44/", "status=503", 1);
-    NetworkCacheItem update =
-        NetworkCacheItem::Make("update_visit_activity:44", R"({"id":44,"activity":501,"visit":9001,"status":"F"})");
-    ASSERT_TRUE(manager->PutNetworkSendItem(update));
-    NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1})");
-    ASSERT_TRUE(manager->PutNetworkSendItem(end));
-    CKyrWebCtrl web(*settings);
-    CKyrQuorvexBrowserLink link(manager.get(), &web);
-    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
-    link.SetUtcClock([&] { return now; });
-    ASSERT_TRUE(link.ConnectWebLink());
-    ASSERT_TRUE(Serve(web, [&] {
-        if (link.IsPausing()) {  // a trigger-timer tick while the link waits out its pause
-            now += 1.0 / 86400;
-            link.OnTriggerTimer();
-        }
-        return manager->NetworkSendCache.empty();
-    }));
-    Idle(web);
-    std::vector<std::string> writes;
-    for (const std::string& line : Wire())
-        if (line.starts_with("PUT")) writes.push_back(line);
-    EXPECT_EQ(writes, (std::vector<std::string>{"PUT mach-api/visits_activities/44/",
-                                                "PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}));
-    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
-    link.Disconnect();
+    const struct {
+        const char* name;
+        const char* method;
+        const char* path;
+        std::vector<std::string> puts;
+    } cases[] = {{"the update", "PUT", "/mach-api/visits_activities/44/",
+                  {"PUT mach-api/visits_activities/44/", "PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}},
+                 {"the look before it", "GET", "/mach-api/visits/9001/",
+                  {"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fault(c.method, c.path, "status=503", 1);
+        NetworkCacheItem update = NetworkCacheItem::Make("update_visit_activity:44",
+                                                         R"({"id":44,"activity":501,"visit":9001,"status":"F"})");
+        ASSERT_TRUE(manager->PutNetworkSendItem(update));
+        NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1})");
+        ASSERT_TRUE(manager->PutNetworkSendItem(end));
+        const std::size_t before = Wire().size();
+        CKyrWebCtrl web(*settings);
+        CKyrQuorvexBrowserLink link(manager.get(), &web);
+        platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+        link.SetUtcClock([&] { return now; });
+        ASSERT_TRUE(link.ConnectWebLink());
+        ASSERT_TRUE(Serve(web, [&] {
+            if (link.IsPausing()) {  // a trigger-timer tick while the link waits out its pause
+                now += 1.0 / 86400;
+                link.OnTriggerTimer();
+            }
+            return manager->NetworkSendCache.empty();
+        }));
+        Idle(web);
+        const std::vector<std::string> wire = Wire();
+        std::vector<std::string> writes;
+        for (auto line = wire.begin() + static_cast<long>(before); line != wire.end(); ++line)
+            if (line->starts_with("PUT")) writes.push_back(*line);
+        EXPECT_EQ(writes, c.puts) << testing::PrintToString(wire);
+        EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+        link.Disconnect();
+    }
 }
 
 // A write the service refuses as invalid (400) while its version check
@@ -649,7 +671,7 @@ TEST_F(OfflineTest, APendingCreateKeepsItsPauseAcrossASuccessfulImport) {
     for (auto line = wire.begin() + static_cast<long>(before); line != wire.end(); ++line)
         if (!line->starts_with(memberPage)) sent.push_back(*line);
     EXPECT_EQ(sent, (std::vector<std::string>{"GET mach-api/visits/9001/", "POST mach-api/visits_activities/",
-                                              "PUT mach-api/visits/9001/"}));
+                                              "GET mach-api/visits/9001/", "PUT mach-api/visits/9001/"}));
     EXPECT_EQ(VisitOnService(9001)["activities"].size(), 1u);
     EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
     link.Disconnect();

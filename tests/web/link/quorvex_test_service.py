@@ -46,6 +46,8 @@ Per account (the user name with its suffix), so tests side by side keep apart:
   GET /control/visit?userid=N&created=1
                                       member N's last visit is the one the account
                                       created last for it (once it made one)
+  GET /control/visit?userid=N&fresh=1 the account's own copy of member N's served last
+                                      visit is made anew (as served: open, nothing done)
   GET /control/visit?userid=N&kept=1  as created=1, and until then the account's own
                                       copy of member N's last visit (the updates of its
                                       activities and its end as carried out); with
@@ -327,7 +329,9 @@ def control_account(path, query, user):
     elif path == "/control/visit":
         started = new_id() if "elsewhere" in query else None
         with LOG_LOCK:
-            if "created" in query or "kept" in query:
+            if "fresh" in query:
+                VISITS.pop((user, LAST_VISITS[int(query["userid"])]["id"]), None)
+            elif "created" in query or "kept" in query:
                 CREATED.setdefault((user, int(query["userid"])), None)
                 if "kept" in query:
                     KEPT.add((user, int(query["userid"])))
