@@ -331,7 +331,7 @@ private:
     void KeepDoubtsOfFileLeft();
     static void AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item);
     bool ReadyToResend(const std::string& key);
-    bool EndHeldBack(int visit, std::int64_t madeBefore) const;
+    bool EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const;
     void HoldEndsBack(int visit);
     void ResendEndsOf(int visit);
     void QueueEnd(const CKyrWebCommunicationMessage& end, int visit);

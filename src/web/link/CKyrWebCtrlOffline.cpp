@@ -216,7 +216,7 @@ void CKyrWebCtrl::ResendPending() {
     for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) {
         if (!ReadyToResend(item.GetKey())) continue;
         const std::string head = HeadOf(item.GetKey());
-        if (head == kEndVisit && EndHeldBack(IdInBody(item.GetValue()), item.Sequence)) continue;
+        if (head == kEndVisit && EndHeldBack(IdInBody(item.GetValue()), item.Sequence, true)) continue;
         if (IsCreate(item) && CreateOnItsWay(VisitInBody(item.GetValue()))) continue;
         if (head == kEndVisit || IsActivityWrite(head))
             Resend(item);
@@ -261,16 +261,19 @@ void CKyrWebCtrl::AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item)
 // the visit made before it: a create (its visit is read before it goes out
 // again, so an end queued now would overtake it), or an update that is not
 // already queued ahead of the end (one that is and fails takes the end back
-// out of the queue). A write refused as invalid is not sent again in this
-// session and holds nothing back.
-bool CKyrWebCtrl::EndHeldBack(int visit, std::int64_t madeBefore) const {
+// out of the queue). When the writes are `sentAgain`, an update on its way is
+// being looked at first too, so the end waits for its answer instead of
+// being looked at beside it (ResendEndsOf sends it once the update passed).
+// A write refused as invalid is not sent again in this session and holds
+// nothing back.
+bool CKyrWebCtrl::EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const {
     if (!DataManager || visit <= 0) return false;
     for (const auto& [key, item] : DataManager->NetworkSendCache) {
         if (item.Sequence >= madeBefore || !IsActivityWrite(HeadOf(key)) || Refused.count(key) ||
             VisitInBody(item.GetValue()) != visit)
             continue;
         const bool create = HeadOf(key) == kCreateActivity || IdInBody(item.GetValue()) == -1;
-        if (create || !Resending.count(key)) return true;
+        if (create || sentAgain || !Resending.count(key)) return true;
     }
     return false;
 }
@@ -370,13 +373,13 @@ void CKyrWebCtrl::ResendEndsOf(int visit) {
     if (!DataManager || visit <= 0) return;
     for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache))
         if (HeadOf(item.GetKey()) == kEndVisit && IdInBody(item.GetValue()) == visit &&
-            ReadyToResend(item.GetKey()) && !EndHeldBack(visit, item.Sequence))
+            ReadyToResend(item.GetKey()) && !EndHeldBack(visit, item.Sequence, true))
             Resend(item);
 }
 
 // An end made while a write of its visit waits in the store goes behind it.
 void CKyrWebCtrl::QueueEnd(const CKyrWebCommunicationMessage& end, int visit) {
-    QueueWrite(end, EndHeldBack(visit, std::numeric_limits<std::int64_t>::max()));
+    QueueWrite(end, EndHeldBack(visit, std::numeric_limits<std::int64_t>::max(), false));
 }
 
 // A pending write may go again unless it is on its way, was refused as
@@ -521,7 +524,7 @@ void CKyrWebCtrl::WaitingWriteChecked(const CKyrWebCommunicationMessage& check) 
 // since the end was looked at).
 void CKyrWebCtrl::EndChecked(const NetworkCacheItem& item, const WebVisit& visit) {
     if (visit.GetLogout() != 0.0) return WritePassed(item);
-    if (EndHeldBack(visit.GetId(), item.Sequence) || HoldRuns(item.GetKey())) return;
+    if (EndHeldBack(visit.GetId(), item.Sequence, false) || HoldRuns(item.GetKey())) return;
     SendAsMade(item);
 }
 
