@@ -329,6 +329,8 @@ private:
     void ForgetHold(const std::string& what);
     void ForgetStaleHolds();
     void KeepDoubtsOfFileLeft();
+    struct InDoubt;
+    InDoubt& DoubtOf(const std::string& what);
     static void AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item);
     bool ReadyToResend(const std::string& key);
     bool EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const;
@@ -382,6 +384,7 @@ private:
     struct InDoubt {
         bool OnItsWay = false;
         std::chrono::steady_clock::time_point Until{};
+        NetworkCacheItem Write;  // as kept in the store, for a switch to another file
     };
     std::map<std::string, InDoubt> Doubts;
     // A write of a database file left while it was in doubt, until when.

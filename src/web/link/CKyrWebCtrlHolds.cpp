@@ -106,16 +106,24 @@ void CKyrWebCtrl::SetDataManager(CKyrBDataManager* dataManager) {
 // nothing of them), so a hand-over counts them as landed until their hold
 // has passed (AddWaitingWrites). Those of files left before are kept until
 // theirs has.
+// Read from this run's own record of the doubts, not from the file: the data
+// manager may be gone by the time the link lets go of it.
 void CKyrWebCtrl::KeepDoubtsOfFileLeft() {
     const auto steady = SteadyNow();
     std::erase_if(LeftInDoubt, [&](const InDoubtElsewhere& left) { return left.Until <= steady; });
-    if (!DataManager) return;
-    std::vector<NetworkCacheItem> waiting;
-    for (const auto& [key, item] : DataManager->NetworkSendCache) waiting.push_back(item);
-    for (const NetworkCacheItem& item : waiting) {
-        if (!HoldRuns(item.GetKey())) continue;
-        LeftInDoubt.push_back({item, Doubts[item.GetKey()].Until});  // one on its way holds from when it went
-    }
+    for (const auto& [key, doubt] : Doubts)
+        if (!doubt.Write.GetKey().empty() && (doubt.OnItsWay || steady < doubt.Until))
+            LeftInDoubt.push_back({doubt.Write, doubt.Until});  // one on its way holds from when it went
+}
+
+// The doubt about a write, with the write as the store keeps it (none for a
+// visit start, which is not kept there).
+CKyrWebCtrl::InDoubt& CKyrWebCtrl::DoubtOf(const std::string& what) {
+    InDoubt& doubt = Doubts[what];
+    if (!DataManager) return doubt;
+    if (const auto it = DataManager->NetworkSendCache.find(what); it != DataManager->NetworkSendCache.end())
+        doubt.Write = it->second;
+    return doubt;
 }
 
 // Kept before the request goes out: a kill from here on leaves the moment.
@@ -127,7 +135,7 @@ bool CKyrWebCtrl::WriteGoesOut(const std::string& what, std::string& why) {
     hold.SentAt = UtcNow();
     hold.NotBefore = hold.SentAt + 2 * Days(AnswerTimeout);
     if (!KeepHold(DataManager, what, hold, why)) return false;
-    InDoubt& doubt = Doubts[what];
+    InDoubt& doubt = DoubtOf(what);
     doubt.OnItsWay = true;
     doubt.Until = std::max(doubt.Until, SteadyNow() + 2 * AnswerTimeout);
     return true;
@@ -139,7 +147,7 @@ void CKyrWebCtrl::HoldLostAnswer(const std::string& what) {
     if (what.empty()) return;
     const auto steady = SteadyNow();
     const auto known = Doubts.find(what);
-    InDoubt& doubt = Doubts[what];
+    InDoubt& doubt = DoubtOf(what);
     if (known == Doubts.end()) doubt.Until = steady + 2 * AnswerTimeout;  // when it went out is not known here
     doubt.OnItsWay = false;
     doubt.Until = std::max(doubt.Until, steady + AnswerTimeout);
@@ -202,7 +210,9 @@ bool CKyrWebCtrl::TakeOverHold(const std::string& what) {
     }
     if (changed) KeepHold(DataManager, what, hold);
     const auto left = std::chrono::milliseconds(std::llround((hold.NotBefore - now) * 86400000.0));
-    Doubts[what] = InDoubt{false, SteadyNow() + std::clamp(left, decltype(left)::zero(), 2 * AnswerTimeout)};
+    InDoubt& doubt = DoubtOf(what);
+    doubt.OnItsWay = false;
+    doubt.Until = SteadyNow() + std::clamp(left, decltype(left)::zero(), 2 * AnswerTimeout);
     return true;
 }
 
