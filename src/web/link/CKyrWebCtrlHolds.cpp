@@ -105,9 +105,8 @@ void CKyrWebCtrl::SetDataManager(CKyrBDataManager* dataManager) {
 // still carry them out after a write made from the next file (which knows
 // nothing of them), so a hand-over counts them as landed until their hold
 // has passed (AddWaitingWrites). Those of files left before are kept until
-// theirs has.
-// Read from this run's own record of the doubts, not from the file: the data
-// manager may be gone by the time the link lets go of it.
+// theirs has. Read from this run's own record of the doubts, not from the
+// file: the data manager may be gone by the time the link lets go of it.
 void CKyrWebCtrl::KeepDoubtsOfFileLeft() {
     const auto steady = SteadyNow();
     std::erase_if(LeftInDoubt, [&](const InDoubtElsewhere& left) { return left.Until <= steady; });
