@@ -117,13 +117,19 @@ int CKyrDatabase_BDE::WalCommitted(void* self, sqlite3* handle, const char* data
 
 // The engine's own close skips its checkpoint once the file at the path is
 // another, and leaves the WAL there; a checkpoint asked for writes through
-// the connection's own descriptor, into the file it has open. Once the file
-// is replaced, what other programs wrote for it into the WAL is emptied (or
-// moved aside) too, while this connection still holds that file.
+// the connection's own descriptors, into the file it has open, and empties
+// the WAL it has open. Once the file is replaced, the pair the connection
+// holds is moved aside first (see WaitingWal), so that nothing of it stays
+// for the file now at the path; what other programs wrote into it for the
+// replaced file is emptied into that file too.
 bool CKyrDatabase_BDE::EmptyWaitingWal() {
-    if (!Handle || (!Wal.Waiting() && !Replaced(Handle))) return true;
+    if (!Handle || Wal.Left()) return true;
+    const bool replaced = Replaced(Handle);
+    if (!Wal.Waiting() && !replaced) return true;
+    if (replaced && !Wal.SetAside(Path, db::FilesHeld(Handle))) return true;
+    db::WaitingWal::At("emptying the WAL");
     bool emptied = false;
-    const bool replaced = EmptyWalAtOnce(Handle, "main", emptied) == SQLITE_READONLY_DBMOVED;
+    EmptyWalAtOnce(Handle, "main", emptied);
     if (const std::optional<std::string> text = Wal.Tried(Path, emptied, replaced)) db::ReportToUser(*text);
     return emptied;
 }
