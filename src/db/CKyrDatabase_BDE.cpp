@@ -134,6 +134,10 @@ bool CKyrDatabase_BDE::EmptyWaitingWal() {
     return emptied;
 }
 
+void CKyrDatabase_BDE::LookAtOpenFiles() {
+    for (CKyrDatabase_BDE* object : std::vector<CKyrDatabase_BDE*>(Opened)) object->EmptyWaitingWal();
+}
+
 bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return !ec;
@@ -164,6 +168,7 @@ CKyrDatabase_BDE::KeyFit CKyrDatabase_BDE::TryKey(const std::string& path, const
         reason = sqlite3_errstr(SQLITE_CANTOPEN);
         return KeyFit::Failed;
     }
+    LookAtOpenFiles();
     const bool keyed = key && !key->empty();
     if (keyed && IsPlainFile(path)) {
         reason = sqlite3_errstr(SQLITE_NOTADB);
@@ -204,7 +209,9 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     ChangeCounter = 0;
     Close();
     Path = path;
+    Wal = {};
     NoteError(SQLITE_OK, {});
+    LookAtOpenFiles();
     // Through the watched file system, so that a write the system refuses is
     // told with its file and its reason, and no odd journal or WAL is waited on.
     db::BeginEngineCall();
@@ -225,6 +232,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     sqlite3_update_hook(Handle, &CKyrDatabase_BDE::DatabaseUpdateHook, nullptr);
     sqlite3_busy_handler(Handle, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
     sqlite3_wal_hook(Handle, &CKyrDatabase_BDE::WalCommitted, this);
+    Opened.push_back(this);
     IsUnchanged();
     return true;
 }
@@ -233,6 +241,7 @@ void CKyrDatabase_BDE::Close() {
     if (!Handle) return;
     db::FinalizeKeptStatements(Handle);
     EmptyWaitingWal();
+    std::erase(Opened, this);
     sqlite3_close(Handle);
     Handle = nullptr;
 }
