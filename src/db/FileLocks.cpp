@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 namespace db {
-namespace {
 
 // The processes holding a lock on each file: a line of the list reads
 // "1: POSIX  ADVISORY  READ 4711 fe:00:10953134 128 128" (a waiting lock has
 // "->" after its number). The inode alone is compared: the device the list
 // gives is the file system's, which for a layered one is not the device that
 // the file's own status names.
-std::set<pid_t> Locking(FileId file, bool others) {
+std::set<pid_t> OtherProcessesLocking(FileId file) {
     std::set<pid_t> pids;
     if (!file) return pids;
     std::ifstream list("/proc/locks");
@@ -26,14 +25,10 @@ std::set<pid_t> Locking(FileId file, bool others) {
         if (!(fields >> mode >> access >> pid >> device) || pid <= 0) continue;
         const std::size_t colon = device.rfind(':');
         if (colon == std::string::npos || device.substr(colon + 1) != std::to_string(file.Inode)) continue;
-        if (!others || pid != getpid()) pids.insert(static_cast<pid_t>(pid));
+        if (pid != getpid()) pids.insert(static_cast<pid_t>(pid));
     }
     return pids;
 }
-
-}  // namespace
-
-std::set<pid_t> OtherProcessesLocking(FileId file) { return Locking(file, true); }
 
 bool IndexUsedFor(FileId shm, FileId database) {
     if (!shm || !database) return false;
