@@ -58,7 +58,9 @@ struct Refusal {
 // given) is set false.
 int EmptyWal(sqlite3* handle, const char* database, bool* emptied = nullptr);
 
-// A file as the system knows it, whatever it is named now.
+// A file as the system knows it, whatever it is named now. The layer notes
+// it for each file it opens, so that what a connection holds can be told from
+// what lies at its name once the names have moved on.
 struct FileId {
     dev_t Device = 0;
     ino_t Inode = 0;
