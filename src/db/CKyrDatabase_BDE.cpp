@@ -117,15 +117,25 @@ int CKyrDatabase_BDE::WalCommitted(void* self, sqlite3* handle, const char* data
 
 // The engine's own close skips its checkpoint once the file at the path is
 // another, and leaves the WAL there; a checkpoint asked for writes through
-// the connection's own descriptor, into the file it has open. Once the file
-// is replaced, what other programs wrote for it into the WAL is emptied (or
-// moved aside) too, while this connection still holds that file.
+// the connection's own descriptors, into the file it has open, and empties
+// the WAL it has open. Once the file is replaced, the pair the connection
+// holds is moved aside first (see WaitingWal), so that nothing of it stays
+// for the file now at the path; what other programs wrote into it for the
+// replaced file is emptied into that file too.
 bool CKyrDatabase_BDE::EmptyWaitingWal() {
-    if (!Handle || (!Wal.Waiting() && !Replaced(Handle))) return true;
+    if (!Handle || Wal.Left()) return true;
+    const bool replaced = Replaced(Handle);
+    if (!Wal.Waiting() && !replaced) return true;
+    if (replaced && !Wal.SetAside(Path, db::FilesHeld(Handle))) return true;
+    db::WaitingWal::At("emptying the WAL");
     bool emptied = false;
-    const bool replaced = EmptyWalAtOnce(Handle, "main", emptied) == SQLITE_READONLY_DBMOVED;
+    EmptyWalAtOnce(Handle, "main", emptied);
     if (const std::optional<std::string> text = Wal.Tried(Path, emptied, replaced)) db::ReportToUser(*text);
     return emptied;
+}
+
+void CKyrDatabase_BDE::LookAtOpenFiles() {
+    for (CKyrDatabase_BDE* object : std::vector<CKyrDatabase_BDE*>(Opened)) object->EmptyWaitingWal();
 }
 
 bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
@@ -158,6 +168,7 @@ CKyrDatabase_BDE::KeyFit CKyrDatabase_BDE::TryKey(const std::string& path, const
         reason = sqlite3_errstr(SQLITE_CANTOPEN);
         return KeyFit::Failed;
     }
+    LookAtOpenFiles();
     const bool keyed = key && !key->empty();
     if (keyed && IsPlainFile(path)) {
         reason = sqlite3_errstr(SQLITE_NOTADB);
@@ -198,7 +209,9 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     ChangeCounter = 0;
     Close();
     Path = path;
+    Wal = {};
     NoteError(SQLITE_OK, {});
+    LookAtOpenFiles();
     // Through the watched file system, so that a write the system refuses is
     // told with its file and its reason, and no odd journal or WAL is waited on.
     db::BeginEngineCall();
@@ -219,6 +232,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     sqlite3_update_hook(Handle, &CKyrDatabase_BDE::DatabaseUpdateHook, nullptr);
     sqlite3_busy_handler(Handle, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
     sqlite3_wal_hook(Handle, &CKyrDatabase_BDE::WalCommitted, this);
+    Opened.push_back(this);
     IsUnchanged();
     return true;
 }
@@ -227,6 +241,7 @@ void CKyrDatabase_BDE::Close() {
     if (!Handle) return;
     db::FinalizeKeptStatements(Handle);
     EmptyWaitingWal();
+    std::erase(Opened, this);
     sqlite3_close(Handle);
     Handle = nullptr;
 }

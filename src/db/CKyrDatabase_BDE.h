@@ -91,6 +91,13 @@ public:
     // call right after opening, before any key.
     static void ConfigureCodec(sqlite3* handle);
 
+    // Every database object of the program with a file open looks at it (as
+    // its tick does) before the program opens a file: one replaced on disk
+    // has its WAL and index moved aside first, so that a connection opened
+    // now to the file at its path (the same file again, after
+    // "Wechsle Datenbank") never takes them for its own.
+    static void LookAtOpenFiles();
+
 private:
     static int WalCommitted(void* self, sqlite3* handle, const char* database, int pages);
     void ForgetKey();
@@ -102,4 +109,5 @@ private:
     std::string LastErrorText;
     int LastErrorCode = SQLITE_OK;  // primary result code behind LastErrorText
     db::WaitingWal Wal;  // saves of this connection that a reader kept in the WAL
+    static inline std::vector<CKyrDatabase_BDE*> Opened;  // objects with a file open; GUI thread only
 };

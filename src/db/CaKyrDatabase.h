@@ -33,6 +33,8 @@ public:
     virtual std::optional<std::string> GetUserVersion() { return std::nullopt; }
     // Empties the WAL into the open file when saves wait there for another
     // reader to end; true when none wait any more. Never waits for a reader.
+    // Once the file at the path is another, it first moves the WAL and index
+    // it holds aside (or leaves them to whoever uses them for that file).
     virtual bool EmptyWaitingWal() { return true; }
 
     virtual bool ClearKey() = 0;

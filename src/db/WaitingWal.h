@@ -1,15 +1,23 @@
 #pragma once
-// The saves of one connection that wait in the WAL of a file in WAL mode:
-// the WAL cannot be emptied while another connection reads the file, so
-// pages committed then stay there until no reader blocks it. The WAL lies
-// beside the path, and the next open plays whatever it holds into the file
-// at the path. So, once the file at the path is another while saves still
-// wait (another program reads the replaced file; they may be that program's
-// own, made for the replaced file), the WAL and its index are
-// moved aside, under names no connection takes for a WAL, and the user is
-// told where they are; the saves are still emptied into the file the
-// connection has open once the reader is done, and the files set aside are
-// then removed.
+// The WAL of a connection to a file in WAL mode, and what waits in it. A save
+// leaves pages there when another connection reads the file, since the WAL
+// cannot be emptied under a reader; they stay until no reader blocks it.
+//
+// The engine finds a database's WAL and index ("-wal", "-shm") by name, and
+// the next open plays whatever that WAL holds into the file at the path. So
+// once the file at the path is another (moved away, or another put over it),
+// the pair the connection holds is moved aside at the first look, under names
+// no connection takes for side files: whoever opens the file now at the path
+// gets a pair of its own, and nothing written for the file the connection has
+// open reaches it. From then on only what was moved is touched: its saves go
+// into the file the connection has open once no reader blocks them, and the
+// moved files are then removed; the user is told where they are when a
+// reader keeps them. A "-wal" or "-shm" at the path that is not the one the
+// connection holds is never touched; nor is the connection's own pair once
+// another program uses it for the file now at the path (it opened that file
+// before the first look): the pair is then that file's.
+#include "db/WatchedFiles.h"
+
 #include <optional>
 #include <string>
 
@@ -20,18 +28,40 @@ public:
     // After each commit in WAL mode: whether its emptying left pages.
     void Committed(bool emptied) { Waits = !emptied; }
     bool Waiting() const { return Waits; }
-    // After a try to empty the WAL of the file open at `path`: `replaced`
-    // when the file at the path is no longer the one open. The text to
-    // tell the user, once, when the WAL had to be moved aside.
+    // True once the connection's pair serves the file now at the path.
+    bool Left() const { return State == Where::Left; }
+    // At a look that finds the file at `path` replaced, before the WAL is
+    // emptied: moves aside what of `held` still lies at the path. False when
+    // another program uses the pair for the file now at the path: it is left
+    // to it, and nothing of it is touched any more.
+    bool SetAside(const std::string& path, const HeldFiles& held);
+    // After a try to empty the WAL: `replaced` when the file at the path is
+    // no longer the one open. The text to tell the user, once, when a reader
+    // kept saves in the pair that was moved aside (or could not be).
     std::optional<std::string> Tried(const std::string& path, bool emptied, bool replaced);
 
+    // Runs at each step of moving aside and removing, when set: a test stops
+    // the program there.
+    static inline void (*StopPoint)(const char* step) = nullptr;
+    static void At(const char* step) {
+        if (StopPoint) StopPoint(step);
+    }
+
 private:
-    std::string MoveAside(const std::string& path);
+    struct Moved {
+        std::string Name;  // where it went; empty while at the path
+        FileId Id;
+    };
+    static std::string FreeSuffix(const std::string& path);
+    static bool MoveOurs(const std::string& from, const std::string& to, FileId ours, int& error);
     void RemoveAside();
 
+    enum class Where { AtPath, Aside, Left };
+    Where State = Where::AtPath;
     bool Waits = false;
     bool Told = false;
-    std::string AsideWal, AsideShm;  // where the WAL and its index were moved; empty while at the path
+    int Unmoved = 0;  // the system's reason when the WAL could not be moved aside
+    Moved Wal, Shm;
 };
 
 }  // namespace db

@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -37,6 +39,7 @@ struct WatchedFile {
     bool Database;  // a main database file, counted in OpenDatabases
     bool Journal;   // a main journal, listed in OpenJournals
     bool Temporary;  // one of the engine's temporary files, without a name of its own
+    FileId Id;      // the file the system opened, whatever its name becomes
     sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -66,6 +69,33 @@ public:
 private:
     static inline std::mutex Mutex;
     static inline std::multiset<std::string> Names;
+};
+
+// The "-shm" files the engine opened for the database files it maps: one per
+// database file and process, which every connection to that file shares.
+class OpenIndexes {
+public:
+    static void Note(FileId database, FileId index) {
+        const std::lock_guard lock(Mutex);
+        Indexes[database] = index;
+    }
+    static FileId Of(FileId database) {
+        const std::lock_guard lock(Mutex);
+        const auto at = Indexes.find(database);
+        return at == Indexes.end() ? FileId{} : at->second;
+    }
+
+private:
+    static inline std::mutex Mutex;
+    static inline std::map<FileId, FileId> Indexes;
+};
+
+// Asked of a file through the engine (which passes file controls it does not
+// know down to us): the file the system opened, and for a database file its
+// "-shm".
+constexpr int kHeldFileControl = 0x4e494d01;
+struct HeldFileAnswer {
+    FileId File, Index;
 };
 
 // The journal this thread opened last: the one the engine plays back when
@@ -184,7 +214,15 @@ int FileSize(sqlite3_file* file, sqlite3_int64* size) { return RealMethods(file)
 int Lock(sqlite3_file* file, int level) { return RealMethods(file).xLock(Real(file), level); }
 int Unlock(sqlite3_file* file, int level) { return RealMethods(file).xUnlock(Real(file), level); }
 int CheckReservedLock(sqlite3_file* file, int* out) { return RealMethods(file).xCheckReservedLock(Real(file), out); }
-int FileControl(sqlite3_file* file, int op, void* arg) { return RealMethods(file).xFileControl(Real(file), op, arg); }
+int FileControl(sqlite3_file* file, int op, void* arg) {
+    if (op == kHeldFileControl) {
+        auto& answer = *static_cast<HeldFileAnswer*>(arg);
+        answer.File = Watched(file).Id;
+        if (Watched(file).Database) answer.Index = OpenIndexes::Of(Watched(file).Id);
+        return SQLITE_OK;
+    }
+    return RealMethods(file).xFileControl(Real(file), op, arg);
+}
 int SectorSize(sqlite3_file* file) { return RealMethods(file).xSectorSize(Real(file)); }
 int DeviceCharacteristics(sqlite3_file* file) { return RealMethods(file).xDeviceCharacteristics(Real(file)); }
 int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out);
@@ -259,6 +297,8 @@ struct FirstRefusedOpen {
     bool Watching = false;
     int Error = 0;
     std::string Path;
+    std::string OpenedPath;  // the last file the system opened meanwhile, and which file it is
+    FileId Opened;
 };
 thread_local FirstRefusedOpen firstRefusedOpen;
 
@@ -269,11 +309,16 @@ int OpenNotingTheFirstRefusal(const char* path, int flags, int mode) {
         firstRefusedOpen.Error = error;
         firstRefusedOpen.Path = path ? path : "";
     }
+    struct stat st {};
+    if (fd >= 0 && firstRefusedOpen.Watching && ::fstat(fd, &st) == 0) {
+        firstRefusedOpen.OpenedPath = path ? path : "";
+        firstRefusedOpen.Opened = {st.st_dev, st.st_ino};
+    }
     errno = error;
     return fd;
 }
 
-void WatchTheSystemsOpens() { firstRefusedOpen = {true, 0, {}}; }
+void WatchTheSystemsOpens() { firstRefusedOpen = {true, 0, {}, {}, {}}; }
 FirstRefusedOpen EndWatchingTheSystemsOpens() { return std::exchange(firstRefusedOpen, {}); }
 
 void NoteTheSystemsOpens() {
@@ -350,6 +395,7 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     watched.Name = name;
     watched.Database = false;
     watched.Journal = false;
+    watched.Id = {};
     watched.Temporary = !name || (flags & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL |
                                            SQLITE_OPEN_TRANSIENT_DB));
     sqlite3_file* real = watched.Real();
@@ -374,6 +420,8 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     if (rc != SQLITE_OK || !name) return rc;
     if (hot && (opened & SQLITE_OPEN_READONLY)) RefuseRollback(name, name);  // the engine refuses it for that
     if (IsNewJournal(flags) && (opened & SQLITE_OPEN_READONLY)) return RefuseJournalNotWritable(watched, first.Error);
+    // The engine at times takes a descriptor it kept of the file instead of opening it anew.
+    watched.Id = first.OpenedPath == name ? first.Opened : FileAt(name);
     if (flags & SQLITE_OPEN_MAIN_DB) watched.Database = true, OpenDatabases::Add(name);
     if (flags & SQLITE_OPEN_MAIN_JOURNAL) watched.Journal = true, OpenJournals::Add(file), journalInPlay = name;
     return rc;
@@ -386,6 +434,7 @@ int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile**
     WatchTheSystemsOpens();
     const int rc = RealMethods(file).xShmMap(Real(file), region, size, extend, out);
     const FirstRefusedOpen first = EndWatchingTheSystemsOpens();
+    if (first.Opened && first.OpenedPath.ends_with("-shm")) OpenIndexes::Note(Watched(file).Id, first.Opened);
     if ((rc & 0xff) == SQLITE_CANTOPEN && first.Error)
         Refuse(Refusal::Kind::Open, first.Path, DatabaseSideFiles::ShmUnopened(first.Path, first.Error));
     return rc;
@@ -445,6 +494,26 @@ int EmptyWal(sqlite3* handle, const char* database, bool* emptied) {
     int moved = 0;
     sqlite3_file_control(handle, database, SQLITE_FCNTL_HAS_MOVED, &moved);
     return moved ? SQLITE_READONLY_DBMOVED : SQLITE_OK;
+}
+
+FileId FileAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino};
+}
+
+HeldFiles FilesHeld(sqlite3* handle) {
+    HeldFiles held;
+    HeldFileAnswer answer;
+    if (sqlite3_file_control(handle, "main", kHeldFileControl, &answer) == SQLITE_OK) {
+        held.Database = answer.File;
+        held.Shm = answer.Index;
+    }
+    sqlite3_file* wal = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK && wal &&
+        wal->pMethods && wal->pMethods->xFileControl(wal, kHeldFileControl, &(answer = {})) == SQLITE_OK)
+        held.Wal = answer.File;
+    return held;
 }
 
 void BeginEngineCall() { refused.reset(); }

@@ -23,8 +23,10 @@
 // is ever deleted.
 #include <sqlite3.h>
 
+#include <compare>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace db {
 
@@ -55,6 +57,27 @@ struct Refusal {
 // waited for; with one reading, the WAL keeps pages, and `emptied` (when
 // given) is set false.
 int EmptyWal(sqlite3* handle, const char* database, bool* emptied = nullptr);
+
+// A file as the system knows it, whatever it is named now. The layer notes
+// it for each file it opens, so that what a connection holds can be told from
+// what lies at its name once the names have moved on.
+struct FileId {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    explicit operator bool() const { return Inode != 0; }
+    auto operator<=>(const FileId&) const = default;
+};
+// The file at `path` now (not followed if it is a link); empty when none.
+FileId FileAt(const std::string& path);
+
+// The files a connection holds open for its main database, as the system
+// opened them by name then (a name may have gone to another file since): the
+// database file, its WAL and its index ("-shm"); empty where it holds none
+// (the WAL and the index exist only in WAL mode, once the file was read).
+struct HeldFiles {
+    FileId Database, Wal, Shm;
+};
+HeldFiles FilesHeld(sqlite3* handle);
 
 // Begins a call into the engine on this thread: what the layer refused during
 // earlier calls no longer counts, so that no failure of this call is told with

@@ -119,6 +119,36 @@ TEST_F(EventsTest, DetachedDatabaseIsNeverPolled) {
     EXPECT_FALSE(hub.IsAttached(&db));
 }
 
+// A listener of one file lets go of a second file during a tick (as a data
+// manager does before it deletes its database): that tick never touches the
+// second one again, not even to empty its WAL.
+TEST_F(EventsTest, AFileLetGoOfDuringATickIsNotEmptiedByIt) {
+    struct Counted : CKyrDatabase_BDE {
+        using CKyrDatabase_BDE::CKyrDatabase_BDE;
+        bool EmptyWaitingWal() override {
+            ++emptied;
+            return CKyrDatabase_BDE::EmptyWaitingWal();
+        }
+        int emptied = 0;
+    } other{"Temp Kyr Database"};
+    ASSERT_TRUE(other.Open(File("other.s3db")));
+    struct LetGo : DatabaseEventListener {
+        void HandleEvent(const DatabaseChange&) override {
+            DatabaseEvents::GetInstance().Detach(other);
+        }
+        CaKyrDatabase* other = nullptr;
+    } letGo;
+    letGo.other = &other;
+    hub.Attach(&db);
+    hub.Attach(&other);
+    hub.AddListener(&db, 0x0101, &letGo);
+    ASSERT_TRUE(Write("INSERT INTO Persons VALUES (1, 'A')"));
+    hub.Poll();
+    EXPECT_EQ(other.emptied, 0);
+    EXPECT_FALSE(hub.IsAttached(&other));
+    hub.RemoveListener(&letGo);
+}
+
 // A listener that attaches the same file again: the rows before that attach
 // are never delivered, and none is delivered twice.
 TEST_F(EventsTest, ListenerAttachingTheSameFileAgain) {

@@ -61,6 +61,7 @@ public:
     }
     bool Started() const { return pid_ > 0 && in_ >= 0; }
     pid_t Pid() const { return pid_; }
+    int In() const { return in_; }  // where its reports arrive, to wait on
 
 private:
     pid_t pid_ = -1;

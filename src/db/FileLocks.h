@@ -1,0 +1,21 @@
+#pragma once
+// Which processes hold a lock on a file, as the system lists them
+// ("/proc/locks"). A connection to a database in WAL mode keeps a lock on the
+// database file and on its "-shm" for as long as it is open, so this tells
+// which other programs use an index, and on which database file.
+#include "db/WatchedFiles.h"
+
+#include <set>
+#include <sys/types.h>
+
+namespace db {
+
+// The processes other than this one that hold a lock on `file`.
+std::set<pid_t> OtherProcessesLocking(FileId file);
+
+// True when another process that uses the index `shm` also holds the
+// database file `database` open: that file's saves go through the index
+// and the WAL beside it.
+bool IndexUsedFor(FileId shm, FileId database);
+
+}  // namespace db
