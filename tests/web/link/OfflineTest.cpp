@@ -10,6 +10,7 @@
 #include "web/link/CKyrQuorvexBrowserLink.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -58,6 +59,41 @@ protected:
             R"({"activity":501,"visit":9001,"status":"F","start_time":")" + time + R"(","end_time":")" + time + R"("})");
         create.SetInsertOnly(true);
         ASSERT_TRUE(manager->PutNetworkSendItem(create));
+    }
+    // The update of activity 44 that records the measurement taken at 08:40
+    // (UTC) in visit 9001, and the end of that visit behind it, wait in the store.
+    void PutUpdateAndEnd() {
+        NetworkCacheItem update = NetworkCacheItem::Make(
+            "update_visit_activity:44", R"({"id":44,"activity":501,"visit":9001,"status":"F",)"
+                                        R"("start_time":"2027-03-01T08:40:00.000Z","end_time":"2027-03-01T08:40:00.000Z"})");
+        ASSERT_TRUE(manager->PutNetworkSendItem(update));
+        NetworkCacheItem end =
+            NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1,"login":"2027-03-01T08:00:00.000Z"})");
+        ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    }
+    // What the trainer reads of the waiting `what` whose look was answered so.
+    static std::string LookRefused(const std::string& what, const std::string& why) {
+        return "Noch nicht an KYR Quorvex gesendet: " + what +
+               ". Bevor das Programm etwas sendet, das gewartet hat, sieht es bei KYR Quorvex nach, was der Besuch "
+               "dort schon enthält; diese Abfrage hat KYR Quorvex abgelehnt:\n" + why +
+               "\n\nOhne nachzusehen sendet das Programm nichts, damit es nichts ersetzt, was KYR Quorvex inzwischen "
+               "bekommen hat. Die Daten bleiben im Programm gespeichert; nach einem Neustart des Programms sieht es "
+               "noch einmal nach und sendet sie dann.";
+    }
+    static std::string LookUnread(const std::string& what, const std::string& why) {
+        return "Noch nicht an KYR Quorvex gesendet: " + what +
+               ". Bevor das Programm etwas sendet, das gewartet hat, sieht es bei KYR Quorvex nach, was der Besuch "
+               "dort schon enthält; die Antwort darauf konnte es nicht lesen:\n" + why +
+               "\n\nDie Daten bleiben im Programm gespeichert. Das Programm sieht von selbst wieder nach, zuerst nach "
+               "wenigen Sekunden, dann in längeren Abständen, und sendet sie, sobald es die Antwort lesen kann (wird "
+               "es vorher beendet, nach dem nächsten Start).";
+    }
+    // The PUTs of this test, in the order they reached the service.
+    std::vector<std::string> Puts() const {
+        std::vector<std::string> puts;
+        for (const std::string& line : Wire())
+            if (line.starts_with("PUT")) puts.push_back(line);
+        return puts;
     }
     bool Offers(CKyrWebCtrl& web) {
         const WebEquipment* e = web.GetEquipment();
@@ -540,6 +576,105 @@ TEST_F(OfflineTest, AnEndWaitsBehindAnUpdateOfItsVisitThatFailsAgain) {
     }
 }
 
+// The look at a waiting update's visit before it goes again is answered with
+// a page that is no visit (a proxy in front of the service): a failed try
+// like any other. The trainer is told once that the measurement waits and
+// goes by itself; the link falls back and looks again after the pause of any
+// failed write, which grows while such pages come (5 s, then 10 s), never at
+// each tick. Once the service answers, the update goes, then the end behind
+// it, each once. The trainer closes each message at once: it is not told
+// again at each try.
+TEST_F(OfflineTest, ALookAnsweredWithAPageThatIsNoVisitIsAFailedTryAndTheWriteGoesAgain) {
+    Fault("GET", "/mach-api/visits/9001/", "html");
+    ASSERT_NO_FATAL_FAILURE(PutUpdateAndEnd());
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    link.SetUtcClock([&] { return now; });
+    const auto tick = [&] {
+        messages.recorder->CloseNotices();
+        now += 1.0 / 86400;
+        link.OnTriggerTimer();
+    };
+    ASSERT_TRUE(link.ConnectWebLink());
+    const std::string look = "GET mach-api/visits/9001/";
+    ASSERT_TRUE(Serve(web, [&] { return Count(look) == 1u && link.IsPausing(); }))
+        << "the unread look did not count as a failed try: " << testing::PrintToString(Wire());
+    const platform::TDateTime failedAt = now;
+    ASSERT_TRUE(Serve(web, [&] {
+        tick();
+        return Count(look) >= 3u;
+    })) << "not looked at again: " << testing::PrintToString(Wire());
+    EXPECT_GE(std::lround((now - failedAt) * 86400), 15) << "looked again before the pause had passed";
+    EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
+    const std::string told = LookUnread("die Messung vom " + LocalMinute("2027-03-01T08:40:00"),
+                                        "Die Antwort des Webdienstes ist kein gültiges JSON (Fehler bei Byte 1).");
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{told});
+
+    Control("/control/fault?clear=1", user);
+    ASSERT_TRUE(Serve(web, [&] {
+        tick();
+        return manager->NetworkSendCache.empty();
+    })) << "the service answers again, but nothing goes: " << testing::PrintToString(Wire());
+    Idle(web);
+    EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}));
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{told});
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    link.Disconnect();
+}
+
+// The looks at the visit of a waiting update and of its end are refused
+// (404: the service does not know the visit, or something in front of it
+// says so). Only the look failed: the trainer is told so for each, not that
+// the service refused the measurement or the end. Neither goes unlooked
+// (it could replace what the service got meanwhile), both stay stored, and
+// as after any refusal nothing more is tried in this session. After a
+// restart, the visit readable again, both go once.
+TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
+    Fault("GET", "/mach-api/visits/9001/", "status=404");
+    ASSERT_NO_FATAL_FAILURE(PutUpdateAndEnd());
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    {
+        CKyrWebCtrl web(*settings);
+        CKyrQuorvexBrowserLink link(manager.get(), &web);
+        link.SetUtcClock([&] { return now; });
+        ASSERT_TRUE(link.ConnectWebLink());
+        const auto tick = [&] {
+            now += 1.0 / 86400;
+            link.OnTriggerTimer();
+        };
+        ASSERT_TRUE(Serve(web, [&] {
+            tick();
+            return messages.recorder->texts.size() >= 2u;
+        })) << testing::PrintToString(messages.recorder->texts);
+        const platform::TDateTime due = now + 60.0 / 86400;
+        ASSERT_TRUE(Serve(web, [&] {
+            tick();
+            return now >= due;
+        }));
+        Idle(web);
+        const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
+        EXPECT_EQ(messages.recorder->texts,
+                  (std::vector<std::string>{
+                      LookRefused("die Messung vom " + LocalMinute("2027-03-01T08:40:00"), why),
+                      LookRefused("das Ende des Besuchs vom " + LocalMinute("2027-03-01T08:00:00"), why)}));
+        EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u) << testing::PrintToString(Wire());
+        EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
+        EXPECT_EQ(Peer().Count("NetworkSendCache"), 2);
+        link.Disconnect();
+    }
+    Control("/control/fault?clear=1", user);
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    link.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(web);
+    EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}));
+    EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+    link.Disconnect();
+}
+
 // A write the service refuses as invalid (400) while its version check
 // succeeds: it is sent once, the user is told once, in words (what was
 // refused and why, not the program's key for it nor the reply's headers), it
@@ -567,13 +702,12 @@ TEST_F(OfflineTest, AWriteRefusedAsInvalidIsKeptAndNotSentAgain) {
     // Besides: the fault set, the equipment, its offered activities and the import's three pages.
     EXPECT_LE(Wire().size(), 10u) << testing::PrintToString(Wire());
     ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
-    auto& h = DateTimeHelper::GetInstance();
-    const std::string login =
-        platform::FormatDateTime("dd.mm.yyyy hh:nn", h.UtcToLocal(h.ParseIsoDateTime("2024-03-10T07:00:00")));
-    const std::string why =
-        platform::FormatStr(platform::LoadStr(9580), {"localhost", "400 Bad Request (" + platform::LoadStr(9583) + ")", "fault"});
     EXPECT_EQ(messages.recorder->texts[0],
-              platform::FormatStr(platform::LoadStr(9530), {platform::FormatStr(platform::LoadStr(9596), {login}), why}));
+              "KYR Quorvex hat das Ende des Besuchs vom " + LocalMinute("2024-03-10T07:00:00") +
+                  " als ungültig abgelehnt:\n"
+                  "Der Webdienst \"localhost\" antwortete mit dem Status 400 Bad Request (ungültige Anfrage): \"fault\"\n\n"
+                  "Die Daten bleiben im Programm gespeichert, werden aber erst nach einem Neustart des Programms noch "
+                  "einmal gesendet.");
     EXPECT_EQ(messages.recorder->texts[0].find("end_visit"), std::string::npos);
     EXPECT_EQ(Peer().Query("SELECT Key FROM NetworkSendCache"), "end_visit:9001");
     link.Disconnect();
