@@ -675,6 +675,70 @@ TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
     link.Disconnect();
 }
 
+// The update that records a measurement in activity 8051 of visit 9005
+// waits in the store, and meanwhile the activity may have changed on the
+// service. The visit is looked at before the update goes: an activity still
+// to do ("N") takes it as made; one another station has filled ("F") or
+// started ("S") by now keeps what it holds, and the measurement goes beside
+// it as a new activity of the visit. Either way the measurement is in the
+// visit once, with all its results, and nothing else is replaced.
+struct MeanwhileOnTheService {
+    const char* name;
+    const char* status;  // of 8051 as another station set it; none: left to do
+};
+
+void PrintTo(const MeanwhileOnTheService& c, std::ostream* os) { *os << c.name; }
+
+class WaitingUpdateTest : public OfflineTest, public testing::WithParamInterface<MeanwhileOnTheService> {};
+
+TEST_P(WaitingUpdateTest, ReplacesNothingTheActivityGotMeanwhileAndArrivesWhole) {
+    const MeanwhileOnTheService c = GetParam();
+    const std::string other = "2024-05-02T08:45:00.000Z", ours = "2024-05-02T08:50:00.000Z";
+    if (c.status)
+        Control("/control/activity?visit=9005&id=8051&state=" + std::string(c.status) + "&start=" + other, user);
+    const nlohmann::json results = {{"weight_kg", 72.5}, {"fat_percent", 18.25}, {"segments", {{{"name", "Arm links"}, {"fat_kg", 1.5}}}}};
+    const nlohmann::json update = {{"id", 8051},         {"activity", 501}, {"visit", 9005},
+                                   {"status", "F"},      {"start_time", ours}, {"end_time", ours},
+                                   {"comments", "nach dem Training"}, {"results", results}};
+    NetworkCacheItem item = NetworkCacheItem::Make("update_visit_activity:8051", update.dump());
+    ASSERT_TRUE(manager->PutNetworkSendItem(item));
+    auto web = Connected();
+    web->ResendPending();
+    ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(*web);
+
+    const nlohmann::json visit = VisitOnService(9005);
+    nlohmann::json slot, measurement;
+    std::size_t measured = 0;
+    for (const auto& activity : visit["activities"]) {
+        if (activity["id"] == 8051) slot = activity;
+        if (activity["start_time"] == ours) ++measured, measurement = activity;
+    }
+    EXPECT_EQ(measured, 1u) << visit.dump();
+    EXPECT_EQ(measurement["results"], results) << "the measurement arrived without its results";
+    EXPECT_EQ(measurement["end_time"], ours);
+    EXPECT_EQ(measurement["status"], "F");
+    EXPECT_EQ(measurement["comments"], "nach dem Training");
+    EXPECT_EQ(measurement["activity"], 501);
+    if (c.status) {
+        EXPECT_EQ(slot["status"], c.status) << "replaced: " << visit.dump();
+        EXPECT_EQ(slot["start_time"], other);
+        EXPECT_EQ(visit["activities"].size(), 2u);
+    } else {
+        EXPECT_EQ(measurement["id"], 8051);
+        EXPECT_EQ(visit["activities"].size(), 1u);
+    }
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), c.status ? 0u : 1u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), c.status ? 1u : 0u);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resend, WaitingUpdateTest,
+                         testing::Values(MeanwhileOnTheService{"left_to_do", nullptr},
+                                         MeanwhileOnTheService{"filled_by_another_station", "F"},
+                                         MeanwhileOnTheService{"started_on_another_machine", "S"}),
+                         [](const testing::TestParamInfo<MeanwhileOnTheService>& info) { return info.param.name; });
+
 // A write the service refuses as invalid (400) while its version check
 // succeeds: it is sent once, the user is told once, in words (what was
 // refused and why, not the program's key for it nor the reply's headers), it
