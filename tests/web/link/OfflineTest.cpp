@@ -739,6 +739,46 @@ INSTANTIATE_TEST_SUITE_P(Resend, WaitingUpdateTest,
                                          MeanwhileOnTheService{"started_on_another_machine", "S"}),
                          [](const testing::TestParamInfo<MeanwhileOnTheService>& info) { return info.param.name; });
 
+// The look at a waiting create's visit is on its way when the create becomes
+// a write in doubt: its moment is kept as every send keeps it, and its
+// answer is lost. (The user's send of the test waits while the look is on
+// its way, so the hold is put in place here by hand: whatever brings a write
+// into doubt then, it must not go again.) The look's answer shows the visit
+// without the measurement, but the service may still make it: the create is
+// left alone until its hold has passed, and only then looked for again and
+// sent.
+TEST_F(OfflineTest, AWriteThatWentOutWhileItsVisitWasLookedAtIsLeftAloneUntilItsHoldHasPassed) {
+    auto& dates = DateTimeHelper::GetInstance();
+    platform::TDateTime now = dates.ParseIsoDateTime("2027-03-01T09:00:00");  // UTC
+    ASSERT_NO_FATAL_FAILURE(PutPendingCreate("2027-03-01T08:40:00.000Z"));
+    Fault("GET", "/mach-api/visits/9001/", "hold=look", 1);
+    auto web = Connected();
+    web->SetUtcClock([&] { return now; });
+    web->SetSteadyClock(SteadyOn(now));
+    web->ResendPending();
+    ASSERT_TRUE(service.WaitForHeld(user, 1));
+
+    const std::string key = "create_visit_activity:20270301100000000-1";
+    NetworkCacheItem hold = NetworkCacheItem::Make(
+        "lost_answer:" + key, R"({"sent_at":")" + dates.FormatIsoDateTime(now) + R"(","lost_at":")" +
+                                  dates.FormatIsoDateTime(now) + R"(","not_before":")" +
+                                  dates.FormatIsoDateTime(now + 60.0 / 86400) + R"("})");
+    ASSERT_TRUE(manager->PutNetworkCacheItem(hold));
+    Control("/control/release?gate=look", user);
+    ASSERT_TRUE(QueuedSent(*web));  // the look's answer was handled before
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 0u) << "sent again while in doubt";
+    EXPECT_EQ(manager->NetworkSendCache.count(key), 1u);
+    EXPECT_TRUE(web->IsHoldingWrites());
+
+    now += 61.0 / 86400;
+    EXPECT_TRUE(web->HeldWriteDue());
+    web->ResendPending();
+    ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(VisitOnService(9001)["activities"].size(), 1u);
+}
+
 // A write the service refuses as invalid (400) while its version check
 // succeeds: it is sent once, the user is told once, in words (what was
 // refused and why, not the program's key for it nor the reply's headers), it
