@@ -17,6 +17,9 @@ packages=(
   pxlib-dev libsecret-1-dev
   fonts-liberation fonts-dejavu-core poppler-utils desktop-file-utils
   locales libglib2.0-bin
+  # The second test pass runs in Europe/Berlin: without the zone's data it
+  # would run in UTC unseen.
+  tzdata
   # The full test run's fuzzers: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-dev
 )

@@ -14,7 +14,8 @@ fi
 cd "${NIMBARA_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 ctest --output-on-failure --parallel "$(nproc)" "$@"
-# The program runs with the desktop's locale, and our users' desktops are
-# German: the same tests again under de_DE.UTF-8 (decimal comma), without
-# building again; the fuzzers ran above.
-LC_ALL=de_DE.UTF-8 ctest --output-on-failure --parallel "$(nproc)" -LE fuzz "$@"
+# The program runs with the desktop's locale and time zone, and our users'
+# desktops are German: the same tests again under de_DE.UTF-8 (decimal
+# comma) and Europe/Berlin (local time ahead of UTC), without building again;
+# the fuzzers ran above.
+TZ=Europe/Berlin LC_ALL=de_DE.UTF-8 ctest --output-on-failure --parallel "$(nproc)" -LE fuzz "$@"

@@ -297,7 +297,9 @@ private:
     static std::string NewMeasurementBody(const std::string& update);
     static bool CarriesKept(const CKyrWebCommunicationMessage& request, const NetworkCacheItem& item);
     void SendPending(CKyrWebCommunicationMessage message, const NetworkCacheItem& item);
-    void WaitingWriteChecked(const CKyrWebCommunicationMessage& check);
+    void LookAnswered(const CKyrWebCommunicationMessage& look);
+    void LookUnread(const CKyrWebCommunicationMessage& look, const std::string& why);
+    void WaitingWriteChecked(const CKyrWebCommunicationMessage& check, const WebVisit& visit);
     void EndChecked(const NetworkCacheItem& item, const WebVisit& visit);
     static bool FilledElsewhere(const WebVisit& visit, int id);
     bool FindSentVisit(const WebVisit& visit, WebVisit& sent, bool& found, bool& hidden, std::string& error);
@@ -364,6 +366,7 @@ private:
     std::set<std::string> Resending;  // pending keys whose resend is on its way
     std::set<std::string> Refused;    // pending keys the service refused as invalid (this session)
     std::set<std::string> Unnoted;    // pending keys withheld as their moment could not be kept (told once)
+    std::set<std::string> Unread;     // pending keys whose look at their visit could not be read (told once)
     std::chrono::steady_clock::time_point UnnotedAt{};  // when one was last withheld
     static constexpr std::chrono::seconds kUnnotedRetry{10};  // how often those are tried again
     std::multiset<int> VisitStarts;   // members whose visit start is queued or on its way

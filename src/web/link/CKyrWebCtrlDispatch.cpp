@@ -103,8 +103,7 @@ void CKyrWebCtrl::Succeeded(const CKyrWebCommunicationMessage& request) {
         HandleUpdatedUsersPage(request);
         break;
     case GET_VISIT:
-        SetOnline(true);
-        WaitingWriteChecked(request);
+        LookAnswered(request);
         break;
     default:
         if (IsWrite(request.GetType())) {

@@ -157,11 +157,13 @@ bool CKyrWebCtrl::Withheld(const std::string& key) {
     return Unnoted.insert(key).second;
 }
 
-// A write (or the check before a create) that failed waits in the store; one
-// whose answer was lost waits there until the service could have carried it
-// out. One the service refused as invalid stays there too, but is not sent
-// again in this session, and the user is told once, in words (unless the user
-// waits for the write and is told by its sender).
+// A write (or the look at its visit before it goes again) that failed waits
+// in the store; one whose answer was lost waits there until the service could
+// have carried it out. One the service refused as invalid stays there too,
+// but is not sent again in this session, and the user is told once, in words
+// (unless the user waits for the write and is told by its sender). A refused
+// look is told as what it is: the write itself never went, and it does not go
+// unlooked, as it could replace what the service got meanwhile.
 void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error) {
     std::string key = request.GetPendingKey();
     if (key.empty() && request.GetType() != GET_VISIT) key = StorePending(request);
@@ -177,7 +179,8 @@ void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const 
     if (key.empty() || !RefusedAsInvalid(request) || !Refused.insert(key).second || request.IsToldByCaller()) return;
     std::string body = request.GetBody();  // a check before a create has none: the store holds the write
     if (DataManager && DataManager->NetworkSendCache.count(key)) body = DataManager->NetworkSendCache.at(key).GetValue();
-    platform::ShowNotice(FormatStr(LoadStr(9530), {DescribePendingWrite(key, body), error}));
+    const int text = request.GetType() == GET_VISIT ? 9657 : 9530;
+    platform::ShowNotice(FormatStr(LoadStr(text), {DescribePendingWrite(key, body), error}));
 }
 
 // A resend the service took: its item goes, unless a newer write of the same
@@ -198,6 +201,7 @@ void CKyrWebCtrl::WritePassed(const NetworkCacheItem& passed) {
     const NetworkCacheItem item = passed;  // the store's own goes with the row
     DataManager->RemoveNetworkSendItem(item);
     ForgetHold(item.GetKey());
+    Unread.erase(item.GetKey());
     if (!IsActivityWrite(HeadOf(item.GetKey()))) return;
     ResendCreatesOf(VisitInBody(item.GetValue()));
     ResendEndsOf(VisitInBody(item.GetValue()));
@@ -492,20 +496,48 @@ std::vector<NetworkCacheItem> CKyrWebCtrl::PendingWritesOf(const WebActivity& cr
     return found;
 }
 
+// The answer to the look at a waiting write's visit: a visit decides what
+// becomes of the write; anything else is a failed try.
+void CKyrWebCtrl::LookAnswered(const CKyrWebCommunicationMessage& look) {
+    WebVisit visit;
+    try {
+        visit = ParseVisit(look.GetResponse());
+    } catch (const std::exception& e) {
+        return LookUnread(look, e.what());
+    }
+    SetOnline(true);
+    Unread.erase(look.GetPendingKey());
+    WaitingWriteChecked(look, visit);
+}
+
+// A look answered with what is no visit (a proxy's page, a record cut
+// short) tells nothing of what the service holds, so the write does not go
+// now: the link falls back as after any failed write and sends it again
+// once the pause has passed. Something answered, so it is not asked again at
+// once. The trainer is told once while the looks at the write stay unread.
+void CKyrWebCtrl::LookUnread(const CKyrWebCommunicationMessage& look, const std::string& why) {
+    const std::string& key = look.GetPendingKey();
+    Resending.erase(key);
+    if (Online) Setbacks = std::max(Setbacks, 1);
+    SetOnline(false);
+    if (!DataManager || !DataManager->NetworkSendCache.count(key) || !Unread.insert(key).second) return;
+    const std::string body = DataManager->NetworkSendCache.at(key).GetValue();
+    platform::ShowNotice(FormatStr(LoadStr(9658), {DescribePendingWrite(key, body), why}));
+}
+
 // The visit of a waiting write was read. What the visit holds already leaves
 // the store unsent: a measurement made before (its answer was lost), an end
 // (this one, or a later one from elsewhere, which an older end must not
 // replace). An update whose activity holds another measurement by now goes
 // as a new measurement beside it. Anything else goes as made, unless it went
 // out meanwhile (the user's send) and may still be carried out.
-void CKyrWebCtrl::WaitingWriteChecked(const CKyrWebCommunicationMessage& check) {
+void CKyrWebCtrl::WaitingWriteChecked(const CKyrWebCommunicationMessage& check, const WebVisit& visit) {
     const std::string& key = check.GetPendingKey();
     Resending.erase(key);
     if (!DataManager) return;
     const auto it = DataManager->NetworkSendCache.find(key);
     if (it == DataManager->NetworkSendCache.end()) return;
     const NetworkCacheItem item = it->second;
-    const WebVisit visit = ParseVisit(check.GetResponse());
     if (HeadOf(key) == kEndVisit) return EndChecked(item, visit);
     WebActivity pending;
     pending.FromJson(JSONNode::Parse(item.GetValue()));

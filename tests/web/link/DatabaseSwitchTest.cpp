@@ -241,8 +241,9 @@ TEST_F(DatabaseSwitchTest, ALinkThatCannotComeBackSaysWhyAndIsNotShownAsActive) 
 }
 
 // The end of a visit waits in the file (the service refuses it for now).
-// Opening the same file again sends it on at once: nothing is told. Opening
-// another file tells how many writes wait in the one left, and where.
+// Opening the same file again sends it on at once: nothing is told, also
+// when the file is named otherwise. Opening another file tells how many
+// writes wait in the one left, and where.
 TEST_F(DatabaseSwitchTest, WhatWaitsInTheFileLeftIsToldOnlyWhenAnotherFileIsOpened) {
     manager.reset();
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -250,14 +251,24 @@ TEST_F(DatabaseSwitchTest, WhatWaitsInTheFileLeftIsToldOnlyWhenAnotherFileIsOpen
     NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1})");
     ASSERT_TRUE(ctrl->GetDataManager()->PutNetworkSendItem(end));
 
-    ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "first" / "kyr.s3db"));
-    ASSERT_TRUE(Serve(web, [&] { return Count("PUT mach-api/visits/9001/") == 1u && !web.IsOnline(); }));
-    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+    const std::filesystem::path left = dir / "first" / "kyr.s3db";
+    for (const std::filesystem::path& same : {dir / "first" / "." / "kyr.s3db", left}) {
+        SCOPED_TRACE(same.string());
+        const std::size_t sent = Count("PUT mach-api/visits/9001/");
+        ASSERT_NO_FATAL_FAILURE(SwitchTo(same));
+        ASSERT_TRUE(Serve(web, [&] { return Count("PUT mach-api/visits/9001/") == sent + 1 && !web.IsOnline(); }));
+        EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+    }
 
     ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "kyr.s3db"));
-    const std::string left = (dir / "first" / "kyr.s3db").string();
     EXPECT_EQ(messages.recorder->texts,
-              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9668), {left, "1"})});
+              std::vector<std::string>{
+                  "In der bisherigen Datenbank\n" + left.string() +
+                  "\nwarten noch Daten für KYR Quorvex, die noch nicht gesendet sind (Anzahl: 1).\n\n"
+                  "Sie bleiben in dieser Datenbank gespeichert und gehen erst hinaus, wenn sie wieder geöffnet ist: "
+                  "mit \"Wechsle Datenbank\" oder beim nächsten Start mit ihr. Das Programm sieht dann zuerst bei KYR "
+                  "Quorvex nach, was inzwischen angekommen ist: Eine Messung, die inzwischen aus einer anderen "
+                  "Datenbank gesendet wurde, wird nicht ersetzt, und kein Besuch wird ein zweites Mal beendet."});
 }
 
 // A copy B of the file A, made while nothing waited (a restored backup is

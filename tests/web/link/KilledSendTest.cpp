@@ -489,11 +489,11 @@ TEST_P(HeldBackWriteTest, GoesOutByItselfOnceTheDatabaseTakesItsMoment) {
 INSTANTIATE_TEST_SUITE_P(
     Writes, HeldBackWriteTest,
     testing::Values(HeldBackWrite{"new_measurement", 1, "lost_answer:create_visit_activity:%",
-                                  HandOverWaits("die Messung vom 02.05.2024 08:55"), 9001},
+                                  HandOverWaits("die Messung vom " + LocalMinute("2024-05-02T08:55:00")), 9001},
                     HeldBackWrite{"measurement_update", 5, "lost_answer:update_visit_activity:%",
-                                  HandOverWaits("die Messung vom 02.05.2024 08:55"), 9005},
+                                  HandOverWaits("die Messung vom " + LocalMinute("2024-05-02T08:55:00")), 9005},
                     HeldBackWrite{"visit_end", 3, "lost_answer:end_visit:%",
-                                  HandOverWaits("das Ende des Besuchs vom 02.05.2024 09:00"), 0},
+                                  HandOverWaits("das Ende des Besuchs vom " + LocalMinute("2024-05-02T09:00:00")), 0},
                     HeldBackWrite{"stored_tests_measurement", 0, "lost_answer:create_visit_activity:%", kStoredTestWaits, 0}),
     [](const testing::TestParamInfo<HeldBackWrite>& info) { return std::string(info.param.name); });
 

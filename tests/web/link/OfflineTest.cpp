@@ -10,6 +10,7 @@
 #include "web/link/CKyrQuorvexBrowserLink.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -58,6 +59,41 @@ protected:
             R"({"activity":501,"visit":9001,"status":"F","start_time":")" + time + R"(","end_time":")" + time + R"("})");
         create.SetInsertOnly(true);
         ASSERT_TRUE(manager->PutNetworkSendItem(create));
+    }
+    // The update of activity 44 that records the measurement taken at 08:40
+    // (UTC) in visit 9001, and the end of that visit behind it, wait in the store.
+    void PutUpdateAndEnd() {
+        NetworkCacheItem update = NetworkCacheItem::Make(
+            "update_visit_activity:44", R"({"id":44,"activity":501,"visit":9001,"status":"F",)"
+                                        R"("start_time":"2027-03-01T08:40:00.000Z","end_time":"2027-03-01T08:40:00.000Z"})");
+        ASSERT_TRUE(manager->PutNetworkSendItem(update));
+        NetworkCacheItem end =
+            NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1,"login":"2027-03-01T08:00:00.000Z"})");
+        ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    }
+    // What the trainer reads of the waiting `what` whose look was answered so.
+    static std::string LookRefused(const std::string& what, const std::string& why) {
+        return "Noch nicht an KYR Quorvex gesendet: " + what +
+               ". Bevor das Programm etwas sendet, das gewartet hat, sieht es bei KYR Quorvex nach, was der Besuch "
+               "dort schon enthält; diese Abfrage hat KYR Quorvex abgelehnt:\n" + why +
+               "\n\nOhne nachzusehen sendet das Programm nichts, damit es nichts ersetzt, was KYR Quorvex inzwischen "
+               "bekommen hat. Die Daten bleiben im Programm gespeichert; nach einem Neustart des Programms sieht es "
+               "noch einmal nach und sendet sie dann.";
+    }
+    static std::string LookUnread(const std::string& what, const std::string& why) {
+        return "Noch nicht an KYR Quorvex gesendet: " + what +
+               ". Bevor das Programm etwas sendet, das gewartet hat, sieht es bei KYR Quorvex nach, was der Besuch "
+               "dort schon enthält; die Antwort darauf konnte es nicht lesen:\n" + why +
+               "\n\nDie Daten bleiben im Programm gespeichert. Das Programm sieht von selbst wieder nach, zuerst nach "
+               "wenigen Sekunden, dann in längeren Abständen, und sendet sie, sobald es die Antwort lesen kann (wird "
+               "es vorher beendet, nach dem nächsten Start).";
+    }
+    // The PUTs of this test, in the order they reached the service.
+    std::vector<std::string> Puts() const {
+        std::vector<std::string> puts;
+        for (const std::string& line : Wire())
+            if (line.starts_with("PUT")) puts.push_back(line);
+        return puts;
     }
     bool Offers(CKyrWebCtrl& web) {
         const WebEquipment* e = web.GetEquipment();
@@ -540,6 +576,209 @@ TEST_F(OfflineTest, AnEndWaitsBehindAnUpdateOfItsVisitThatFailsAgain) {
     }
 }
 
+// The look at a waiting update's visit before it goes again is answered with
+// a page that is no visit (a proxy in front of the service): a failed try
+// like any other. The trainer is told once that the measurement waits and
+// goes by itself; the link falls back and looks again after the pause of any
+// failed write, which grows while such pages come (5 s, then 10 s), never at
+// each tick. Once the service answers, the update goes, then the end behind
+// it, each once. The trainer closes each message at once: it is not told
+// again at each try.
+TEST_F(OfflineTest, ALookAnsweredWithAPageThatIsNoVisitIsAFailedTryAndTheWriteGoesAgain) {
+    Fault("GET", "/mach-api/visits/9001/", "html");
+    ASSERT_NO_FATAL_FAILURE(PutUpdateAndEnd());
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    link.SetUtcClock([&] { return now; });
+    const auto tick = [&] {
+        messages.recorder->CloseNotices();
+        now += 1.0 / 86400;
+        link.OnTriggerTimer();
+    };
+    ASSERT_TRUE(link.ConnectWebLink());
+    const std::string look = "GET mach-api/visits/9001/";
+    ASSERT_TRUE(Serve(web, [&] { return Count(look) == 1u && link.IsPausing(); }))
+        << "the unread look did not count as a failed try: " << testing::PrintToString(Wire());
+    const platform::TDateTime failedAt = now;
+    ASSERT_TRUE(Serve(web, [&] {
+        tick();
+        return Count(look) >= 3u;
+    })) << "not looked at again: " << testing::PrintToString(Wire());
+    EXPECT_GE(std::lround((now - failedAt) * 86400), 15) << "looked again before the pause had passed";
+    EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
+    const std::string told = LookUnread("die Messung vom " + LocalMinute("2027-03-01T08:40:00"),
+                                        "Die Antwort des Webdienstes ist kein gültiges JSON (Fehler bei Byte 1).");
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{told});
+
+    Control("/control/fault?clear=1", user);
+    ASSERT_TRUE(Serve(web, [&] {
+        tick();
+        return manager->NetworkSendCache.empty();
+    })) << "the service answers again, but nothing goes: " << testing::PrintToString(Wire());
+    Idle(web);
+    EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}));
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{told});
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    link.Disconnect();
+}
+
+// The looks at the visit of a waiting update and of its end are refused
+// (404: the service does not know the visit, or something in front of it
+// says so). Only the look failed: the trainer is told so for each, not that
+// the service refused the measurement or the end. Neither goes unlooked
+// (it could replace what the service got meanwhile), both stay stored, and
+// as after any refusal nothing more is tried in this session. After a
+// restart, the visit readable again, both go once.
+TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
+    Fault("GET", "/mach-api/visits/9001/", "status=404");
+    ASSERT_NO_FATAL_FAILURE(PutUpdateAndEnd());
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    {
+        CKyrWebCtrl web(*settings);
+        CKyrQuorvexBrowserLink link(manager.get(), &web);
+        link.SetUtcClock([&] { return now; });
+        ASSERT_TRUE(link.ConnectWebLink());
+        const auto tick = [&] {
+            now += 1.0 / 86400;
+            link.OnTriggerTimer();
+        };
+        ASSERT_TRUE(Serve(web, [&] {
+            tick();
+            return messages.recorder->texts.size() >= 2u;
+        })) << testing::PrintToString(messages.recorder->texts);
+        const platform::TDateTime due = now + 60.0 / 86400;
+        ASSERT_TRUE(Serve(web, [&] {
+            tick();
+            return now >= due;
+        }));
+        Idle(web);
+        const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
+        EXPECT_EQ(messages.recorder->texts,
+                  (std::vector<std::string>{
+                      LookRefused("die Messung vom " + LocalMinute("2027-03-01T08:40:00"), why),
+                      LookRefused("das Ende des Besuchs vom " + LocalMinute("2027-03-01T08:00:00"), why)}));
+        EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u) << testing::PrintToString(Wire());
+        EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
+        EXPECT_EQ(Peer().Count("NetworkSendCache"), 2);
+        link.Disconnect();
+    }
+    Control("/control/fault?clear=1", user);
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    link.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(web);
+    EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}));
+    EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+    link.Disconnect();
+}
+
+// The update that records a measurement in activity 8051 of visit 9005
+// waits in the store, and meanwhile the activity may have changed on the
+// service. The visit is looked at before the update goes: an activity still
+// to do ("N") takes it as made; one another station has filled ("F") or
+// started ("S") by now keeps what it holds, and the measurement goes beside
+// it as a new activity of the visit. Either way the measurement is in the
+// visit once, with all its results, and nothing else is replaced.
+struct MeanwhileOnTheService {
+    const char* name;
+    const char* status;  // of 8051 as another station set it; none: left to do
+};
+
+void PrintTo(const MeanwhileOnTheService& c, std::ostream* os) { *os << c.name; }
+
+class WaitingUpdateTest : public OfflineTest, public testing::WithParamInterface<MeanwhileOnTheService> {};
+
+TEST_P(WaitingUpdateTest, ReplacesNothingTheActivityGotMeanwhileAndArrivesWhole) {
+    const MeanwhileOnTheService c = GetParam();
+    const std::string other = "2024-05-02T08:45:00.000Z", ours = "2024-05-02T08:50:00.000Z";
+    if (c.status)
+        Control("/control/activity?visit=9005&id=8051&state=" + std::string(c.status) + "&start=" + other, user);
+    const nlohmann::json results = {{"weight_kg", 72.5}, {"fat_percent", 18.25}, {"segments", {{{"name", "Arm links"}, {"fat_kg", 1.5}}}}};
+    const nlohmann::json update = {{"id", 8051},         {"activity", 501}, {"visit", 9005},
+                                   {"status", "F"},      {"start_time", ours}, {"end_time", ours},
+                                   {"comments", "nach dem Training"}, {"results", results}};
+    NetworkCacheItem item = NetworkCacheItem::Make("update_visit_activity:8051", update.dump());
+    ASSERT_TRUE(manager->PutNetworkSendItem(item));
+    auto web = Connected();
+    web->ResendPending();
+    ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(*web);
+
+    const nlohmann::json visit = VisitOnService(9005);
+    nlohmann::json slot, measurement;
+    std::size_t measured = 0;
+    for (const auto& activity : visit["activities"]) {
+        if (activity["id"] == 8051) slot = activity;
+        if (activity["start_time"] == ours) ++measured, measurement = activity;
+    }
+    EXPECT_EQ(measured, 1u) << visit.dump();
+    EXPECT_EQ(measurement["results"], results) << "the measurement arrived without its results";
+    EXPECT_EQ(measurement["end_time"], ours);
+    EXPECT_EQ(measurement["status"], "F");
+    EXPECT_EQ(measurement["comments"], "nach dem Training");
+    EXPECT_EQ(measurement["activity"], 501);
+    if (c.status) {
+        EXPECT_EQ(slot["status"], c.status) << "replaced: " << visit.dump();
+        EXPECT_EQ(slot["start_time"], other);
+        EXPECT_EQ(visit["activities"].size(), 2u);
+    } else {
+        EXPECT_EQ(measurement["id"], 8051);
+        EXPECT_EQ(visit["activities"].size(), 1u);
+    }
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), c.status ? 0u : 1u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), c.status ? 1u : 0u);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resend, WaitingUpdateTest,
+                         testing::Values(MeanwhileOnTheService{"left_to_do", nullptr},
+                                         MeanwhileOnTheService{"filled_by_another_station", "F"},
+                                         MeanwhileOnTheService{"started_on_another_machine", "S"}),
+                         [](const testing::TestParamInfo<MeanwhileOnTheService>& info) { return info.param.name; });
+
+// The look at a waiting create's visit is on its way when the create becomes
+// a write in doubt: its moment is kept as every send keeps it, and its
+// answer is lost. (The user's send of the test waits while the look is on
+// its way, so the hold is put in place here by hand: whatever brings a write
+// into doubt then, it must not go again.) The look's answer shows the visit
+// without the measurement, but the service may still make it: the create is
+// left alone until its hold has passed, and only then looked for again and
+// sent.
+TEST_F(OfflineTest, AWriteThatWentOutWhileItsVisitWasLookedAtIsLeftAloneUntilItsHoldHasPassed) {
+    auto& dates = DateTimeHelper::GetInstance();
+    platform::TDateTime now = dates.ParseIsoDateTime("2027-03-01T09:00:00");  // UTC
+    ASSERT_NO_FATAL_FAILURE(PutPendingCreate("2027-03-01T08:40:00.000Z"));
+    Fault("GET", "/mach-api/visits/9001/", "hold=look", 1);
+    auto web = Connected();
+    web->SetUtcClock([&] { return now; });
+    web->SetSteadyClock(SteadyOn(now));
+    web->ResendPending();
+    ASSERT_TRUE(service.WaitForHeld(user, 1));
+
+    const std::string key = "create_visit_activity:20270301100000000-1";
+    NetworkCacheItem hold = NetworkCacheItem::Make(
+        "lost_answer:" + key, R"({"sent_at":")" + dates.FormatIsoDateTime(now) + R"(","lost_at":")" +
+                                  dates.FormatIsoDateTime(now) + R"(","not_before":")" +
+                                  dates.FormatIsoDateTime(now + 60.0 / 86400) + R"("})");
+    ASSERT_TRUE(manager->PutNetworkCacheItem(hold));
+    Control("/control/release?gate=look", user);
+    ASSERT_TRUE(QueuedSent(*web));  // the look's answer was handled before
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 0u) << "sent again while in doubt";
+    EXPECT_EQ(manager->NetworkSendCache.count(key), 1u);
+    EXPECT_TRUE(web->IsHoldingWrites());
+
+    now += 61.0 / 86400;
+    EXPECT_TRUE(web->HeldWriteDue());
+    web->ResendPending();
+    ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(VisitOnService(9001)["activities"].size(), 1u);
+}
+
 // A write the service refuses as invalid (400) while its version check
 // succeeds: it is sent once, the user is told once, in words (what was
 // refused and why, not the program's key for it nor the reply's headers), it
@@ -567,13 +806,12 @@ TEST_F(OfflineTest, AWriteRefusedAsInvalidIsKeptAndNotSentAgain) {
     // Besides: the fault set, the equipment, its offered activities and the import's three pages.
     EXPECT_LE(Wire().size(), 10u) << testing::PrintToString(Wire());
     ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
-    auto& h = DateTimeHelper::GetInstance();
-    const std::string login =
-        platform::FormatDateTime("dd.mm.yyyy hh:nn", h.UtcToLocal(h.ParseIsoDateTime("2024-03-10T07:00:00")));
-    const std::string why =
-        platform::FormatStr(platform::LoadStr(9580), {"localhost", "400 Bad Request (" + platform::LoadStr(9583) + ")", "fault"});
     EXPECT_EQ(messages.recorder->texts[0],
-              platform::FormatStr(platform::LoadStr(9530), {platform::FormatStr(platform::LoadStr(9596), {login}), why}));
+              "KYR Quorvex hat das Ende des Besuchs vom " + LocalMinute("2024-03-10T07:00:00") +
+                  " als ungültig abgelehnt:\n"
+                  "Der Webdienst \"localhost\" antwortete mit dem Status 400 Bad Request (ungültige Anfrage): \"fault\"\n\n"
+                  "Die Daten bleiben im Programm gespeichert, werden aber erst nach einem Neustart des Programms noch "
+                  "einmal gesendet.");
     EXPECT_EQ(messages.recorder->texts[0].find("end_visit"), std::string::npos);
     EXPECT_EQ(Peer().Query("SELECT Key FROM NetworkSendCache"), "end_visit:9001");
     link.Disconnect();

@@ -29,6 +29,13 @@ inline std::string UtcText(platform::TDateTime local) {
     return h.FormatIsoDateTime(h.LocalToUtc(local));
 }
 
+// The minute of an instant of the service (ISO, UTC) as the program shows it
+// on this desktop: in local time.
+inline std::string LocalMinute(const std::string& utcIso) {
+    auto& h = DateTimeHelper::GetInstance();
+    return platform::FormatDateTime("dd.mm.yyyy hh:nn", h.UtcToLocal(h.ParseIsoDateTime(utcIso)));
+}
+
 // A steady clock that reads the test's own time `now` (days, as the faked
 // wall clock), for tests that move time on by hand; one that steps the wall
 // clock alone keeps a variable of its own for each.

@@ -53,6 +53,10 @@ Per account (the user name with its suffix), so tests side by side keep apart:
                                       activities and its end as carried out); with
                                       &elsewhere=1 that copy has an activity started on
                                       another machine
+  GET /control/activity?visit=V&id=A&state=S[&start=T]
+                                      activity A of the account's copy of visit V now
+                                      has status S, as another station set it (and, with
+                                      T, ISO, UTC, its start and end time T)
   GET /control/fault?method=M&path=P&fault=F[&times=N][&when=K]
                                       the account's requests M P (the path without
                                       query; with K, only those whose query has
@@ -340,6 +344,13 @@ def control_account(path, query, user):
                     kept["activities"].append(visit_activity(started, kept["id"], 777, "S"))
             else:
                 LOGINS[(user, int(query["userid"]))] = query["login"]
+    elif path == "/control/activity":
+        with LOG_LOCK:
+            for activity in account_visit(user, int(query["visit"]))["activities"]:
+                if activity["id"] == int(query["id"]):
+                    activity["status"] = query["state"]
+                    if "start" in query:
+                        activity["start_time"] = activity["end_time"] = query["start"]
     elif path == "/control/member":
         updated = query.get("updated") or time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())
         with LOG_LOCK:
@@ -366,7 +377,7 @@ def route(method, path, query, body, base, user=None):
             return 200, None  # answered as text that is not JSON, see Handler.answer
         return 200, users_page(query, base, user)
     if method == "GET" and path in ("/control/member", "/control/users", "/control/fault", "/control/visit",
-                                    "/control/release"):
+                                    "/control/release", "/control/activity"):
         return 200, control_account(path, query, user)
     if method == "GET" and path == "/control/listener":
         return 200, control_listener(query)
