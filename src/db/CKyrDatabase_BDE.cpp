@@ -1,5 +1,6 @@
 #include "db/CKyrDatabase_BDE.h"
 
+#include "db/DatabaseSideFiles.h"
 #include "db/HotJournal.h"
 #include "db/Sql.h"
 #include "db/WatchedFiles.h"
@@ -198,6 +199,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     ChangeCounter = 0;
     Close();
     Path = path;
+    CountedTables.clear();
     NoteError(SQLITE_OK, {});
     // Through the watched file system, so that a write the system refuses is
     // told with its file and its reason, and no odd journal or WAL is waited on.
@@ -231,6 +233,20 @@ void CKyrDatabase_BDE::Close() {
     Handle = nullptr;
 }
 
+// The counter triggers are made again, since other programs read the count.
+bool CKyrDatabase_BDE::OpenAgainForSideFiles() {
+    if (!Handle || !db::SideFileRefused(Handle) || !sqlite3_get_autocommit(Handle) ||
+        !DatabaseSideFiles::HeldFromBefore(Path))
+        return false;
+    db::FinalizeKeptStatements(Handle);
+    if (sqlite3_next_stmt(Handle, nullptr)) return false;  // the close would fail and keep the side files
+    const std::vector<std::string> counted = CountedTables;
+    if (!Open(Path)) return false;
+    db::ForgetSideFileRefusal(Handle);  // told again should the engine still hold it so
+    for (const std::string& table : counted) InstallCounterTriggers(table);
+    return true;
+}
+
 int CKyrDatabase_BDE::CheckTable(const std::string& table) {
     // Asked for every table at each start: compiled once per connection.
     SqlStatement st(Handle, "select * from sqlite_master where type='table' and name=?", SqlStatement::Reuse::Yes);
@@ -260,6 +276,7 @@ int CKyrDatabase_BDE::InstallCounterTriggers(const std::string& table) {
                                 " FOR EACH ROW BEGIN UPDATE counter_table SET n = n + 1; END;";
         if (!ExecSql(Handle, sql)) return -1;
     }
+    CountedTables.push_back(table);
     return 0;
 }
 

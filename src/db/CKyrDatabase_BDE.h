@@ -33,6 +33,13 @@ public:
     // a WAL that a reader of the replaced file still keeps is moved aside
     // and told.
     bool EmptyWaitingWal() override;
+    // The engine opens a "-wal" or "-shm" this user may not write for reading
+    // only, and keeps it so while the connection is open (the "-shm" while
+    // any connection of the program uses the file). Once each may be written,
+    // the connection is closed and opened again, with its counter triggers,
+    // so that the engine opens them anew; never inside a transaction or under
+    // a running statement.
+    bool OpenAgainForSideFiles() override;
 
     bool ClearKey() override;
     bool SetKey(const std::uint8_t* bytes, int length) override;
@@ -102,4 +109,5 @@ private:
     std::string LastErrorText;
     int LastErrorCode = SQLITE_OK;  // primary result code behind LastErrorText
     db::WaitingWal Wal;  // saves of this connection that a reader kept in the WAL
+    std::vector<std::string> CountedTables;  // tables given counter triggers on this connection
 };

@@ -34,6 +34,10 @@ public:
     // Empties the WAL into the open file when saves wait there for another
     // reader to end; true when none wait any more. Never waits for a reader.
     virtual bool EmptyWaitingWal() { return true; }
+    // Before a save: when an earlier one was refused for a side file the
+    // engine holds for reading only, and that file may be written now, the
+    // connection is opened anew. True when it was.
+    virtual bool OpenAgainForSideFiles() { return false; }
 
     virtual bool ClearKey() = 0;
     // Stores the key for the next Open; null bytes change nothing.

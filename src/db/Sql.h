@@ -85,6 +85,12 @@ std::string EngineErrorText(sqlite3* handle);
 // Finalizes the statements kept for a connection; called before it closes.
 void FinalizeKeptStatements(sqlite3* handle);
 
+// Whether a save on a connection to the connection's file was refused for a
+// "-wal" or "-shm" that the engine held for reading only (told by
+// EngineErrorText), until forgotten once the file is opened anew.
+bool SideFileRefused(sqlite3* handle);
+void ForgetSideFileRefusal(sqlite3* handle);
+
 // Runs a statement without results; true on success. The error text, if
 // asked for, receives the engine's message.
 bool ExecSql(sqlite3* handle, const std::string& sql, std::string* error = nullptr);

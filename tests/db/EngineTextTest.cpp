@@ -27,7 +27,10 @@
 #include "support/OtherUser.h"
 #include "support/SmallFileSystem.h"
 
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -579,5 +582,157 @@ TEST_F(EngineTextTest, ASideFileOfAnotherUserIsNamedWithWhatThisUserMayNotDoWith
             EXPECT_EQ(SaveAsNobody(file), "added");
             EXPECT_EQ(GroupsIn(file, c.key), groups + 1);
         }
+    }
+}
+
+namespace {
+
+// This program kept running as "nobody" in a child: it opens the file once and
+// carries out the test's orders one at a time, each answered with what it
+// said. 's' saves a group ("added", or the messages shown); 'w' opens the
+// same file again as "Wechsle Datenbank" does: the new connection first, the
+// old one closed once the new file is ready; 'h' holds the file with a second
+// connection of this program, as the backup's reading does, and 'l' lets it go.
+class StationAsNobody {
+public:
+    using Save = std::function<std::string(CKyrBDataManager&)>;
+    using OpenFile = std::function<std::unique_ptr<CKyrDatabase_BDE>()>;
+    StationAsNobody(const OpenFile& open, const Save& save, CaKyrBrowserEvents& browser)
+        : orders_(MakePipe()), child_([&, this](int out) {
+              close(orders_[1]);
+              if (!BecomeNobody()) return Tell(out, "no other user");
+              auto manager = std::make_unique<CKyrBDataManager>(&browser, open());
+              sqlite3* second = nullptr;
+              for (char order = 0; read(orders_[0], &order, 1) == 1;) {
+                  std::string said = "done";
+                  if (order == 's') said = save(*manager);
+                  if (order == 'w') {
+                      auto next = std::make_unique<CKyrBDataManager>(&browser, open());
+                      manager = std::move(next);
+                  }
+                  if (order == 'h') {
+                      sqlite3_open_v2(manager->GetDatabase()->GetPath().c_str(), &second, SQLITE_OPEN_READWRITE,
+                                      db::WatchedFileSystem());
+                      sqlite3_exec(second, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+                  }
+                  if (order == 'l') sqlite3_close(std::exchange(second, nullptr));
+                  Tell(out, said);
+              }
+          }) {
+        close(orders_[0]);
+    }
+    ~StationAsNobody() { close(orders_[1]); }
+    StationAsNobody(const StationAsNobody&) = delete;
+    StationAsNobody& operator=(const StationAsNobody&) = delete;
+
+    std::string Do(char order) {
+        std::int32_t size = 0;
+        if (write(orders_[1], &order, 1) != 1 || !child_.Next(size)) return "the program ended";
+        std::string said;
+        for (std::int32_t part = 0; static_cast<std::int32_t>(said.size()) < size && child_.Next(part);)
+            said.append(reinterpret_cast<const char*>(&part), sizeof part);
+        return said.substr(0, static_cast<std::size_t>(size));
+    }
+
+private:
+    static void Tell(int out, const std::string& said) {
+        killed::Child::Report(out, static_cast<std::int32_t>(said.size()));
+        std::string padded = said + std::string((4 - said.size() % 4) % 4, '\0');
+        for (std::size_t i = 0; i < padded.size(); i += 4) {
+            std::int32_t part = 0;
+            std::memcpy(&part, padded.data() + i, sizeof part);
+            killed::Child::Report(out, part);
+        }
+    }
+    static std::array<int, 2> MakePipe() {
+        std::array<int, 2> fds{-1, -1};
+        if (pipe(fds.data()) != 0) fds = {-1, -1};
+        return fds;
+    }
+    std::array<int, 2> orders_;
+    killed::Child child_;
+};
+
+}  // namespace
+
+// The same "-shm" or "-wal" of root's, but this program (as "nobody") stays
+// open: a save is refused naming that file (9889). Once root lets every user
+// write it, as the message asks, the next save of the running program goes
+// into the file, also after "Wechsle Datenbank" to the same file. The engine
+// had opened that file for reading only and kept it so while the program was
+// open (the "-shm" as long as any connection of the program uses the file), so
+// every later save was refused as if the database file could only be read
+// (9884), which it may be written. While a second connection of the program
+// still holds the file (the backup reading it), the save is refused saying
+// so, and goes in once that connection is gone.
+TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    const struct {
+        const char* what;
+        const char* side;
+        bool rootsProgramOpen;
+        std::vector<std::uint8_t> key;
+        std::string then;  // the orders after the side file was made writable
+    } cases[] = {
+        {"-shm, root's program open, plain, a save", "-shm", true, {}, "s"},
+        {"-shm, root's program killed, standard key, a save", "-shm", false, StandardKey(), "s"},
+        {"-shm, root's program open, standard key, the same file opened again", "-shm", true, StandardKey(), "ws"},
+        {"-wal, root's program open, plain, a save", "-wal", true, {}, "s"},
+        {"-wal, root's program killed, standard key, the same file opened again", "-wal", false, StandardKey(),
+         "ws"},
+        {"-shm, root's program open, plain, a save while the backup reads", "-shm", true, {}, "hsls"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / ("offen" + std::to_string(++number));
+        fs::create_directories(folder);
+        Mode(folder, fs::perms::all);
+        const std::string file = (folder / "kyr.s3db").string(), roots = file + c.side;
+        auto db = killed::Exec(file, c.key, "CREATE TABLE Spare (x);") ? Open(file) : nullptr;
+        if (!db) {
+            ADD_FAILURE() << "not made: " << error;
+            continue;
+        }
+        { CKyrBDataManager manager(&browser, std::move(db)); }
+        const int groups = GroupsIn(file, c.key);
+        killed::Child rootsProgram([&](int out) {
+            sqlite3* root = killed::Connect(file, c.key);
+            const bool ok = sqlite3_exec(root,
+                                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                         "INSERT INTO Spare VALUES (1);",
+                                         nullptr, nullptr, nullptr) == SQLITE_OK;
+            killed::Child::Report(out, ok ? 1 : 0);
+            pause();
+        });
+        std::int32_t ok = 0;
+        if (!rootsProgram.Started() || !rootsProgram.Next(ok) || !ok) {
+            ADD_FAILURE() << "root's program did not write";
+            continue;
+        }
+        if (!c.rootsProgramOpen) rootsProgram.Kill();
+        for (const char* side : {"", "-wal", "-shm"}) Mode(file + side, kEveryoneWrites);
+        Mode(roots, kOwnerWrites);
+        StationAsNobody station([&] { return Open(file); },
+                                [&](CKyrBDataManager& manager) {
+                                    messages.recorder->texts.clear();
+                                    CKyrGroup group;
+                                    group.SetName("Frühsport");
+                                    std::string said = manager.AddGroup(group) ? "added" : "";
+                                    for (const std::string& text : messages.recorder->texts) said += text;
+                                    return said;
+                                },
+                                browser);
+        EXPECT_EQ(station.Do('s'), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
+        Mode(roots, kEveryoneWrites);
+        std::string said;
+        for (const char order : c.then) said += std::string(said.empty() ? "" : ", ") + station.Do(order);
+        if (c.then == "hsls")
+            EXPECT_EQ(said, "done, " +
+                                FormatStr(LoadStr(9201), {FormatStr(LoadStr(9897), {roots})}) +
+                                ", done, added");
+        else
+            EXPECT_EQ(said, c.then == "ws" ? "done, added" : "added");
+        EXPECT_EQ(GroupsIn(file, c.key), groups + 1);
     }
 }
