@@ -27,6 +27,7 @@
 #include "support/OtherUser.h"
 #include "support/SmallFileSystem.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -80,6 +81,20 @@ int GroupsIn(const fs::path& file, const std::vector<std::uint8_t>& key) {
     sqlite3_stmt* st = nullptr;
     int count = -1;
     if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Groups", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        count = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return count;
+}
+
+// The count of changes kept in "counter_table" of the database at `file`;
+// -1 when it cannot be read.
+int CounterIn(const fs::path& file, const std::vector<std::uint8_t>& key) {
+    sqlite3* db = killed::Connect(file, key);
+    sqlite3_stmt* st = nullptr;
+    int count = -1;
+    if (sqlite3_prepare_v2(db, "SELECT n FROM counter_table", -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
         count = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
@@ -589,13 +604,14 @@ namespace {
 
 // This program kept running as "nobody" in a child: it opens the file once and
 // carries out the test's orders one at a time, each answered with what it
-// said. 's' saves a group ("added", or the messages shown); 'w' opens the
+// said. 's' saves a group, 'p' a person in the first group, in one
+// transaction with its other rows ("added", or the messages shown); 'w' opens the
 // same file again as "Wechsle Datenbank" does: the new connection first, the
 // old one closed once the new file is ready; 'h' holds the file with a second
 // connection of this program, as the backup's reading does, and 'l' lets it go.
 class StationAsNobody {
 public:
-    using Save = std::function<std::string(CKyrBDataManager&)>;
+    using Save = std::function<std::string(CKyrBDataManager&, char order)>;
     using OpenFile = std::function<std::unique_ptr<CKyrDatabase_BDE>()>;
     StationAsNobody(const OpenFile& open, const Save& save, CaKyrBrowserEvents& browser)
         : orders_(MakePipe()), child_([&, this](int out) {
@@ -605,7 +621,7 @@ public:
               sqlite3* second = nullptr;
               for (char order = 0; read(orders_[0], &order, 1) == 1;) {
                   std::string said = "done";
-                  if (order == 's') said = save(*manager);
+                  if (order == 's' || order == 'p') said = save(*manager, order);
                   if (order == 'w') {
                       auto next = std::make_unique<CKyrBDataManager>(&browser, open());
                       manager = std::move(next);
@@ -673,14 +689,18 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
         bool rootsProgramOpen;
         std::vector<std::uint8_t> key;
         std::string then;  // the orders after the side file was made writable
+        std::string told;  // what each said: d done, a added, A added on the connection opened anew,
+                           // H refused as still held read-only, on the connection opened anew
     } cases[] = {
-        {"-shm, root's program open, plain, a save", "-shm", true, {}, "s"},
-        {"-shm, root's program killed, standard key, a save", "-shm", false, StandardKey(), "s"},
-        {"-shm, root's program open, standard key, the same file opened again", "-shm", true, StandardKey(), "ws"},
-        {"-wal, root's program open, plain, a save", "-wal", true, {}, "s"},
+        {"-shm, root's program open, plain, a save", "-shm", true, {}, "ss", "Aa"},
+        {"-shm, root's program killed, standard key, a save", "-shm", false, StandardKey(), "ss", "Aa"},
+        {"-shm, root's program open, standard key, the same file opened again", "-shm", true, StandardKey(), "wss",
+         "dAa"},
+        {"-wal, root's program open, plain, a save", "-wal", true, {}, "ss", "Aa"},
+        {"-shm, root's program open, plain, a save of several rows", "-shm", true, {}, "ps", "Aa"},
         {"-wal, root's program killed, standard key, the same file opened again", "-wal", false, StandardKey(),
-         "ws"},
-        {"-shm, root's program open, plain, a save while the backup reads", "-shm", true, {}, "hsls"},
+         "wss", "dAa"},
+        {"-shm, root's program open, plain, a save while the backup reads", "-shm", true, {}, "hslss", "dHdAa"},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -694,8 +714,13 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
             ADD_FAILURE() << "not made: " << error;
             continue;
         }
-        { CKyrBDataManager manager(&browser, std::move(db)); }
-        const int groups = GroupsIn(file, c.key);
+        {
+            CKyrBDataManager manager(&browser, std::move(db));
+            CKyrGroup morning;
+            morning.SetName("Morgens");
+            ASSERT_NE(manager.AddGroup(morning), nullptr);
+        }
+        const int groups = GroupsIn(file, c.key), counted = CounterIn(file, c.key);
         killed::Child rootsProgram([&](int out) {
             sqlite3* root = killed::Connect(file, c.key);
             const bool ok = sqlite3_exec(root,
@@ -714,25 +739,31 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
         for (const char* side : {"", "-wal", "-shm"}) Mode(file + side, kEveryoneWrites);
         Mode(roots, kOwnerWrites);
         StationAsNobody station([&] { return Open(file); },
-                                [&](CKyrBDataManager& manager) {
+                                [&](CKyrBDataManager& manager, char save) {
                                     messages.recorder->texts.clear();
+                                    const auto mark = [&](const char* sql) {
+                                        return db::ExecSql(manager.GetDatabase()->GetHandle(), sql);
+                                    };
+                                    mark("CREATE TEMP TABLE IF NOT EXISTS Station (x);");
                                     CKyrGroup group;
                                     group.SetName("Frühsport");
-                                    std::string said = manager.AddGroup(group) ? "added" : "";
+                                    CKyrPerson person(manager.FirstGroup());
+                                    person.SetLastName("Berg");
+                                    const bool added = save == 'p' ? manager.AddPerson(person) != nullptr
+                                                                   : manager.AddGroup(group) != nullptr;
+                                    std::string said = added ? "added" : "";
                                     for (const std::string& text : messages.recorder->texts) said += text;
+                                    if (!mark("SELECT x FROM temp.Station;")) said += " (opened anew)";
                                     return said;
                                 },
                                 browser);
         EXPECT_EQ(station.Do('s'), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
         Mode(roots, kEveryoneWrites);
-        std::string said;
-        for (const char order : c.then) said += std::string(said.empty() ? "" : ", ") + station.Do(order);
-        if (c.then == "hsls")
-            EXPECT_EQ(said, "done, " +
-                                FormatStr(LoadStr(9201), {FormatStr(LoadStr(9897), {roots})}) +
-                                ", done, added");
-        else
-            EXPECT_EQ(said, c.then == "ws" ? "done, added" : "added");
-        EXPECT_EQ(GroupsIn(file, c.key), groups + 1);
+        const std::string held = FormatStr(LoadStr(9201), {FormatStr(LoadStr(9897), {file + "-shm"})});
+        const std::map<char, std::string> meaning = {
+            {'d', "done"}, {'a', "added"}, {'A', "added (opened anew)"}, {'H', held + " (opened anew)"}};
+        for (std::size_t i = 0; i < c.then.size(); ++i) EXPECT_EQ(station.Do(c.then[i]), meaning.at(c.told[i]));
+        EXPECT_EQ(GroupsIn(file, c.key), groups + 2 - static_cast<int>(std::count(c.then.begin(), c.then.end(), 'p')));
+        EXPECT_EQ(CounterIn(file, c.key), counted + 2) << "the counter triggers were not made again";
     }
 }
