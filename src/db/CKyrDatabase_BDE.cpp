@@ -238,8 +238,7 @@ bool CKyrDatabase_BDE::OpenAgainForSideFiles() {
     if (!Handle || !db::SideFileRefused(Handle) || !sqlite3_get_autocommit(Handle) ||
         !DatabaseSideFiles::HeldFromBefore(Path))
         return false;
-    db::FinalizeKeptStatements(Handle);
-    if (sqlite3_next_stmt(Handle, nullptr)) return false;  // the close would fail and keep the side files
+    if (db::StatementsInUse(Handle)) return false;  // its user still holds it
     const std::vector<std::string> counted = CountedTables;
     if (!Open(Path)) return false;
     db::ForgetSideFileRefusal(Handle);  // told again should the engine still hold it so

@@ -181,7 +181,7 @@ std::string DatabaseSideFiles::SideFileReadOnly(const std::string& database) {
 }
 
 bool DatabaseSideFiles::HeldFromBefore(const std::string& database) {
-    for (const char* side : {"-wal", "-shm"})
+    for (const char* side : {"", "-wal", "-shm"})
         if (::access((database + side).c_str(), W_OK) != 0) return false;
     return true;
 }

@@ -71,7 +71,8 @@ std::string SideFileReadOnly(const std::string& database);
 // The same refusal, but each side file there may be written now: the engine
 // still holds the "-shm" as it opened it before, for reading only, while
 // another connection of the program uses the file. True when the "-wal" and
-// "-shm" are there and this user may write both; HeldReadOnly names it.
+// "-shm" are there and this user may write them and the database file;
+// HeldReadOnly names the "-shm".
 bool HeldFromBefore(const std::string& database);
 std::string HeldReadOnly(const std::string& database);
 

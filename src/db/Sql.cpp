@@ -11,6 +11,7 @@
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -99,6 +100,18 @@ bool SideFileRefused(sqlite3* handle) {
 void ForgetSideFileRefusal(sqlite3* handle) {
     std::lock_guard lock(sideFileMutex);
     sideFileRefused.erase(FileOf(handle));
+}
+
+// A kept statement nobody uses is only waiting for its next user.
+bool StatementsInUse(sqlite3* handle) {
+    std::lock_guard lock(keptMutex);
+    for (sqlite3_stmt* st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st)) {
+        const auto waiting = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
+            return entry.second.stmt == st && !entry.second.inUse;
+        });
+        if (waiting == kept.end()) return true;
+    }
+    return false;
 }
 
 void FinalizeKeptStatements(sqlite3* handle) {

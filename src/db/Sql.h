@@ -85,6 +85,10 @@ std::string EngineErrorText(sqlite3* handle);
 // Finalizes the statements kept for a connection; called before it closes.
 void FinalizeKeptStatements(sqlite3* handle);
 
+// Whether a statement of the connection is compiled for a user now (a kept
+// one that waits for its next user does not count).
+bool StatementsInUse(sqlite3* handle);
+
 // Whether a save on a connection to the connection's file was refused for a
 // "-wal" or "-shm" that the engine held for reading only (told by
 // EngineErrorText), until forgotten once the file is opened anew.
