@@ -235,13 +235,14 @@ void CKyrDatabase_BDE::Close() {
 
 // The counter triggers are made again, since other programs read the count.
 bool CKyrDatabase_BDE::OpenAgainForSideFiles() {
-    if (!Handle || !db::SideFileRefused(Handle) || !sqlite3_get_autocommit(Handle) ||
-        !DatabaseSideFiles::HeldFromBefore(Path))
+    if (!Handle) return false;
+    const std::string file = sqlite3_db_filename(Handle, "main");
+    if (!db::SideFileHeldReadOnly(file) || !sqlite3_get_autocommit(Handle) ||
+        !DatabaseSideFiles::HeldFromBefore(Path) || db::StatementsInUse(Handle))
         return false;
-    if (db::StatementsInUse(Handle)) return false;  // its user still holds it
     const std::vector<std::string> counted = CountedTables;
+    db::ForgetSideFileHeldReadOnly(file);  // noted again should the engine still hold it so
     if (!Open(Path)) return false;
-    db::ForgetSideFileRefusal(Handle);  // told again should the engine still hold it so
     for (const std::string& table : counted) InstallCounterTriggers(table);
     return true;
 }

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -31,21 +30,6 @@ namespace {
 std::mutex keptMutex;
 std::map<std::pair<sqlite3*, std::string>, KeptStatement> kept;
 
-// Database files a save of which a side file held read-only refused: the
-// engine shares what it holds of a "-shm" among every connection of the
-// program to the file, so a connection opened later holds it the same way.
-std::mutex sideFileMutex;
-std::set<std::string> sideFileRefused;
-
-std::string FileOf(sqlite3* handle) {
-    const char* file = handle ? sqlite3_db_filename(handle, "main") : nullptr;
-    return file ? file : "";
-}
-
-void NoteSideFileRefusal(sqlite3* handle) {
-    std::lock_guard lock(sideFileMutex);
-    sideFileRefused.insert(FileOf(handle));
-}
 
 // Outermost write transactions open on this thread, and the messages held
 // until the last of them has ended.
@@ -90,16 +74,6 @@ SqlStatement::~SqlStatement() {
     sqlite3_clear_bindings(stmt_);
     std::lock_guard lock(keptMutex);
     kept_->inUse = false;
-}
-
-bool SideFileRefused(sqlite3* handle) {
-    std::lock_guard lock(sideFileMutex);
-    return !sideFileRefused.empty() && sideFileRefused.count(FileOf(handle)) > 0;
-}
-
-void ForgetSideFileRefusal(sqlite3* handle) {
-    std::lock_guard lock(sideFileMutex);
-    sideFileRefused.erase(FileOf(handle));
 }
 
 // A kept statement nobody uses is only waiting for its next user.
@@ -172,12 +146,8 @@ std::string ReadOnlyText(sqlite3* handle) {
     switch (sqlite3_extended_errcode(handle)) {
         case SQLITE_READONLY:
             if (!sqlite3_db_readonly(handle, "main")) {
-                std::string side = DatabaseSideFiles::SideFileReadOnly(file);
-                if (side.empty() && DatabaseSideFiles::HeldFromBefore(file)) side = DatabaseSideFiles::HeldReadOnly(file);
-                if (!side.empty()) {
-                    NoteSideFileRefusal(handle);
-                    return side;
-                }
+                if (std::string side = DatabaseSideFiles::SideFileReadOnly(file); !side.empty()) return side;
+                if (DatabaseSideFiles::HeldFromBefore(file)) return DatabaseSideFiles::HeldReadOnly(file);
             }
             return DatabaseSideFiles::ReadOnly(file);
         case SQLITE_READONLY_ROLLBACK:

@@ -89,12 +89,6 @@ void FinalizeKeptStatements(sqlite3* handle);
 // one that waits for its next user does not count).
 bool StatementsInUse(sqlite3* handle);
 
-// Whether a save on a connection to the connection's file was refused for a
-// "-wal" or "-shm" that the engine held for reading only (told by
-// EngineErrorText), until forgotten once the file is opened anew.
-bool SideFileRefused(sqlite3* handle);
-void ForgetSideFileRefusal(sqlite3* handle);
-
 // Runs a statement without results; true on success. The error text, if
 // asked for, receives the engine's message.
 bool ExecSql(sqlite3* handle, const std::string& sql, std::string* error = nullptr);

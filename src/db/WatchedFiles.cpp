@@ -68,6 +68,27 @@ private:
     static inline std::multiset<std::string> Names;
 };
 
+// The database files whose "-wal" or "-shm" the engine holds for reading only.
+class HeldReadOnly {
+public:
+    static void Add(const std::string& database) {
+        const std::lock_guard lock(Mutex);
+        Names.insert(database);
+    }
+    static void Remove(const std::string& database) {
+        const std::lock_guard lock(Mutex);
+        Names.erase(database);
+    }
+    static bool Holds(const std::string& database) {
+        const std::lock_guard lock(Mutex);
+        return !Names.empty() && Names.count(database) > 0;
+    }
+
+private:
+    static inline std::mutex Mutex;
+    static inline std::set<std::string> Names;
+};
+
 // The journal this thread opened last: the one the engine plays back when
 // it asks for a super-journal.
 thread_local std::string journalInPlay;
@@ -374,6 +395,8 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     if (rc != SQLITE_OK || !name) return rc;
     if (hot && (opened & SQLITE_OPEN_READONLY)) RefuseRollback(name, name);  // the engine refuses it for that
     if (IsNewJournal(flags) && (opened & SQLITE_OPEN_READONLY)) return RefuseJournalNotWritable(watched, first.Error);
+    if ((flags & SQLITE_OPEN_WAL) && (opened & SQLITE_OPEN_READONLY))
+        HeldReadOnly::Add(std::string(name, std::strlen(name) - std::strlen("-wal")));
     if (flags & SQLITE_OPEN_MAIN_DB) watched.Database = true, OpenDatabases::Add(name);
     if (flags & SQLITE_OPEN_MAIN_JOURNAL) watched.Journal = true, OpenJournals::Add(file), journalInPlay = name;
     return rc;
@@ -388,6 +411,7 @@ int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile**
     const FirstRefusedOpen first = EndWatchingTheSystemsOpens();
     if ((rc & 0xff) == SQLITE_CANTOPEN && first.Error)
         Refuse(Refusal::Kind::Open, first.Path, DatabaseSideFiles::ShmUnopened(first.Path, first.Error));
+    if ((rc & 0xff) == SQLITE_READONLY) HeldReadOnly::Add(Watched(file).Name);  // mapped for reading only
     return rc;
 }
 
@@ -446,6 +470,10 @@ int EmptyWal(sqlite3* handle, const char* database, bool* emptied) {
     sqlite3_file_control(handle, database, SQLITE_FCNTL_HAS_MOVED, &moved);
     return moved ? SQLITE_READONLY_DBMOVED : SQLITE_OK;
 }
+
+bool SideFileHeldReadOnly(const std::string& database) { return HeldReadOnly::Holds(database); }
+
+void ForgetSideFileHeldReadOnly(const std::string& database) { HeldReadOnly::Remove(database); }
 
 void BeginEngineCall() { refused.reset(); }
 

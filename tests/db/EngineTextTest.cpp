@@ -618,6 +618,7 @@ public:
               close(orders_[1]);
               if (!BecomeNobody()) return Tell(out, "no other user");
               auto manager = std::make_unique<CKyrBDataManager>(&browser, open());
+              Tell(out, "opened");
               sqlite3* second = nullptr;
               for (char order = 0; read(orders_[0], &order, 1) == 1;) {
                   std::string said = "done";
@@ -636,21 +637,25 @@ public:
               }
           }) {
         close(orders_[0]);
+        Opened = Told() == "opened";
     }
     ~StationAsNobody() { close(orders_[1]); }
     StationAsNobody(const StationAsNobody&) = delete;
     StationAsNobody& operator=(const StationAsNobody&) = delete;
 
-    std::string Do(char order) {
+    bool Opened = false;  // the file open before the test goes on
+
+    std::string Do(char order) { return write(orders_[1], &order, 1) == 1 ? Told() : "the program ended"; }
+
+private:
+    std::string Told() {
         std::int32_t size = 0;
-        if (write(orders_[1], &order, 1) != 1 || !child_.Next(size)) return "the program ended";
+        if (!child_.Next(size)) return "the program ended";
         std::string said;
         for (std::int32_t part = 0; static_cast<std::int32_t>(said.size()) < size && child_.Next(part);)
             said.append(reinterpret_cast<const char*>(&part), sizeof part);
         return said.substr(0, static_cast<std::size_t>(size));
     }
-
-private:
     static void Tell(int out, const std::string& said) {
         killed::Child::Report(out, static_cast<std::int32_t>(said.size()));
         std::string padded = said + std::string((4 - said.size() % 4) % 4, '\0');
@@ -701,6 +706,8 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
         {"-wal, root's program killed, standard key, the same file opened again", "-wal", false, StandardKey(),
          "wss", "dAa"},
         {"-shm, root's program open, plain, a save while the backup reads", "-shm", true, {}, "hslss", "dHdAa"},
+        {"-shm, root's program open, standard key, no save before it was made writable", "-shm", true,
+         StandardKey(), "ss", "Aa"},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -757,7 +764,14 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
                                     return said;
                                 },
                                 browser);
-        EXPECT_EQ(station.Do('s'), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
+        if (!station.Opened) {
+            ADD_FAILURE() << "the program did not open the file";
+            continue;
+        }
+        const bool savedBefore = !std::string(c.what).ends_with("no save before it was made writable");
+        if (savedBefore)
+            EXPECT_EQ(station.Do('s'),
+                      FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
         Mode(roots, kEveryoneWrites);
         const std::string held = FormatStr(LoadStr(9201), {FormatStr(LoadStr(9897), {file + "-shm"})});
         const std::map<char, std::string> meaning = {
