@@ -30,7 +30,6 @@ namespace {
 std::mutex keptMutex;
 std::map<std::pair<sqlite3*, std::string>, KeptStatement> kept;
 
-
 // Outermost write transactions open on this thread, and the messages held
 // until the last of them has ended.
 thread_local int openTransactions = 0;
