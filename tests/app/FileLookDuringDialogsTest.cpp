@@ -51,17 +51,6 @@ struct Case {
     bool replaced;  // another file put in place while the window is open
 };
 
-int CountOf(const fs::path& file, const std::vector<std::uint8_t>& key, const char* sql) {
-    sqlite3* db = killed::Connect(file, key);
-    sqlite3_stmt* st = nullptr;
-    int count = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        count = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return count;
-}
-
 }  // namespace
 
 class FileLookDuringDialogsTest : public MainCtrlWithPerson, public ::testing::WithParamInterface<Case> {
@@ -136,9 +125,9 @@ TEST_P(FileLookDuringDialogsTest, ASaveAReaderKeptInTheWalIsEmptiedWhileTheWindo
     EXPECT_TRUE(box.recorder->texts.empty()) << testing::PrintToString(box.recorder->texts);
     if (c.replaced) {
         EXPECT_TRUE(TempDir::Read(File()) == copyBytes) << "the file put in place changed";
-        EXPECT_EQ(CountOf(File(), key, "SELECT COUNT(*) FROM Groups WHERE Name = 'Abends'"), 0);
+        EXPECT_EQ(killed::NumberIn(File(), key, "SELECT COUNT(*) FROM Groups WHERE Name = 'Abends'"), 0);
     } else {
-        EXPECT_EQ(CountOf(File(), key, "SELECT COUNT(*) FROM Groups WHERE Name = 'Abends'"), 1);
+        EXPECT_EQ(killed::NumberIn(File(), key, "SELECT COUNT(*) FROM Groups WHERE Name = 'Abends'"), 1);
         EXPECT_TRUE(WaitUntil([&] { return ctrl->GetDataManager()->Groups().size() == groups + 1; }))
             << "another program's group never came as an event";
     }

@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -74,32 +75,31 @@ std::string ChangedIn(const fs::path& folder, const std::map<std::string, std::s
     return changed;
 }
 
-// How many groups the database at `file` holds, read as another program
-// reads it; -1 when it cannot be read.
+// How many groups the database at `file` holds.
 int GroupsIn(const fs::path& file, const std::vector<std::uint8_t>& key) {
-    sqlite3* db = killed::Connect(file, key);
-    sqlite3_stmt* st = nullptr;
-    int count = -1;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Groups", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        count = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return count;
+    return killed::NumberIn(file, key, "SELECT COUNT(*) FROM Groups");
 }
 
-// The count of changes kept in "counter_table" of the database at `file`;
-// -1 when it cannot be read.
+// The count of changes kept in "counter_table".
 int CounterIn(const fs::path& file, const std::vector<std::uint8_t>& key) {
-    sqlite3* db = killed::Connect(file, key);
-    sqlite3_stmt* st = nullptr;
-    int count = -1;
-    if (sqlite3_prepare_v2(db, "SELECT n FROM counter_table", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        count = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return count;
+    return killed::NumberIn(file, key, "SELECT n FROM counter_table");
+}
+
+// Root's program (this process's user) in a child: it switches the database
+// at `file` to WAL mode and saves a row, which stays in the WAL, and keeps the
+// file open until killed. Null when it did not save.
+std::unique_ptr<killed::Child> StartRootsWalProgram(const std::string& file, const std::vector<std::uint8_t>& key) {
+    auto program = std::make_unique<killed::Child>([&](int out) {
+        sqlite3* root = killed::Connect(file, key);
+        const bool ok = sqlite3_exec(root,
+                                     "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                     "INSERT INTO Spare VALUES (1);",
+                                     nullptr, nullptr, nullptr) == SQLITE_OK;
+        killed::Child::Report(out, ok ? 1 : 0);
+        pause();
+    });
+    std::int32_t ok = 0;
+    return program->Started() && program->Next(ok) && ok ? std::move(program) : nullptr;
 }
 
 // Leaves `folder`/`name` as a database in WAL mode whose writer was killed:
@@ -558,21 +558,12 @@ TEST_F(EngineTextTest, ASideFileOfAnotherUserIsNamedWithWhatThisUserMayNotDoWith
         }
         { CKyrBDataManager manager(&browser, std::move(db)); }  // the program's tables
         const int groups = GroupsIn(file, c.key);
-        killed::Child rootsProgram([&](int out) {
-            sqlite3* root = killed::Connect(file, c.key);
-            const bool ok = sqlite3_exec(root,
-                                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
-                                         "INSERT INTO Spare VALUES (1);",
-                                         nullptr, nullptr, nullptr) == SQLITE_OK;
-            killed::Child::Report(out, ok ? 1 : 0);
-            pause();
-        });
-        std::int32_t ok = 0;
-        if (!rootsProgram.Started() || !rootsProgram.Next(ok) || !ok) {
+        const std::unique_ptr<killed::Child> rootsProgram = StartRootsWalProgram(file, c.key);
+        if (!rootsProgram) {
             ADD_FAILURE() << "root's program did not write";
             continue;
         }
-        if (!c.rootsProgramOpen) rootsProgram.Kill();
+        if (!c.rootsProgramOpen) rootsProgram->Kill();
         for (const char* side : {"-wal", "-shm"}) Mode(file + side, kEveryoneWrites);
         Mode(roots, c.mode);
         Mode(file, c.fileMode);
@@ -728,21 +719,12 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
             ASSERT_NE(manager.AddGroup(morning), nullptr);
         }
         const int groups = GroupsIn(file, c.key), counted = CounterIn(file, c.key);
-        killed::Child rootsProgram([&](int out) {
-            sqlite3* root = killed::Connect(file, c.key);
-            const bool ok = sqlite3_exec(root,
-                                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
-                                         "INSERT INTO Spare VALUES (1);",
-                                         nullptr, nullptr, nullptr) == SQLITE_OK;
-            killed::Child::Report(out, ok ? 1 : 0);
-            pause();
-        });
-        std::int32_t ok = 0;
-        if (!rootsProgram.Started() || !rootsProgram.Next(ok) || !ok) {
+        const std::unique_ptr<killed::Child> rootsProgram = StartRootsWalProgram(file, c.key);
+        if (!rootsProgram) {
             ADD_FAILURE() << "root's program did not write";
             continue;
         }
-        if (!c.rootsProgramOpen) rootsProgram.Kill();
+        if (!c.rootsProgramOpen) rootsProgram->Kill();
         for (const char* side : {"", "-wal", "-shm"}) Mode(file + side, kEveryoneWrites);
         Mode(roots, kOwnerWrites);
         StationAsNobody station([&] { return Open(file); },
