@@ -34,9 +34,10 @@ public:
     // Empties the WAL into the open file when saves wait there for another
     // reader to end; true when none wait any more. Never waits for a reader.
     virtual bool EmptyWaitingWal() { return true; }
-    // Before a save: when an earlier one was refused for a side file the
-    // engine holds for reading only, and that file may be written now, the
-    // connection is opened anew. True when it was.
+    // Before a save: when the engine holds a side file of the file for
+    // reading only (it opened it so while this user could not write it) and
+    // that file may be written now, the connection is opened anew. True when
+    // it was.
     virtual bool OpenAgainForSideFiles() { return false; }
 
     virtual bool ClearKey() = 0;
