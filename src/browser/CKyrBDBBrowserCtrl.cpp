@@ -54,6 +54,7 @@ void CKyrBDBBrowserCtrl::PreloadTests() {
 
 CKyrBDBBrowserCtrl::~CKyrBDBBrowserCtrl() {
     EnableTriggerTimer(false);
+    FileLookTimer.stop();
     Link->Disconnect();
     Container.Clear();
     // The data manager may be gone already (the main controller deletes it

@@ -37,15 +37,21 @@ CaKyrDBBrowserCtrl::CaKyrDBBrowserCtrl() {
     QObject::connect(&List, &QAbstractItemModel::rowsRemoved, &List, [this] { ListRowsChanged(); });
     TriggerTimer.setInterval(1000);
     QObject::connect(&TriggerTimer, &QTimer::timeout, &TriggerTimer, [this] { TriggerTimerTimer(); });
+    FileLookTimer.setInterval(1000);
+    QObject::connect(&FileLookTimer, &QTimer::timeout, &FileLookTimer, [this] { FileLookTimerTimer(); });
     SearchTimer.setSingleShot(true);
     QObject::connect(&SearchTimer, &QTimer::timeout, &SearchTimer, [this] { SearchStep(); });
-    if (QCoreApplication::instance()) TriggerTimer.start();  // none in a program without events
+    if (QCoreApplication::instance()) {  // none in a program without events
+        TriggerTimer.start();
+        FileLookTimer.start();
+    }
 }
 
 // The view is detached first: deleting the docked form moves the focus, and
 // the view would report that to a controller half destroyed.
 CaKyrDBBrowserCtrl::~CaKyrDBBrowserCtrl() {
     TriggerTimer.stop();
+    FileLookTimer.stop();
     if (View_) View_->DetachController();
     DockedCtrl.reset();
 }
@@ -667,6 +673,15 @@ void CaKyrDBBrowserCtrl::TriggerTimerTimer() {
         UpdateCountLabels();
     }
     if (RecordsGone) CheckShownRecords();
+}
+
+// A message of the look, or of the tick it stands in for, runs an event loop;
+// no tick of either timer starts inside it.
+void CaKyrDBBrowserCtrl::FileLookTimerTimer() {
+    if (TriggerTimer.isActive() || InTimer) return;
+    InTimer = true;
+    DatabaseEvents::GetInstance().EmptyWaitingWals();
+    InTimer = false;
 }
 
 void CaKyrDBBrowserCtrl::PublishInfo() {

@@ -202,6 +202,11 @@ public:
     void EnableTriggerTimer(bool enabled);
     bool TriggerTimerEnabled() const { return TriggerTimer.isActive(); }
     void TriggerTimerTimer();
+    // While the trigger timer is held, its look at the files alone: saves a
+    // reader kept in a WAL are emptied and a file replaced on disk is seen as
+    // at every tick. No change event is handled and no web import starts, so
+    // nothing of what the hold protects changes under the open dialog.
+    void FileLookTimerTimer();
 
     // Holds the trigger timer for its lifetime. A command that asks the user
     // keeps pointers into the data manager's model, and the dialog's event loop
@@ -270,7 +275,10 @@ protected:
     CKyrContentListModel List;
     QItemSelectionModel ListSelect{&List};
     QTimer TriggerTimer;
-    bool InTimer = false;
+    // Ticks beside the trigger timer: while that is held (a dialog open, a
+    // file being switched) the tick's look at the database files goes on.
+    QTimer FileLookTimer;
+    bool InTimer = false;  // a tick of either timer is under way
 
     // A running search: the groups and persons of the tree as they were at
     // its start (by ID, so that a record deleted meanwhile is passed over),

@@ -22,7 +22,7 @@ void BaseKyrEventListener::HandleLostEvents() { Manager->ReloadRegister(); }
 
 CBaseKyrDataManager::Change::Change(CBaseKyrDataManager& manager)
     : manager_(manager),
-      tx_(manager.Database->GetHandle()),
+      tx_(manager.ConnectionToSave()),
       mark_(manager.PendingChanges.size()),
       outermost_(manager.ChangeDepth == 0) {
     ++manager_.ChangeDepth;
@@ -53,6 +53,14 @@ bool CBaseKyrDataManager::Change::Commit() {
         for (auto& change : apply) change();
     }
     return true;
+}
+
+// A save refused for a "-wal" or "-shm" that the engine opened for reading
+// only, while this user could not write it, would be refused again for as
+// long as the connection lasts, though the file may be written by now.
+sqlite3* CBaseKyrDataManager::ConnectionToSave() {
+    if (ChangeDepth == 0) Database->OpenAgainForSideFiles();
+    return Database->GetHandle();
 }
 
 CBaseKyrDataManager::CBaseKyrDataManager(CaKyrBrowserEvents* browser,
@@ -162,6 +170,7 @@ CKyrGroup* CBaseKyrDataManager::NextGroup() {
 // same ID is one that another program deleted and whose event has not come
 // yet: it goes first, or two records would answer to one ID.
 CKyrGroup* CBaseKyrDataManager::AddGroup(CKyrGroup& group) {
+    ConnectionToSave();
     if (!GroupTable->Insert(group)) return nullptr;
     DropGroup(group.ID);
     CKyrGroup& stored = GroupList.emplace_back(group);

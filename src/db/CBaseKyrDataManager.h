@@ -143,6 +143,11 @@ public:
     const std::list<CKyrGroup>& Groups() const { return GroupList; }
 
 protected:
+    // The connection a save begins on, opened anew first where the engine
+    // holds a side file for reading only that may be written now (never inside
+    // a change). Every save that is no change of its own asks for it.
+    sqlite3* ConnectionToSave();
+
     // One change of the manager: its rows are written in one transaction
     // (a savepoint inside an enclosing change), and the model and caches are
     // changed only once the outermost transaction has committed. Failures are

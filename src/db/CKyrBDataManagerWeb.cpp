@@ -5,6 +5,7 @@
 int CKyrBDataManager::LoadQuorvexLinks() { return LinkTable->LoadLinks(QuorvexLinks) ? 1 : -1; }
 
 bool CKyrBDataManager::AddQuorvexLink(CKyrQuorvexLink& link) {
+    ConnectionToSave();
     if (!LinkTable->Insert(link)) return false;
     QuorvexLinks[link.QuorvexID] = link;
     return true;
@@ -12,6 +13,7 @@ bool CKyrBDataManager::AddQuorvexLink(CKyrQuorvexLink& link) {
 
 bool CKyrBDataManager::DeleteQuorvexLink(const CKyrQuorvexLink& link) {
     CKyrQuorvexLink row = link;
+    ConnectionToSave();
     if (!LinkTable->Delete(row)) return false;
     return QuorvexLinks.erase(link.QuorvexID) > 0;
 }
@@ -56,12 +58,14 @@ int CKyrBDataManager::LoadNetworkSendCache() {
 }
 
 bool CKyrBDataManager::PutNetworkCacheItem(NetworkCacheItem& item) {
+    ConnectionToSave();
     if (!NetworkCacheTable || NetworkCacheTable->Insert(item) != 1) return false;
     NetworkCache[item.Key] = item;
     return true;
 }
 
 bool CKyrBDataManager::PutNetworkCacheItem(NetworkCacheItem& item, std::string& why) {
+    ConnectionToSave();
     if (!NetworkCacheTable || NetworkCacheTable->Insert(item, why) != 1) return false;
     NetworkCache[item.Key] = item;
     return true;
@@ -77,17 +81,20 @@ bool CKyrBDataManager::GetNetworkCacheItem(const std::string& key, NetworkCacheI
 bool CKyrBDataManager::RemoveNetworkCacheItem(const std::string& key) {
     NetworkCacheItem row;
     row.Key = key;
+    ConnectionToSave();
     if (!NetworkCacheTable || NetworkCacheTable->Delete(row) != 1) return false;
     return NetworkCache.erase(key) > 0;
 }
 
 bool CKyrBDataManager::PutNetworkSendItem(NetworkCacheItem& item) {
+    ConnectionToSave();
     if (!NetworkSendCacheTable || NetworkSendCacheTable->Insert(item) != 1) return false;
     NetworkSendCache[item.Key] = item;
     return true;
 }
 
 bool CKyrBDataManager::PutNetworkSendItem(NetworkCacheItem& item, std::string& why) {
+    ConnectionToSave();
     if (!NetworkSendCacheTable || NetworkSendCacheTable->Insert(item, why) != 1) return false;
     NetworkSendCache[item.Key] = item;
     return true;
@@ -95,6 +102,7 @@ bool CKyrBDataManager::PutNetworkSendItem(NetworkCacheItem& item, std::string& w
 
 bool CKyrBDataManager::RemoveNetworkSendItem(const NetworkCacheItem& item) {
     NetworkCacheItem row = item;
+    ConnectionToSave();
     if (!NetworkSendCacheTable || NetworkSendCacheTable->Delete(row) != 1) return false;
     return NetworkSendCache.erase(item.Key) > 0;
 }

@@ -1,5 +1,6 @@
 #include "db/CKyrDatabase_BDE.h"
 
+#include "db/DatabaseSideFiles.h"
 #include "db/HotJournal.h"
 #include "db/Sql.h"
 #include "db/WatchedFiles.h"
@@ -210,6 +211,7 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
     Close();
     Path = path;
     Wal = {};
+    CountedTables.clear();
     NoteError(SQLITE_OK, {});
     LookAtOpenFiles();
     // Through the watched file system, so that a write the system refuses is
@@ -246,6 +248,20 @@ void CKyrDatabase_BDE::Close() {
     Handle = nullptr;
 }
 
+// The counter triggers are made again, since other programs read the count.
+bool CKyrDatabase_BDE::OpenAgainForSideFiles() {
+    if (!Handle) return false;
+    const std::string file = sqlite3_db_filename(Handle, "main");
+    if (!db::SideFileHeldReadOnly(file) || !sqlite3_get_autocommit(Handle) ||
+        !DatabaseSideFiles::HeldFromBefore(Path) || db::StatementsInUse(Handle))
+        return false;
+    const std::vector<std::string> counted = CountedTables;
+    db::ForgetSideFileHeldReadOnly(file);  // noted again should the engine still hold it so
+    if (!Open(Path)) return false;
+    for (const std::string& table : counted) InstallCounterTriggers(table);
+    return true;
+}
+
 int CKyrDatabase_BDE::CheckTable(const std::string& table) {
     // Asked for every table at each start: compiled once per connection.
     SqlStatement st(Handle, "select * from sqlite_master where type='table' and name=?", SqlStatement::Reuse::Yes);
@@ -275,6 +291,7 @@ int CKyrDatabase_BDE::InstallCounterTriggers(const std::string& table) {
                                 " FOR EACH ROW BEGIN UPDATE counter_table SET n = n + 1; END;";
         if (!ExecSql(Handle, sql)) return -1;
     }
+    CountedTables.push_back(table);
     return 0;
 }
 

@@ -33,6 +33,13 @@ public:
     // a WAL that a reader of the replaced file still keeps is moved aside
     // and told.
     bool EmptyWaitingWal() override;
+    // The engine opens a "-wal" or "-shm" this user may not write for reading
+    // only, and keeps it so while the connection is open (the "-shm" while
+    // any connection of the program uses the file). Once each may be written,
+    // the connection is closed and opened again, with its counter triggers,
+    // so that the engine opens them anew; never inside a transaction or under
+    // a running statement.
+    bool OpenAgainForSideFiles() override;
 
     bool ClearKey() override;
     bool SetKey(const std::uint8_t* bytes, int length) override;
@@ -110,4 +117,5 @@ private:
     int LastErrorCode = SQLITE_OK;  // primary result code behind LastErrorText
     db::WaitingWal Wal;  // saves of this connection that a reader kept in the WAL
     static inline std::vector<CKyrDatabase_BDE*> Opened;  // objects with a file open; GUI thread only
+    std::vector<std::string> CountedTables;  // tables given counter triggers on this connection
 };

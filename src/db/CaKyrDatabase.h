@@ -36,6 +36,11 @@ public:
     // Once the file at the path is another, it first moves the WAL and index
     // it holds aside (or leaves them to whoever uses them for that file).
     virtual bool EmptyWaitingWal() { return true; }
+    // Before a save: when the engine holds a side file of the file for
+    // reading only (it opened it so while this user could not write it) and
+    // that file may be written now, the connection is opened anew. True when
+    // it was.
+    virtual bool OpenAgainForSideFiles() { return false; }
 
     virtual bool ClearKey() = 0;
     // Stores the key for the next Open; null bytes change nothing.

@@ -129,6 +129,13 @@ void DatabaseEvents::Poll() {
     }
 }
 
+void DatabaseEvents::EmptyWaitingWals() {
+    std::vector<CaKyrDatabase*> databases;
+    for (const Source& s : Sources) databases.push_back(s.Database);
+    for (CaKyrDatabase* database : databases)
+        if (FindSource(database)) database->EmptyWaitingWal();
+}
+
 // A copy of the registrations is walked: a listener that is removed on the
 // way (its manager destroyed) must not be called afterwards, and the walk must
 // not break if a registration is added. Without a change, each listener is

@@ -85,6 +85,9 @@ public:
     // poll. Each tick first empties a WAL in which saves waited for another
     // program's reader, so that they wait no longer than it reads.
     void Poll();
+    // The first step of Poll alone, for the ticks that must read no log: no
+    // listener is called.
+    void EmptyWaitingWals();
 
     static void ClassifyEvent(const DatabaseTableEvent& event, std::uint8_t& table,
                               std::uint8_t& operation);

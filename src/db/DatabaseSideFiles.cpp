@@ -180,6 +180,16 @@ std::string DatabaseSideFiles::SideFileReadOnly(const std::string& database) {
     return {};
 }
 
+bool DatabaseSideFiles::HeldFromBefore(const std::string& database) {
+    for (const char* side : {"", "-wal", "-shm"})
+        if (::access((database + side).c_str(), W_OK) != 0) return false;
+    return true;
+}
+
+std::string DatabaseSideFiles::HeldReadOnly(const std::string& database) {
+    return FormatStr(LoadStr(9897), {database + "-shm"});
+}
+
 bool DatabaseSideFiles::MayDeleteFrom(const std::string& journal) {
     return ::access(FolderOf(journal).c_str(), W_OK | X_OK) == 0;
 }

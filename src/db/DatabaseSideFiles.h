@@ -68,6 +68,14 @@ std::string ReadOnly(const std::string& database);
 // files are looked at only, never opened.
 std::string SideFileReadOnly(const std::string& database);
 
+// The same refusal, but each side file there may be written now: the engine
+// still holds the "-shm" as it opened it before, for reading only, while
+// another connection of the program uses the file. True when the "-wal" and
+// "-shm" are there and this user may write them and the database file;
+// HeldReadOnly names the "-shm".
+bool HeldFromBefore(const std::string& database);
+std::string HeldReadOnly(const std::string& database);
+
 // The database file at `database` was moved or replaced on disk while it was
 // open, so the engine writes nothing into it: why, naming it.
 std::string Replaced(const std::string& database);

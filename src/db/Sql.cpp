@@ -11,6 +11,7 @@
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -74,6 +75,18 @@ SqlStatement::~SqlStatement() {
     kept_->inUse = false;
 }
 
+// A kept statement nobody uses is only waiting for its next user.
+bool StatementsInUse(sqlite3* handle) {
+    std::lock_guard lock(keptMutex);
+    for (sqlite3_stmt* st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st)) {
+        const auto waiting = std::find_if(kept.begin(), kept.end(), [&](const auto& entry) {
+            return entry.second.stmt == st && !entry.second.inUse;
+        });
+        if (waiting == kept.end()) return true;
+    }
+    return false;
+}
+
 void FinalizeKeptStatements(sqlite3* handle) {
     std::lock_guard lock(keptMutex);
     for (auto it = kept.begin(); it != kept.end();) {
@@ -131,8 +144,10 @@ std::string ReadOnlyText(sqlite3* handle) {
     if (!file || !*file) return {};
     switch (sqlite3_extended_errcode(handle)) {
         case SQLITE_READONLY:
-            if (!sqlite3_db_readonly(handle, "main"))
+            if (!sqlite3_db_readonly(handle, "main")) {
                 if (std::string side = DatabaseSideFiles::SideFileReadOnly(file); !side.empty()) return side;
+                if (DatabaseSideFiles::HeldFromBefore(file)) return DatabaseSideFiles::HeldReadOnly(file);
+            }
             return DatabaseSideFiles::ReadOnly(file);
         case SQLITE_READONLY_ROLLBACK:
             return DatabaseSideFiles::NotRolledBack(file, file + std::string("-journal"), file);

@@ -85,6 +85,10 @@ std::string EngineErrorText(sqlite3* handle);
 // Finalizes the statements kept for a connection; called before it closes.
 void FinalizeKeptStatements(sqlite3* handle);
 
+// Whether a statement of the connection is compiled for a user now (a kept
+// one that waits for its next user does not count).
+bool StatementsInUse(sqlite3* handle);
+
 // Runs a statement without results; true on success. The error text, if
 // asked for, receives the engine's message.
 bool ExecSql(sqlite3* handle, const std::string& sql, std::string* error = nullptr);

@@ -90,6 +90,27 @@ private:
     static inline std::map<FileId, FileId> Indexes;
 };
 
+// The database files whose "-wal" or "-shm" the engine holds for reading only.
+class HeldReadOnly {
+public:
+    static void Add(const std::string& database) {
+        const std::lock_guard lock(Mutex);
+        Names.insert(database);
+    }
+    static void Remove(const std::string& database) {
+        const std::lock_guard lock(Mutex);
+        Names.erase(database);
+    }
+    static bool Holds(const std::string& database) {
+        const std::lock_guard lock(Mutex);
+        return !Names.empty() && Names.count(database) > 0;
+    }
+
+private:
+    static inline std::mutex Mutex;
+    static inline std::set<std::string> Names;
+};
+
 // Asked of a file through the engine (which passes file controls it does not
 // know down to us): the file the system opened, and for a database file its
 // "-shm".
@@ -422,6 +443,8 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     if (IsNewJournal(flags) && (opened & SQLITE_OPEN_READONLY)) return RefuseJournalNotWritable(watched, first.Error);
     // The engine at times takes a descriptor it kept of the file instead of opening it anew.
     watched.Id = first.OpenedPath == name ? first.Opened : FileAt(name);
+    if ((flags & SQLITE_OPEN_WAL) && (opened & SQLITE_OPEN_READONLY))
+        HeldReadOnly::Add(std::string(name, std::strlen(name) - std::strlen("-wal")));
     if (flags & SQLITE_OPEN_MAIN_DB) watched.Database = true, OpenDatabases::Add(name);
     if (flags & SQLITE_OPEN_MAIN_JOURNAL) watched.Journal = true, OpenJournals::Add(file), journalInPlay = name;
     return rc;
@@ -437,6 +460,7 @@ int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile**
     if (first.Opened && first.OpenedPath.ends_with("-shm")) OpenIndexes::Note(Watched(file).Id, first.Opened);
     if ((rc & 0xff) == SQLITE_CANTOPEN && first.Error)
         Refuse(Refusal::Kind::Open, first.Path, DatabaseSideFiles::ShmUnopened(first.Path, first.Error));
+    if ((rc & 0xff) == SQLITE_READONLY) HeldReadOnly::Add(Watched(file).Name);  // mapped for reading only
     return rc;
 }
 
@@ -515,6 +539,10 @@ HeldFiles FilesHeld(sqlite3* handle) {
         held.Wal = answer.File;
     return held;
 }
+
+bool SideFileHeldReadOnly(const std::string& database) { return HeldReadOnly::Holds(database); }
+
+void ForgetSideFileHeldReadOnly(const std::string& database) { HeldReadOnly::Remove(database); }
 
 void BeginEngineCall() { refused.reset(); }
 

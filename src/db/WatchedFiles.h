@@ -78,6 +78,14 @@ struct HeldFiles {
     FileId Database, Wal, Shm;
 };
 HeldFiles FilesHeld(sqlite3* handle);
+// Whether the engine holds the "-wal" or "-shm" of the database file (named
+// as the engine names it, sqlite3_db_filename) for reading only: it opens one
+// so when this user may not write it, and keeps it so while the connection
+// is open (the "-shm" while any connection of the program uses the file), so
+// every save is refused even once the file may be written. Noted when the
+// engine opens or maps it, until forgotten once the file is opened anew.
+bool SideFileHeldReadOnly(const std::string& database);
+void ForgetSideFileHeldReadOnly(const std::string& database);
 
 // Begins a call into the engine on this thread: what the layer refused during
 // earlier calls no longer counts, so that no failure of this call is told with

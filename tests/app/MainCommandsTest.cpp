@@ -397,3 +397,77 @@ TEST_F(MainCommandsTest, SwitchThatCannotMakeTheChangeLogKeepsTheOpenFile) {
     EXPECT_EQ(data()->Groups().front().Name, "Yoga");
     EXPECT_NE(Test(anna, "Danach", 45500), nullptr);
 }
+
+// Root's "-shm" (644) beside the file of mode 666 in WAL mode, this program
+// running as another user ("nobody", in a child): a save is refused naming
+// the "-shm". Root then lets every user write it, and the user chooses
+// "Wechsle Datenbank" for the same file. The new connection was opened while
+// the old one still held the "-shm" for reading only, and the engine shares
+// that among the program's connections to the file, so every later save was
+// refused as if the database file could only be read (9884). Now the switch
+// says nothing, and the next save goes into the file.
+TEST_F(MainCommandsTest, ASwitchToTheSameFileAfterItsShmWasMadeWritableTakesTheNextSave) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    ctrl.reset();
+    std::vector<std::uint8_t> key;
+    ASSERT_TRUE(settings->GetDatabaseKey(key));
+    const std::string shm = file.string() + "-shm";
+    killed::Child rootsProgram([&](int out) {
+        sqlite3* root = killed::Connect(file, key);
+        const bool ok = sqlite3_exec(root, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                           "UPDATE Groups SET Name = Name;",
+                                     nullptr, nullptr, nullptr) == SQLITE_OK;
+        killed::Child::Report(out, ok ? 1 : 0);
+        pause();
+    });
+    std::int32_t wrote = 0;
+    ASSERT_TRUE(rootsProgram.Next(wrote) && wrote);
+    // The settings are the other user's own; the database's folder and files
+    // every user may write.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "config"))
+        ASSERT_TRUE(GiveToNobody(entry.path()));
+    ASSERT_TRUE(GiveToNobody(dir / "config"));
+    for (const std::filesystem::path& open : {dir.path(), dir / "db", file, std::filesystem::path(file.string() + "-wal")})
+        std::filesystem::permissions(open, std::filesystem::perms::all);
+    std::filesystem::permissions(shm, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                          std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    const auto save = [&](CKyrBMainCtrl& program, const std::string& name) {
+        box.recorder->texts.clear();
+        CKyrGroup group;
+        group.SetName(name);
+        std::string said = program.GetDataManager()->AddGroup(group) ? "added" : "";
+        for (const std::string& text : box.recorder->texts) said += text;
+        return said;
+    };
+    // The program as "nobody": a save, then on the test's word the switch and
+    // a save; what each said is left in a file beside the database.
+    int orders[2];
+    ASSERT_EQ(pipe(orders), 0);
+    killed::Child program([&](int out) {
+        close(orders[1]);
+        if (!BecomeNobody()) return killed::Child::Report(out, 0);
+        CKyrBMainCtrl station(&view, *settings, passwords);
+        TempDir::Write(dir / "vorher.txt", save(station, "Vorher"));
+        killed::Child::Report(out, 1);
+        char order = 0;
+        if (read(orders[0], &order, 1) != 1) return;
+        box.recorder->texts.clear();
+        view.chosenFile = file.string();
+        std::string said = station.ChangeDatabase() ? "switched" : "kept";
+        for (const std::string& text : box.recorder->texts) said += " | " + text;
+        TempDir::Write(dir / "nachher.txt", said + "\n" + save(station, "Nachher"));
+        killed::Child::Report(out, 2);
+    });
+    close(orders[0]);
+    std::int32_t step = 0;
+    ASSERT_TRUE(program.Next(step) && step == 1) << "the program as another user did not start";
+    EXPECT_EQ(TempDir::Read(dir / "vorher.txt"),
+              platform::FormatStr(platform::LoadStr(9201),
+                                  {platform::FormatStr(platform::LoadStr(9889), {shm, platform::LoadStr(9936)})}));
+    std::filesystem::permissions(shm, std::filesystem::perms::all);
+    ASSERT_EQ(write(orders[1], "w", 1), 1);
+    ASSERT_TRUE(program.Next(step) && step == 2);
+    close(orders[1]);
+    EXPECT_EQ(TempDir::Read(dir / "nachher.txt"), "switched\nadded");
+    EXPECT_EQ(killed::NumberIn(file, key, "SELECT COUNT(*) FROM Groups WHERE Name = 'Nachher'"), 1);
+}

@@ -27,7 +27,12 @@
 #include "support/OtherUser.h"
 #include "support/SmallFileSystem.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -70,18 +75,31 @@ std::string ChangedIn(const fs::path& folder, const std::map<std::string, std::s
     return changed;
 }
 
-// How many groups the database at `file` holds, read as another program
-// reads it; -1 when it cannot be read.
+// How many groups the database at `file` holds.
 int GroupsIn(const fs::path& file, const std::vector<std::uint8_t>& key) {
-    sqlite3* db = killed::Connect(file, key);
-    sqlite3_stmt* st = nullptr;
-    int count = -1;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Groups", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        count = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return count;
+    return killed::NumberIn(file, key, "SELECT COUNT(*) FROM Groups");
+}
+
+// The count of changes kept in "counter_table".
+int CounterIn(const fs::path& file, const std::vector<std::uint8_t>& key) {
+    return killed::NumberIn(file, key, "SELECT n FROM counter_table");
+}
+
+// Root's program (this process's user) in a child: it switches the database
+// at `file` to WAL mode and saves a row, which stays in the WAL, and keeps the
+// file open until killed. Null when it did not save.
+std::unique_ptr<killed::Child> StartRootsWalProgram(const std::string& file, const std::vector<std::uint8_t>& key) {
+    auto program = std::make_unique<killed::Child>([&](int out) {
+        sqlite3* root = killed::Connect(file, key);
+        const bool ok = sqlite3_exec(root,
+                                     "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                                     "INSERT INTO Spare VALUES (1);",
+                                     nullptr, nullptr, nullptr) == SQLITE_OK;
+        killed::Child::Report(out, ok ? 1 : 0);
+        pause();
+    });
+    std::int32_t ok = 0;
+    return program->Started() && program->Next(ok) && ok ? std::move(program) : nullptr;
 }
 
 // Leaves `folder`/`name` as a database in WAL mode whose writer was killed:
@@ -540,21 +558,12 @@ TEST_F(EngineTextTest, ASideFileOfAnotherUserIsNamedWithWhatThisUserMayNotDoWith
         }
         { CKyrBDataManager manager(&browser, std::move(db)); }  // the program's tables
         const int groups = GroupsIn(file, c.key);
-        killed::Child rootsProgram([&](int out) {
-            sqlite3* root = killed::Connect(file, c.key);
-            const bool ok = sqlite3_exec(root,
-                                         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
-                                         "INSERT INTO Spare VALUES (1);",
-                                         nullptr, nullptr, nullptr) == SQLITE_OK;
-            killed::Child::Report(out, ok ? 1 : 0);
-            pause();
-        });
-        std::int32_t ok = 0;
-        if (!rootsProgram.Started() || !rootsProgram.Next(ok) || !ok) {
+        const std::unique_ptr<killed::Child> rootsProgram = StartRootsWalProgram(file, c.key);
+        if (!rootsProgram) {
             ADD_FAILURE() << "root's program did not write";
             continue;
         }
-        if (!c.rootsProgramOpen) rootsProgram.Kill();
+        if (!c.rootsProgramOpen) rootsProgram->Kill();
         for (const char* side : {"-wal", "-shm"}) Mode(file + side, kEveryoneWrites);
         Mode(roots, c.mode);
         Mode(file, c.fileMode);
@@ -579,5 +588,178 @@ TEST_F(EngineTextTest, ASideFileOfAnotherUserIsNamedWithWhatThisUserMayNotDoWith
             EXPECT_EQ(SaveAsNobody(file), "added");
             EXPECT_EQ(GroupsIn(file, c.key), groups + 1);
         }
+    }
+}
+
+namespace {
+
+// This program kept running as "nobody" in a child: it opens the file once and
+// carries out the test's orders one at a time, each answered with what it
+// said. 's' saves a group, 'p' a person in the first group, in one
+// transaction with its other rows ("added", or the messages shown); 'w' opens the
+// same file again as "Wechsle Datenbank" does: the new connection first, the
+// old one closed once the new file is ready; 'h' holds the file with a second
+// connection of this program, as the backup's reading does, and 'l' lets it go.
+class StationAsNobody {
+public:
+    using Save = std::function<std::string(CKyrBDataManager&, char order)>;
+    using OpenFile = std::function<std::unique_ptr<CKyrDatabase_BDE>()>;
+    StationAsNobody(const OpenFile& open, const Save& save, CaKyrBrowserEvents& browser)
+        : orders_(MakePipe()), child_([&, this](int out) {
+              close(orders_[1]);
+              if (!BecomeNobody()) return Tell(out, "no other user");
+              auto manager = std::make_unique<CKyrBDataManager>(&browser, open());
+              Tell(out, "opened");
+              sqlite3* second = nullptr;
+              for (char order = 0; read(orders_[0], &order, 1) == 1;) {
+                  std::string said = "done";
+                  if (order == 's' || order == 'p') said = save(*manager, order);
+                  if (order == 'w') {
+                      auto next = std::make_unique<CKyrBDataManager>(&browser, open());
+                      manager = std::move(next);
+                  }
+                  if (order == 'h') {
+                      sqlite3_open_v2(manager->GetDatabase()->GetPath().c_str(), &second, SQLITE_OPEN_READWRITE,
+                                      db::WatchedFileSystem());
+                      sqlite3_exec(second, "BEGIN; SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+                  }
+                  if (order == 'l') sqlite3_close(std::exchange(second, nullptr));
+                  Tell(out, said);
+              }
+          }) {
+        close(orders_[0]);
+        Opened = Told() == "opened";
+    }
+    ~StationAsNobody() { close(orders_[1]); }
+    StationAsNobody(const StationAsNobody&) = delete;
+    StationAsNobody& operator=(const StationAsNobody&) = delete;
+
+    bool Opened = false;  // the file open before the test goes on
+
+    std::string Do(char order) { return write(orders_[1], &order, 1) == 1 ? Told() : "the program ended"; }
+
+private:
+    std::string Told() {
+        std::int32_t size = 0;
+        if (!child_.Next(size)) return "the program ended";
+        std::string said;
+        for (std::int32_t part = 0; static_cast<std::int32_t>(said.size()) < size && child_.Next(part);)
+            said.append(reinterpret_cast<const char*>(&part), sizeof part);
+        return said.substr(0, static_cast<std::size_t>(size));
+    }
+    static void Tell(int out, const std::string& said) {
+        killed::Child::Report(out, static_cast<std::int32_t>(said.size()));
+        std::string padded = said + std::string((4 - said.size() % 4) % 4, '\0');
+        for (std::size_t i = 0; i < padded.size(); i += 4) {
+            std::int32_t part = 0;
+            std::memcpy(&part, padded.data() + i, sizeof part);
+            killed::Child::Report(out, part);
+        }
+    }
+    static std::array<int, 2> MakePipe() {
+        std::array<int, 2> fds{-1, -1};
+        if (pipe(fds.data()) != 0) fds = {-1, -1};
+        return fds;
+    }
+    std::array<int, 2> orders_;
+    killed::Child child_;
+};
+
+}  // namespace
+
+// The same "-shm" or "-wal" of root's, but this program (as "nobody") stays
+// open: a save is refused naming that file (9889). Once root lets every user
+// write it, as the message asks, the next save of the running program goes
+// into the file, also after "Wechsle Datenbank" to the same file. The engine
+// had opened that file for reading only and kept it so while the program was
+// open (the "-shm" as long as any connection of the program uses the file), so
+// every later save was refused as if the database file could only be read
+// (9884), which it may be written. While a second connection of the program
+// still holds the file (the backup reading it), the save is refused saying
+// so, and goes in once that connection is gone.
+TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    const struct {
+        const char* what;
+        const char* side;
+        bool rootsProgramOpen;
+        std::vector<std::uint8_t> key;
+        std::string then;  // the orders after the side file was made writable
+        std::string told;  // what each said: d done, a added, A added on the connection opened anew,
+                           // H refused as still held read-only, on the connection opened anew
+    } cases[] = {
+        {"-shm, root's program open, plain, a save", "-shm", true, {}, "ss", "Aa"},
+        {"-shm, root's program killed, standard key, a save", "-shm", false, StandardKey(), "ss", "Aa"},
+        {"-shm, root's program open, standard key, the same file opened again", "-shm", true, StandardKey(), "wss",
+         "dAa"},
+        {"-wal, root's program open, plain, a save", "-wal", true, {}, "ss", "Aa"},
+        {"-shm, root's program open, plain, a save of several rows", "-shm", true, {}, "ps", "Aa"},
+        {"-wal, root's program killed, standard key, the same file opened again", "-wal", false, StandardKey(),
+         "wss", "dAa"},
+        {"-shm, root's program open, plain, a save while the backup reads", "-shm", true, {}, "hslss", "dHdAa"},
+        {"-shm, root's program open, standard key, no save before it was made writable", "-shm", true,
+         StandardKey(), "ss", "Aa"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / ("offen" + std::to_string(++number));
+        fs::create_directories(folder);
+        Mode(folder, fs::perms::all);
+        const std::string file = (folder / "kyr.s3db").string(), roots = file + c.side;
+        auto db = killed::Exec(file, c.key, "CREATE TABLE Spare (x);") ? Open(file) : nullptr;
+        if (!db) {
+            ADD_FAILURE() << "not made: " << error;
+            continue;
+        }
+        {
+            CKyrBDataManager manager(&browser, std::move(db));
+            CKyrGroup morning;
+            morning.SetName("Morgens");
+            ASSERT_NE(manager.AddGroup(morning), nullptr);
+        }
+        const int groups = GroupsIn(file, c.key), counted = CounterIn(file, c.key);
+        const std::unique_ptr<killed::Child> rootsProgram = StartRootsWalProgram(file, c.key);
+        if (!rootsProgram) {
+            ADD_FAILURE() << "root's program did not write";
+            continue;
+        }
+        if (!c.rootsProgramOpen) rootsProgram->Kill();
+        for (const char* side : {"", "-wal", "-shm"}) Mode(file + side, kEveryoneWrites);
+        Mode(roots, kOwnerWrites);
+        StationAsNobody station([&] { return Open(file); },
+                                [&](CKyrBDataManager& manager, char save) {
+                                    messages.recorder->texts.clear();
+                                    const auto mark = [&](const char* sql) {
+                                        return db::ExecSql(manager.GetDatabase()->GetHandle(), sql);
+                                    };
+                                    mark("CREATE TEMP TABLE IF NOT EXISTS Station (x);");
+                                    CKyrGroup group;
+                                    group.SetName("Frühsport");
+                                    CKyrPerson person(manager.FirstGroup());
+                                    person.SetLastName("Berg");
+                                    const bool added = save == 'p' ? manager.AddPerson(person) != nullptr
+                                                                   : manager.AddGroup(group) != nullptr;
+                                    std::string said = added ? "added" : "";
+                                    for (const std::string& text : messages.recorder->texts) said += text;
+                                    if (!mark("SELECT x FROM temp.Station;")) said += " (opened anew)";
+                                    return said;
+                                },
+                                browser);
+        if (!station.Opened) {
+            ADD_FAILURE() << "the program did not open the file";
+            continue;
+        }
+        const bool savedBefore = !std::string(c.what).ends_with("no save before it was made writable");
+        if (savedBefore)
+            EXPECT_EQ(station.Do('s'),
+                      FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
+        Mode(roots, kEveryoneWrites);
+        const std::string held = FormatStr(LoadStr(9201), {FormatStr(LoadStr(9897), {file + "-shm"})});
+        const std::map<char, std::string> meaning = {
+            {'d', "done"}, {'a', "added"}, {'A', "added (opened anew)"}, {'H', held + " (opened anew)"}};
+        for (std::size_t i = 0; i < c.then.size(); ++i) EXPECT_EQ(station.Do(c.then[i]), meaning.at(c.told[i]));
+        EXPECT_EQ(GroupsIn(file, c.key), groups + 2 - static_cast<int>(std::count(c.then.begin(), c.then.end(), 'p')));
+        EXPECT_EQ(CounterIn(file, c.key), counted + 2) << "the counter triggers were not made again";
     }
 }

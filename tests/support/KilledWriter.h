@@ -81,6 +81,19 @@ inline sqlite3* Connect(const std::filesystem::path& file, const std::vector<std
     return db;
 }
 
+// The number the query `sql` gives on the database at `file`, read on a
+// connection of its own; -1 when it cannot be read.
+inline int NumberIn(const std::filesystem::path& file, const std::vector<std::uint8_t>& key, const char* sql) {
+    sqlite3* db = Connect(file, key);
+    sqlite3_stmt* st = nullptr;
+    int number = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        number = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return number;
+}
+
 // Runs `sql` on a connection of its own; true on success.
 inline bool Exec(const std::filesystem::path& file, const std::vector<std::uint8_t>& key, const std::string& sql) {
     sqlite3* db = Connect(file, key);
