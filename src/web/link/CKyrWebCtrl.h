@@ -18,6 +18,7 @@
 #include "web/link/Mutex.h"
 #include "web/link/ServiceAddress.h"
 #include "web/link/WebMessageType.h"
+#include "web/link/WriteHold.h"
 #include "web/model/WebActivity.h"
 #include "web/model/WebAvailableActivity.h"
 #include "web/model/WebEquipment.h"
@@ -35,6 +36,7 @@
 #include <vector>
 
 class CKyrBDataManager;
+class DoubtRecord;
 class Settings;
 
 class CKyrWebCtrl {
@@ -329,6 +331,15 @@ private:
     void ForgetHold(const std::string& what);
     void ForgetStaleHolds();
     void KeepDoubtsOfFileLeft();
+    struct InDoubtElsewhere;
+    void KeepLeftInDoubt(const InDoubtElsewhere& left);
+    void TakeOverDoubtsOfOtherRuns();
+    static std::string NewRunId();
+    DoubtRecord Record() const;
+    void RecordDoubt(const std::string& what, const WriteHold& hold);
+    void ForgetDoubt(const std::string& what);
+    void TellRecordProblem(const std::string& why);
+    bool HeldElsewhere(const std::string& what, platform::TDateTime* until) const;
     struct InDoubt;
     InDoubt& DoubtOf(const std::string& what);
     static void AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item);
@@ -387,12 +398,18 @@ private:
         NetworkCacheItem Write;  // as kept in the store, for a switch to another file
     };
     std::map<std::string, InDoubt> Doubts;
-    // A write of a database file left while it was in doubt, until when.
+    // A write of a database file left while it was in doubt (by this run or
+    // an earlier one), until when; the key it is held under (a visit start
+    // has no write).
     struct InDoubtElsewhere {
+        std::string Key;
         NetworkCacheItem Write;
         std::chrono::steady_clock::time_point Until{};
     };
     std::vector<InDoubtElsewhere> LeftInDoubt;
+    const std::string RunId = NewRunId();  // names this run's doubts in the record beside the settings
+    std::string OpenFile;     // the database file of DataManager, as the record names it
+    bool RecordTold = false;  // the user was told that the record cannot be kept
     ClientMaker MakeClient = [](const std::string& agent) { return std::make_unique<CKyrHTTP>(agent); };
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;

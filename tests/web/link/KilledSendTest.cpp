@@ -597,3 +597,74 @@ TEST_F(KilledSendTest, AMeasurementWhoseMomentWasNotNotedIsNotDoubledByAKill) {
     EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u) << testing::PrintToString(Wire());
     EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
 }
+
+// Member 5's update in file A's open visit 9005 is on its way to a busy
+// service when the program is killed; the service carries it out later. The
+// program is started again with B, a copy of A, within the update's hold,
+// and member 5 is measured from B: the test goes beside the update in doubt,
+// never into activity 8051, which A's update fills once carried out. A,
+// opened again after the hold, sends nothing more: each test once, the
+// visit ended once, nothing left waiting.
+TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnAnother) {
+    const std::filesystem::path b = dir / "second" / "kyr.s3db";
+    now = ServiceLogin() + 30 * kMinute;
+    {  // A as a first run set it up; B a copy of it
+        manager = OpenManager();
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+    }
+    manager.reset();
+    std::filesystem::create_directories(b.parent_path());
+    std::filesystem::copy_file(dir / "kyr.s3db", b);
+    Control("/control/visit?userid=5&kept=1");  // the service shows what it carried out
+    Fault("PUT", "/mach-api/visits_activities/8051/", "hold", 1);
+    const std::string update = "PUT mach-api/visits_activities/8051/", end = "PUT mach-api/visits/9005/";
+    note = "A";
+    const std::size_t held = service.HeldFrom(user);
+    {
+        auto program = Run([](Program& p) { p.Link.MeasureInVisit(p.PersonOf(5), 5); });
+        ASSERT_TRUE(service.WaitForHeld(user, held + 1)) << testing::PrintToString(Wire());
+        program->Kill();
+    }
+
+    now += 10 * kSecond;  // within the minute A's update is in doubt
+    note = "B";
+    {
+        auto data = OpenManager(b);
+        Program second(*this, *data);
+        ASSERT_TRUE(second.Start());
+        ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
+        ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && data->NetworkSendCache.empty(); }))
+            << testing::PrintToString(Wire());
+        EXPECT_EQ(Count(update), 1u) << "B filled the activity A's update may still fill";
+    }
+    const auto holding = [&](const std::string& made) {
+        std::size_t n = 0;
+        const nlohmann::json visit = VisitOnService(9005);
+        for (const auto& activity : visit["activities"])
+            if (activity["comments"] == made) ++n;
+        return n;
+    };
+    const auto activity8051 = [&] {
+        const nlohmann::json visit = VisitOnService(9005);
+        for (const auto& activity : visit["activities"])
+            if (activity["id"] == 8051) return activity;
+        return nlohmann::json();
+    };
+    Release();  // the service carries out A's update late
+    ASSERT_TRUE(OnService([&] { return activity8051()["comments"] == "A"; })) << VisitOnService(9005).dump();
+
+    now += 2 * kMinute;  // A's hold has long passed
+    auto program = Restart();
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(Tick(*program, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(*program);
+    EXPECT_EQ(holding("A"), 1u) << VisitOnService(9005).dump();
+    EXPECT_EQ(holding("B"), 1u) << VisitOnService(9005).dump();
+    EXPECT_EQ(activity8051()["comments"], "A");
+    EXPECT_EQ(Count(update), 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count(end), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}

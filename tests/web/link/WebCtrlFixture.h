@@ -76,12 +76,13 @@ protected:
         program.QuorvexImportInterval = 180;
     }
 
-    std::unique_ptr<CKyrBDataManager> OpenManager() {
+    std::unique_ptr<CKyrBDataManager> OpenManager() { return OpenManager(dir / "kyr.s3db"); }
+    std::unique_ptr<CKyrBDataManager> OpenManager(const std::filesystem::path& file) {
         std::vector<std::uint8_t> key;
         Settings::GetInstance().GetDatabaseKey(key);
         auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
         database->SetKey(key.data(), static_cast<int>(key.size()));
-        EXPECT_TRUE(database->Open((dir / "kyr.s3db").string()));
+        EXPECT_TRUE(database->Open(file.string()));
         return std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
     }
 
