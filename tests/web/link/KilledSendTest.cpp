@@ -600,7 +600,8 @@ TEST_F(KilledSendTest, AMeasurementWhoseMomentWasNotNotedIsNotDoubledByAKill) {
 
 // Member 5's update in file A's open visit 9005 is on its way to a busy
 // service when the program is killed; the service carries it out later. The
-// program is started again with B, a copy of A, within the update's hold,
+// program is started again with B, a copy of A, a minute later, within the
+// update's hold (it was on its way when the program ended),
 // and member 5 is measured from B: the test goes beside the update in doubt,
 // never into activity 8051, which A's update fills once carried out. A,
 // opened again after the hold, sends nothing more: each test once, the
@@ -627,7 +628,9 @@ TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnA
         program->Kill();
     }
 
-    now += 10 * kSecond;  // within the minute A's update is in doubt
+    // Two answer time-outs after it went out, but a write killed on its way
+    // stays in doubt for one more from the next start.
+    now += 65 * kSecond;
     note = "B";
     {
         auto data = OpenManager(b);
