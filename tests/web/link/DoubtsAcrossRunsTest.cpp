@@ -287,16 +287,16 @@ TEST_P(VisitStartInDoubtAcrossFilesTest, OpensNoSecondVisitAndTheVisitTheService
     now += 60 * kSecond;  // the hold has passed
     if (startedAgain) {
         ASSERT_TRUE(second->HandOver(3));
-        ASSERT_TRUE(Serve(second->Web, [&] { return Count(ended) == 1u; })) << testing::PrintToString(Wire());
+        ASSERT_TRUE(Serve(second->Web, [&] { return Count(ended) == 1u && second->Data->NetworkSendCache.empty(); }))
+            << testing::PrintToString(Wire());
         EXPECT_EQ(second->Measured, 1);
-        EXPECT_TRUE(second->Data->NetworkSendCache.empty());
     } else {
         ASSERT_NO_FATAL_FAILURE(SwitchTo(a));
         ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
         ASSERT_NO_FATAL_FAILURE(HandOverAndTold(3));
-        ASSERT_TRUE(Serve(web, [&] { return Count(ended) == 1u; })) << testing::PrintToString(Wire());
+        ASSERT_TRUE(Serve(web, [&] { return Count(ended) == 1u && ctrl->GetDataManager()->NetworkSendCache.empty(); }))
+            << testing::PrintToString(Wire());
         EXPECT_EQ(view.measured.size(), 1u);
-        EXPECT_TRUE(ctrl->GetDataManager()->NetworkSendCache.empty());
     }
     second.reset();
     ctrl.reset();
