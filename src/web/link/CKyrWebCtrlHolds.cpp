@@ -125,6 +125,8 @@ void CKyrWebCtrl::TakeOverDoubtsOfOtherRuns() {
         KeepLeftInDoubt({doubt.Key, doubt.Write.empty() ? NetworkCacheItem{} : NetworkCacheItem::Make(doubt.Key, doubt.Write),
                          SteadyNow() + std::min(left, std::chrono::milliseconds(2 * AnswerTimeout))});
     }
+    std::string why;  // holds that ended are let go of
+    if (!record.Forget(OpenFile, {}, now, why)) TellRecordProblem(why);
 }
 
 // Random, so that no run takes another's doubts for its own (a restart in

@@ -104,5 +104,5 @@ std::string DoubtRecord::FileName(const std::string& database) {
 
 bool DoubtRecord::SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return a == b || std::filesystem::equivalent(a, b, ec);
+    return a == b || FileName(a) == FileName(b) || std::filesystem::equivalent(a, b, ec);
 }

@@ -7,6 +7,7 @@
 #include "LinkFixture.h"
 
 #include "support/KilledWriter.h"
+#include "web/link/DoubtRecord.h"
 
 #include <thread>
 
@@ -670,4 +671,73 @@ TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnA
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
     EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+// The record of writes in doubt beside the settings holds, besides a line
+// that cannot be read, the update of activity 8051 from another database
+// file, in doubt for 50 s more. The trainer is told once that a line was
+// passed over; member 5, measured now, goes beside that update, never into
+// 8051, and the record no longer holds the damaged line.
+TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) {
+    now = ServiceLogin() + 30 * kMinute;
+    manager = OpenManager();
+    {
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+    }
+    Control("/control/visit?userid=5&kept=1");
+    const platform::TDateTime utc = DateTimeHelper::GetInstance().LocalToUtc(now);
+    const std::string taken = UtcText(now - 10 * kMinute);
+    const std::string filled = R"({"id":8051,"visit":9005,"activity":501,"status":"F","start_time":")" + taken +
+                               R"(","end_time":")" + taken + R"(","comments":"elsewhere"})";
+    DoubtRecord::Doubt elsewhere{(dir / "elsewhere" / "kyr.s3db").string(), "update_visit_activity:8051", filled,
+                                 "an earlier run", {}};
+    elsewhere.Hold = WriteHold{utc - 10 * kSecond, utc - 9 * kSecond, true, utc + 50 * kSecond};
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(elsewhere, utc, error)) << error;
+    TempDir::Write(path, "{\"file\":\"/x/kyr.s3db\",\"key\":\n" + TempDir::Read(path));
+
+    Program second(*this, *manager);
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
+    ASSERT_TRUE(Serve(second.Web, [&] {
+        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
+    })) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(
+                  platform::LoadStr(9680), {platform::FormatStr(platform::LoadStr(9681), {path.string(), "1"})})});
+    EXPECT_EQ(TempDir::Read(path).find("/x/kyr.s3db"), std::string::npos);
+    EXPECT_NE(TempDir::Read(path).find("elsewhere"), std::string::npos);
+}
+
+// A link in the place of the record of writes in doubt: nothing is read or
+// written through it, the trainer is told once why, and the hand-over's
+// writes go out all the same (their own file keeps their holds).
+TEST_F(KilledSendTest, ARecordOfDoubtsThatCannotBeKeptIsToldOnceAndTheWritesStillGo) {
+    now = ServiceLogin() + 30 * kMinute;
+    manager = OpenManager();
+    {
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+    }
+    Control("/control/visit?userid=5&fresh=1");
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt", target = dir / "elsewhere";
+    TempDir::Write(target, "kept\n");
+    std::filesystem::create_symlink(target, path);
+
+    Program second(*this, *manager);
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
+    ASSERT_TRUE(Serve(second.Web, [&] {
+        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
+    })) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(
+                  platform::LoadStr(9680), {platform::FormatStr(platform::LoadStr(9020), {path.string()})})});
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(TempDir::Read(target), "kept\n");
 }
