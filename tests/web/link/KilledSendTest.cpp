@@ -730,6 +730,8 @@ TEST_F(KilledSendTest, ARecordOfDoubtsThatCannotBeKeptIsToldOnceAndTheWritesStil
 
     Program second(*this, *manager);
     ASSERT_TRUE(second.Start());
+    EXPECT_EQ(messages.recorder->texts.size(), 1u);
+    messages.recorder->CloseNotices();  // read at the counter
     ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
     ASSERT_TRUE(Serve(second.Web, [&] {
         return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
