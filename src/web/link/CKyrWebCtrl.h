@@ -84,7 +84,9 @@ public:
     bool WaitForReport(std::chrono::milliseconds timeout);
 
     // What this run knows of writes in doubt belongs to the file: another one
-    // (or none) starts from what that file keeps.
+    // (or none) starts from what that file keeps. The doubts of the file left
+    // count on for the next file's hand-overs until their holds end, and so do
+    // those that earlier runs left in other files (kept beside the settings).
     void SetDataManager(CKyrBDataManager* dataManager);
     void SetOnUsersPage(TextHandler h) { OnUsersPage = std::move(h); }
     void SetOnUsersDone(Handler h) { OnUsersDone = std::move(h); }
@@ -131,7 +133,8 @@ public:
     // Where the visit start of a member stands. One queued or on its way is
     // answered later (through the handlers); one whose answer was lost is
     // held like any write in doubt, and the service may still open its
-    // visit: `until` says until when.
+    // visit: `until` says until when. A start in doubt from another database
+    // file (this run's or an earlier one's) holds as well.
     enum class VisitStart { None, OnItsWay, Held };
     VisitStart VisitStartOf(int memberId, platform::TDateTime* until = nullptr);
     void EndVisit(WebUser* member);
@@ -231,9 +234,10 @@ public:
     // an activity whose update waits is filled, and a visit whose end waits
     // is ended. A hand-over decides on this, so that it neither fills an
     // activity again (which would replace the waiting update and lose its
-    // test) nor measures in a visit already ended. Writes of a database file
-    // left ("Wechsle Datenbank") while they were in doubt count as well until
-    // the service could have carried them out: it may still do so.
+    // test) nor measures in a visit already ended. Writes of another database
+    // file that are in doubt (left with "Wechsle Datenbank", or by an earlier
+    // run that ended, was killed or crashed) count as well until the service
+    // could have carried them out: it may still do so.
     void AddWaitingWrites(WebVisit& visit) const;
     // How long the probe waits before it asks after the link went offline:
     // at once the first time, then longer each time the link falls back

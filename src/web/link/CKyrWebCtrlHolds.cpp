@@ -6,9 +6,11 @@
 // went out and one since the program stopped waiting for it.
 //
 // The moment it goes out is kept in the database's "NetworkCache" before it
-// goes out, so that a restart (also after a kill) or another database file
-// opened meanwhile waits as well. Within one run the wait is counted on the
-// steady clock: a wall clock set forward or back changes nothing.
+// goes out, so that a restart (also after a kill) waits as well, and in the
+// record of doubts beside the settings (DoubtRecord), so that a hand-over
+// from any other database file, in this run or a later one, counts the
+// write as landed until its hold ends. Within one run the wait is counted
+// on the steady clock: a wall clock set forward or back changes nothing.
 #include "web/link/CKyrWebCtrl.h"
 
 #include "db/CKyrBDataManager.h"

@@ -84,6 +84,14 @@ protected:
         EXPECT_TRUE(program->Start()) << testing::PrintToString(messages.recorder->texts);
         return program;
     }
+    // A first run on the file, half an hour after the service's logins: the
+    // import makes its persons.
+    void FirstRun() {
+        now = ServiceLogin() + 30 * kMinute;
+        manager = OpenManager();
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+    }
     // The program's trigger timer ticks on by a second of its clock until `done`.
     bool Tick(Program& program, const std::function<bool()>& done) {
         return Serve(program.Web, [&] {
@@ -609,12 +617,7 @@ TEST_F(KilledSendTest, AMeasurementWhoseMomentWasNotNotedIsNotDoubledByAKill) {
 // visit ended once, nothing left waiting.
 TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnAnother) {
     const std::filesystem::path b = dir / "second" / "kyr.s3db";
-    now = ServiceLogin() + 30 * kMinute;
-    {  // A as a first run set it up; B a copy of it
-        manager = OpenManager();
-        Program first(*this, *manager);
-        ASSERT_TRUE(first.Start());
-    }
+    ASSERT_NO_FATAL_FAILURE(FirstRun());  // A as a first run set it up; B a copy of it
     manager.reset();
     std::filesystem::create_directories(b.parent_path());
     std::filesystem::copy_file(dir / "kyr.s3db", b);
@@ -679,12 +682,7 @@ TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnA
 // passed over; member 5, measured now, goes beside that update, never into
 // 8051, and the record no longer holds the damaged line.
 TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) {
-    now = ServiceLogin() + 30 * kMinute;
-    manager = OpenManager();
-    {
-        Program first(*this, *manager);
-        ASSERT_TRUE(first.Start());
-    }
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
     Control("/control/visit?userid=5&kept=1");
     const platform::TDateTime utc = DateTimeHelper::GetInstance().LocalToUtc(now);
     const std::string taken = UtcText(now - 10 * kMinute);
@@ -717,12 +715,7 @@ TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) 
 // written through it, the trainer is told once why, and the hand-over's
 // writes go out all the same (their own file keeps their holds).
 TEST_F(KilledSendTest, ARecordOfDoubtsThatCannotBeKeptIsToldOnceAndTheWritesStillGo) {
-    now = ServiceLogin() + 30 * kMinute;
-    manager = OpenManager();
-    {
-        Program first(*this, *manager);
-        ASSERT_TRUE(first.Start());
-    }
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
     Control("/control/visit?userid=5&fresh=1");
     const std::filesystem::path path = dir / "config" / "writes-in-doubt", target = dir / "elsewhere";
     TempDir::Write(target, "kept\n");
