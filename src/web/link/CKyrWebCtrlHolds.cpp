@@ -19,11 +19,10 @@
 #include "platform/StringTable.h"
 #include "web/link/DoubtRecord.h"
 
-#include <cstdio>
-#include <random>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 namespace {
@@ -67,16 +66,13 @@ bool CKyrWebCtrl::AnswerLost(const CKyrWebCommunicationMessage& request) {
 // record beside the settings tells what other runs left in doubt in other
 // files.
 void CKyrWebCtrl::SetDataManager(CKyrBDataManager* dataManager) {
-    if (dataManager != DataManager) {
-        KeepDoubtsOfFileLeft();
-        Doubts.clear();  // another file keeps its own
-        OpenFile.clear();
-        if (dataManager && dataManager->GetDatabase())
-            OpenFile = DoubtRecord::FileName(dataManager->GetDatabase()->GetPath());
-        DataManager = dataManager;
-        if (DataManager) TakeOverDoubtsOfOtherRuns();
-    }
+    if (dataManager == DataManager) return;
+    KeepDoubtsOfFileLeft();
+    Doubts.clear();  // another file keeps its own
     DataManager = dataManager;
+    const bool file = DataManager && DataManager->GetDatabase();
+    OpenFile = file ? DoubtRecord::FileName(DataManager->GetDatabase()->GetPath()) : std::string();
+    if (DataManager) TakeOverDoubtsOfOtherRuns();
 }
 
 // The writes of the file being left that are in doubt now: the service may
