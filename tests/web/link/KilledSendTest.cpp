@@ -678,9 +678,10 @@ TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnA
 
 // The record of writes in doubt beside the settings holds, besides a line
 // that cannot be read, the update of activity 8051 from another database
-// file, in doubt for 50 s more. The trainer is told once that a line was
-// passed over; member 5, measured now, goes beside that update, never into
-// 8051, and the record no longer holds the damaged line.
+// file, in doubt for 50 s more, and a doubt whose hold ended. The trainer is
+// told once that a line was passed over, and the start lets go of it and of
+// the ended doubt; member 5, measured now, goes beside that update, never
+// into 8051.
 TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) {
     ASSERT_NO_FATAL_FAILURE(FirstRun());
     Control("/control/visit?userid=5&kept=1");
@@ -694,10 +695,16 @@ TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) 
     const std::filesystem::path path = dir / "config" / "writes-in-doubt";
     std::string error;
     ASSERT_TRUE(DoubtRecord(path).Keep(elsewhere, utc, error)) << error;
+    DoubtRecord::Doubt ended{"/ended/kyr.s3db", "end_visit:9001", R"({"id":9001})", "an earlier run", {}};
+    ended.Hold = WriteHold{utc - 70 * kSecond, utc - 69 * kSecond, true, utc - 9 * kSecond};
+    ASSERT_TRUE(DoubtRecord(path).Keep(ended, utc - 10 * kSecond, error)) << error;
     TempDir::Write(path, "{\"file\":\"/x/kyr.s3db\",\"key\":\n" + TempDir::Read(path));
 
     Program second(*this, *manager);
     ASSERT_TRUE(second.Start());
+    // What ended and what cannot be read leave the record at the start.
+    EXPECT_EQ(TempDir::Read(path).find("/x/kyr.s3db"), std::string::npos);
+    EXPECT_EQ(TempDir::Read(path).find("/ended/kyr.s3db"), std::string::npos);
     ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
     ASSERT_TRUE(Serve(second.Web, [&] {
         return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
