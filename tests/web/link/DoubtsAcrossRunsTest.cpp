@@ -4,6 +4,7 @@
 // program ends, or "Wechsle Datenbank" goes to a copy of the file, and it is
 // started again with the copy within the hold.
 #include "DatabaseSwitchFixture.h"
+#include "ProgramRun.h"
 
 #include <map>
 #include <set>
@@ -27,39 +28,21 @@ protected:
 
     platform::TDateTime TakenAt() const { return DateTimeHelper::GetInstance().UtcToLocal(now) - 5 * kMinute; }
 
-    // A run of the program with a web link of its own on `file`, as a start
-    // makes it: nothing of an earlier run is in its memory. On the test's
-    // clock; a measurement saves a test of the person and records it in the
-    // visit, as the main controller does.
-    struct OwnRun {
+    // A run of the program with a web link of its own on `file`, on the
+    // test's clock; each test taken five minutes before its hand-over.
+    struct OwnFile {
+        std::unique_ptr<CKyrBDataManager> File;
+    };
+    struct OwnRun : OwnFile, ProgramRun {
         OwnRun(DoubtsAcrossRunsTest& test, const std::filesystem::path& file)
-            : Test(test), Data(test.OpenManager(file)), Web(*test.settings), Link(Data.get(), &Web) {
-            Web.SetUtcClock([&test] { return test.now; });
-            Web.SetSteadyClock(SteadyOn(test.now));
-            Link.SetUtcClock([&test] { return test.now; });
-            WebLinkHost host;
-            host.PerformTest = [this](WebVisit& visit, int personId) {
-                CKyrCompleteVavovuTest made(Data->FindPerson(personId));
-                made.Created = Test.TakenAt();
-                made.SetWeight(72.5);
-                CKyrCompleteVavovuTest* saved = Data->AddTest(made);
-                ++Measured;
-                Link.RecordTestInVisit(&visit, saved);
-                Link.CheckVisitEnd(&visit);
-                return saved != nullptr;
-            };
-            Link.SetHost(host);
-        }
-        ~OwnRun() { Link.Disconnect(); }
-        bool Start() {
-            return Link.ConnectWebLink() && Serve(Web, [&] {
-                       return Link.GetLastImportTime() != 0 && !Link.IsImporting() && Web.GetEquipment() &&
-                              Web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1;
-                   });
-        }
+            : OwnFile{test.OpenManager(file)},
+              ProgramRun(
+                  *test.settings, *File, [&test] { return test.now; }, SteadyOn(test.now),
+                  [&test](CKyrCompleteVavovuTest& made) { made.Created = test.TakenAt(); }),
+              Test(test) {}
         bool HandOver(int memberId) {
-            const CKyrQuorvexLink* found = Data->FindQuorvexLink(memberId);
-            return found && Link.MeasureInVisit(found->GetLocalId(), memberId);
+            const int person = PersonOf(memberId);
+            return person != -1 && Link.MeasureInVisit(person, memberId);
         }
         // The link's timer ticks on by a second of its clock until `done`.
         bool Tick(const std::function<bool()>& done) {
@@ -70,10 +53,6 @@ protected:
             });
         }
         DoubtsAcrossRunsTest& Test;
-        std::unique_ptr<CKyrBDataManager> Data;
-        CKyrWebCtrl Web;
-        CKyrQuorvexBrowserLink Link;
-        int Measured = 0;
     };
 
     // The program started again on the file the settings name, through the
@@ -138,7 +117,7 @@ protected:
         now += 120 * kSecond;
         OwnRun third(*this, a);
         ASSERT_TRUE(third.Start());
-        ASSERT_TRUE(third.Tick([&] { return third.Data->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+        ASSERT_TRUE(third.Tick([&] { return third.Data.NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
         ASSERT_TRUE(QueuedSent(third.Web));
     }
 
@@ -176,7 +155,7 @@ TEST_P(UpdateInDoubtAcrossRunsTest, IsCountedByTheNextRunOnAnotherFile) {
         secondAt = DateTimeHelper::GetInstance().LocalToUtc(TakenAt());
         endedAt = now;
         ASSERT_TRUE(second.HandOver(5));
-        ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && second.Data->NetworkSendCache.empty(); }))
+        ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && second.Data.NetworkSendCache.empty(); }))
             << testing::PrintToString(Wire());
         EXPECT_EQ(second.Measured, 1);
     }
@@ -204,7 +183,7 @@ TEST_F(DoubtsAcrossRunsTest, AHoldTakenOverFromAnEarlierRunCountsForTheFileSwitc
         OwnRun first(*this, a);
         ASSERT_TRUE(first.Start());
         ASSERT_TRUE(first.HandOver(5));
-        ASSERT_TRUE(Serve(first.Web, [&] { return first.Data->NetworkSendCache.size() == 2u && !first.Web.IsOnline(); }))
+        ASSERT_TRUE(Serve(first.Web, [&] { return first.Data.NetworkSendCache.size() == 2u && !first.Web.IsOnline(); }))
             << testing::PrintToString(Wire());
     });
 
@@ -287,7 +266,7 @@ TEST_P(VisitStartInDoubtAcrossFilesTest, OpensNoSecondVisitAndTheVisitTheService
     now += 60 * kSecond;  // the hold has passed
     if (startedAgain) {
         ASSERT_TRUE(second->HandOver(3));
-        ASSERT_TRUE(Serve(second->Web, [&] { return Count(ended) == 1u && second->Data->NetworkSendCache.empty(); }))
+        ASSERT_TRUE(Serve(second->Web, [&] { return Count(ended) == 1u && second->Data.NetworkSendCache.empty(); }))
             << testing::PrintToString(Wire());
         EXPECT_EQ(second->Measured, 1);
     } else {

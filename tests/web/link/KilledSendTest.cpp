@@ -5,6 +5,7 @@
 // service carried the write out after the kill or never got it, the next
 // start leaves one visit and one measurement, and the visit ended.
 #include "LinkFixture.h"
+#include "ProgramRun.h"
 
 #include "support/KilledWriter.h"
 #include "web/link/DoubtRecord.h"
@@ -20,47 +21,17 @@ const platform::TDateTime kSecond = 1.0 / 86400;
 
 class KilledSendTest : public LinkTest {
 protected:
-    // One run of the program on the database file: its link on the test's
-    // clock `now` (local time), connected, the first import done and this
-    // station's offers loaded. A measurement saves a test of the person and
-    // records it in the visit, as the main controller does.
-    struct Program {
-        Program(KilledSendTest& test, CKyrBDataManager& data) : Test(test), Data(data), Web(*test.settings), Link(&data, &Web) {
-            const auto utc = [&test] { return DateTimeHelper::GetInstance().LocalToUtc(test.now); };
-            Web.SetUtcClock(utc);
-            Web.SetSteadyClock(SteadyOn(test.now));
-            Link.SetUtcClock(utc);
-            WebLinkHost host;
-            host.PerformTest = [this](WebVisit& visit, int personId) {
-                CKyrCompleteVavovuTest made(Data.FindPerson(personId));
-                made.Created = Test.now - 5 * kMinute;
-                made.AdditionalInfo = Test.note;
-                made.SetWeight(72.5);
-                CKyrCompleteVavovuTest* saved = Data.AddTest(made);
-                Saved = saved ? saved->ID : -1;
-                Link.RecordTestInVisit(&visit, saved);
-                Link.CheckVisitEnd(&visit);
-                return saved != nullptr;
-            };
-            Link.SetHost(host);
-        }
-        ~Program() { Link.Disconnect(); }
-        bool Start() {
-            return Link.ConnectWebLink() && Serve(Web, [&] {
-                       return Link.GetLastImportTime() != 0 && !Link.IsImporting() && Web.GetEquipment() &&
-                              Web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1;
-                   });
-        }
-        // The person the import made of member `memberId`, -1 when there is none.
-        int PersonOf(int memberId) {
-            const CKyrQuorvexLink* found = Data.FindQuorvexLink(memberId);
-            return found ? found->GetLocalId() : -1;
-        }
-        KilledSendTest& Test;
-        CKyrBDataManager& Data;
-        int Saved = -1;  // the test of the last measurement
-        CKyrWebCtrl Web;
-        CKyrQuorvexBrowserLink Link;
+    // One run of the program on the database file, on the test's clock `now`
+    // (local time); its tests are taken five minutes before, with the notes
+    // `note`.
+    struct Program : ProgramRun {
+        Program(KilledSendTest& test, CKyrBDataManager& data)
+            : ProgramRun(
+                  *test.settings, data, [&test] { return DateTimeHelper::GetInstance().LocalToUtc(test.now); },
+                  SteadyOn(test.now), [&test](CKyrCompleteVavovuTest& made) {
+                      made.Created = test.now - 5 * kMinute;
+                      made.AdditionalInfo = test.note;
+                  }) {}
     };
 
     // The program, started on the file and running `work`, then serving its

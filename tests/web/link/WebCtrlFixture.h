@@ -51,6 +51,12 @@ inline WebUser MemberInVisit(int visitId, platform::TDateTime login) {
     return member;
 }
 
+// Handles the controller's reports until `done` holds (or a generous limit passes).
+inline bool ServeUntil(CKyrWebCtrl& web, const std::function<bool()>& done) {
+    for (int i = 0; i < 600 && !done(); ++i) web.WaitForReport(std::chrono::milliseconds(50));
+    return done();
+}
+
 class WebCtrlTest : public testing::Test {
 protected:
     WebCtrlTest() {
@@ -93,11 +99,7 @@ protected:
         return web;
     }
 
-    // Handles the controller's reports until `done` holds (or a generous limit passes).
-    static bool Serve(CKyrWebCtrl& web, const std::function<bool()>& done) {
-        for (int i = 0; i < 600 && !done(); ++i) web.WaitForReport(std::chrono::milliseconds(50));
-        return done();
-    }
+    static bool Serve(CKyrWebCtrl& web, const std::function<bool()>& done) { return ServeUntil(web, done); }
 
     // Waits until every request queued by now has gone out: a version request
     // queued after them has reached the service.
