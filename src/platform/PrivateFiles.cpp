@@ -118,4 +118,39 @@ std::string OwnFileProblem(const std::filesystem::path& file, const struct stat&
     return {};
 }
 
+namespace {
+
+// A file others may read (left so by hand, a copy or an older version) is
+// made the owner's alone through the descriptor it is read by; why, when
+// that cannot be done.
+std::string KeepFileToOwner(int fd, const std::filesystem::path& path, const struct stat& st) {
+    if ((st.st_mode & 077) == 0 || fchmod(fd, st.st_mode & 0700) == 0) return {};
+    return FormatStr(LoadStr(9029), {path.string(), FileErrorText(errno)});
+}
+
+}  // namespace
+
+bool ReadPrivateFile(const std::filesystem::path& path, std::string& text, std::string& error) {
+    text.clear();
+    // In a folder that another account may change, the file could be swapped
+    // or read: nothing is read from there nor written into it.
+    error = KeepFolderPrivate(path.parent_path());
+    if (!error.empty()) return false;
+    // Non-blocking, so that a FIFO in its place cannot hang the start.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        const int why = errno;
+        struct stat st {};
+        error = why == ELOOP && lstat(path.c_str(), &st) == 0 ? OwnFileProblem(path, st) : WithReason(path, why);
+        return false;
+    }
+    struct stat st {};
+    error = fstat(fd, &st) == 0 ? OwnFileProblem(path, st) : WithReason(path, errno);
+    if (error.empty()) error = KeepFileToOwner(fd, path, st);
+    if (error.empty() && !ReadText(fd, text)) error = WithReason(path, errno);
+    close(fd);
+    return error.empty();
+}
+
 }  // namespace platform

@@ -36,4 +36,13 @@ std::string KeepFolderPrivate(const std::filesystem::path& dir);
 // regular file of this user's; empty when it is.
 std::string OwnFileProblem(const std::filesystem::path& file, const struct stat& st);
 
+// Reads a file of the program's own that only this user may change (the
+// password file, the record of writes in doubt) into `text`, empty when
+// there is none. False, with `error` naming the file or its folder, when the
+// folder is open to others and cannot be kept private (KeepFolderPrivate),
+// or the file is a link, no regular file, another user's, or cannot be
+// read: nothing is read from there then. One that others may read is made
+// the owner's alone first, or else named and not read.
+bool ReadPrivateFile(const std::filesystem::path& file, std::string& text, std::string& error);
+
 }  // namespace platform

@@ -6,11 +6,8 @@
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <map>
 #include <sstream>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -41,40 +38,13 @@ std::string Unescape(const std::string& s) {
 
 using Secrets = std::map<std::string, std::string>;
 
-// A password file others may read (left so by hand, a copy or an older
-// version) is made the owner's alone through the descriptor it is read by;
-// why, when that cannot be done.
-std::string KeepFileToOwner(int fd, const std::filesystem::path& path, const struct stat& st) {
-    if ((st.st_mode & 077) == 0 || fchmod(fd, st.st_mode & 0700) == 0) return {};
-    return FormatStr(LoadStr(9029), {path.string(), FileErrorText(errno)});
-}
-
 // The secrets of the file, none when there is no file. Nothing, with `error`
 // naming the file or its folder, when it cannot be read, is not a regular
 // file of this user's, or lies in a folder that others may change: a link in its place (to another user's file, or to /etc/passwd for
 // root) is neither read nor written through.
 std::optional<Secrets> ReadAll(const std::filesystem::path& path, std::string& error) {
-    // In a folder that another account may change, the file could be swapped
-    // or read: nothing is read from there nor written into it.
-    error = KeepFolderPrivate(path.parent_path());
-    if (!error.empty()) return std::nullopt;
-    // Non-blocking, so that a FIFO in its place cannot hang the start.
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return Secrets {};
-        const int why = errno;
-        struct stat st {};
-        error = why == ELOOP && lstat(path.c_str(), &st) == 0 ? OwnFileProblem(path, st)
-                                                             : path.string() + ": " + FileErrorText(why);
-        return std::nullopt;
-    }
-    struct stat st {};
-    error = fstat(fd, &st) == 0 ? OwnFileProblem(path, st) : path.string() + ": " + FileErrorText(errno);
-    if (error.empty()) error = KeepFileToOwner(fd, path, st);
     std::string text;
-    if (error.empty() && !ReadText(fd, text)) error = path.string() + ": " + FileErrorText(errno);
-    close(fd);
-    if (!error.empty()) return std::nullopt;
+    if (!ReadPrivateFile(path, text, error)) return std::nullopt;
     Secrets all;
     std::istringstream in(text);
     std::string line;

@@ -249,7 +249,8 @@ void CKyrWebCtrl::StartVisit(int memberId, const WebTrainingProgram* programme) 
 // opened while the service may still open the first.
 CKyrWebCtrl::VisitStart CKyrWebCtrl::VisitStartOf(int memberId, platform::TDateTime* until) {
     if (VisitStarts.count(memberId)) return VisitStart::OnItsWay;
-    return HoldRuns(VisitStartKey(memberId), until) ? VisitStart::Held : VisitStart::None;
+    const std::string key = VisitStartKey(memberId);
+    return HoldRuns(key, until) || HeldElsewhere(key, until) ? VisitStart::Held : VisitStart::None;
 }
 
 // The visit is closed at most two hours (of real time) after it was opened.

@@ -18,6 +18,7 @@
 #include "web/link/Mutex.h"
 #include "web/link/ServiceAddress.h"
 #include "web/link/WebMessageType.h"
+#include "web/link/WriteHold.h"
 #include "web/model/WebActivity.h"
 #include "web/model/WebAvailableActivity.h"
 #include "web/model/WebEquipment.h"
@@ -35,6 +36,7 @@
 #include <vector>
 
 class CKyrBDataManager;
+class DoubtRecord;
 class Settings;
 
 class CKyrWebCtrl {
@@ -82,7 +84,9 @@ public:
     bool WaitForReport(std::chrono::milliseconds timeout);
 
     // What this run knows of writes in doubt belongs to the file: another one
-    // (or none) starts from what that file keeps.
+    // (or none) starts from what that file keeps. The doubts of the file left
+    // count on for the next file's hand-overs until their holds end, and so do
+    // those that earlier runs left in other files (kept beside the settings).
     void SetDataManager(CKyrBDataManager* dataManager);
     void SetOnUsersPage(TextHandler h) { OnUsersPage = std::move(h); }
     void SetOnUsersDone(Handler h) { OnUsersDone = std::move(h); }
@@ -129,7 +133,8 @@ public:
     // Where the visit start of a member stands. One queued or on its way is
     // answered later (through the handlers); one whose answer was lost is
     // held like any write in doubt, and the service may still open its
-    // visit: `until` says until when.
+    // visit: `until` says until when. A start in doubt from another database
+    // file (this run's or an earlier one's) holds as well.
     enum class VisitStart { None, OnItsWay, Held };
     VisitStart VisitStartOf(int memberId, platform::TDateTime* until = nullptr);
     void EndVisit(WebUser* member);
@@ -229,9 +234,10 @@ public:
     // an activity whose update waits is filled, and a visit whose end waits
     // is ended. A hand-over decides on this, so that it neither fills an
     // activity again (which would replace the waiting update and lose its
-    // test) nor measures in a visit already ended. Writes of a database file
-    // left ("Wechsle Datenbank") while they were in doubt count as well until
-    // the service could have carried them out: it may still do so.
+    // test) nor measures in a visit already ended. Writes of another database
+    // file that are in doubt (left with "Wechsle Datenbank", or by an earlier
+    // run that ended, was killed or crashed) count as well until the service
+    // could have carried them out: it may still do so.
     void AddWaitingWrites(WebVisit& visit) const;
     // How long the probe waits before it asks after the link went offline:
     // at once the first time, then longer each time the link falls back
@@ -331,6 +337,15 @@ private:
     void ForgetHold(const std::string& what);
     void ForgetStaleHolds();
     void KeepDoubtsOfFileLeft();
+    struct InDoubtElsewhere;
+    void KeepLeftInDoubt(const InDoubtElsewhere& left);
+    void TakeOverDoubtsOfOtherRuns();
+    static std::string NewRunId();
+    DoubtRecord Record() const;
+    void RecordDoubt(const std::string& what, const WriteHold& hold);
+    void ForgetDoubt(const std::string& what);
+    void TellRecordProblem(const std::string& why);
+    bool HeldElsewhere(const std::string& what, platform::TDateTime* until) const;
     struct InDoubt;
     InDoubt& DoubtOf(const std::string& what);
     static void AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item);
@@ -390,12 +405,18 @@ private:
         NetworkCacheItem Write;  // as kept in the store, for a switch to another file
     };
     std::map<std::string, InDoubt> Doubts;
-    // A write of a database file left while it was in doubt, until when.
+    // A write of a database file left while it was in doubt (by this run or
+    // an earlier one), until when; the key it is held under (a visit start
+    // has no write).
     struct InDoubtElsewhere {
+        std::string Key;
         NetworkCacheItem Write;
         std::chrono::steady_clock::time_point Until{};
     };
     std::vector<InDoubtElsewhere> LeftInDoubt;
+    const std::string RunId = NewRunId();  // names this run's doubts in the record beside the settings
+    std::string OpenFile;     // the database file of DataManager, as the record names it
+    bool RecordTold = false;  // the user was told that the record cannot be kept
     ClientMaker MakeClient = [](const std::string& agent) { return std::make_unique<CKyrHTTP>(agent); };
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;

@@ -6,16 +6,23 @@
 // went out and one since the program stopped waiting for it.
 //
 // The moment it goes out is kept in the database's "NetworkCache" before it
-// goes out, so that a restart (also after a kill) or another database file
-// opened meanwhile waits as well. Within one run the wait is counted on the
-// steady clock: a wall clock set forward or back changes nothing.
+// goes out, so that a restart (also after a kill) waits as well, and in the
+// record of doubts beside the settings (DoubtRecord), so that a hand-over
+// from any other database file, in this run or a later one, counts the
+// write as landed until its hold ends. Within one run the wait is counted
+// on the steady clock: a wall clock set forward or back changes nothing.
 #include "web/link/CKyrWebCtrl.h"
 
 #include "db/CKyrBDataManager.h"
-#include "web/model/DateTimeHelper.h"
+#include "model/Settings.h"
+#include "platform/MessageBox.h"
+#include "platform/StringTable.h"
+#include "web/link/DoubtRecord.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 namespace {
@@ -26,51 +33,13 @@ std::string HoldKey(const std::string& what) { return kLostAnswer + what; }
 
 platform::TDateTime Days(std::chrono::milliseconds span) { return static_cast<double>(span.count()) / 86400000.0; }
 
-// One hold as kept (UTC): when the write went out, when the program stopped
-// waiting for it (none while it waits, or when the program ended meanwhile),
-// and until when it waits.
-struct Hold {
-    platform::TDateTime SentAt = 0;
-    platform::TDateTime LostAt = 0;
-    bool Lost = false;
-    platform::TDateTime NotBefore = 0;
-
-    std::string Write() const {
-        auto& dates = DateTimeHelper::GetInstance();
-        JSONNode value = JSONNode::Object();
-        value.PushBack(JSONNode::String("sent_at", dates.FormatIsoDateTime(SentAt)));
-        if (Lost) value.PushBack(JSONNode::String("lost_at", dates.FormatIsoDateTime(LostAt)));
-        value.PushBack(JSONNode::String("not_before", dates.FormatIsoDateTime(NotBefore)));
-        return value.Write();
-    }
-    // False for a value that cannot be read.
-    // One kept by the version before, without "sent_at", went out when it was lost.
-    bool Read(const std::string& text) {
-        try {
-            const JSONNode value = JSONNode::Parse(text);
-            const JSONNode* sentAt = value.Find("sent_at");
-            const JSONNode* lostAt = value.Find("lost_at");
-            const JSONNode* notBefore = value.Find("not_before");
-            if ((!sentAt && !lostAt) || !notBefore) return false;
-            auto& dates = DateTimeHelper::GetInstance();
-            Lost = lostAt != nullptr;
-            if (Lost) LostAt = dates.ParseIsoDateTime(lostAt->AsText());
-            SentAt = sentAt ? dates.ParseIsoDateTime(sentAt->AsText()) : LostAt;
-            NotBefore = dates.ParseIsoDateTime(notBefore->AsText());
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-};
-
-bool ReadHold(const CKyrBDataManager* data, const std::string& what, Hold& hold) {
+bool ReadHold(const CKyrBDataManager* data, const std::string& what, WriteHold& hold) {
     NetworkCacheItem item;
     return data && data->GetNetworkCacheItem(HoldKey(what), item) && hold.Read(item.GetValue());
 }
 
 // False, with the database's reason, when the file did not take the hold.
-bool KeepHold(CKyrBDataManager* data, const std::string& what, const Hold& hold, std::string& why) {
+bool KeepHold(CKyrBDataManager* data, const std::string& what, const WriteHold& hold, std::string& why) {
     if (!data) return true;
     NetworkCacheItem item = NetworkCacheItem::Make(HoldKey(what), hold.Write());
     return data->PutNetworkCacheItem(item, why);
@@ -78,7 +47,7 @@ bool KeepHold(CKyrBDataManager* data, const std::string& what, const Hold& hold,
 
 // A hold kept later than the moment the write went out: one the file does
 // not take only shortens what a later run waits (the first was kept).
-void KeepHold(CKyrBDataManager* data, const std::string& what, const Hold& hold) {
+void KeepHold(CKyrBDataManager* data, const std::string& what, const WriteHold& hold) {
     std::string ignored;
     KeepHold(data, what, hold, ignored);
 }
@@ -93,26 +62,121 @@ bool CKyrWebCtrl::AnswerLost(const CKyrWebCommunicationMessage& request) {
     return request.GetOutcome() == WebOutcome::Unknown || request.GetOutcome() == WebOutcome::TooLarge;
 }
 
+// The doubts of the file left stay with this run until their holds end; the
+// record beside the settings tells what other runs left in doubt in other
+// files.
 void CKyrWebCtrl::SetDataManager(CKyrBDataManager* dataManager) {
-    if (dataManager != DataManager) {
-        KeepDoubtsOfFileLeft();
-        Doubts.clear();  // another file keeps its own
-    }
+    if (dataManager == DataManager) return;
+    KeepDoubtsOfFileLeft();
+    Doubts.clear();  // another file keeps its own
     DataManager = dataManager;
+    const bool file = DataManager && DataManager->GetDatabase();
+    OpenFile = file ? DoubtRecord::FileName(DataManager->GetDatabase()->GetPath()) : std::string();
+    if (DataManager) TakeOverDoubtsOfOtherRuns();
 }
 
 // The writes of the file being left that are in doubt now: the service may
 // still carry them out after a write made from the next file (which knows
 // nothing of them), so a hand-over counts them as landed until their hold
-// has passed (AddWaitingWrites). Those of files left before are kept until
+// has passed (AddWaitingWrites), and no visit start of the same member goes
+// out meanwhile (VisitStartOf). Those of files left before are kept until
 // theirs has. Read from this run's own record of the doubts, not from the
 // file: the data manager may be gone by the time the link lets go of it.
 void CKyrWebCtrl::KeepDoubtsOfFileLeft() {
     const auto steady = SteadyNow();
     std::erase_if(LeftInDoubt, [&](const InDoubtElsewhere& left) { return left.Until <= steady; });
     for (const auto& [key, doubt] : Doubts)
-        if (!doubt.Write.GetKey().empty() && (doubt.OnItsWay || steady < doubt.Until))
-            LeftInDoubt.push_back({doubt.Write, doubt.Until});  // one on its way holds from when it went
+        if (doubt.OnItsWay || steady < doubt.Until)
+            KeepLeftInDoubt({key, doubt.Write, doubt.Until});  // one on its way holds from when it went
+}
+
+void CKyrWebCtrl::KeepLeftInDoubt(const InDoubtElsewhere& left) {
+    for (InDoubtElsewhere& known : LeftInDoubt)
+        if (known.Key == left.Key && known.Write.GetValue() == left.Write.GetValue()) {
+            known.Until = std::max(known.Until, left.Until);
+            return;
+        }
+    LeftInDoubt.push_back(left);
+}
+
+// Doubts that earlier runs (ended, killed or crashed) left in other files,
+// as the record beside the settings keeps them: counted like those of a
+// file this run left, for as long as each one's hold runs by the wall
+// clock, taken over as TakeOverHold takes over a hold of the open file.
+// Those of the open file are its own holds; those of this run are known.
+void CKyrWebCtrl::TakeOverDoubtsOfOtherRuns() {
+    DoubtRecord record = Record();
+    std::vector<DoubtRecord::Doubt> doubts;
+    std::string problem;
+    const bool read = record.Read(doubts, problem);
+    if (!problem.empty()) TellRecordProblem(problem);
+    if (!read) return;
+    const platform::TDateTime now = UtcNow();
+    for (DoubtRecord::Doubt& doubt : doubts) {
+        if (doubt.Run == RunId || DoubtRecord::SameFile(doubt.File, OpenFile)) continue;
+        if (doubt.Hold.TakeOver(now, Days(AnswerTimeout))) {
+            std::string why;
+            if (!record.Keep(doubt, now, why)) TellRecordProblem(why);
+        }
+        const auto left = std::chrono::milliseconds(std::llround((doubt.Hold.NotBefore - now) * 86400000.0));
+        if (left <= decltype(left)::zero()) continue;
+        KeepLeftInDoubt({doubt.Key, doubt.Write.empty() ? NetworkCacheItem{} : NetworkCacheItem::Make(doubt.Key, doubt.Write),
+                         SteadyNow() + std::min(left, std::chrono::milliseconds(2 * AnswerTimeout))});
+    }
+    std::string why;  // holds that ended are let go of
+    if (!record.Forget(OpenFile, {}, now, why)) TellRecordProblem(why);
+}
+
+// Random, so that no run takes another's doubts for its own (a restart in
+// the same second, or a pid used again).
+std::string CKyrWebCtrl::NewRunId() {
+    std::random_device random;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        id += part;
+    }
+    return id;
+}
+
+// Where every run of this user finds the doubts: beside the settings.
+DoubtRecord CKyrWebCtrl::Record() const { return DoubtRecord(Config.File().parent_path() / "writes-in-doubt"); }
+
+// A doubt of the open file, kept (or its hold changed) in the record as
+// this run's, from the moment it begins: a kill keeps it too. A record that
+// cannot be kept does not stop the write (its own file keeps its hold);
+// the user is told once what that means.
+void CKyrWebCtrl::RecordDoubt(const std::string& what, const WriteHold& hold) {
+    if (OpenFile.empty()) return;
+    const auto known = Doubts.find(what);
+    const std::string write = known == Doubts.end() ? std::string() : known->second.Write.GetValue();
+    std::string why;
+    if (!Record().Keep({OpenFile, what, write, RunId, hold}, UtcNow(), why)) TellRecordProblem(why);
+}
+
+void CKyrWebCtrl::ForgetDoubt(const std::string& what) {
+    if (OpenFile.empty()) return;
+    std::string why;
+    if (!Record().Forget(OpenFile, what, UtcNow(), why)) TellRecordProblem(why);
+}
+
+void CKyrWebCtrl::TellRecordProblem(const std::string& why) {
+    if (RecordTold) return;
+    RecordTold = true;
+    platform::ShowNotice(platform::FormatStr(platform::LoadStr(9680), {why}));
+}
+
+// Whether a write of a file left (this run's or an earlier one's) under
+// `what` is still in doubt, and until when.
+bool CKyrWebCtrl::HeldElsewhere(const std::string& what, platform::TDateTime* until) const {
+    const auto steady = SteadyNow();
+    auto latest = steady;
+    for (const InDoubtElsewhere& left : LeftInDoubt)
+        if (left.Key == what) latest = std::max(latest, left.Until);
+    if (latest == steady) return false;
+    if (until) *until = UtcNow() + Days(std::chrono::duration_cast<std::chrono::milliseconds>(latest - steady));
+    return true;
 }
 
 // The doubt about a write, with the write as the store keeps it (none for a
@@ -130,13 +194,14 @@ CKyrWebCtrl::InDoubt& CKyrWebCtrl::DoubtOf(const std::string& what) {
 // write must not go out then (a later run would not know to wait for it).
 bool CKyrWebCtrl::WriteGoesOut(const std::string& what, std::string& why) {
     if (what.empty()) return true;
-    Hold hold;
+    WriteHold hold;
     hold.SentAt = UtcNow();
     hold.NotBefore = hold.SentAt + 2 * Days(AnswerTimeout);
     if (!KeepHold(DataManager, what, hold, why)) return false;
     InDoubt& doubt = DoubtOf(what);
     doubt.OnItsWay = true;
     doubt.Until = std::max(doubt.Until, SteadyNow() + 2 * AnswerTimeout);
+    RecordDoubt(what, hold);
     return true;
 }
 
@@ -151,9 +216,9 @@ void CKyrWebCtrl::HoldLostAnswer(const std::string& what) {
     doubt.OnItsWay = false;
     doubt.Until = std::max(doubt.Until, steady + AnswerTimeout);
     const platform::TDateTime now = UtcNow();
-    Hold hold;
+    WriteHold hold;
     if (!ReadHold(DataManager, what, hold)) {
-        hold = Hold{};
+        hold = WriteHold{};
         hold.SentAt = now;
         hold.NotBefore = now + 2 * Days(AnswerTimeout);
     }
@@ -161,6 +226,7 @@ void CKyrWebCtrl::HoldLostAnswer(const std::string& what) {
     hold.LostAt = now;
     hold.NotBefore = std::max(hold.NotBefore, now + Days(AnswerTimeout));
     KeepHold(DataManager, what, hold);
+    RecordDoubt(what, hold);
 }
 
 // The request whose going out was kept has ended with an answer, a refusal
@@ -170,48 +236,26 @@ void CKyrWebCtrl::WriteSettled(const std::string& what) {
     if (it != Doubts.end() && it->second.OnItsWay) ForgetHold(what);
 }
 
-// A hold kept by an earlier run or for another database file opened since.
-// One without the moment the program stopped waiting was on its way when
-// that program ended (a kill, a crash): it stopped waiting no earlier than
-// now, as far as this run can tell. A clock set back before the last moment
-// kept cannot tell how long has passed: the wait starts again from now.
-// No write is in doubt for longer than two answer time-outs: no hold waits
-// longer from now, and one that cannot be read or ends before the moments
-// it names (a damaged file, a clock far off) tells nothing else, so it waits
-// that long.
+// A hold kept by an earlier run or for another database file opened since
+// (see WriteHold::TakeOver); one that cannot be read waits as long as any.
+// From now on it is this run's doubt, in the record too.
 bool CKyrWebCtrl::TakeOverHold(const std::string& what) {
     NetworkCacheItem item;
     if (!DataManager || !DataManager->GetNetworkCacheItem(HoldKey(what), item)) return false;
     const platform::TDateTime now = UtcNow();
-    const platform::TDateTime longest = now + 2 * Days(AnswerTimeout);
-    Hold hold;
+    WriteHold hold;
     bool changed = false;
-    if (!hold.Read(item.GetValue()) || hold.NotBefore < std::max(hold.SentAt, hold.LostAt)) {
-        hold = Hold{now, now, true, longest};
+    if (!hold.Read(item.GetValue())) {
+        hold = WriteHold{now, now, true, now + 2 * Days(AnswerTimeout)};
         changed = true;
     }
-    if (!hold.Lost) {
-        hold.Lost = true;
-        hold.LostAt = now;
-        hold.NotBefore = std::max(hold.NotBefore, now + Days(AnswerTimeout));
-        changed = true;
-    }
-    const platform::TDateTime latest = std::max(hold.SentAt, hold.LostAt);
-    if (now < latest) {
-        hold.NotBefore = now + (hold.NotBefore - latest);
-        hold.SentAt = std::min(hold.SentAt, now);
-        hold.LostAt = now;
-        changed = true;
-    }
-    if (hold.NotBefore > longest) {
-        hold.NotBefore = longest;
-        changed = true;
-    }
+    if (hold.TakeOver(now, Days(AnswerTimeout))) changed = true;
     if (changed) KeepHold(DataManager, what, hold);
     const auto left = std::chrono::milliseconds(std::llround((hold.NotBefore - now) * 86400000.0));
     InDoubt& doubt = DoubtOf(what);
     doubt.OnItsWay = false;
     doubt.Until = SteadyNow() + std::clamp(left, decltype(left)::zero(), 2 * AnswerTimeout);
+    if (now < hold.NotBefore) RecordDoubt(what, hold);
     return true;
 }
 
@@ -231,6 +275,7 @@ bool CKyrWebCtrl::HoldRuns(const std::string& what, platform::TDateTime* until) 
 
 void CKyrWebCtrl::ForgetHold(const std::string& what) {
     Doubts.erase(what);
+    ForgetDoubt(what);
     if (DataManager && DataManager->NetworkCache.count(HoldKey(what))) DataManager->RemoveNetworkCacheItem(HoldKey(what));
 }
 

@@ -5,8 +5,10 @@
 // service carried the write out after the kill or never got it, the next
 // start leaves one visit and one measurement, and the visit ended.
 #include "LinkFixture.h"
+#include "ProgramRun.h"
 
 #include "support/KilledWriter.h"
+#include "web/link/DoubtRecord.h"
 
 #include <thread>
 
@@ -19,47 +21,17 @@ const platform::TDateTime kSecond = 1.0 / 86400;
 
 class KilledSendTest : public LinkTest {
 protected:
-    // One run of the program on the database file: its link on the test's
-    // clock `now` (local time), connected, the first import done and this
-    // station's offers loaded. A measurement saves a test of the person and
-    // records it in the visit, as the main controller does.
-    struct Program {
-        Program(KilledSendTest& test, CKyrBDataManager& data) : Test(test), Data(data), Web(*test.settings), Link(&data, &Web) {
-            const auto utc = [&test] { return DateTimeHelper::GetInstance().LocalToUtc(test.now); };
-            Web.SetUtcClock(utc);
-            Web.SetSteadyClock(SteadyOn(test.now));
-            Link.SetUtcClock(utc);
-            WebLinkHost host;
-            host.PerformTest = [this](WebVisit& visit, int personId) {
-                CKyrCompleteVavovuTest made(Data.FindPerson(personId));
-                made.Created = Test.now - 5 * kMinute;
-                made.AdditionalInfo = Test.note;
-                made.SetWeight(72.5);
-                CKyrCompleteVavovuTest* saved = Data.AddTest(made);
-                Saved = saved ? saved->ID : -1;
-                Link.RecordTestInVisit(&visit, saved);
-                Link.CheckVisitEnd(&visit);
-                return saved != nullptr;
-            };
-            Link.SetHost(host);
-        }
-        ~Program() { Link.Disconnect(); }
-        bool Start() {
-            return Link.ConnectWebLink() && Serve(Web, [&] {
-                       return Link.GetLastImportTime() != 0 && !Link.IsImporting() && Web.GetEquipment() &&
-                              Web.GetEquipment()->GetMachine().GetAvailableActivities().size() == 1;
-                   });
-        }
-        // The person the import made of member `memberId`, -1 when there is none.
-        int PersonOf(int memberId) {
-            const CKyrQuorvexLink* found = Data.FindQuorvexLink(memberId);
-            return found ? found->GetLocalId() : -1;
-        }
-        KilledSendTest& Test;
-        CKyrBDataManager& Data;
-        int Saved = -1;  // the test of the last measurement
-        CKyrWebCtrl Web;
-        CKyrQuorvexBrowserLink Link;
+    // One run of the program on the database file, on the test's clock `now`
+    // (local time); its tests are taken five minutes before, with the notes
+    // `note`.
+    struct Program : ProgramRun {
+        Program(KilledSendTest& test, CKyrBDataManager& data)
+            : ProgramRun(
+                  *test.settings, data, [&test] { return DateTimeHelper::GetInstance().LocalToUtc(test.now); },
+                  SteadyOn(test.now), [&test](CKyrCompleteVavovuTest& made) {
+                      made.Created = test.now - 5 * kMinute;
+                      made.AdditionalInfo = test.note;
+                  }) {}
     };
 
     // The program, started on the file and running `work`, then serving its
@@ -82,6 +54,14 @@ protected:
         auto program = std::make_unique<Program>(*this, *manager);
         EXPECT_TRUE(program->Start()) << testing::PrintToString(messages.recorder->texts);
         return program;
+    }
+    // A first run on the file, half an hour after the service's logins: the
+    // import makes its persons.
+    void FirstRun() {
+        now = ServiceLogin() + 30 * kMinute;
+        manager = OpenManager();
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
     }
     // The program's trigger timer ticks on by a second of its clock until `done`.
     bool Tick(Program& program, const std::function<bool()>& done) {
@@ -596,4 +576,141 @@ TEST_F(KilledSendTest, AMeasurementWhoseMomentWasNotNotedIsNotDoubledByAKill) {
     EXPECT_EQ(VisitOnService(last[0]["id"].get<int>())["activities"].size(), 1u);
     EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u) << testing::PrintToString(Wire());
     EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+}
+
+// Member 5's update in file A's open visit 9005 is on its way to a busy
+// service when the program is killed; the service carries it out later. The
+// program is started again with B, a copy of A, a minute later, within the
+// update's hold (it was on its way when the program ended),
+// and member 5 is measured from B: the test goes beside the update in doubt,
+// never into activity 8051, which A's update fills once carried out. A,
+// opened again after the hold, sends nothing more: each test once, the
+// visit ended once, nothing left waiting.
+TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnAnother) {
+    const std::filesystem::path b = dir / "second" / "kyr.s3db";
+    ASSERT_NO_FATAL_FAILURE(FirstRun());  // A as a first run set it up; B a copy of it
+    manager.reset();
+    std::filesystem::create_directories(b.parent_path());
+    std::filesystem::copy_file(dir / "kyr.s3db", b);
+    Control("/control/visit?userid=5&kept=1");  // the service shows what it carried out
+    Fault("PUT", "/mach-api/visits_activities/8051/", "hold", 1);
+    const std::string update = "PUT mach-api/visits_activities/8051/", end = "PUT mach-api/visits/9005/";
+    note = "A";
+    const std::size_t held = service.HeldFrom(user);
+    {
+        auto program = Run([](Program& p) { p.Link.MeasureInVisit(p.PersonOf(5), 5); });
+        ASSERT_TRUE(service.WaitForHeld(user, held + 1)) << testing::PrintToString(Wire());
+        program->Kill();
+    }
+
+    // Two answer time-outs after it went out, but a write killed on its way
+    // stays in doubt for one more from the next start.
+    now += 65 * kSecond;
+    note = "B";
+    {
+        auto data = OpenManager(b);
+        Program second(*this, *data);
+        ASSERT_TRUE(second.Start());
+        ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
+        ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && data->NetworkSendCache.empty(); }))
+            << testing::PrintToString(Wire());
+        EXPECT_EQ(Count(update), 1u) << "B filled the activity A's update may still fill";
+    }
+    const auto holding = [&](const std::string& made) {
+        std::size_t n = 0;
+        const nlohmann::json visit = VisitOnService(9005);
+        for (const auto& activity : visit["activities"])
+            if (activity["comments"] == made) ++n;
+        return n;
+    };
+    const auto activity8051 = [&] {
+        const nlohmann::json visit = VisitOnService(9005);
+        for (const auto& activity : visit["activities"])
+            if (activity["id"] == 8051) return activity;
+        return nlohmann::json();
+    };
+    Release();  // the service carries out A's update late
+    ASSERT_TRUE(OnService([&] { return activity8051()["comments"] == "A"; })) << VisitOnService(9005).dump();
+
+    now += 2 * kMinute;  // A's hold has long passed
+    auto program = Restart();
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(Tick(*program, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(*program);
+    EXPECT_EQ(holding("A"), 1u) << VisitOnService(9005).dump();
+    EXPECT_EQ(holding("B"), 1u) << VisitOnService(9005).dump();
+    EXPECT_EQ(activity8051()["comments"], "A");
+    EXPECT_EQ(Count(update), 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count(end), 1u);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+// The record of writes in doubt beside the settings holds, besides a line
+// that cannot be read, the update of activity 8051 from another database
+// file, in doubt for 50 s more, and a doubt whose hold ended. The trainer is
+// told once that a line was passed over, and the start lets go of it and of
+// the ended doubt; member 5, measured now, goes beside that update, never
+// into 8051.
+TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) {
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
+    Control("/control/visit?userid=5&kept=1");
+    const platform::TDateTime utc = DateTimeHelper::GetInstance().LocalToUtc(now);
+    const std::string taken = UtcText(now - 10 * kMinute);
+    const std::string filled = R"({"id":8051,"visit":9005,"activity":501,"status":"F","start_time":")" + taken +
+                               R"(","end_time":")" + taken + R"(","comments":"elsewhere"})";
+    DoubtRecord::Doubt elsewhere{(dir / "elsewhere" / "kyr.s3db").string(), "update_visit_activity:8051", filled,
+                                 "an earlier run", {}};
+    elsewhere.Hold = WriteHold{utc - 10 * kSecond, utc - 9 * kSecond, true, utc + 50 * kSecond};
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(elsewhere, utc, error)) << error;
+    DoubtRecord::Doubt ended{"/ended/kyr.s3db", "end_visit:9001", R"({"id":9001})", "an earlier run", {}};
+    ended.Hold = WriteHold{utc - 70 * kSecond, utc - 69 * kSecond, true, utc - 9 * kSecond};
+    ASSERT_TRUE(DoubtRecord(path).Keep(ended, utc - 10 * kSecond, error)) << error;
+    TempDir::Write(path, "{\"file\":\"/x/kyr.s3db\",\"key\":\n" + TempDir::Read(path));
+
+    Program second(*this, *manager);
+    ASSERT_TRUE(second.Start());
+    // What ended and what cannot be read leave the record at the start.
+    EXPECT_EQ(TempDir::Read(path).find("/x/kyr.s3db"), std::string::npos);
+    EXPECT_EQ(TempDir::Read(path).find("/ended/kyr.s3db"), std::string::npos);
+    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
+    ASSERT_TRUE(Serve(second.Web, [&] {
+        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
+    })) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(
+                  platform::LoadStr(9680), {platform::FormatStr(platform::LoadStr(9681), {path.string(), "1"})})});
+    EXPECT_EQ(TempDir::Read(path).find("/x/kyr.s3db"), std::string::npos);
+    EXPECT_NE(TempDir::Read(path).find("elsewhere"), std::string::npos);
+}
+
+// A link in the place of the record of writes in doubt: nothing is read or
+// written through it, the trainer is told once why, and the hand-over's
+// writes go out all the same (their own file keeps their holds).
+TEST_F(KilledSendTest, ARecordOfDoubtsThatCannotBeKeptIsToldOnceAndTheWritesStillGo) {
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
+    Control("/control/visit?userid=5&fresh=1");
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt", target = dir / "elsewhere";
+    TempDir::Write(target, "kept\n");
+    std::filesystem::create_symlink(target, path);
+
+    Program second(*this, *manager);
+    ASSERT_TRUE(second.Start());
+    EXPECT_EQ(messages.recorder->texts.size(), 1u);
+    messages.recorder->CloseNotices();  // read at the counter
+    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
+    ASSERT_TRUE(Serve(second.Web, [&] {
+        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
+    })) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(
+                  platform::LoadStr(9680), {platform::FormatStr(platform::LoadStr(9020), {path.string()})})});
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(TempDir::Read(target), "kept\n");
 }

@@ -58,6 +58,12 @@ inline WebUser MemberInVisit(int visitId, platform::TDateTime login) {
     return member;
 }
 
+// Handles the controller's reports until `done` holds (or a generous limit passes).
+inline bool ServeUntil(CKyrWebCtrl& web, const std::function<bool()>& done) {
+    for (int i = 0; i < 600 && !done(); ++i) web.WaitForReport(std::chrono::milliseconds(50));
+    return done();
+}
+
 class WebCtrlTest : public testing::Test {
 protected:
     WebCtrlTest() {
@@ -83,12 +89,13 @@ protected:
         program.QuorvexImportInterval = 180;
     }
 
-    std::unique_ptr<CKyrBDataManager> OpenManager() {
+    std::unique_ptr<CKyrBDataManager> OpenManager() { return OpenManager(dir / "kyr.s3db"); }
+    std::unique_ptr<CKyrBDataManager> OpenManager(const std::filesystem::path& file) {
         std::vector<std::uint8_t> key;
         Settings::GetInstance().GetDatabaseKey(key);
         auto database = std::make_unique<CKyrDatabase_BDE>("Kyr Database v.2.0");
         database->SetKey(key.data(), static_cast<int>(key.size()));
-        EXPECT_TRUE(database->Open((dir / "kyr.s3db").string()));
+        EXPECT_TRUE(database->Open(file.string()));
         return std::make_unique<CKyrBDataManager>(nullptr, std::move(database));
     }
 
@@ -99,11 +106,7 @@ protected:
         return web;
     }
 
-    // Handles the controller's reports until `done` holds (or a generous limit passes).
-    static bool Serve(CKyrWebCtrl& web, const std::function<bool()>& done) {
-        for (int i = 0; i < 600 && !done(); ++i) web.WaitForReport(std::chrono::milliseconds(50));
-        return done();
-    }
+    static bool Serve(CKyrWebCtrl& web, const std::function<bool()>& done) { return ServeUntil(web, done); }
 
     // Waits until every request queued by now has gone out: a version request
     // queued after them has reached the service.

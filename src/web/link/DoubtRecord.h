@@ -1,0 +1,61 @@
+#pragma once
+// The writes to the service that are in doubt, kept beside the settings, so
+// that every run of the program for this user finds them, whichever database
+// file it opens: a write whose answer did not come may still be carried out
+// by the service until its hold ends, also after the program ended, was
+// killed or went on with another file, and a hand-over from any file must
+// count it as landed until then.
+//
+// One line per doubt, a JSON object: "file" (the database file that keeps
+// the write), "key" (as the link holds it: a pending write's key, or
+// "start_visit:" and the member for a visit start), "write" (the write as
+// that file keeps it, none for a visit start), "run" (which run of the
+// program kept it) and the hold's times ("sent_at", "lost_at",
+// "not_before", UTC). The file is replaced as a whole (a temporary file
+// beside it, then renamed), in a folder of this user's alone; never through
+// a link, never another user's file. A line that cannot be read is named
+// and passed over; the others count.
+#include "web/link/WriteHold.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class DoubtRecord {
+public:
+    struct Doubt {
+        std::string File;
+        std::string Key;
+        std::string Write;
+        std::string Run;
+        WriteHold Hold;
+    };
+
+    explicit DoubtRecord(std::filesystem::path file) : Path(std::move(file)) {}
+
+    // The doubts kept, in the order they were kept. False, with `error`
+    // naming the file, when it cannot be read (nothing is then read); true
+    // with `error` naming the lines passed over when some cannot be read.
+    bool Read(std::vector<Doubt>& doubts, std::string& error) const;
+    // Keeps `doubt` in place of one of the same file and key, and lets go of
+    // those whose hold ended before `now`. False, with `error`, when the file
+    // could not be read or replaced; it is then left as it was.
+    bool Keep(const Doubt& doubt, platform::TDateTime now, std::string& error);
+    // Lets go of the doubt of `file` and `key` (the other files' of the same
+    // key stay), and of those whose hold ended before `now`.
+    bool Forget(const std::string& file, const std::string& key, platform::TDateTime now, std::string& error);
+
+    // The name of a database file as kept here: its full path, links and
+    // "." resolved, so that two spellings of one file are one.
+    static std::string FileName(const std::string& database);
+    // Whether two names kept here name one file.
+    static bool SameFile(const std::string& a, const std::string& b);
+
+    const std::filesystem::path& GetPath() const { return Path; }
+
+private:
+    bool Change(const Doubt* kept, const std::string& file, const std::string& key, platform::TDateTime now,
+                std::string& error);
+
+    std::filesystem::path Path;
+};

@@ -1,0 +1,78 @@
+#include "web/link/WriteHold.h"
+
+#include "web/model/DateTimeHelper.h"
+
+#include <algorithm>
+#include <exception>
+
+void WriteHold::AddTo(JSONNode& value) const {
+    auto& dates = DateTimeHelper::GetInstance();
+    value.PushBack(JSONNode::String("sent_at", dates.FormatIsoDateTime(SentAt)));
+    if (Lost) value.PushBack(JSONNode::String("lost_at", dates.FormatIsoDateTime(LostAt)));
+    value.PushBack(JSONNode::String("not_before", dates.FormatIsoDateTime(NotBefore)));
+}
+
+std::string WriteHold::Write() const {
+    JSONNode value = JSONNode::Object();
+    AddTo(value);
+    return value.Write();
+}
+
+bool WriteHold::ReadFrom(const JSONNode& value) {
+    try {
+        const JSONNode* sentAt = value.Find("sent_at");
+        const JSONNode* lostAt = value.Find("lost_at");
+        const JSONNode* notBefore = value.Find("not_before");
+        if ((!sentAt && !lostAt) || !notBefore) return false;
+        auto& dates = DateTimeHelper::GetInstance();
+        Lost = lostAt != nullptr;
+        if (Lost) LostAt = dates.ParseIsoDateTime(lostAt->AsText());
+        SentAt = sentAt ? dates.ParseIsoDateTime(sentAt->AsText()) : LostAt;
+        NotBefore = dates.ParseIsoDateTime(notBefore->AsText());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool WriteHold::Read(const std::string& text) {
+    try {
+        return ReadFrom(JSONNode::Parse(text));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// One without the moment the program stopped waiting was on its way when
+// that program ended (a kill, a crash): it stopped waiting no earlier than
+// now, as far as this run can tell. A clock set back before the last moment
+// kept cannot tell how long has passed: the wait starts again from now. No
+// write is in doubt for longer than two answer time-outs: no hold waits
+// longer from now, and one that ends before the moments it names (a damaged
+// file, a clock far off) tells nothing else, so it waits that long.
+bool WriteHold::TakeOver(platform::TDateTime now, platform::TDateTime timeout) {
+    const platform::TDateTime longest = now + 2 * timeout;
+    bool changed = false;
+    if (NotBefore < std::max(SentAt, LostAt)) {
+        *this = WriteHold{now, now, true, longest};
+        changed = true;
+    }
+    if (!Lost) {
+        Lost = true;
+        LostAt = now;
+        NotBefore = std::max(NotBefore, now + timeout);
+        changed = true;
+    }
+    const platform::TDateTime latest = std::max(SentAt, LostAt);
+    if (now < latest) {
+        NotBefore = now + (NotBefore - latest);
+        SentAt = std::min(SentAt, now);
+        LostAt = now;
+        changed = true;
+    }
+    if (NotBefore > longest) {
+        NotBefore = longest;
+        changed = true;
+    }
+    return changed;
+}

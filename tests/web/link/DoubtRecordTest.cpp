@@ -1,0 +1,157 @@
+// The record of writes in doubt beside the settings: one line per doubt,
+// replaced as a whole, kept for this user alone.
+#include "web/link/DoubtRecord.h"
+
+#include "platform/StringTable.h"
+#include "support/TempDir.h"
+#include "web/model/DateTimeHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const platform::TDateTime kSecond = 1.0 / 86400;
+
+class DoubtRecordTest : public testing::Test {
+protected:
+    // A doubt of `file` under `key`, sent at `t0` plus `sent` seconds and held
+    // for a minute; `lost` when the program stopped waiting for it.
+    DoubtRecord::Doubt Doubt(const std::string& file, const std::string& key, double sent, bool lost) const {
+        DoubtRecord::Doubt doubt{file, key, R"({"id":8051,"visit":9005})", "run-1", {}};
+        doubt.Hold.SentAt = t0 + sent * kSecond;
+        doubt.Hold.Lost = lost;
+        doubt.Hold.LostAt = lost ? doubt.Hold.SentAt + kSecond : 0;
+        doubt.Hold.NotBefore = doubt.Hold.SentAt + 60 * kSecond;
+        return doubt;
+    }
+    std::vector<std::string> Keys(const DoubtRecord& record) const {
+        std::vector<DoubtRecord::Doubt> doubts;
+        std::string error;
+        EXPECT_TRUE(record.Read(doubts, error)) << error;
+        EXPECT_EQ(error, "");
+        std::vector<std::string> keys;
+        for (const auto& d : doubts) keys.push_back(d.File + " " + d.Key);
+        return keys;
+    }
+    static mode_t Mode(const std::filesystem::path& path) {
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+
+    TempDir dir;
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    const platform::TDateTime t0 = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");
+};
+
+}  // namespace
+
+// Two files' doubts under one key stay apart; a doubt kept again replaces
+// its own line; a lost one leaves once its hold has ended, one that was on
+// its way when its program ended waits for the run that takes it over. Two
+// spellings of one file are one. The folder is made for this user alone, the
+// file is readable by this user only, and nothing else is left beside it.
+TEST_F(DoubtRecordTest, KeepsOneDoubtPerFileAndKeyUntilItsHoldEnds) {
+    const std::string a = DoubtRecord::FileName((dir / "first" / "kyr.s3db").string());
+    const std::string b = DoubtRecord::FileName((dir / "second" / "kyr.s3db").string());
+    EXPECT_EQ(DoubtRecord::FileName((dir / "first" / "." / "kyr.s3db").string()), a);
+    DoubtRecord record(path);
+    std::string error;
+    ASSERT_TRUE(record.Keep(Doubt(a, "update_visit_activity:8051", 0, false), t0, error)) << error;
+    ASSERT_TRUE(record.Keep(Doubt(b, "update_visit_activity:8051", 5, true), t0, error)) << error;
+    ASSERT_TRUE(record.Keep(Doubt(a, "start_visit:3", 10, false), t0, error)) << error;
+    ASSERT_TRUE(record.Keep(Doubt(a, "update_visit_activity:8051", 20, true), t0, error)) << error;
+    EXPECT_EQ(Keys(record), (std::vector<std::string>{b + " update_visit_activity:8051", a + " start_visit:3",
+                                                      a + " update_visit_activity:8051"}));
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(record.Read(doubts, error));
+    EXPECT_EQ(doubts[2].Write, R"({"id":8051,"visit":9005})");
+    EXPECT_EQ(doubts[2].Run, "run-1");
+    EXPECT_TRUE(doubts[2].Hold.Lost);
+    EXPECT_NEAR(doubts[2].Hold.NotBefore, t0 + 80 * kSecond, 0.001 * kSecond);
+
+    ASSERT_TRUE(record.Forget((dir / "second" / "." / "kyr.s3db").string(), "update_visit_activity:8051", t0, error));
+    EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " start_visit:3", a + " update_visit_activity:8051"}));
+
+    // Long after: the lost update's hold has ended, the start on its way waits.
+    ASSERT_TRUE(record.Forget(b, "nothing", t0 + 3600 * kSecond, error));
+    EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " start_visit:3"}));
+
+    EXPECT_EQ(Mode(path.parent_path()), 0700u);
+    EXPECT_EQ(Mode(path), 0600u);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path.parent_path())) ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+// A line that cannot be read is named with its number and passed over; the
+// others count, and the next change leaves it out.
+TEST_F(DoubtRecordTest, ADamagedLineIsNamedAndTheOthersCount) {
+    DoubtRecord record(path);
+    std::string error;
+    ASSERT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "end_visit:9005", 0, true), t0, error)) << error;
+    ASSERT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, true), t0, error)) << error;
+    std::string text = TempDir::Read(path);
+    text.insert(text.find('\n') + 1, "{\"file\":\"/a/kyr.s3db\",\"key\":\n");
+    TempDir::Write(path, text);
+
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(record.Read(doubts, error));
+    EXPECT_EQ(error, platform::FormatStr(platform::LoadStr(9681), {path.string(), "2"}));
+    ASSERT_EQ(doubts.size(), 2u);
+    EXPECT_EQ(doubts[0].Key, "end_visit:9005");
+    EXPECT_EQ(doubts[1].Key, "start_visit:3");
+
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "end_visit:9005", t0, error)) << error;
+    EXPECT_EQ(Keys(record), std::vector<std::string>{"/a/kyr.s3db start_visit:3"});
+}
+
+// What lies in the record's place and is not this user's own file is
+// neither read nor written through, and named: a link, another user's file,
+// a FIFO. It is left as it is.
+TEST_F(DoubtRecordTest, WhatItMayNotTrustIsNamedAndLeftAsItIs) {
+    const std::filesystem::path target = dir / "elsewhere";
+    TempDir::Write(target, "kept\n");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string why;
+    };
+    std::vector<Case> cases = {
+        {"a link", [&] { std::filesystem::create_symlink(target, path); },
+         platform::FormatStr(platform::LoadStr(9020), {path.string()})},
+        {"a FIFO", [&] { mkfifo(path.c_str(), 0600); }, platform::FormatStr(platform::LoadStr(9022), {path.string()})},
+    };
+    if (geteuid() == 0)  // only root can give a file away
+        cases.push_back({"another user's file",
+                         [&] {
+                             TempDir::Write(path, "kept\n");
+                             ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+                         },
+                         platform::FormatStr(platform::LoadStr(9021), {path.string(), "nobody"})});
+    std::filesystem::create_directories(path.parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        c.make();
+        const std::string before = std::filesystem::is_regular_file(std::filesystem::symlink_status(path))
+                                       ? TempDir::Read(path)
+                                       : std::string();
+        DoubtRecord record(path);
+        std::vector<DoubtRecord::Doubt> doubts;
+        std::string error;
+        EXPECT_FALSE(record.Read(doubts, error));
+        EXPECT_EQ(error, c.why);
+        error.clear();
+        EXPECT_FALSE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, true), t0, error));
+        EXPECT_EQ(error, c.why);
+        EXPECT_EQ(TempDir::Read(target), "kept\n");
+        if (!before.empty()) EXPECT_EQ(TempDir::Read(path), before);
+    }
+}

@@ -1,0 +1,295 @@
+// A write in doubt in one database file (its answer lost, the service may
+// still carry it out) counts for every hand-over until its hold ends,
+// whichever file and whichever run of the program makes the hand-over: the
+// program ends, or "Wechsle Datenbank" goes to a copy of the file, and it is
+// started again with the copy within the hold.
+#include "DatabaseSwitchFixture.h"
+#include "ProgramRun.h"
+
+#include <map>
+#include <set>
+
+namespace {
+
+const platform::TDateTime kMinute = 1.0 / (24 * 60);
+const platform::TDateTime kSecond = 1.0 / 86400;
+
+}  // namespace
+
+class DoubtsAcrossRunsTest : public DatabaseSwitchTest {
+protected:
+    DoubtsAcrossRunsTest() {
+        manager.reset();
+        web.SetUtcClock([this] { return now; });
+        web.SetSteadyClock(SteadyOn(now));
+        // Each test taken five minutes before its hand-over.
+        view.takenAt = [this] { return TakenAt(); };
+    }
+
+    platform::TDateTime TakenAt() const { return DateTimeHelper::GetInstance().UtcToLocal(now) - 5 * kMinute; }
+
+    // A run of the program with a web link of its own on `file`, on the
+    // test's clock; each test taken five minutes before its hand-over.
+    struct OwnFile {
+        std::unique_ptr<CKyrBDataManager> File;
+    };
+    struct OwnRun : OwnFile, ProgramRun {
+        OwnRun(DoubtsAcrossRunsTest& test, const std::filesystem::path& file)
+            : OwnFile{test.OpenManager(file)},
+              ProgramRun(
+                  *test.settings, *File, [&test] { return test.now; }, SteadyOn(test.now),
+                  [&test](CKyrCompleteVavovuTest& made) { made.Created = test.TakenAt(); }),
+              Test(test) {}
+        bool HandOver(int memberId) {
+            const int person = PersonOf(memberId);
+            return person != -1 && Link.MeasureInVisit(person, memberId);
+        }
+        // The link's timer ticks on by a second of its clock until `done`.
+        bool Tick(const std::function<bool()>& done) {
+            return Serve(Web, [&] {
+                Test.now += kSecond;
+                Link.OnTriggerTimer();
+                return done();
+            });
+        }
+        DoubtsAcrossRunsTest& Test;
+    };
+
+    // The program started again on the file the settings name, through the
+    // main controller (its link the process-wide one).
+    void StartAgain() {
+        ctrl = std::make_unique<CKyrBMainCtrl>(&view, program, passwords);
+        ASSERT_NE(ctrl->GetBrowserCtrl(), nullptr);
+        Link().SetUtcClock([this] { return now; });
+        ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
+    }
+    // Member `memberId` handed over with "Test durchführen"; served once the
+    // trainer was measured or told something.
+    void HandOverAndTold(int memberId) {
+        const std::size_t measured = view.measured.size(), told = messages.recorder->texts.size();
+        ASSERT_TRUE(ctrl->GetBrowserCtrl()->SelectPerson(PersonOf(memberId)->ID));
+        ctrl->PerformTest();
+        ASSERT_TRUE(Serve(web, [&] {
+            return view.measured.size() > measured || messages.recorder->texts.size() > told;
+        })) << testing::PrintToString(Wire());
+    }
+
+    // The first file, set up by a start, and its copy, made while nothing waits.
+    void TwoFiles() {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        std::filesystem::create_directories(b.parent_path());
+        std::filesystem::copy_file(a, b);
+    }
+
+    // Member 5's update in file A's open visit 9005 answered 504 at once;
+    // the service carries it out when the test releases it. The visit's end
+    // waits behind it.
+    void UpdateInDoubtFromA(const std::function<void()>& handOver) {
+        now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");  // visit 9005 is 30 min old
+        Control("/control/visit?userid=5&kept=1", user);  // the service shows what it carried out
+        Fault("PUT", "/mach-api/visits_activities/8051/", "gateway=504", 1);
+        firstAt = DateTimeHelper::GetInstance().LocalToUtc(TakenAt());
+        handOver();
+    }
+
+    // B's hand-over of member 5 within A's hold: the test goes beside the
+    // update in doubt, never into activity 8051; then the service carries
+    // out A's update. Once A's hold has passed, A is opened again and sends
+    // nothing more. Each test once in 9005, 8051 holding A's, the visit
+    // ended once as B ended it, nothing left waiting in either file.
+    void EachTestOnceInItsVisit() {
+        EXPECT_EQ(VisitsHolding(firstAt), (std::map<int, int>{{9005, 1}})) << VisitOnService(9005).dump();
+        EXPECT_EQ(VisitsHolding(secondAt), (std::map<int, int>{{9005, 1}})) << VisitOnService(9005).dump();
+        EXPECT_EQ(Activity8051()["start_time"], UtcIso(firstAt)) << "a measurement replaced by an older one";
+        std::set<int> ids;
+        const nlohmann::json visit = VisitOnService(9005);
+        for (const auto& activity : visit["activities"]) ids.insert(activity["id"].get<int>());
+        EXPECT_EQ(ids.size(), visit["activities"].size());
+        EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
+        EXPECT_EQ(Count(end), 1u) << testing::PrintToString(Wire());
+        EXPECT_EQ(VisitOnService(9005)["logout"], UtcIso(endedAt));
+        EXPECT_EQ(Waiting(a), 0);
+        EXPECT_EQ(Waiting(b), 0);
+    }
+    // A, opened again by a run of its own once A's hold has long passed,
+    // sends what waited there: it is found on the service and leaves.
+    void AOpenedAgainAfterItsHold() {
+        now += 120 * kSecond;
+        OwnRun third(*this, a);
+        ASSERT_TRUE(third.Start());
+        ASSERT_TRUE(third.Tick([&] { return third.Data.NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+        ASSERT_TRUE(QueuedSent(third.Web));
+    }
+
+    const std::filesystem::path a = dir / "first" / "kyr.s3db", b = dir / "second" / "kyr.s3db";
+    const std::string end = "PUT mach-api/visits/9005/";
+    platform::TDateTime firstAt = 0, secondAt = 0, endedAt = 0;  // UTC
+};
+
+// The program ends normally, or after "Wechsle Datenbank" to B, while A's
+// update is in doubt; it is started again with B within that minute, and
+// member 5 is measured from B.
+class UpdateInDoubtAcrossRunsTest : public DoubtsAcrossRunsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(UpdateInDoubtAcrossRunsTest, IsCountedByTheNextRunOnAnotherFile) {
+    const bool switched = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TwoFiles());
+    UpdateInDoubtFromA([&] {
+        HandOverAndTold(5);
+        ASSERT_TRUE(Serve(web, [&] { return ctrl->GetDataManager()->NetworkSendCache.size() == 2u && !web.IsOnline(); }))
+            << testing::PrintToString(Wire());
+    });
+    if (switched) {
+        ASSERT_NO_FATAL_FAILURE(SwitchTo(b));
+        ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
+        EXPECT_EQ(messages.recorder->texts,
+                  std::vector<std::string>{platform::FormatStr(platform::LoadStr(9668), {a.string(), "2"})});
+        messages.recorder->texts.clear();
+    }
+    ctrl.reset();  // the program ends
+
+    now += 10 * kSecond;  // within the minute A's update is in doubt
+    {
+        OwnRun second(*this, b);
+        ASSERT_TRUE(second.Start());
+        secondAt = DateTimeHelper::GetInstance().LocalToUtc(TakenAt());
+        endedAt = now;
+        ASSERT_TRUE(second.HandOver(5));
+        ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && second.Data.NetworkSendCache.empty(); }))
+            << testing::PrintToString(Wire());
+        EXPECT_EQ(second.Measured, 1);
+    }
+    Release();  // the service carries out A's update late
+    ASSERT_TRUE(OnService([&] { return Activity8051()["start_time"] == UtcIso(firstAt); }));
+    ASSERT_NO_FATAL_FAILURE(AOpenedAgainAfterItsHold());
+
+    EachTestOnceInItsVisit();
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoFiles, UpdateInDoubtAcrossRunsTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "switched_to_B_then_ended" : "ended";
+                         });
+
+// A hold from an earlier run: the update went out from A in a run that then
+// ended; the next run starts on A within its hold, takes the hold over, and
+// "Wechsle Datenbank" goes to B before it has passed. B's hand-over counts
+// A's update as landed.
+TEST_F(DoubtsAcrossRunsTest, AHoldTakenOverFromAnEarlierRunCountsForTheFileSwitchedTo) {
+    ASSERT_NO_FATAL_FAILURE(TwoFiles());
+    ctrl.reset();
+    UpdateInDoubtFromA([&] {
+        OwnRun first(*this, a);
+        ASSERT_TRUE(first.Start());
+        ASSERT_TRUE(first.HandOver(5));
+        ASSERT_TRUE(Serve(first.Web, [&] { return first.Data.NetworkSendCache.size() == 2u && !first.Web.IsOnline(); }))
+            << testing::PrintToString(Wire());
+    });
+
+    now += 5 * kSecond;
+    ASSERT_NO_FATAL_FAILURE(StartAgain());
+    EXPECT_EQ(ctrl->GetDataManager()->NetworkSendCache.size(), 2u);  // held
+    ASSERT_NO_FATAL_FAILURE(SwitchTo(b));
+    ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9668), {a.string(), "2"})});
+    messages.recorder->texts.clear();
+
+    now += 5 * kSecond;
+    secondAt = DateTimeHelper::GetInstance().LocalToUtc(TakenAt());
+    endedAt = now;
+    ASSERT_NO_FATAL_FAILURE(HandOverAndTold(5));
+    ASSERT_TRUE(Serve(web, [&] { return Count(end) == 1u && ctrl->GetDataManager()->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire());
+    Release();
+    ASSERT_TRUE(OnService([&] { return Activity8051()["start_time"] == UtcIso(firstAt); }));
+    ctrl.reset();
+    ASSERT_NO_FATAL_FAILURE(AOpenedAgainAfterItsHold());
+
+    EachTestOnceInItsVisit();
+    EXPECT_EQ(view.measured.size(), 1u);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
+// Member 3, who has no visit, is handed over in A; the visit start is
+// answered 504 at once, and the trainer reads that it is not known whether
+// the visit was opened, and from when to measure again. Within that hold the
+// member is handed over from B: after "Wechsle Datenbank", or in the next
+// run started with B. No second visit is opened and nothing is measured; the
+// trainer reads from when to measure again. The service then opens A's
+// visit late; the hand-over after the hold (from A after switching back, or
+// from B in the run started again) measures in it: one visit, one
+// measurement, the visit ended once after it.
+class VisitStartInDoubtAcrossFilesTest : public DoubtsAcrossRunsTest, public testing::WithParamInterface<bool> {
+protected:
+    nlohmann::json LastVisitOfMember3() { return WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user); }
+};
+
+TEST_P(VisitStartInDoubtAcrossFilesTest, OpensNoSecondVisitAndTheVisitTheServiceOpenedTakesTheTest) {
+    const bool startedAgain = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TwoFiles());
+    now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");
+    Control("/control/visit?userid=3&created=1", user);  // member 3's last visit: the one the link made, once made
+    Fault("POST", "/mach-api/visits/", "gateway=504", 1);
+    ASSERT_NO_FATAL_FAILURE(HandOverAndTold(3));
+    ASSERT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    const std::string head = platform::LoadStr(9665).substr(0, platform::LoadStr(9665).find("%s"));
+    EXPECT_TRUE(messages.recorder->texts[0].starts_with(head)) << messages.recorder->texts[0];
+    auto& dates = DateTimeHelper::GetInstance();
+    const std::string until = platform::FormatDateTime("hh:nn:ss", dates.UtcToLocal(now + 60 * kSecond));
+    const std::string again = platform::FormatStr(platform::LoadStr(9666), {until});
+    messages.recorder->texts.clear();
+
+    now += 10 * kSecond;
+    std::unique_ptr<OwnRun> second;
+    if (startedAgain) {
+        ctrl.reset();
+        second = std::make_unique<OwnRun>(*this, b);
+        ASSERT_TRUE(second->Start());
+        ASSERT_TRUE(second->HandOver(3));
+        ASSERT_TRUE(Serve(second->Web, [&] { return !messages.recorder->texts.empty(); })) << testing::PrintToString(Wire());
+        EXPECT_EQ(second->Measured, 0);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(SwitchTo(b));
+        ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
+        ASSERT_NO_FATAL_FAILURE(HandOverAndTold(3));
+        EXPECT_TRUE(view.measured.empty());
+    }
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{again});
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u) << testing::PrintToString(Wire());
+
+    Release();  // the service opens A's visit late
+    ASSERT_TRUE(OnService([&] { return LastVisitOfMember3().size() == 1; }));
+    const int visit = LastVisitOfMember3()[0]["id"];
+    const std::string ended = "PUT mach-api/visits/" + std::to_string(visit) + "/";
+    now += 60 * kSecond;  // the hold has passed
+    if (startedAgain) {
+        ASSERT_TRUE(second->HandOver(3));
+        ASSERT_TRUE(Serve(second->Web, [&] { return Count(ended) == 1u && second->Data.NetworkSendCache.empty(); }))
+            << testing::PrintToString(Wire());
+        EXPECT_EQ(second->Measured, 1);
+    } else {
+        ASSERT_NO_FATAL_FAILURE(SwitchTo(a));
+        ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
+        ASSERT_NO_FATAL_FAILURE(HandOverAndTold(3));
+        ASSERT_TRUE(Serve(web, [&] { return Count(ended) == 1u && ctrl->GetDataManager()->NetworkSendCache.empty(); }))
+            << testing::PrintToString(Wire());
+        EXPECT_EQ(view.measured.size(), 1u);
+    }
+    second.reset();
+    ctrl.reset();
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
+    EXPECT_EQ(Count(ended), 1u);
+    EXPECT_EQ(VisitOnService(visit)["logout"], UtcIso(now));
+    EXPECT_EQ(Waiting(a), 0);
+    EXPECT_EQ(Waiting(b), 0);
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{again});
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoFiles, VisitStartInDoubtAcrossFilesTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "started_again_with_B" : "switched_to_B";
+                         });
