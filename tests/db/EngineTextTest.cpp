@@ -605,7 +605,7 @@ public:
     using Save = std::function<std::string(CKyrBDataManager&, char order)>;
     using OpenFile = std::function<std::unique_ptr<CKyrDatabase_BDE>()>;
     StationAsNobody(const OpenFile& open, const Save& save, CaKyrBrowserEvents& browser)
-        : orders_(MakePipe()), child_([&, this](int out) {
+        : orders_(killed::MakePipe()), child_([&, this](int out) {
               close(orders_[1]);
               if (!BecomeNobody()) return Tell(out, "no other user");
               auto manager = std::make_unique<CKyrBDataManager>(&browser, open());
@@ -655,11 +655,6 @@ private:
             std::memcpy(&part, padded.data() + i, sizeof part);
             killed::Child::Report(out, part);
         }
-    }
-    static std::array<int, 2> MakePipe() {
-        std::array<int, 2> fds{-1, -1};
-        if (pipe(fds.data()) != 0) fds = {-1, -1};
-        return fds;
     }
     std::array<int, 2> orders_;
     killed::Child child_;
@@ -751,9 +746,10 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
             continue;
         }
         const bool savedBefore = !std::string(c.what).ends_with("no save before it was made writable");
-        if (savedBefore)
+        if (savedBefore) {
             EXPECT_EQ(station.Do('s'),
                       FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
+        }
         Mode(roots, kEveryoneWrites);
         const std::string held = FormatStr(LoadStr(9201), {FormatStr(LoadStr(9897), {file + "-shm"})});
         const std::map<char, std::string> meaning = {

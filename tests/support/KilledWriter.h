@@ -3,6 +3,7 @@
 // work, as a crash or a pulled plug leaves the file: a rollback journal beside
 // it and, when the kill came late enough, some of the save's pages already in
 // the file.
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -197,6 +198,13 @@ inline bool LeaveCutOffSave(const std::filesystem::path& file, const std::vector
     if (!child.Started() || !child.Next(ok) || !ok) return false;
     child.Kill();
     return PagesReachedFile(file, key);
+}
+
+// A pipe for orders to a child that runs on; {-1, -1} when none could be made.
+inline std::array<int, 2> MakePipe() {
+    std::array<int, 2> fds{-1, -1};
+    if (pipe(fds.data()) != 0) fds = {-1, -1};
+    return fds;
 }
 
 }  // namespace killed
