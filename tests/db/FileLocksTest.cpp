@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <ostream>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@ struct ListCase {
     const char* list;
     std::set<pid_t> locking;
 };
+
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.what; }
 
 class FileLocksListTest : public testing::TestWithParam<ListCase> {};
 
