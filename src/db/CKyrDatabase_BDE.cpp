@@ -127,12 +127,13 @@ bool CKyrDatabase_BDE::EmptyWaitingWal() {
     if (!Handle || Wal.Left()) return true;
     const bool replaced = Replaced(Handle);
     if (!Wal.Waiting() && !replaced) return true;
-    if (replaced && !Wal.SetAside(Path, db::FilesHeld(Handle))) return true;
-    db::WaitingWal::At("emptying the WAL");
     bool emptied = false;
-    EmptyWalAtOnce(Handle, "main", emptied);
+    if (!replaced || Wal.SetAside(Path, db::FilesHeld(Handle))) {
+        db::WaitingWal::At("emptying the WAL");
+        EmptyWalAtOnce(Handle, "main", emptied);
+    }
     if (const std::optional<std::string> text = Wal.Tried(Path, emptied, replaced)) db::ReportToUser(*text);
-    return emptied;
+    return emptied || Wal.Left();
 }
 
 void CKyrDatabase_BDE::LookAtOpenFiles() {

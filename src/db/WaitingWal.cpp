@@ -5,35 +5,30 @@
 #include "platform/StringTable.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <filesystem>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace db {
 
+// The WAL first: killed between the two, the index left at the path only
+// makes whoever opens the file there read the WAL it finds, and there is none
+// of the connection's. Where the WAL cannot be moved, the index stays with
+// it.
 bool WaitingWal::SetAside(const std::string& path, const HeldFiles& held) {
     if (State != Where::AtPath) return State == Where::Aside;
     if (IndexUsedFor(held.Shm, FileAt(path))) {
         State = Where::Left;
         return false;
     }
-    const std::string wal = path + "-wal", shm = path + "-shm";
     const std::string suffix = FreeSuffix(path);
-    bool atPath = false;
-    if (Wal.Name.empty() && held.Wal && FileAt(wal) == held.Wal) {
-        At("moving the WAL aside");
-        if (MoveOurs(wal, wal + suffix, held.Wal, Unmoved)) Wal = {wal + suffix, held.Wal};
-        else atPath = true;
+    int error = 0;
+    if (MoveAside(Wal, path + "-wal", suffix, held.Wal, "moving the WAL aside", error) &&
+        MoveAside(Shm, path + "-shm", suffix, held.Shm, "moving the index aside", error)) {
+        State = Where::Aside;
+        return true;
     }
-    if (Shm.Name.empty() && held.Shm && FileAt(shm) == held.Shm) {
-        At("moving the index aside");
-        int error = 0;
-        if (MoveOurs(shm, shm + suffix, held.Shm, error)) Shm = {shm + suffix, held.Shm};
-        else atPath = true;
-    }
-    if (!atPath) State = Where::Aside, Unmoved = 0;
-    return true;
+    State = Where::Left;
+    Unmoved = error;
+    return false;
 }
 
 std::optional<std::string> WaitingWal::Tried(const std::string& path, bool emptied, bool replaced) {
@@ -42,35 +37,77 @@ std::optional<std::string> WaitingWal::Tried(const std::string& path, bool empti
         RemoveAside();
         return std::nullopt;
     }
-    if (!replaced || Told || (Wal.Name.empty() && Unmoved == 0)) return std::nullopt;
+    if (!replaced || Told) return std::nullopt;
+    const std::string wal = Wal.Name.empty() ? path + "-wal" : Wal.Name;
+    if (State == Where::Left) {
+        if (Unmoved == 0 || !HoldsSaves(wal, Wal.Id)) return std::nullopt;
+        Told = true;
+        return platform::FormatStr(platform::LoadStr(9899), {path, wal, platform::FileErrorText(Unmoved)});
+    }
+    if (Wal.Name.empty() || !HoldsSaves(Wal.Name, Wal.Id)) return std::nullopt;
     Told = true;
-    if (Wal.Name.empty())
-        return platform::FormatStr(platform::LoadStr(9899), {path, path + "-wal", platform::FileErrorText(Unmoved)});
     return platform::FormatStr(platform::LoadStr(9898), {path, Wal.Name, Shm.Name.empty() ? path + "-shm" : Shm.Name});
 }
 
-// ".ersetzt" (numbered when taken by either file): a name that ends in neither
-// "-wal" nor "-shm", so no open takes it for a side file.
+// ".ersetzt" (numbered when taken by either file, a link leading nowhere
+// included): a name that ends in neither "-wal" nor "-shm", so no open takes
+// it for a side file.
 std::string WaitingWal::FreeSuffix(const std::string& path) {
     std::string suffix = ".ersetzt";
-    std::error_code ec;
-    for (int n = 2; std::filesystem::exists(path + "-wal" + suffix, ec) ||
-                    std::filesystem::exists(path + "-shm" + suffix, ec);
-         ++n)
+    for (int n = 2; FileAt(path + "-wal" + suffix) || FileAt(path + "-shm" + suffix); ++n)
         suffix = ".ersetzt" + std::to_string(n);
     return suffix;
+}
+
+// False when the connection's file `held` still lies at `name`.
+bool WaitingWal::MoveAside(Moved& moved, const std::string& name, const std::string& suffix, FileId held,
+                           const char* step, int& error) {
+    if (!held || FileAt(name) != held) return true;
+    At(step);
+    moved.Id = held;
+    if (!MoveOurs(name, name + suffix, held, error)) return FileAt(name) != held;
+    moved.Name = name + suffix;
+    return true;
 }
 
 // Never over another file; and should another have come to the path since it
 // was looked at, it goes back.
 bool WaitingWal::MoveOurs(const std::string& from, const std::string& to, FileId ours, int& error) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (RenameCall(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        error = errno;
+        return error == EINVAL && LinkOurs(from, to, ours, error);
+    }
+    At("checking what was moved");
+    if (FileAt(to) == ours) return true;
+    RenameCall(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE);
+    return false;
+}
+
+// Where the file system cannot rename without replacing: a second name,
+// which is never made over another file, then the first one removed while it
+// is still the connection's file.
+bool WaitingWal::LinkOurs(const std::string& from, const std::string& to, FileId ours, int& error) {
+    if (LinkCall(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
         error = errno;
         return false;
     }
-    if (FileAt(to) == ours) return true;
-    renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE);
+    At("checking what was moved");
+    const FileId linked = FileAt(to);
+    if (linked != ours) {  // another file came to the path: only the name made for it goes
+        if (linked && linked == FileAt(from)) ::unlink(to.c_str());
+        return false;
+    }
+    if (FileAt(from) != ours || ::unlink(from.c_str()) == 0) return true;
+    error = errno;
+    if (FileAt(to) == ours) ::unlink(to.c_str());
     return false;
+}
+
+// A WAL holds saves once it is longer than its header (32 bytes); an emptied
+// one is cut to nothing.
+bool WaitingWal::HoldsSaves(const std::string& name, FileId id) {
+    struct stat st {};
+    return id && ::lstat(name.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == id && st.st_size > 32;
 }
 
 // Emptied into the file the connection has open: nothing of them is needed.

@@ -15,11 +15,16 @@
 // reader keeps them. A "-wal" or "-shm" at the path that is not the one the
 // connection holds is never touched; nor is the connection's own pair once
 // another program uses it for the file now at the path (it opened that file
-// before the first look): the pair is then that file's.
+// before the first look), or once it could not be moved: the pair is then
+// that file's, since whoever opens that file from then on writes into it,
+// and the user is told when saves stay in it.
 #include "db/WatchedFiles.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace db {
 
@@ -32,12 +37,14 @@ public:
     bool Left() const { return State == Where::Left; }
     // At a look that finds the file at `path` replaced, before the WAL is
     // emptied: moves aside what of `held` still lies at the path. False when
-    // another program uses the pair for the file now at the path: it is left
-    // to it, and nothing of it is touched any more.
+    // nothing is to be emptied any more: another program uses the pair for
+    // the file now at the path, or it could not be moved; it is left to that
+    // file, and nothing of it is touched any more.
     bool SetAside(const std::string& path, const HeldFiles& held);
-    // After a try to empty the WAL: `replaced` when the file at the path is
-    // no longer the one open. The text to tell the user, once, when a reader
-    // kept saves in the pair that was moved aside (or could not be).
+    // After a try to empty the WAL (or none, when SetAside said so):
+    // `replaced` when the file at the path is no longer the one open. The
+    // text to tell the user, once, when saves wait in the pair that was moved
+    // aside (a reader keeps them) or that could not be moved.
     std::optional<std::string> Tried(const std::string& path, bool emptied, bool replaced);
 
     // Runs at each step of moving aside and removing, when set: a test stops
@@ -46,6 +53,10 @@ public:
     static void At(const char* step) {
         if (StopPoint) StopPoint(step);
     }
+    // The system's calls that move a file: a test refuses them, as file
+    // systems that cannot rename without replacing (or link) do.
+    static inline int (*RenameCall)(int, const char*, int, const char*, unsigned) = &::renameat2;
+    static inline int (*LinkCall)(int, const char*, int, const char*, int) = &::linkat;
 
 private:
     struct Moved {
@@ -53,14 +64,18 @@ private:
         FileId Id;
     };
     static std::string FreeSuffix(const std::string& path);
+    static bool MoveAside(Moved& moved, const std::string& name, const std::string& suffix, FileId held,
+                          const char* step, int& error);
     static bool MoveOurs(const std::string& from, const std::string& to, FileId ours, int& error);
+    static bool LinkOurs(const std::string& from, const std::string& to, FileId ours, int& error);
+    static bool HoldsSaves(const std::string& name, FileId id);
     void RemoveAside();
 
     enum class Where { AtPath, Aside, Left };
     Where State = Where::AtPath;
     bool Waits = false;
     bool Told = false;
-    int Unmoved = 0;  // the system's reason when the WAL could not be moved aside
+    int Unmoved = 0;  // the system's reason when the pair could not be moved aside
     Moved Wal, Shm;
 };
 

@@ -15,6 +15,7 @@
 #include "NoBrowser.h"
 
 #include "db/CKyrBDataManager.h"
+#include "db/DatabaseEvents.h"
 #include "db/DatabaseOpener.h"
 #include "db/Sql.h"
 #include "db/WatchedFiles.h"
@@ -599,7 +600,8 @@ namespace {
 // transaction with its other rows ("added", or the messages shown); 'w' opens the
 // same file again as "Wechsle Datenbank" does: the new connection first, the
 // old one closed once the new file is ready; 'h' holds the file with a second
-// connection of this program, as the backup's reading does, and 'l' lets it go.
+// connection of this program, as the backup's reading does, and 'l' lets it go;
+// 't' is handed to the save function as the others, for the one-second tick.
 class StationAsNobody {
 public:
     using Save = std::function<std::string(CKyrBDataManager&, char order)>;
@@ -613,7 +615,7 @@ public:
               sqlite3* second = nullptr;
               for (char order = 0; read(orders_[0], &order, 1) == 1;) {
                   std::string said = "done";
-                  if (order == 's' || order == 'p') said = save(*manager, order);
+                  if (order == 's' || order == 'p' || order == 't') said = save(*manager, order);
                   if (order == 'w') {
                       auto next = std::make_unique<CKyrBDataManager>(&browser, open());
                       manager = std::move(next);
@@ -758,4 +760,44 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
         EXPECT_EQ(GroupsIn(file, c.key), groups + 2 - static_cast<int>(std::count(c.then.begin(), c.then.end(), 'p')));
         EXPECT_EQ(CounterIn(file, c.key), counted + 2) << "the counter triggers were not made again";
     }
+}
+
+// The file replaced while this program (as "nobody") holds root's "-shm",
+// which it may only read, its WAL emptied by root: the program's saves were
+// refused (9889), so nothing of its waits. Its tick sets the pair aside and
+// cannot empty it, since the index can only be read; the WAL set aside holds
+// no save, and nothing is told of saves kept there.
+TEST_F(EngineTextTest, APairSetAsideWithoutSavesIsNotToldWhenItsIndexCanOnlyBeRead) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    const fs::path folder = dir / "offen";
+    const std::string file = MadeIn(folder), shm = file + "-shm";
+    Mode(folder, fs::perms::all);
+    const std::vector<std::uint8_t> key = StandardKey();
+    ASSERT_TRUE(killed::Exec(file, key, "CREATE TABLE Spare (x);"));
+    ASSERT_TRUE(killed::Exec(folder / "sicherung.s3db", {}, "CREATE TABLE Other (x);"));
+    const std::unique_ptr<killed::Child> rootsProgram = StartRootsWalProgram(file, key);
+    ASSERT_TRUE(rootsProgram) << "root's program did not write";
+    ASSERT_TRUE(killed::Exec(file, key, "PRAGMA wal_checkpoint(TRUNCATE);"));
+    ASSERT_EQ(fs::file_size(file + "-wal"), 0u);
+    for (const char* side : {"", "-wal"}) Mode(file + side, kEveryoneWrites);
+    Mode(shm, kOwnerWrites);
+    StationAsNobody station([&] { return Open(file); },
+                            [&](CKyrBDataManager& manager, char order) {
+                                messages.recorder->texts.clear();
+                                std::string said = "done";
+                                if (order == 't') DatabaseEvents::GetInstance().Poll();
+                                CKyrGroup group;
+                                group.SetName("Frühsport");
+                                if (order != 't') said = manager.AddGroup(group) ? "added" : "";
+                                for (const std::string& text : messages.recorder->texts) said += text;
+                                return said;
+                            },
+                            browser);
+    ASSERT_TRUE(station.Opened);
+    EXPECT_EQ(station.Do('s'), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {shm, LoadStr(9936)})}));
+    fs::copy_file(folder / "sicherung.s3db", folder / "tmp");
+    fs::rename(folder / "tmp", file);
+    EXPECT_EQ(station.Do('t'), "done");
+    EXPECT_TRUE(fs::exists(shm + ".ersetzt")) << "the pair was not set aside";
+    EXPECT_EQ(station.Do('t'), "done");
 }
