@@ -623,13 +623,13 @@ TEST_F(OfflineTest, ALookAnsweredWithAPageThatIsNoVisitIsAFailedTryAndTheWriteGo
     link.Disconnect();
 }
 
-// The looks at the visit of a waiting update and of its end are refused
-// (404: the service does not know the visit, or something in front of it
-// says so). Only the look failed: the trainer is told so for each, not that
-// the service refused the measurement or the end. Neither goes unlooked
-// (it could replace what the service got meanwhile), both stay stored, and
-// as after any refusal nothing more is tried in this session. After a
-// restart, the visit readable again, both go once.
+// The look at the visit of a waiting update is refused (404: the service
+// does not know the visit, or something in front of it says so). Only the
+// look failed: the trainer is told so, not that the service refused the
+// measurement. It does not go unlooked (it could replace what the service
+// got meanwhile) and stays stored, and as after any refusal nothing more is
+// tried in this session; the end of the visit waits behind it. After a
+// restart, the visit readable again, both go once, the end last.
 TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
     Fault("GET", "/mach-api/visits/9001/", "status=404");
     ASSERT_NO_FATAL_FAILURE(PutUpdateAndEnd());
@@ -645,7 +645,7 @@ TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
         };
         ASSERT_TRUE(Serve(web, [&] {
             tick();
-            return messages.recorder->texts.size() >= 2u;
+            return !messages.recorder->texts.empty();
         })) << testing::PrintToString(messages.recorder->texts);
         const platform::TDateTime due = now + 60.0 / 86400;
         ASSERT_TRUE(Serve(web, [&] {
@@ -655,10 +655,8 @@ TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
         Idle(web);
         const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
         EXPECT_EQ(messages.recorder->texts,
-                  (std::vector<std::string>{
-                      LookRefused("die Messung vom " + LocalMinute("2027-03-01T08:40:00"), why),
-                      LookRefused("das Ende des Besuchs vom " + LocalMinute("2027-03-01T08:00:00"), why)}));
-        EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u) << testing::PrintToString(Wire());
+                  std::vector<std::string>{LookRefused("die Messung vom " + LocalMinute("2027-03-01T08:40:00"), why)});
+        EXPECT_EQ(Count("GET mach-api/visits/9001/"), 1u) << testing::PrintToString(Wire());
         EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
         EXPECT_EQ(Peer().Count("NetworkSendCache"), 2);
         link.Disconnect();
@@ -671,9 +669,109 @@ TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
     ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
     Idle(web);
     EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}));
-    EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
     link.Disconnect();
 }
+
+// The measurement of member 5 (the update of activity 8051 of visit 9005)
+// waits in the store, and the look at its visit is refused once (404); the
+// visit itself reads fine afterwards. However the end of the visit is made,
+// it never goes before the measurement: kept with it from before, made anew
+// once the look was refused (a hand-over finding the visit stale, the check
+// after a further measurement), or made while the look is on its way (it is
+// queued behind the look and comes back out when the look is refused).
+// Nothing of the visit is sent in this session, and after a restart the
+// measurement arrives once and then the visit is ended once.
+enum class EndMade { Before, AfterTheRefusal, WhileLooking };
+
+struct EndBehindRefusedLook {
+    const char* name;
+    EndMade made;
+};
+
+void PrintTo(const EndBehindRefusedLook& c, std::ostream* os) { *os << c.name; }
+
+class EndBehindRefusedLookTest : public OfflineTest, public testing::WithParamInterface<EndBehindRefusedLook> {};
+
+TEST_P(EndBehindRefusedLookTest, GoesOnlyAfterTheMeasurement) {
+    const EndBehindRefusedLook c = GetParam();
+    const std::string taken = "2027-03-01T08:40:00.000Z";
+    const nlohmann::json update = {{"id", 8051},       {"activity", 501},  {"visit", 9005},
+                                   {"status", "F"},    {"start_time", taken}, {"end_time", taken},
+                                   {"comments", "vor dem Ende"}};
+    NetworkCacheItem measurement = NetworkCacheItem::Make("update_visit_activity:8051", update.dump());
+    ASSERT_TRUE(manager->PutNetworkSendItem(measurement));
+    const platform::TDateTime login = DateTimeHelper::GetInstance().UtcToLocal(
+        DateTimeHelper::GetInstance().ParseIsoDateTime("2027-03-01T08:00:00"));
+    WebUser member = MemberInVisit(9005, login);
+    if (c.made == EndMade::Before) {
+        NetworkCacheItem end = NetworkCacheItem::Make(
+            "end_visit:9005", R"({"id":9005,"user":5,"login":"2027-03-01T08:00:00.000Z","logout":"2027-03-01T09:00:00.000Z"})");
+        ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    }
+    Fault("GET", "/mach-api/visits/9005/", c.made == EndMade::WhileLooking ? "hold=look:status=404" : "status=404", 1);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    const std::string end = "PUT mach-api/visits/9005/";
+    {
+        CKyrWebCtrl web(*settings);
+        CKyrQuorvexBrowserLink link(manager.get(), &web);
+        link.SetUtcClock([&] { return now; });
+        web.SetUtcClock([&] { return now; });
+        ASSERT_TRUE(link.ConnectWebLink());
+        if (c.made == EndMade::WhileLooking) {
+            ASSERT_TRUE(service.WaitForHeld(user, 1));
+            web.EndVisit(&member);
+            ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.count("end_visit:9005") > 0; }));
+            Control("/control/release?gate=look", user);
+        }
+        const auto tick = [&] {
+            now += 1.0 / 86400;
+            link.OnTriggerTimer();
+        };
+        ASSERT_TRUE(Serve(web, [&] {
+            tick();
+            return !messages.recorder->texts.empty();
+        })) << testing::PrintToString(Wire());
+        if (c.made == EndMade::AfterTheRefusal) web.EndVisit(&member);
+        // A minute on: the probe finds the service again, and what waits is
+        // looked at anew.
+        const platform::TDateTime due = now + 60.0 / 86400;
+        ASSERT_TRUE(Serve(web, [&] {
+            tick();
+            return now >= due;
+        }));
+        Idle(web);
+        EXPECT_EQ(Count(end), 0u) << "the visit was ended before its measurement: " << testing::PrintToString(Wire());
+        EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
+        EXPECT_EQ(Peer().Count("NetworkSendCache"), 2);
+        const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
+        EXPECT_EQ(messages.recorder->texts,
+                  std::vector<std::string>{LookRefused("die Messung vom " + LocalMinute(taken), why)});
+        link.Disconnect();
+    }
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    link.SetUtcClock([&] { return now; });
+    web.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(web);
+    EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/8051/", end}));
+    const nlohmann::json visit = VisitOnService(9005);
+    ASSERT_EQ(visit["activities"].size(), 1u) << visit.dump();
+    EXPECT_EQ(visit["activities"][0]["comments"], "vor dem Ende");
+    EXPECT_EQ(visit["activities"][0]["status"], "F");
+    EXPECT_FALSE(visit["logout"].is_null()) << visit.dump();
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    link.Disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Offline, EndBehindRefusedLookTest,
+                         testing::Values(EndBehindRefusedLook{"kept_before", EndMade::Before},
+                                         EndBehindRefusedLook{"made_after_the_refusal", EndMade::AfterTheRefusal},
+                                         EndBehindRefusedLook{"made_while_looking", EndMade::WhileLooking}),
+                         [](const testing::TestParamInfo<EndBehindRefusedLook>& info) { return info.param.name; });
 
 // The update that records a measurement in activity 8051 of visit 9005
 // waits in the store, and meanwhile the activity may have changed on the
