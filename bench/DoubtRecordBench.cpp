@@ -1,12 +1,13 @@
 // The web link's start reads the record of writes in doubt beside the
 // settings ("writes-in-doubt") before the main window shows. Whatever lies
-// there, the read is capped at the record's limit (4 MB), so the start must
+// there, the read is capped at the record's limit (1 MB), so the start must
 // cost time in proportion to the file up to that limit, and no more beyond
 // it. A record at the limit is timed against one a tenth as large as the
-// baseline in the same run, for two kinds of lines: the shortest damaged
-// lines (2 million of them at the limit; named in short, passed over and let
-// go of) and doubts of another file whose hold ended long ago (read, let go
-// of, the record written once). Linear work gives a ratio of about 10; a
+// baseline in the same run, for three kinds of lines: the shortest damaged
+// lines (half a million of them at the limit; named in short, passed over and let
+// go of), damaged lines that look like a doubt's until they are parsed, and
+// doubts of another file whose hold ended long ago (read, let go of, the
+// record written once). Linear work gives a ratio of about 10; a
 // rewrite of the record per line, or a notice naming every line, gives far
 // more. A record above the limit is set aside unread.
 #include "db/CKyrBDataManager.h"
@@ -74,8 +75,11 @@ int main() {
         "\n";
     const std::size_t limit = DoubtRecord::kLargest;
     int failed = 0;
-    for (const auto& [kind, line] : {std::pair<const char*, std::string>{"damaged lines", "x\n"},
-                                     std::pair<const char*, std::string>{"ended doubts", ended}}) {
+    for (const auto& [kind, line] :
+         {std::pair<const char*, std::string>{"the shortest damaged lines", "x\n"},
+          std::pair<const char*, std::string>{"damaged lines that begin and end as a doubt's",
+                                              R"({"file":"/x/kyr.s3db","key":})" "\n"},
+          std::pair<const char*, std::string>{"ended doubts", ended}}) {
         // The best of three runs each, so that another process's burst on a
         // shared machine does not count.
         double base = 1e9, atLimit = 1e9;
@@ -86,13 +90,13 @@ int main() {
             atLimit = std::min(atLimit, StartSeconds(web, data));
         }
         const double ratio = atLimit / base;
-        std::printf("start over a record of %s: 0.4 MB %.3f s, 4 MB %.3f s; ratio %.1f (linear: about 10)\n", kind,
-                    base, atLimit, ratio);
+        std::printf("start over a record of %s: %.1f MB %.3f s, %.1f MB %.3f s; ratio %.1f (linear: about 10)\n",
+                    kind, limit / 10 / 1048576.0, base, limit / 1048576.0, atLimit, ratio);
         if (ratio >= 40) ++failed;
     }
     WriteRecord(record, "x\n", 40 * limit);
     const double above = StartSeconds(web, data);
-    std::printf("start over a record of 160 MB (set aside unread): %.3f s\n", above);
+    std::printf("start over a record of %.0f MB (set aside unread): %.3f s\n", 40 * limit / 1048576.0, above);
     std::filesystem::remove_all(folder);
     return failed ? 1 : 0;
 }

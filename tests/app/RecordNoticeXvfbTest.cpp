@@ -74,6 +74,7 @@ TEST(RecordNoticeXvfb, ANoticeOfManyDamagedLinesFitsTheLaptopScreen) {
         QMessageBox* notice = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = NoticeNaming("writes-in-doubt")) != nullptr; }, kWait));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(notice));
+        notice->raise();  // shown while the window was being made, so beneath it here
         QTest::qWait(200);  // laid out and drawn
         const QString file = qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()) + "/record-notice.png";
         EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(file)) << file.toStdString();

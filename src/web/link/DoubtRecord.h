@@ -39,11 +39,11 @@ public:
     // kilobytes) and its times. A write is in doubt only while on its way
     // and for two answer time-outs after, and the link sends one write at a
     // time and falls back after a failure, so a record holds a handful of
-    // lines; a thousand of the largest still fit in 4 MB, as much as
-    // "settings.ini" may hold. A larger file is no record of ours (damage,
-    // or another file put in its place), and reading it would hold up the
-    // start.
-    static constexpr std::size_t kLargest = std::size_t(4) << 20;
+    // lines; two hundred of the largest still fit in 1 MB. A larger file is
+    // no record of ours (damage, or another file put in its place), and
+    // reading it would hold up the start: a megabyte of lines that fail to
+    // parse takes about a second.
+    static constexpr std::size_t kLargest = std::size_t(1) << 20;
 
     explicit DoubtRecord(std::filesystem::path file) : Path(std::move(file)) {}
 

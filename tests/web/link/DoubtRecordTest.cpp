@@ -144,11 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "übergangen, die übrigen Vermerke gelten weiter."}),
     [](const testing::TestParamInfo<DamagedLines>& info) { return info.param.name; });
 
-// A file larger than any record of ours (4 MB) is not read: it is set aside
+// A file larger than any record of ours (1 MB) is not read: it is set aside
 // beside the record under a name no other file has, unchanged, and the next
 // change begins a new record. A file at the limit is read.
 TEST_F(DoubtRecordTest, AFileAboveTheLimitIsSetAsideUnreadAndANewRecordBegun) {
-    const std::size_t limit = std::size_t(4) << 20;
+    const std::size_t limit = std::size_t(1) << 20;
     std::string error;
     ASSERT_TRUE(DoubtRecord(path).Keep(Doubt("/a/kyr.s3db", "end_visit:9005", 0, false), t0, error)) << error;
     std::string atLimit = TempDir::Read(path);
@@ -165,7 +165,7 @@ TEST_F(DoubtRecordTest, AFileAboveTheLimitIsSetAsideUnreadAndANewRecordBegun) {
     EXPECT_TRUE(doubts.empty());
     const std::filesystem::path aside = dir / "config" / "writes-in-doubt.zu-gross-2";
     EXPECT_EQ(error, "\"" + path.string() +
-                         "\" ist mit 4,1 MB zu groß für diese Vermerke (höchstens 4 MB). Nimbara liest die Datei "
+                         "\" ist mit 1,1 MB zu groß für diese Vermerke (höchstens 1 MB). Nimbara liest die Datei "
                          "nicht, sondern hat sie als \"" +
                          aside.string() + "\" beiseitegelegt und beginnt die Vermerke neu.");
     EXPECT_EQ(TempDir::Read(aside), above);
@@ -190,7 +190,7 @@ TEST_F(DoubtRecordTest, AFileThatCameToItsPlaceMeanwhileIsNotSetAside) {
     arriving = dir / "arriving";
     TempDir::Write(arriving, "arrived\n");
     std::filesystem::create_directories(path.parent_path());
-    TempDir::Write(path, std::string((std::size_t(4) << 20) + 1, '\n'));
+    TempDir::Write(path, std::string((std::size_t(1) << 20) + 1, '\n'));
     DoubtRecord::BeforeSetAside = [](const std::filesystem::path& record) {
         std::filesystem::rename(arriving, record);
     };
@@ -200,7 +200,7 @@ TEST_F(DoubtRecordTest, AFileThatCameToItsPlaceMeanwhileIsNotSetAside) {
     EXPECT_FALSE(record.Read(doubts, error));
     DoubtRecord::BeforeSetAside = nullptr;
     EXPECT_EQ(error, "\"" + path.string() +
-                         "\" ist mit 4,1 MB zu groß für diese Vermerke (höchstens 4 MB). Nimbara liest die Datei "
+                         "\" ist mit 1,1 MB zu groß für diese Vermerke (höchstens 1 MB). Nimbara liest die Datei "
                          "nicht; beiseitelegen ließ sie sich nicht: An ihrer Stelle liegt inzwischen eine andere "
                          "Datei.");
     EXPECT_EQ(TempDir::Read(path), "arrived\n");
