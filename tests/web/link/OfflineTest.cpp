@@ -38,6 +38,21 @@ protected:
         }
         return true;
     }
+    // Moves the link's clock on by a trigger-timer tick (a second) at a time,
+    // handling what arrives, until `done` holds.
+    static bool Ticking(CKyrWebCtrl& web, CKyrQuorvexBrowserLink& link, platform::TDateTime& now,
+                        const std::function<bool()>& done) {
+        return Serve(web, [&] {
+            now += 1.0 / 86400;
+            link.OnTriggerTimer();
+            return done();
+        });
+    }
+    // The same for a minute of the link's clock.
+    static bool TickAMinute(CKyrWebCtrl& web, CKyrQuorvexBrowserLink& link, platform::TDateTime& now) {
+        const platform::TDateTime due = now + 60.0 / 86400;
+        return Ticking(web, link, now, [&] { return now >= due; });
+    }
     // The link on the clock `now`, connected, with the equipment, its offers
     // and the first import.
     void ConnectOnClock(CKyrWebCtrl& web, CKyrQuorvexBrowserLink& link, platform::TDateTime& now) {
@@ -639,19 +654,9 @@ TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
         CKyrQuorvexBrowserLink link(manager.get(), &web);
         link.SetUtcClock([&] { return now; });
         ASSERT_TRUE(link.ConnectWebLink());
-        const auto tick = [&] {
-            now += 1.0 / 86400;
-            link.OnTriggerTimer();
-        };
-        ASSERT_TRUE(Serve(web, [&] {
-            tick();
-            return !messages.recorder->texts.empty();
-        })) << testing::PrintToString(messages.recorder->texts);
-        const platform::TDateTime due = now + 60.0 / 86400;
-        ASSERT_TRUE(Serve(web, [&] {
-            tick();
-            return now >= due;
-        }));
+        ASSERT_TRUE(Ticking(web, link, now, [&] { return !messages.recorder->texts.empty(); }))
+            << testing::PrintToString(messages.recorder->texts);
+        ASSERT_TRUE(TickAMinute(web, link, now));
         Idle(web);
         const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
         EXPECT_EQ(messages.recorder->texts,
@@ -724,22 +729,12 @@ TEST_P(EndBehindRefusedLookTest, GoesOnlyAfterTheMeasurement) {
             ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.count("end_visit:9005") > 0; }));
             Control("/control/release?gate=look", user);
         }
-        const auto tick = [&] {
-            now += 1.0 / 86400;
-            link.OnTriggerTimer();
-        };
-        ASSERT_TRUE(Serve(web, [&] {
-            tick();
-            return !messages.recorder->texts.empty();
-        })) << testing::PrintToString(Wire());
+        ASSERT_TRUE(Ticking(web, link, now, [&] { return !messages.recorder->texts.empty(); }))
+            << testing::PrintToString(Wire());
         if (c.made == EndMade::AfterTheRefusal) web.EndVisit(&member);
         // A minute on: the probe finds the service again, and what waits is
         // looked at anew.
-        const platform::TDateTime due = now + 60.0 / 86400;
-        ASSERT_TRUE(Serve(web, [&] {
-            tick();
-            return now >= due;
-        }));
+        ASSERT_TRUE(TickAMinute(web, link, now));
         Idle(web);
         EXPECT_EQ(Count(end), 0u) << "the visit was ended before its measurement: " << testing::PrintToString(Wire());
         EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
