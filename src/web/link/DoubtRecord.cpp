@@ -24,10 +24,10 @@ std::string LineOf(const DoubtRecord::Doubt& doubt) {
     return value.Write();
 }
 
-// Every line is written as an object that begins with its file; one that
-// does not begin and end so is damaged without being parsed, so that a file
-// of millions of such lines is read in a moment.
-bool LooksLikeALine(std::string_view line) { return line.starts_with(R"({"file":)") && line.ends_with('}'); }
+// Every line is written as one object; one that does not begin and end as
+// an object is damaged without being parsed, so that a file of millions of
+// such lines is read in a moment.
+bool LooksLikeALine(std::string_view line) { return line.starts_with('{') && line.ends_with('}'); }
 
 bool ReadLine(std::string_view line, DoubtRecord::Doubt& doubt) {
     if (!LooksLikeALine(line)) return false;
