@@ -86,6 +86,26 @@ protected:
             NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1,"login":"2027-03-01T08:00:00.000Z"})");
         ASSERT_TRUE(manager->PutNetworkSendItem(end));
     }
+    // The update of activity 8051 of visit 9005 that records member 5's
+    // measurement taken at `taken` (UTC) waits in the store; `member` is in
+    // that visit, logged in at 08:00 UTC that day.
+    void PutMeasurementOfMember5(const std::string& taken, WebUser& member) {
+        const nlohmann::json update = {{"id", 8051},    {"activity", 501},    {"visit", 9005},
+                                       {"status", "F"}, {"start_time", taken}, {"end_time", taken},
+                                       {"comments", "vor dem Ende"}};
+        NetworkCacheItem measurement = NetworkCacheItem::Make("update_visit_activity:8051", update.dump());
+        ASSERT_TRUE(manager->PutNetworkSendItem(measurement));
+        auto& h = DateTimeHelper::GetInstance();
+        member = MemberInVisit(9005, h.UtcToLocal(h.ParseIsoDateTime(taken.substr(0, 11) + "08:00:00")));
+    }
+    // Visit 9005 on the service holds member 5's measurement once and is ended.
+    void ExpectMeasuredAndEnded() {
+        const nlohmann::json visit = VisitOnService(9005);
+        ASSERT_EQ(visit["activities"].size(), 1u) << visit.dump();
+        EXPECT_EQ(visit["activities"][0]["comments"], "vor dem Ende");
+        EXPECT_EQ(visit["activities"][0]["status"], "F");
+        EXPECT_FALSE(visit["logout"].is_null()) << visit.dump();
+    }
     // What the trainer reads of the waiting `what` whose look was answered so.
     static std::string LookRefused(const std::string& what, const std::string& why) {
         return "Noch nicht an KYR Quorvex gesendet: " + what +
@@ -701,14 +721,8 @@ class EndBehindRefusedLookTest : public OfflineTest, public testing::WithParamIn
 TEST_P(EndBehindRefusedLookTest, GoesOnlyAfterTheMeasurement) {
     const EndBehindRefusedLook c = GetParam();
     const std::string taken = "2027-03-01T08:40:00.000Z";
-    const nlohmann::json update = {{"id", 8051},       {"activity", 501},  {"visit", 9005},
-                                   {"status", "F"},    {"start_time", taken}, {"end_time", taken},
-                                   {"comments", "vor dem Ende"}};
-    NetworkCacheItem measurement = NetworkCacheItem::Make("update_visit_activity:8051", update.dump());
-    ASSERT_TRUE(manager->PutNetworkSendItem(measurement));
-    const platform::TDateTime login = DateTimeHelper::GetInstance().UtcToLocal(
-        DateTimeHelper::GetInstance().ParseIsoDateTime("2027-03-01T08:00:00"));
-    WebUser member = MemberInVisit(9005, login);
+    WebUser member;
+    ASSERT_NO_FATAL_FAILURE(PutMeasurementOfMember5(taken, member));
     if (c.made == EndMade::Before) {
         NetworkCacheItem end = NetworkCacheItem::Make(
             "end_visit:9005", R"({"id":9005,"user":5,"login":"2027-03-01T08:00:00.000Z","logout":"2027-03-01T09:00:00.000Z"})");
@@ -752,13 +766,36 @@ TEST_P(EndBehindRefusedLookTest, GoesOnlyAfterTheMeasurement) {
     ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
     Idle(web);
     EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/8051/", end}));
-    const nlohmann::json visit = VisitOnService(9005);
-    ASSERT_EQ(visit["activities"].size(), 1u) << visit.dump();
-    EXPECT_EQ(visit["activities"][0]["comments"], "vor dem Ende");
-    EXPECT_EQ(visit["activities"][0]["status"], "F");
-    EXPECT_FALSE(visit["logout"].is_null()) << visit.dump();
+    ExpectMeasuredAndEnded();
     EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
     EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    link.Disconnect();
+}
+
+// The same end, made while the look at the measurement's visit is on its
+// way (queued behind it), and the look answered with a page that is no
+// visit: a failed try. The end comes back out of the queue, and once the
+// look reads again the measurement goes, then the end, each once.
+TEST_F(OfflineTest, AnEndQueuedBehindALookThatCannotBeReadGoesAfterTheMeasurement) {
+    WebUser member;
+    ASSERT_NO_FATAL_FAILURE(PutMeasurementOfMember5("2027-03-01T08:40:00.000Z", member));
+    Fault("GET", "/mach-api/visits/9005/", "hold=look:html", 1);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    link.SetUtcClock([&] { return now; });
+    web.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(service.WaitForHeld(user, 1));
+    web.EndVisit(&member);
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.count("end_visit:9005") > 0; }));
+    Control("/control/release?gate=look", user);
+    ASSERT_TRUE(Ticking(web, link, now, [&] { return manager->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire());
+    Idle(web);
+    EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/8051/", "PUT mach-api/visits/9005/"}));
+    ExpectMeasuredAndEnded();
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
     link.Disconnect();
 }
 
