@@ -131,7 +131,14 @@ std::string KeepFileToOwner(int fd, const std::filesystem::path& path, const str
 }  // namespace
 
 bool ReadPrivateFile(const std::filesystem::path& path, std::string& text, std::string& error) {
+    std::optional<OversizedFile> oversized;
+    return ReadPrivateFile(path, text, error, std::string::npos, oversized);
+}
+
+bool ReadPrivateFile(const std::filesystem::path& path, std::string& text, std::string& error, std::size_t maxBytes,
+                     std::optional<OversizedFile>& oversized) {
     text.clear();
+    oversized.reset();
     // In a folder that another account may change, the file could be swapped
     // or read: nothing is read from there nor written into it.
     error = KeepFolderPrivate(path.parent_path());
@@ -148,7 +155,16 @@ bool ReadPrivateFile(const std::filesystem::path& path, std::string& text, std::
     struct stat st {};
     error = fstat(fd, &st) == 0 ? OwnFileProblem(path, st) : WithReason(path, errno);
     if (error.empty()) error = KeepFileToOwner(fd, path, st);
-    if (error.empty() && !ReadText(fd, text)) error = WithReason(path, errno);
+    // The size first: a file far beyond its kind is not taken into memory.
+    if (error.empty() && std::uintmax_t(st.st_size) > maxBytes) {
+        oversized = OversizedFile{std::uintmax_t(st.st_size), st.st_dev, st.st_ino};
+    } else if (error.empty() && !ReadText(fd, text, maxBytes)) {
+        if (errno == EFBIG)  // grown since
+            oversized = OversizedFile{std::uintmax_t(maxBytes) + 1, st.st_dev, st.st_ino};
+        else
+            error = WithReason(path, errno);
+        text.clear();
+    }
     close(fd);
     return error.empty();
 }

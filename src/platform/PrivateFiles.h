@@ -4,7 +4,9 @@
 // this user alone, and checked before use without following links, since a
 // link or a folder of another account in their place would let that account
 // read the password or keep the program from starting.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -44,5 +46,19 @@ std::string OwnFileProblem(const std::filesystem::path& file, const struct stat&
 // read: nothing is read from there then. One that others may read is made
 // the owner's alone first, or else named and not read.
 bool ReadPrivateFile(const std::filesystem::path& file, std::string& text, std::string& error);
+
+// A file of the program's own larger than its reader takes, as the descriptor
+// it was looked at through showed it: its size, and which file it was.
+struct OversizedFile {
+    std::uintmax_t Size = 0;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+};
+
+// As above, but a file larger than `maxBytes` is not read: true with `text`
+// empty and `oversized` set (from its size before a byte of it is read, or
+// once it has grown beyond while being read).
+bool ReadPrivateFile(const std::filesystem::path& file, std::string& text, std::string& error, std::size_t maxBytes,
+                     std::optional<OversizedFile>& oversized);
 
 }  // namespace platform

@@ -352,6 +352,7 @@ private:
     bool ReadyToResend(const std::string& key);
     bool EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const;
     void HoldEndsBack(int visit);
+    void HoldEndsBehind(const std::string& key);
     void ResendEndsOf(int visit);
     void QueueEnd(const CKyrWebCommunicationMessage& end, int visit);
     void Queue(int type, const char* method, const std::string& path, const std::string& body = {});

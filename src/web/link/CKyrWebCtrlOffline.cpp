@@ -173,9 +173,7 @@ void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const 
         else
             WriteSettled(WriteKey(request));  // refused, or it never left
     }
-    if (!key.empty() && !RefusedAsInvalid(request) &&
-        (request.GetType() == CREATE_VISIT_ACTIVITY || request.GetType() == UPDATE_VISIT_ACTIVITY))
-        HoldEndsBack(VisitInBody(request.GetBody()));
+    if (!key.empty()) HoldEndsBehind(key);
     if (key.empty() || !RefusedAsInvalid(request) || !Refused.insert(key).second || request.IsToldByCaller()) return;
     std::string body = request.GetBody();  // a check before a create has none: the store holds the write
     if (DataManager && DataManager->NetworkSendCache.count(key)) body = DataManager->NetworkSendCache.at(key).GetValue();
@@ -268,13 +266,13 @@ void CKyrWebCtrl::AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item)
 // out of the queue). When the writes are `sentAgain`, an update on its way is
 // being looked at first too, so the end waits for its answer instead of
 // being looked at beside it (ResendEndsOf sends it once the update passed).
-// A write refused as invalid is not sent again in this session and holds
-// nothing back.
+// A write refused (itself, or the look before it) stays kept and goes at a
+// later start: the end waits for it all the same, as the service may refuse
+// a measurement in a visit that has ended.
 bool CKyrWebCtrl::EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const {
     if (!DataManager || visit <= 0) return false;
     for (const auto& [key, item] : DataManager->NetworkSendCache) {
-        if (item.Sequence >= madeBefore || !IsActivityWrite(HeadOf(key)) || Refused.count(key) ||
-            VisitInBody(item.GetValue()) != visit)
+        if (item.Sequence >= madeBefore || !IsActivityWrite(HeadOf(key)) || VisitInBody(item.GetValue()) != visit)
             continue;
         const bool create = HeadOf(key) == kCreateActivity || IdInBody(item.GetValue()) == -1;
         if (create || sentAgain || !Resending.count(key)) return true;
@@ -302,6 +300,14 @@ void CKyrWebCtrl::HoldEndsBack(int visit) {
         else
             Resending.erase(end.GetPendingKey());
     }
+}
+
+// The kept activity write `key` (or the look before it) did not pass: an
+// end of its visit queued behind it goes back to wait in the store.
+void CKyrWebCtrl::HoldEndsBehind(const std::string& key) {
+    if (!DataManager || !IsActivityWrite(HeadOf(key))) return;
+    const auto it = DataManager->NetworkSendCache.find(key);
+    if (it != DataManager->NetworkSendCache.end()) HoldEndsBack(VisitInBody(it->second.GetValue()));
 }
 
 // Whether a create of the visit (or the look at the visit before it) is
@@ -518,6 +524,7 @@ void CKyrWebCtrl::LookAnswered(const CKyrWebCommunicationMessage& look) {
 void CKyrWebCtrl::LookUnread(const CKyrWebCommunicationMessage& look, const std::string& why) {
     const std::string& key = look.GetPendingKey();
     Resending.erase(key);
+    HoldEndsBehind(key);
     if (Online) Setbacks = std::max(Setbacks, 1);
     SetOnline(false);
     if (!DataManager || !DataManager->NetworkSendCache.count(key) || !Unread.insert(key).second) return;

@@ -4,8 +4,13 @@
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <exception>
-#include <sstream>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
 
 namespace {
 
@@ -19,7 +24,13 @@ std::string LineOf(const DoubtRecord::Doubt& doubt) {
     return value.Write();
 }
 
-bool ReadLine(const std::string& line, DoubtRecord::Doubt& doubt) {
+// Every line is written as one object; one that does not begin and end as
+// an object is damaged without being parsed, so that a file of millions of
+// such lines is read in a moment.
+bool LooksLikeALine(std::string_view line) { return line.starts_with('{') && line.ends_with('}'); }
+
+bool ReadLine(std::string_view line, DoubtRecord::Doubt& doubt) {
+    if (!LooksLikeALine(line)) return false;
     try {
         const JSONNode value = JSONNode::Parse(line);
         const JSONNode* file = value.Find("file");
@@ -41,23 +52,91 @@ bool ReadLine(const std::string& line, DoubtRecord::Doubt& doubt) {
 // its way when its program ended waits for the run that takes it over.
 bool Ended(const WriteHold& hold, platform::TDateTime now) { return hold.Lost && hold.NotBefore < now; }
 
+// A count as a German reader writes it: "20.000".
+std::string Grouped(std::size_t n) {
+    const std::string digits = std::to_string(n);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += '.';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+// The lines passed over as the notice names them: all of a few, else how
+// many and the first few, so that the notice stays short whatever the file
+// holds.
+constexpr std::size_t kNamedLines = 5;
+
+std::string DamagedLines(const std::string& file, const std::vector<std::size_t>& first, std::size_t count) {
+    using platform::FormatStr;
+    using platform::LoadStr;
+    if (count == 1) return FormatStr(LoadStr(9681), {file, std::to_string(first[0])});
+    std::string named;
+    const std::size_t listed = count <= kNamedLines ? count - 1 : first.size();
+    for (std::size_t i = 0; i < listed; ++i) named += (i ? ", " : "") + std::to_string(first[i]);
+    if (count <= kNamedLines) return FormatStr(LoadStr(9682), {file, named, std::to_string(first[count - 1])});
+    return FormatStr(LoadStr(9683), {file, Grouped(count), named, Grouped(count - first.size())});
+}
+
 }  // namespace
 
-bool DoubtRecord::Read(std::vector<Doubt>& doubts, std::string& error) const {
+bool DoubtRecord::Read(std::vector<Doubt>& doubts, std::string& error) {
+    bool setAside = false;
+    return Read(doubts, error, setAside);
+}
+
+bool DoubtRecord::Read(std::vector<Doubt>& doubts, std::string& error, bool& setAside) {
     doubts.clear();
     std::string text;
-    if (!platform::ReadPrivateFile(Path, text, error)) return false;
-    std::istringstream in(text);
-    std::string line, damaged;
-    for (int number = 1; std::getline(in, line); ++number) {
+    std::optional<platform::OversizedFile> oversized;
+    if (!platform::ReadPrivateFile(Path, text, error, kLargest, oversized)) return false;
+    if (oversized) return setAside = SetAside(*oversized, error);
+    std::vector<std::size_t> first;
+    std::size_t count = 0, number = 0;
+    for (std::size_t at = 0; at < text.size(); ++number) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + at, end - at);
+        at = end + 1;
         if (line.empty()) continue;
         Doubt doubt;
-        if (ReadLine(line, doubt))
-            doubts.push_back(doubt);
-        else
-            damaged += (damaged.empty() ? "" : ", ") + std::to_string(number);
+        if (ReadLine(line, doubt)) {
+            doubts.push_back(std::move(doubt));
+        } else if (++count <= kNamedLines) {
+            first.push_back(number + 1);
+        }
     }
-    if (!damaged.empty()) error = platform::FormatStr(platform::LoadStr(9681), {Path.string(), damaged});
+    if (count) error = DamagedLines(Path.string(), first, count);
+    return true;
+}
+
+// Renamed beside, under a name no other file has; and should another file
+// have come to the path since this one was looked at, it goes back.
+bool DoubtRecord::SetAside(const platform::OversizedFile& seen, std::string& error) {
+    using platform::FormatStr;
+    using platform::LoadStr;
+    using platform::Megabytes;
+    if (BeforeSetAside) BeforeSetAside(Path);
+    const std::string size = Megabytes(seen.Size), largest = Megabytes(kLargest);
+    std::filesystem::path aside;
+    int why = EEXIST;
+    for (int n = 1; why == EEXIST && n <= 1000; ++n) {
+        aside = Path;
+        aside += n == 1 ? ".zu-gross" : ".zu-gross-" + std::to_string(n);
+        why = renameat2(AT_FDCWD, Path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    }
+    if (why != 0) {
+        error = FormatStr(LoadStr(9685), {Path.string(), size, largest, platform::FileErrorText(why)});
+        return false;
+    }
+    struct stat st {};
+    if (lstat(aside.c_str(), &st) != 0 || st.st_dev != seen.Device || st.st_ino != seen.Inode) {
+        renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, Path.c_str(), RENAME_NOREPLACE);
+        error = FormatStr(LoadStr(9685), {Path.string(), size, largest, LoadStr(9686)});
+        return false;
+    }
+    error = FormatStr(LoadStr(9684), {Path.string(), size, largest, aside.string()});
     return true;
 }
 
@@ -71,12 +150,13 @@ bool DoubtRecord::Forget(const std::string& file, const std::string& key, platfo
 }
 
 // Lines that cannot be read are let go of with the change: they were named
-// when read.
+// when read. A record set aside as too large is named now.
 bool DoubtRecord::Change(const Doubt* kept, const std::string& file, const std::string& key, platform::TDateTime now,
                          std::string& error) {
     std::vector<Doubt> doubts;
     std::string damaged;
-    if (!Read(doubts, damaged)) {
+    bool setAside = false;
+    if (!Read(doubts, damaged, setAside)) {
         error = damaged;
         return false;
     }
@@ -93,7 +173,10 @@ bool DoubtRecord::Change(const Doubt* kept, const std::string& file, const std::
     if (!changed) return true;
     std::error_code ec;
     platform::CreatePrivateDirectories(Path.parent_path(), ec);
-    return platform::WriteFileAtomically(Path, text, error, 0600);
+    if (!platform::WriteFileAtomically(Path, text, error, 0600)) return false;
+    if (!setAside) return true;
+    error = damaged;
+    return false;
 }
 
 std::string DoubtRecord::FileName(const std::string& database) {

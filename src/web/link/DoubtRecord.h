@@ -14,9 +14,12 @@
 // "not_before", UTC). The file is replaced as a whole (a temporary file
 // beside it, then renamed), in a folder of this user's alone; never through
 // a link, never another user's file. A line that cannot be read is named
-// and passed over; the others count.
+// and passed over; the others count. A file larger than any record of ours
+// is not read but set aside, and a new record begun.
+#include "platform/PrivateFiles.h"
 #include "web/link/WriteHold.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,15 +34,30 @@ public:
         WriteHold Hold;
     };
 
+    // A line holds one write in doubt: the path of its database file, its
+    // key, the write as kept there (a measurement with its results, a few
+    // kilobytes) and its times. A write is in doubt only while on its way
+    // and for two answer time-outs after, and the link sends one write at a
+    // time and falls back after a failure, so a record holds a handful of
+    // lines; two hundred of the largest still fit in 1 MB. A larger file is
+    // no record of ours (damage, or another file put in its place), and
+    // reading it would hold up the start: a megabyte of lines that fail to
+    // parse takes about a second.
+    static constexpr std::size_t kLargest = std::size_t(1) << 20;
+
     explicit DoubtRecord(std::filesystem::path file) : Path(std::move(file)) {}
 
     // The doubts kept, in the order they were kept. False, with `error`
     // naming the file, when it cannot be read (nothing is then read); true
-    // with `error` naming the lines passed over when some cannot be read.
-    bool Read(std::vector<Doubt>& doubts, std::string& error) const;
+    // with `error` naming the lines passed over when some cannot be read. A
+    // file above kLargest is not read: it is set aside beside (true, with
+    // `error` saying where, and no doubts), or else left (false).
+    bool Read(std::vector<Doubt>& doubts, std::string& error);
     // Keeps `doubt` in place of one of the same file and key, and lets go of
     // those whose hold ended before `now`. False, with `error`, when the file
-    // could not be read or replaced; it is then left as it was.
+    // could not be read or replaced; it is then left as it was. False too,
+    // with `error` saying so, when the file was set aside as too large: the
+    // change is made in a new record then.
     bool Keep(const Doubt& doubt, platform::TDateTime now, std::string& error);
     // Lets go of the doubt of `file` and `key` (the other files' of the same
     // key stay), and of those whose hold ended before `now`.
@@ -53,7 +71,13 @@ public:
 
     const std::filesystem::path& GetPath() const { return Path; }
 
+    // Runs, when set, after a file too large was looked at and before it is
+    // set aside: a test puts another file in its place there.
+    static inline void (*BeforeSetAside)(const std::filesystem::path& record) = nullptr;
+
 private:
+    bool Read(std::vector<Doubt>& doubts, std::string& error, bool& setAside);
+    bool SetAside(const platform::OversizedFile& seen, std::string& error);
     bool Change(const Doubt* kept, const std::string& file, const std::string& key, platform::TDateTime now,
                 std::string& error);
 

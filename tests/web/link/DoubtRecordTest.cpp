@@ -30,7 +30,7 @@ protected:
         doubt.Hold.NotBefore = doubt.Hold.SentAt + 60 * kSecond;
         return doubt;
     }
-    std::vector<std::string> Keys(const DoubtRecord& record) const {
+    std::vector<std::string> Keys(DoubtRecord record) const {
         std::vector<DoubtRecord::Doubt> doubts;
         std::string error;
         EXPECT_TRUE(record.Read(doubts, error)) << error;
@@ -90,26 +90,121 @@ TEST_F(DoubtRecordTest, KeepsOneDoubtPerFileAndKeyUntilItsHoldEnds) {
     EXPECT_EQ(files, 1u);
 }
 
-// A line that cannot be read is named with its number and passed over; the
-// others count, and the next change leaves it out.
-TEST_F(DoubtRecordTest, ADamagedLineIsNamedAndTheOthersCount) {
+// Lines that cannot be read are named and passed over; the others count,
+// and the next change leaves them out. The notice names a few lines by
+// number, and of many only how many there are and the first five, so that
+// it stays short whatever the file holds.
+struct DamagedLines {
+    const char* name;
+    std::size_t damaged;  // lines put after the first doubt's line, each a line of its own
+    const char* told;     // after the file's name
+};
+
+void PrintTo(const DamagedLines& c, std::ostream* os) { *os << c.name; }
+
+class DamagedLinesTest : public DoubtRecordTest, public testing::WithParamInterface<DamagedLines> {};
+
+TEST_P(DamagedLinesTest, AreNamedInShortAndTheOthersCount) {
+    const DamagedLines c = GetParam();
     DoubtRecord record(path);
     std::string error;
     ASSERT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "end_visit:9005", 0, true), t0, error)) << error;
     ASSERT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, true), t0, error)) << error;
-    std::string text = TempDir::Read(path);
-    text.insert(text.find('\n') + 1, "{\"file\":\"/a/kyr.s3db\",\"key\":\n");
+    std::string text = TempDir::Read(path), damaged;
+    for (std::size_t i = 0; i < c.damaged; ++i) damaged += "{\"file\":\"/a/kyr.s3db\",\"key\":\n";
+    text.insert(text.find('\n') + 1, damaged);
     TempDir::Write(path, text);
 
     std::vector<DoubtRecord::Doubt> doubts;
     ASSERT_TRUE(record.Read(doubts, error));
-    EXPECT_EQ(error, platform::FormatStr(platform::LoadStr(9681), {path.string(), "2"}));
+    EXPECT_EQ(error, "\"" + path.string() + "\" ist teilweise beschädigt: " + c.told);
     ASSERT_EQ(doubts.size(), 2u);
     EXPECT_EQ(doubts[0].Key, "end_visit:9005");
     EXPECT_EQ(doubts[1].Key, "start_visit:3");
 
     ASSERT_TRUE(record.Forget("/a/kyr.s3db", "end_visit:9005", t0, error)) << error;
     EXPECT_EQ(Keys(record), std::vector<std::string>{"/a/kyr.s3db start_visit:3"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DoubtRecord, DamagedLinesTest,
+    testing::Values(
+        DamagedLines{"one", 1, "Zeile 2 lässt sich nicht lesen und wird übergangen; die übrigen Vermerke gelten weiter."},
+        DamagedLines{"two", 2,
+                     "Die Zeilen 2 und 3 lassen sich nicht lesen und werden übergangen; die übrigen Vermerke gelten "
+                     "weiter."},
+        DamagedLines{"five", 5,
+                     "Die Zeilen 2, 3, 4, 5 und 6 lassen sich nicht lesen und werden übergangen; die übrigen Vermerke "
+                     "gelten weiter."},
+        DamagedLines{"six", 6,
+                     "6 Zeilen lassen sich nicht lesen, die Zeilen 2, 3, 4, 5, 6 und 1 weitere; sie werden übergangen, "
+                     "die übrigen Vermerke gelten weiter."},
+        DamagedLines{"twenty_thousand", 20000,
+                     "20.000 Zeilen lassen sich nicht lesen, die Zeilen 2, 3, 4, 5, 6 und 19.995 weitere; sie werden "
+                     "übergangen, die übrigen Vermerke gelten weiter."}),
+    [](const testing::TestParamInfo<DamagedLines>& info) { return info.param.name; });
+
+// A file larger than any record of ours (1 MB) is not read: it is set aside
+// beside the record under a name no other file has, unchanged, and the next
+// change begins a new record. A file at the limit is read.
+TEST_F(DoubtRecordTest, AFileAboveTheLimitIsSetAsideUnreadAndANewRecordBegun) {
+    const std::size_t limit = std::size_t(1) << 20;
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(Doubt("/a/kyr.s3db", "end_visit:9005", 0, false), t0, error)) << error;
+    std::string atLimit = TempDir::Read(path);
+    atLimit.resize(limit, '\n');
+    TempDir::Write(path, atLimit);
+    EXPECT_EQ(Keys(DoubtRecord(path)), std::vector<std::string>{"/a/kyr.s3db end_visit:9005"});
+
+    const std::string above = atLimit + "x";
+    TempDir::Write(path, above);
+    TempDir::Write(dir / "config" / "writes-in-doubt.zu-gross", "someone else's\n");
+    DoubtRecord record(path);
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(record.Read(doubts, error));
+    EXPECT_TRUE(doubts.empty());
+    const std::filesystem::path aside = dir / "config" / "writes-in-doubt.zu-gross-2";
+    EXPECT_EQ(error, "\"" + path.string() +
+                         "\" ist mit 1,1 MB zu groß für diese Vermerke (höchstens 1 MB). Nimbara liest die Datei "
+                         "nicht, sondern hat sie als \"" +
+                         aside.string() + "\" beiseitegelegt und beginnt die Vermerke neu.");
+    EXPECT_EQ(TempDir::Read(aside), above);
+    EXPECT_EQ(TempDir::Read(dir / "config" / "writes-in-doubt.zu-gross"), "someone else's\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Found so by a change: the change is made in a new record, and said.
+    TempDir::Write(path, above);
+    error.clear();
+    EXPECT_FALSE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, false), t0, error));
+    EXPECT_NE(error.find("writes-in-doubt.zu-gross-3\" beiseitegelegt"), std::string::npos) << error;
+    EXPECT_EQ(Keys(record), std::vector<std::string>{"/a/kyr.s3db start_visit:3"});
+    EXPECT_EQ(TempDir::Read(dir / "config" / "writes-in-doubt.zu-gross-3"), above);
+}
+
+// Another file comes to the record's place between the look at a file too
+// large and setting it aside: the file set aside is checked to be the one
+// looked at, so the other goes back to its place unchanged, and the record
+// is neither read nor set aside; the notice says why.
+TEST_F(DoubtRecordTest, AFileThatCameToItsPlaceMeanwhileIsNotSetAside) {
+    static std::filesystem::path arriving;
+    arriving = dir / "arriving";
+    TempDir::Write(arriving, "arrived\n");
+    std::filesystem::create_directories(path.parent_path());
+    TempDir::Write(path, std::string((std::size_t(1) << 20) + 1, '\n'));
+    DoubtRecord::BeforeSetAside = [](const std::filesystem::path& record) {
+        std::filesystem::rename(arriving, record);
+    };
+    DoubtRecord record(path);
+    std::vector<DoubtRecord::Doubt> doubts;
+    std::string error;
+    EXPECT_FALSE(record.Read(doubts, error));
+    DoubtRecord::BeforeSetAside = nullptr;
+    EXPECT_EQ(error, "\"" + path.string() +
+                         "\" ist mit 1,1 MB zu groß für diese Vermerke (höchstens 1 MB). Nimbara liest die Datei "
+                         "nicht; beiseitelegen ließ sie sich nicht: An ihrer Stelle liegt inzwischen eine andere "
+                         "Datei.");
+    EXPECT_EQ(TempDir::Read(path), "arrived\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "config" / "writes-in-doubt.zu-gross"));
 }
 
 // What lies in the record's place and is not this user's own file is

@@ -17,6 +17,18 @@ namespace {
 const platform::TDateTime kMinute = 1.0 / (24 * 60);
 const platform::TDateTime kSecond = 1.0 / 86400;
 
+// What the trainer reads when the record of writes in doubt cannot be (all)
+// read or kept, for the reason `why`.
+std::string RecordNotice(const std::string& why) {
+    return "Die Vermerke des Programms über Daten, die vielleicht noch bei KYR Quorvex ankommen, lassen sich nicht "
+           "alle lesen oder schreiben:\n" +
+           why +
+           "\n\nDiese Vermerke gelten für jede Datenbank: Ohne sie weiß das Programm nach einem Neustart mit einer "
+           "anderen Datenbank nichts von diesen Daten, und KYR Quorvex könnte eine Messung von dort noch durch eine "
+           "ältere ersetzen oder einen Besuch doppelt öffnen. Die Daten selbst bleiben in ihrer Datenbank "
+           "gespeichert. Bitte prüfen Sie die Datei und die Rechte ihres Ordners.";
+}
+
 }  // namespace
 
 class KilledSendTest : public LinkTest {
@@ -683,8 +695,9 @@ TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) 
     EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
     EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
     EXPECT_EQ(messages.recorder->texts,
-              std::vector<std::string>{platform::FormatStr(
-                  platform::LoadStr(9680), {platform::FormatStr(platform::LoadStr(9681), {path.string(), "1"})})});
+              std::vector<std::string>{RecordNotice("\"" + path.string() +
+                                                    "\" ist teilweise beschädigt: Zeile 1 lässt sich nicht lesen und "
+                                                    "wird übergangen; die übrigen Vermerke gelten weiter.")});
     EXPECT_EQ(TempDir::Read(path).find("/x/kyr.s3db"), std::string::npos);
     EXPECT_NE(TempDir::Read(path).find("elsewhere"), std::string::npos);
 }
@@ -709,8 +722,9 @@ TEST_F(KilledSendTest, ARecordOfDoubtsThatCannotBeKeptIsToldOnceAndTheWritesStil
     })) << testing::PrintToString(Wire());
     EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
     EXPECT_EQ(messages.recorder->texts,
-              std::vector<std::string>{platform::FormatStr(
-                  platform::LoadStr(9680), {platform::FormatStr(platform::LoadStr(9020), {path.string()})})});
+              std::vector<std::string>{RecordNotice(
+                  "\"" + path.string() + "\" ist eine symbolische Verknüpfung; Nimbara folgt ihr hier nicht und ändert "
+                  "nichts daran.")});
     EXPECT_TRUE(std::filesystem::is_symlink(path));
     EXPECT_EQ(TempDir::Read(target), "kept\n");
 }

@@ -38,6 +38,21 @@ protected:
         }
         return true;
     }
+    // Moves the link's clock on by a trigger-timer tick (a second) at a time,
+    // handling what arrives, until `done` holds.
+    static bool Ticking(CKyrWebCtrl& web, CKyrQuorvexBrowserLink& link, platform::TDateTime& now,
+                        const std::function<bool()>& done) {
+        return Serve(web, [&] {
+            now += 1.0 / 86400;
+            link.OnTriggerTimer();
+            return done();
+        });
+    }
+    // The same for a minute of the link's clock.
+    static bool TickAMinute(CKyrWebCtrl& web, CKyrQuorvexBrowserLink& link, platform::TDateTime& now) {
+        const platform::TDateTime due = now + 60.0 / 86400;
+        return Ticking(web, link, now, [&] { return now >= due; });
+    }
     // The link on the clock `now`, connected, with the equipment, its offers
     // and the first import.
     void ConnectOnClock(CKyrWebCtrl& web, CKyrQuorvexBrowserLink& link, platform::TDateTime& now) {
@@ -70,6 +85,26 @@ protected:
         NetworkCacheItem end =
             NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1,"login":"2027-03-01T08:00:00.000Z"})");
         ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    }
+    // The update of activity 8051 of visit 9005 that records member 5's
+    // measurement taken at `taken` (UTC) waits in the store; `member` is in
+    // that visit, logged in at 08:00 UTC that day.
+    void PutMeasurementOfMember5(const std::string& taken, WebUser& member) {
+        const nlohmann::json update = {{"id", 8051},    {"activity", 501},    {"visit", 9005},
+                                       {"status", "F"}, {"start_time", taken}, {"end_time", taken},
+                                       {"comments", "vor dem Ende"}};
+        NetworkCacheItem measurement = NetworkCacheItem::Make("update_visit_activity:8051", update.dump());
+        ASSERT_TRUE(manager->PutNetworkSendItem(measurement));
+        auto& h = DateTimeHelper::GetInstance();
+        member = MemberInVisit(9005, h.UtcToLocal(h.ParseIsoDateTime(taken.substr(0, 11) + "08:00:00")));
+    }
+    // Visit 9005 on the service holds member 5's measurement once and is ended.
+    void ExpectMeasuredAndEnded() {
+        const nlohmann::json visit = VisitOnService(9005);
+        ASSERT_EQ(visit["activities"].size(), 1u) << visit.dump();
+        EXPECT_EQ(visit["activities"][0]["comments"], "vor dem Ende");
+        EXPECT_EQ(visit["activities"][0]["status"], "F");
+        EXPECT_FALSE(visit["logout"].is_null()) << visit.dump();
     }
     // What the trainer reads of the waiting `what` whose look was answered so.
     static std::string LookRefused(const std::string& what, const std::string& why) {
@@ -623,13 +658,13 @@ TEST_F(OfflineTest, ALookAnsweredWithAPageThatIsNoVisitIsAFailedTryAndTheWriteGo
     link.Disconnect();
 }
 
-// The looks at the visit of a waiting update and of its end are refused
-// (404: the service does not know the visit, or something in front of it
-// says so). Only the look failed: the trainer is told so for each, not that
-// the service refused the measurement or the end. Neither goes unlooked
-// (it could replace what the service got meanwhile), both stay stored, and
-// as after any refusal nothing more is tried in this session. After a
-// restart, the visit readable again, both go once.
+// The look at the visit of a waiting update is refused (404: the service
+// does not know the visit, or something in front of it says so). Only the
+// look failed: the trainer is told so, not that the service refused the
+// measurement. It does not go unlooked (it could replace what the service
+// got meanwhile) and stays stored, and as after any refusal nothing more is
+// tried in this session; the end of the visit waits behind it. After a
+// restart, the visit readable again, both go once, the end last.
 TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
     Fault("GET", "/mach-api/visits/9001/", "status=404");
     ASSERT_NO_FATAL_FAILURE(PutUpdateAndEnd());
@@ -639,26 +674,14 @@ TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
         CKyrQuorvexBrowserLink link(manager.get(), &web);
         link.SetUtcClock([&] { return now; });
         ASSERT_TRUE(link.ConnectWebLink());
-        const auto tick = [&] {
-            now += 1.0 / 86400;
-            link.OnTriggerTimer();
-        };
-        ASSERT_TRUE(Serve(web, [&] {
-            tick();
-            return messages.recorder->texts.size() >= 2u;
-        })) << testing::PrintToString(messages.recorder->texts);
-        const platform::TDateTime due = now + 60.0 / 86400;
-        ASSERT_TRUE(Serve(web, [&] {
-            tick();
-            return now >= due;
-        }));
+        ASSERT_TRUE(Ticking(web, link, now, [&] { return !messages.recorder->texts.empty(); }))
+            << testing::PrintToString(messages.recorder->texts);
+        ASSERT_TRUE(TickAMinute(web, link, now));
         Idle(web);
         const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
         EXPECT_EQ(messages.recorder->texts,
-                  (std::vector<std::string>{
-                      LookRefused("die Messung vom " + LocalMinute("2027-03-01T08:40:00"), why),
-                      LookRefused("das Ende des Besuchs vom " + LocalMinute("2027-03-01T08:00:00"), why)}));
-        EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u) << testing::PrintToString(Wire());
+                  std::vector<std::string>{LookRefused("die Messung vom " + LocalMinute("2027-03-01T08:40:00"), why)});
+        EXPECT_EQ(Count("GET mach-api/visits/9001/"), 1u) << testing::PrintToString(Wire());
         EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
         EXPECT_EQ(Peer().Count("NetworkSendCache"), 2);
         link.Disconnect();
@@ -671,9 +694,116 @@ TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
     ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
     Idle(web);
     EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}));
-    EXPECT_EQ(messages.recorder->texts.size(), 2u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
     link.Disconnect();
 }
+
+// The measurement of member 5 (the update of activity 8051 of visit 9005)
+// waits in the store, and the look at its visit is refused once (404); the
+// visit itself reads fine afterwards. However the end of the visit is made,
+// it never goes before the measurement: kept with it from before, made anew
+// once the look was refused (a hand-over finding the visit stale, the check
+// after a further measurement), or made while the look is on its way (it is
+// queued behind the look and comes back out when the look is refused).
+// Nothing of the visit is sent in this session, and after a restart the
+// measurement arrives once and then the visit is ended once.
+enum class EndMade { Before, AfterTheRefusal, WhileLooking };
+
+struct EndBehindRefusedLook {
+    const char* name;
+    EndMade made;
+};
+
+void PrintTo(const EndBehindRefusedLook& c, std::ostream* os) { *os << c.name; }
+
+class EndBehindRefusedLookTest : public OfflineTest, public testing::WithParamInterface<EndBehindRefusedLook> {};
+
+TEST_P(EndBehindRefusedLookTest, GoesOnlyAfterTheMeasurement) {
+    const EndBehindRefusedLook c = GetParam();
+    const std::string taken = "2027-03-01T08:40:00.000Z";
+    WebUser member;
+    ASSERT_NO_FATAL_FAILURE(PutMeasurementOfMember5(taken, member));
+    if (c.made == EndMade::Before) {
+        NetworkCacheItem end = NetworkCacheItem::Make(
+            "end_visit:9005", R"({"id":9005,"user":5,"login":"2027-03-01T08:00:00.000Z","logout":"2027-03-01T09:00:00.000Z"})");
+        ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    }
+    Fault("GET", "/mach-api/visits/9005/", c.made == EndMade::WhileLooking ? "hold=look:status=404" : "status=404", 1);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    const std::string end = "PUT mach-api/visits/9005/";
+    {
+        CKyrWebCtrl web(*settings);
+        CKyrQuorvexBrowserLink link(manager.get(), &web);
+        link.SetUtcClock([&] { return now; });
+        web.SetUtcClock([&] { return now; });
+        ASSERT_TRUE(link.ConnectWebLink());
+        if (c.made == EndMade::WhileLooking) {
+            ASSERT_TRUE(service.WaitForHeld(user, 1));
+            web.EndVisit(&member);
+            ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.count("end_visit:9005") > 0; }));
+            Control("/control/release?gate=look", user);
+        }
+        ASSERT_TRUE(Ticking(web, link, now, [&] { return !messages.recorder->texts.empty(); }))
+            << testing::PrintToString(Wire());
+        if (c.made == EndMade::AfterTheRefusal) web.EndVisit(&member);
+        // A minute on: the probe finds the service again, and what waits is
+        // looked at anew.
+        ASSERT_TRUE(TickAMinute(web, link, now));
+        Idle(web);
+        EXPECT_EQ(Count(end), 0u) << "the visit was ended before its measurement: " << testing::PrintToString(Wire());
+        EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
+        EXPECT_EQ(Peer().Count("NetworkSendCache"), 2);
+        const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
+        EXPECT_EQ(messages.recorder->texts,
+                  std::vector<std::string>{LookRefused("die Messung vom " + LocalMinute(taken), why)});
+        link.Disconnect();
+    }
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    link.SetUtcClock([&] { return now; });
+    web.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
+    Idle(web);
+    EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/8051/", end}));
+    ExpectMeasuredAndEnded();
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    link.Disconnect();
+}
+
+// The same end, made while the look at the measurement's visit is on its
+// way (queued behind it), and the look answered with a page that is no
+// visit: a failed try. The end comes back out of the queue, and once the
+// look reads again the measurement goes, then the end, each once.
+TEST_F(OfflineTest, AnEndQueuedBehindALookThatCannotBeReadGoesAfterTheMeasurement) {
+    WebUser member;
+    ASSERT_NO_FATAL_FAILURE(PutMeasurementOfMember5("2027-03-01T08:40:00.000Z", member));
+    Fault("GET", "/mach-api/visits/9005/", "hold=look:html", 1);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    link.SetUtcClock([&] { return now; });
+    web.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(service.WaitForHeld(user, 1));
+    web.EndVisit(&member);
+    ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.count("end_visit:9005") > 0; }));
+    Control("/control/release?gate=look", user);
+    ASSERT_TRUE(Ticking(web, link, now, [&] { return manager->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire());
+    Idle(web);
+    EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/8051/", "PUT mach-api/visits/9005/"}));
+    ExpectMeasuredAndEnded();
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    link.Disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Offline, EndBehindRefusedLookTest,
+                         testing::Values(EndBehindRefusedLook{"kept_before", EndMade::Before},
+                                         EndBehindRefusedLook{"made_after_the_refusal", EndMade::AfterTheRefusal},
+                                         EndBehindRefusedLook{"made_while_looking", EndMade::WhileLooking}),
+                         [](const testing::TestParamInfo<EndBehindRefusedLook>& info) { return info.param.name; });
 
 // The update that records a measurement in activity 8051 of visit 9005
 // waits in the store, and meanwhile the activity may have changed on the
