@@ -12,9 +12,9 @@
 // that file keeps it, none for a visit start), "run" (which run of the
 // program kept it) and the hold's times ("sent_at", "lost_at",
 // "not_before", UTC) with its "id", which the file keeps with the write (a
-// line of the version before has none). The file is replaced as a whole (a temporary file
-// beside it, then renamed), in a folder of this user's alone; never through
-// a link, never another user's file. A line that cannot be read is named
+// line of the version before has none). The file is replaced as a whole (a
+// temporary file beside it, then renamed), in a folder of this user's alone;
+// never through a link, never another user's file. A line that cannot be read is named
 // and passed over; the others count.
 #include "web/link/WriteHold.h"
 
