@@ -15,6 +15,7 @@
 #include "web/link/CKyrHTTP.h"
 #include "web/link/CKyrWebCommunicationThread.h"
 #include "web/link/CKyrWebMailbox.h"
+#include "web/link/DoubtRecord.h"
 #include "web/link/Mutex.h"
 #include "web/link/ServiceAddress.h"
 #include "web/link/WebMessageType.h"
@@ -36,7 +37,6 @@
 #include <vector>
 
 class CKyrBDataManager;
-class DoubtRecord;
 class Settings;
 
 class CKyrWebCtrl {
@@ -340,10 +340,10 @@ private:
     struct InDoubtElsewhere;
     void KeepLeftInDoubt(const InDoubtElsewhere& left);
     void TakeOverDoubtsOfOtherRuns();
-    static std::string NewRunId();
+    bool HoldsItself(const DoubtRecord::Doubt& doubt) const;
     DoubtRecord Record() const;
     void RecordDoubt(const std::string& what, const WriteHold& hold);
-    void ForgetDoubt(const std::string& what);
+    void ForgetDoubt(const std::string& what, const std::string& holdId);
     void TellRecordProblem(const std::string& why);
     bool HeldElsewhere(const std::string& what, platform::TDateTime* until) const;
     struct InDoubt;
@@ -404,6 +404,7 @@ private:
         bool OnItsWay = false;
         std::chrono::steady_clock::time_point Until{};
         NetworkCacheItem Write;  // as kept in the store, for a switch to another file
+        std::string HoldId;      // of its hold, as the file and the record keep it
     };
     std::map<std::string, InDoubt> Doubts;
     // A write of a database file left while it was in doubt (by this run or
@@ -415,7 +416,7 @@ private:
         std::chrono::steady_clock::time_point Until{};
     };
     std::vector<InDoubtElsewhere> LeftInDoubt;
-    const std::string RunId = NewRunId();  // names this run's doubts in the record beside the settings
+    const std::string RunId = WriteHold::NewId();  // names this run's doubts in the record beside the settings
     std::string OpenFile;     // the database file of DataManager, as the record names it
     bool RecordTold = false;  // the user was told that the record cannot be kept
     ClientMaker MakeClient = [](const std::string& agent) { return std::make_unique<CKyrHTTP>(agent); };

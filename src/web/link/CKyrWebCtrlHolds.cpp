@@ -21,8 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <random>
 #include <vector>
 
 namespace {
@@ -103,7 +101,10 @@ void CKyrWebCtrl::KeepLeftInDoubt(const InDoubtElsewhere& left) {
 // as the record beside the settings keeps them: counted like those of a
 // file this run left, for as long as each one's hold runs by the wall
 // clock, taken over as TakeOverHold takes over a hold of the open file.
-// Those of the open file are its own holds; those of this run are known.
+// Those the open file holds itself are its own holds; those of this run are
+// known. A file put at the path of one that kept a doubt (a backup, a copy)
+// holds no such hold: it waits for that doubt like any other file. All that
+// changed is written back at once, with the holds that ended let go of.
 void CKyrWebCtrl::TakeOverDoubtsOfOtherRuns() {
     DoubtRecord record = Record();
     std::vector<DoubtRecord::Doubt> doubts;
@@ -112,32 +113,24 @@ void CKyrWebCtrl::TakeOverDoubtsOfOtherRuns() {
     if (!problem.empty()) TellRecordProblem(problem);
     if (!read) return;
     const platform::TDateTime now = UtcNow();
+    std::vector<DoubtRecord::Doubt> takenOver;
     for (DoubtRecord::Doubt& doubt : doubts) {
-        if (doubt.Run == RunId || DoubtRecord::SameFile(doubt.File, OpenFile)) continue;
-        if (doubt.Hold.TakeOver(now, Days(AnswerTimeout))) {
-            std::string why;
-            if (!record.Keep(doubt, now, why)) TellRecordProblem(why);
-        }
+        if (doubt.Run == RunId || HoldsItself(doubt)) continue;
+        if (doubt.Hold.TakeOver(now, Days(AnswerTimeout))) takenOver.push_back(doubt);
         const auto left = std::chrono::milliseconds(std::llround((doubt.Hold.NotBefore - now) * 86400000.0));
         if (left <= decltype(left)::zero()) continue;
         KeepLeftInDoubt({doubt.Key, doubt.Write.empty() ? NetworkCacheItem{} : NetworkCacheItem::Make(doubt.Key, doubt.Write),
                          SteadyNow() + std::min(left, std::chrono::milliseconds(2 * AnswerTimeout))});
     }
-    std::string why;  // holds that ended are let go of
-    if (!record.Forget(OpenFile, {}, now, why)) TellRecordProblem(why);
+    std::string why;
+    if (!record.Keep(takenOver, now, why)) TellRecordProblem(why);
 }
 
-// Random, so that no run takes another's doubts for its own (a restart in
-// the same second, or a pid used again).
-std::string CKyrWebCtrl::NewRunId() {
-    std::random_device random;
-    std::string id;
-    for (int i = 0; i < 4; ++i) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-        id += part;
-    }
-    return id;
+// Whether the open file keeps this very hold of the doubt itself.
+bool CKyrWebCtrl::HoldsItself(const DoubtRecord::Doubt& doubt) const {
+    WriteHold held;
+    return DoubtRecord::SameFile(doubt.File, OpenFile) && ReadHold(DataManager, doubt.Key, held) &&
+           held.SameAs(doubt.Hold);
 }
 
 // Where every run of this user finds the doubts: beside the settings.
@@ -155,10 +148,10 @@ void CKyrWebCtrl::RecordDoubt(const std::string& what, const WriteHold& hold) {
     if (!Record().Keep({OpenFile, what, write, RunId, hold}, UtcNow(), why)) TellRecordProblem(why);
 }
 
-void CKyrWebCtrl::ForgetDoubt(const std::string& what) {
+void CKyrWebCtrl::ForgetDoubt(const std::string& what, const std::string& holdId) {
     if (OpenFile.empty()) return;
     std::string why;
-    if (!Record().Forget(OpenFile, what, UtcNow(), why)) TellRecordProblem(why);
+    if (!Record().Forget(OpenFile, what, holdId, UtcNow(), why)) TellRecordProblem(why);
 }
 
 void CKyrWebCtrl::TellRecordProblem(const std::string& why) {
@@ -197,8 +190,10 @@ bool CKyrWebCtrl::WriteGoesOut(const std::string& what, std::string& why) {
     WriteHold hold;
     hold.SentAt = UtcNow();
     hold.NotBefore = hold.SentAt + 2 * Days(AnswerTimeout);
+    hold.Id = WriteHold::NewId();
     if (!KeepHold(DataManager, what, hold, why)) return false;
     InDoubt& doubt = DoubtOf(what);
+    doubt.HoldId = hold.Id;
     doubt.OnItsWay = true;
     doubt.Until = std::max(doubt.Until, SteadyNow() + 2 * AnswerTimeout);
     RecordDoubt(what, hold);
@@ -221,7 +216,9 @@ void CKyrWebCtrl::HoldLostAnswer(const std::string& what) {
         hold = WriteHold{};
         hold.SentAt = now;
         hold.NotBefore = now + 2 * Days(AnswerTimeout);
+        hold.Id = doubt.HoldId.empty() ? WriteHold::NewId() : doubt.HoldId;
     }
+    doubt.HoldId = hold.Id;
     hold.Lost = true;
     hold.LostAt = now;
     hold.NotBefore = std::max(hold.NotBefore, now + Days(AnswerTimeout));
@@ -246,7 +243,7 @@ bool CKyrWebCtrl::TakeOverHold(const std::string& what) {
     WriteHold hold;
     bool changed = false;
     if (!hold.Read(item.GetValue())) {
-        hold = WriteHold{now, now, true, now + 2 * Days(AnswerTimeout)};
+        hold = WriteHold{now, now, true, now + 2 * Days(AnswerTimeout), WriteHold::NewId()};
         changed = true;
     }
     if (hold.TakeOver(now, Days(AnswerTimeout))) changed = true;
@@ -254,6 +251,7 @@ bool CKyrWebCtrl::TakeOverHold(const std::string& what) {
     const auto left = std::chrono::milliseconds(std::llround((hold.NotBefore - now) * 86400000.0));
     InDoubt& doubt = DoubtOf(what);
     doubt.OnItsWay = false;
+    doubt.HoldId = hold.Id;
     doubt.Until = SteadyNow() + std::clamp(left, decltype(left)::zero(), 2 * AnswerTimeout);
     if (now < hold.NotBefore) RecordDoubt(what, hold);
     return true;
@@ -273,9 +271,15 @@ bool CKyrWebCtrl::HoldRuns(const std::string& what, platform::TDateTime* until) 
     return it->second.OnItsWay || steady < it->second.Until;
 }
 
+// The record's line of this hold goes with it; one of another file once at
+// this path (another hold id) stays.
 void CKyrWebCtrl::ForgetHold(const std::string& what) {
+    WriteHold held;
+    const auto known = Doubts.find(what);
+    const bool inMemory = known != Doubts.end() && !known->second.HoldId.empty();
+    const std::string id = inMemory ? known->second.HoldId : ReadHold(DataManager, what, held) ? held.Id : "";
     Doubts.erase(what);
-    ForgetDoubt(what);
+    ForgetDoubt(what, id);
     if (DataManager && DataManager->NetworkCache.count(HoldKey(what))) DataManager->RemoveNetworkCacheItem(HoldKey(what));
 }
 

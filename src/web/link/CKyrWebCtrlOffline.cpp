@@ -504,6 +504,8 @@ std::vector<NetworkCacheItem> CKyrWebCtrl::PendingWritesOf(const WebActivity& cr
 
 // The answer to the look at a waiting write's visit: a visit decides what
 // becomes of the write; anything else is a failed try.
+// A visit other than the one asked for (a cache or a proxy that mixed the
+// answers up) tells nothing of the write's own: it is read as no answer.
 void CKyrWebCtrl::LookAnswered(const CKyrWebCommunicationMessage& look) {
     WebVisit visit;
     try {
@@ -511,6 +513,10 @@ void CKyrWebCtrl::LookAnswered(const CKyrWebCommunicationMessage& look) {
     } catch (const std::exception& e) {
         return LookUnread(look, e.what());
     }
+    const std::string prefix = "mach-api/visits/", asked = look.GetPath().substr(prefix.size());
+    const std::string answered = std::to_string(visit.GetId());
+    if (asked != answered + "/")
+        return LookUnread(look, FormatStr(LoadStr(9659), {answered, asked.substr(0, asked.size() - 1)}));
     SetOnline(true);
     Unread.erase(look.GetPendingKey());
     WaitingWriteChecked(look, visit);

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -141,17 +144,25 @@ bool DoubtRecord::SetAside(const platform::OversizedFile& seen, std::string& err
 }
 
 bool DoubtRecord::Keep(const Doubt& doubt, platform::TDateTime now, std::string& error) {
-    return Change(&doubt, doubt.File, doubt.Key, now, error);
+    return Change({doubt}, nullptr, now, error);
 }
 
-bool DoubtRecord::Forget(const std::string& file, const std::string& key, platform::TDateTime now,
-                         std::string& error) {
-    return Change(nullptr, file, key, now, error);
+bool DoubtRecord::Keep(const std::vector<Doubt>& doubts, platform::TDateTime now, std::string& error) {
+    return Change(doubts, nullptr, now, error);
+}
+
+bool DoubtRecord::Forget(const std::string& file, const std::string& key, const std::string& id,
+                         platform::TDateTime now, std::string& error) {
+    Doubt forgotten{file, key, {}, {}, {}};
+    forgotten.Hold.Id = id;
+    return Change({}, &forgotten, now, error);
 }
 
 // Lines that cannot be read are let go of with the change: they were named
-// when read. A record set aside as too large is named now.
-bool DoubtRecord::Change(const Doubt* kept, const std::string& file, const std::string& key, platform::TDateTime now,
+// when read. A record set aside as too large is named now. A line is
+// replaced by a kept doubt of the same file, key and hold id; those are
+// found by key and id first, so that a record of many lines costs one pass.
+bool DoubtRecord::Change(const std::vector<Doubt>& kept, const Doubt* forgotten, platform::TDateTime now,
                          std::string& error) {
     std::vector<Doubt> doubts;
     std::string damaged;
@@ -160,16 +171,26 @@ bool DoubtRecord::Change(const Doubt* kept, const std::string& file, const std::
         error = damaged;
         return false;
     }
+    std::multimap<std::pair<std::string, std::string>, const Doubt*> replaced;
+    for (const Doubt& doubt : kept) replaced.emplace(std::pair(doubt.Key, doubt.Hold.Id), &doubt);
+    if (forgotten) replaced.emplace(std::pair(forgotten->Key, forgotten->Hold.Id), forgotten);
+    const auto goes = [&](const Doubt& doubt) {
+        const auto [first, last] = replaced.equal_range(std::pair(doubt.Key, doubt.Hold.Id));
+        for (auto it = first; it != last; ++it)
+            if (SameFile(doubt.File, it->second->File)) return true;
+        return Ended(doubt.Hold, now);
+    };
     std::string text;
-    bool changed = kept != nullptr || !damaged.empty();
+    bool changed = !kept.empty() || !damaged.empty();
     for (const Doubt& doubt : doubts) {
-        if ((doubt.Key == key && SameFile(doubt.File, file)) || Ended(doubt.Hold, now)) {
+        if (goes(doubt)) {
             changed = true;
             continue;
         }
         text += LineOf(doubt) + "\n";
     }
-    if (kept) text += LineOf(*kept) + "\n";
+    for (const Doubt& doubt : kept)
+        if (!Ended(doubt.Hold, now)) text += LineOf(doubt) + "\n";
     if (!changed) return true;
     std::error_code ec;
     platform::CreatePrivateDirectories(Path.parent_path(), ec);

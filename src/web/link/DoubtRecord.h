@@ -11,11 +11,12 @@
 // "start_visit:" and the member for a visit start), "write" (the write as
 // that file keeps it, none for a visit start), "run" (which run of the
 // program kept it) and the hold's times ("sent_at", "lost_at",
-// "not_before", UTC). The file is replaced as a whole (a temporary file
-// beside it, then renamed), in a folder of this user's alone; never through
-// a link, never another user's file. A line that cannot be read is named
-// and passed over; the others count. A file larger than any record of ours
-// is not read but set aside, and a new record begun.
+// "not_before", UTC) with its "id", which the file keeps with the write (a
+// line of the version before has none). The file is replaced as a whole (a
+// temporary file beside it, then renamed), in a folder of this user's alone;
+// never through a link, never another user's file. A line that cannot be
+// read is named and passed over; the others count. A file larger than any
+// record of ours is not read but set aside, and a new record begun.
 #include "platform/PrivateFiles.h"
 #include "web/link/WriteHold.h"
 
@@ -53,15 +54,19 @@ public:
     // file above kLargest is not read: it is set aside beside (true, with
     // `error` saying where, and no doubts), or else left (false).
     bool Read(std::vector<Doubt>& doubts, std::string& error);
-    // Keeps `doubt` in place of one of the same file and key, and lets go of
-    // those whose hold ended before `now`. False, with `error`, when the file
-    // could not be read or replaced; it is then left as it was. False too,
-    // with `error` saying so, when the file was set aside as too large: the
-    // change is made in a new record then.
+    // Keeps `doubt` in place of one of the same file, key and hold id, and
+    // lets go of those whose hold ended before `now`. False, with `error`,
+    // when the file could not be read or replaced; it is then left as it was.
+    // False too, with `error` saying so, when the file was set aside as too
+    // large: the change is made in a new record then.
     bool Keep(const Doubt& doubt, platform::TDateTime now, std::string& error);
-    // Lets go of the doubt of `file` and `key` (the other files' of the same
-    // key stay), and of those whose hold ended before `now`.
-    bool Forget(const std::string& file, const std::string& key, platform::TDateTime now, std::string& error);
+    // The same for many doubts, with one read and one rewrite.
+    bool Keep(const std::vector<Doubt>& doubts, platform::TDateTime now, std::string& error);
+    // Lets go of the doubt of `file` and `key` with hold id `id` (the other
+    // files' and other holds' of the same key stay), and of those whose hold
+    // ended before `now`.
+    bool Forget(const std::string& file, const std::string& key, const std::string& id, platform::TDateTime now,
+                std::string& error);
 
     // The name of a database file as kept here: its full path, links and
     // "." resolved, so that two spellings of one file are one.
@@ -78,7 +83,7 @@ public:
 private:
     bool Read(std::vector<Doubt>& doubts, std::string& error, bool& setAside);
     bool SetAside(const platform::OversizedFile& seen, std::string& error);
-    bool Change(const Doubt* kept, const std::string& file, const std::string& key, platform::TDateTime now,
+    bool Change(const std::vector<Doubt>& kept, const Doubt* forgotten, platform::TDateTime now,
                 std::string& error);
 
     std::filesystem::path Path;

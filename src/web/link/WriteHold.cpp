@@ -3,13 +3,31 @@
 #include "web/model/DateTimeHelper.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <random>
+
+std::string WriteHold::NewId() {
+    std::random_device random;
+    std::string id;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        id += part;
+    }
+    return id;
+}
+
+bool WriteHold::SameAs(const WriteHold& other) const {
+    return Id == other.Id && (!Id.empty() || SentAt == other.SentAt);
+}
 
 void WriteHold::AddTo(JSONNode& value) const {
     auto& dates = DateTimeHelper::GetInstance();
     value.PushBack(JSONNode::String("sent_at", dates.FormatIsoDateTime(SentAt)));
     if (Lost) value.PushBack(JSONNode::String("lost_at", dates.FormatIsoDateTime(LostAt)));
     value.PushBack(JSONNode::String("not_before", dates.FormatIsoDateTime(NotBefore)));
+    if (!Id.empty()) value.PushBack(JSONNode::String("id", Id));
 }
 
 std::string WriteHold::Write() const {
@@ -23,12 +41,14 @@ bool WriteHold::ReadFrom(const JSONNode& value) {
         const JSONNode* sentAt = value.Find("sent_at");
         const JSONNode* lostAt = value.Find("lost_at");
         const JSONNode* notBefore = value.Find("not_before");
+        const JSONNode* id = value.Find("id");
         if ((!sentAt && !lostAt) || !notBefore) return false;
         auto& dates = DateTimeHelper::GetInstance();
         Lost = lostAt != nullptr;
         if (Lost) LostAt = dates.ParseIsoDateTime(lostAt->AsText());
         SentAt = sentAt ? dates.ParseIsoDateTime(sentAt->AsText()) : LostAt;
         NotBefore = dates.ParseIsoDateTime(notBefore->AsText());
+        Id = id ? id->AsText() : std::string();
         return true;
     } catch (const std::exception&) {
         return false;
@@ -45,17 +65,25 @@ bool WriteHold::Read(const std::string& text) {
 
 // One without the moment the program stopped waiting was on its way when
 // that program ended (a kill, a crash): it stopped waiting no earlier than
-// now, as far as this run can tell. A clock set back before the last moment
-// kept cannot tell how long has passed: the wait starts again from now. No
-// write is in doubt for longer than two answer time-outs: no hold waits
-// longer from now, and one that ends before the moments it names (a damaged
-// file, a clock far off) tells nothing else, so it waits that long.
+// now, as far as this run can tell, unless its hold ended longer ago than
+// any write stays in doubt (two answer time-outs): that program stopped
+// waiting long before, and the service has answered or dropped it since. A
+// clock set back before the last moment kept cannot tell how long has
+// passed: the wait starts again from now. No write is in doubt for longer
+// than two answer time-outs: no hold waits longer from now, and one that
+// ends before the moments it names (a damaged file, a clock far off) tells
+// nothing else, so it waits that long.
 bool WriteHold::TakeOver(platform::TDateTime now, platform::TDateTime timeout) {
     const platform::TDateTime longest = now + 2 * timeout;
     bool changed = false;
     if (NotBefore < std::max(SentAt, LostAt)) {
-        *this = WriteHold{now, now, true, longest};
+        *this = WriteHold{now, now, true, longest, Id};
         changed = true;
+    }
+    if (!Lost && NotBefore + 2 * timeout < now) {
+        Lost = true;
+        LostAt = SentAt;
+        return true;
     }
     if (!Lost) {
         Lost = true;

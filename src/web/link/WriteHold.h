@@ -2,7 +2,9 @@
 // How long a write in doubt is held (UTC): when it went out, when the program
 // stopped waiting for its answer (none while it waits, or when the program
 // ended meanwhile), and until when it waits. Kept in the database file beside
-// the write, and in the record of doubts beside the settings.
+// the write, and in the record of doubts beside the settings, both with the
+// same random id: a file put in the place of the one that keeps the write
+// (a backup, a copy) does not hold that id.
 #include "platform/DateTime.h"
 #include "web/model/JSONNode.h"
 
@@ -13,6 +15,13 @@ struct WriteHold {
     platform::TDateTime LostAt = 0;
     bool Lost = false;
     platform::TDateTime NotBefore = 0;
+    std::string Id;  // none in a hold kept by the version before
+
+    // A new id, random, so that no other hold, run or file shares it.
+    static std::string NewId();
+    // Whether `other` is this very hold (one of the version before: went
+    // out at the same moment).
+    bool SameAs(const WriteHold& other) const;
 
     // Its fields added to `value`, an object.
     void AddTo(JSONNode& value) const;

@@ -76,11 +76,11 @@ TEST_F(DoubtRecordTest, KeepsOneDoubtPerFileAndKeyUntilItsHoldEnds) {
     EXPECT_TRUE(doubts[2].Hold.Lost);
     EXPECT_NEAR(doubts[2].Hold.NotBefore, t0 + 80 * kSecond, 0.001 * kSecond);
 
-    ASSERT_TRUE(record.Forget((dir / "second" / "." / "kyr.s3db").string(), "update_visit_activity:8051", t0, error));
+    ASSERT_TRUE(record.Forget((dir / "second" / "." / "kyr.s3db").string(), "update_visit_activity:8051", "", t0, error));
     EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " start_visit:3", a + " update_visit_activity:8051"}));
 
     // Long after: the lost update's hold has ended, the start on its way waits.
-    ASSERT_TRUE(record.Forget(b, "nothing", t0 + 3600 * kSecond, error));
+    ASSERT_TRUE(record.Forget(b, "nothing", "", t0 + 3600 * kSecond, error));
     EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " start_visit:3"}));
 
     EXPECT_EQ(Mode(path.parent_path()), 0700u);
@@ -88,6 +88,44 @@ TEST_F(DoubtRecordTest, KeepsOneDoubtPerFileAndKeyUntilItsHoldEnds) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path.parent_path())) ++files;
     EXPECT_EQ(files, 1u);
+}
+
+// A line is one hold of one write: two holds of one file and key (the one
+// of a file once at that path, and the one of the file there now) stay
+// apart, each replaced and let go of by its own id; a line of the version
+// before, without an id, is replaced and let go of as one without. Keeping
+// many doubts at once replaces each one's line, and what ended leaves.
+TEST_F(DoubtRecordTest, EachHoldOfAFileAndKeyKeepsALineOfItsOwn) {
+    DoubtRecord record(path);
+    std::string error;
+    const auto held = [&](const char* id, double sent, bool lost) {
+        DoubtRecord::Doubt doubt = Doubt("/a/kyr.s3db", "start_visit:3", sent, lost);
+        doubt.Hold.Id = id;
+        return doubt;
+    };
+    const auto ids = [&] {
+        std::vector<DoubtRecord::Doubt> doubts;
+        EXPECT_TRUE(record.Read(doubts, error)) << error;
+        std::vector<std::string> kept;
+        for (const auto& d : doubts) kept.push_back(d.Hold.Id + (d.Hold.Lost ? " lost" : ""));
+        return kept;
+    };
+    ASSERT_TRUE(record.Keep(held("", 0, false), t0, error)) << error;
+    ASSERT_TRUE(record.Keep(held("first", 0, false), t0, error)) << error;
+    ASSERT_TRUE(record.Keep(held("second", 5, false), t0, error)) << error;
+    EXPECT_EQ(ids(), (std::vector<std::string>{"", "first", "second"}));
+
+    ASSERT_TRUE(record.Keep(std::vector{held("first", 0, true), held("", 0, true)}, t0, error)) << error;
+    EXPECT_EQ(ids(), (std::vector<std::string>{"second", "first lost", " lost"}));
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", "second", t0, error)) << error;
+    EXPECT_EQ(ids(), (std::vector<std::string>{"first lost", " lost"}));
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", "", t0, error)) << error;
+    EXPECT_EQ(ids(), (std::vector<std::string>{"first lost"}));
+
+    // Kept once its hold has ended: its line leaves, and nothing takes its place.
+    ASSERT_TRUE(record.Keep(held("second", 3600, false), t0, error)) << error;
+    ASSERT_TRUE(record.Keep(std::vector{held("first", 0, true)}, t0 + 3600 * kSecond, error)) << error;
+    EXPECT_EQ(ids(), std::vector<std::string>{"second"});
 }
 
 // Lines that cannot be read are named and passed over; the others count,
@@ -122,7 +160,7 @@ TEST_P(DamagedLinesTest, AreNamedInShortAndTheOthersCount) {
     EXPECT_EQ(doubts[0].Key, "end_visit:9005");
     EXPECT_EQ(doubts[1].Key, "start_visit:3");
 
-    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "end_visit:9005", t0, error)) << error;
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "end_visit:9005", "", t0, error)) << error;
     EXPECT_EQ(Keys(record), std::vector<std::string>{"/a/kyr.s3db start_visit:3"});
 }
 

@@ -2,7 +2,9 @@
 // still carry it out) counts for every hand-over until its hold ends,
 // whichever file and whichever run of the program makes the hand-over: the
 // program ends, or "Wechsle Datenbank" goes to a copy of the file, and it is
-// started again with the copy within the hold.
+// started again with the copy within the hold. The copy may also be put in
+// the first file's place (a backup brought back), the first file moved
+// aside: it holds no hold of that write and waits for it all the same.
 #include "DatabaseSwitchFixture.h"
 #include "ProgramRun.h"
 
@@ -80,6 +82,15 @@ protected:
         std::filesystem::create_directories(b.parent_path());
         std::filesystem::copy_file(a, b);
     }
+    // With the program ended: A moved aside, and B put in its place, where
+    // the next start finds it.
+    void BPutInAsPlace() {
+        std::filesystem::create_directories(aside.parent_path());
+        std::filesystem::rename(a, aside);
+        std::filesystem::copy_file(b, a);
+        aNow = aside;
+        bNow = a;
+    }
 
     // Member 5's update in file A's open visit 9005 answered 504 at once;
     // the service carries it out when the test releases it. The visit's end
@@ -108,31 +119,38 @@ protected:
         EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
         EXPECT_EQ(Count(end), 1u) << testing::PrintToString(Wire());
         EXPECT_EQ(VisitOnService(9005)["logout"], UtcIso(endedAt));
-        EXPECT_EQ(Waiting(a), 0);
-        EXPECT_EQ(Waiting(b), 0);
+        EXPECT_EQ(Waiting(aNow), 0);
+        EXPECT_EQ(Waiting(bNow), 0);
     }
     // A, opened again by a run of its own once A's hold has long passed,
     // sends what waited there: it is found on the service and leaves.
     void AOpenedAgainAfterItsHold() {
         now += 120 * kSecond;
-        OwnRun third(*this, a);
+        OwnRun third(*this, aNow);
         ASSERT_TRUE(third.Start());
         ASSERT_TRUE(third.Tick([&] { return third.Data.NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
         ASSERT_TRUE(QueuedSent(third.Web));
     }
 
-    const std::filesystem::path a = dir / "first" / "kyr.s3db", b = dir / "second" / "kyr.s3db";
+    const std::filesystem::path a = dir / "first" / "kyr.s3db", b = dir / "second" / "kyr.s3db",
+                                aside = dir / "aside" / "kyr.s3db";
+    std::filesystem::path aNow = a, bNow = b;  // where A and B lie once the program ended
     const std::string end = "PUT mach-api/visits/9005/";
     platform::TDateTime firstAt = 0, secondAt = 0, endedAt = 0;  // UTC
 };
 
 // The program ends normally, or after "Wechsle Datenbank" to B, while A's
-// update is in doubt; it is started again with B within that minute, and
-// member 5 is measured from B.
-class UpdateInDoubtAcrossRunsTest : public DoubtsAcrossRunsTest, public testing::WithParamInterface<bool> {};
+// update is in doubt; it is started again with B within that minute (at its
+// own path, or put in A's place), and member 5 is measured from B.
+struct EndedWith {
+    bool switched;
+    bool inAsPlace;
+};
+
+class UpdateInDoubtAcrossRunsTest : public DoubtsAcrossRunsTest, public testing::WithParamInterface<EndedWith> {};
 
 TEST_P(UpdateInDoubtAcrossRunsTest, IsCountedByTheNextRunOnAnotherFile) {
-    const bool switched = GetParam();
+    const bool switched = GetParam().switched;
     ASSERT_NO_FATAL_FAILURE(TwoFiles());
     UpdateInDoubtFromA([&] {
         HandOverAndTold(5);
@@ -147,10 +165,11 @@ TEST_P(UpdateInDoubtAcrossRunsTest, IsCountedByTheNextRunOnAnotherFile) {
         messages.recorder->texts.clear();
     }
     ctrl.reset();  // the program ends
+    if (GetParam().inAsPlace) BPutInAsPlace();
 
     now += 10 * kSecond;  // within the minute A's update is in doubt
     {
-        OwnRun second(*this, b);
+        OwnRun second(*this, bNow);
         ASSERT_TRUE(second.Start());
         secondAt = DateTimeHelper::GetInstance().LocalToUtc(TakenAt());
         endedAt = now;
@@ -167,9 +186,12 @@ TEST_P(UpdateInDoubtAcrossRunsTest, IsCountedByTheNextRunOnAnotherFile) {
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoFiles, UpdateInDoubtAcrossRunsTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "switched_to_B_then_ended" : "ended";
+INSTANTIATE_TEST_SUITE_P(TwoFiles, UpdateInDoubtAcrossRunsTest,
+                         testing::Values(EndedWith{false, false}, EndedWith{true, false}, EndedWith{false, true},
+                                         EndedWith{true, true}),
+                         [](const testing::TestParamInfo<EndedWith>& info) {
+                             return std::string(info.param.switched ? "switched_to_B_then_ended" : "ended") +
+                                    (info.param.inAsPlace ? "_B_put_in_As_place" : "");
                          });
 
 // A hold from an earlier run: the update went out from A in a run that then
@@ -212,6 +234,32 @@ TEST_F(DoubtsAcrossRunsTest, AHoldTakenOverFromAnEarlierRunCountsForTheFileSwitc
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
 }
 
+// Member 3's visit start is refused in A (400: the service opened nothing),
+// the trainer does not measure without the visit, and the program ends.
+// Member 3 handed over from B, in the next run started within the minute the
+// start would have been held had its answer been lost, is checked in at once
+// and measured, with nothing to tell.
+TEST_F(DoubtsAcrossRunsTest, AVisitStartRefusedInOneFileHoldsNoHandOverFromAnother) {
+    ASSERT_NO_FATAL_FAILURE(TwoFiles());
+    now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");
+    Fault("POST", "/mach-api/visits/", "status=400", 1);
+    messages.recorder->answers.push_back(platform::MbResult::No);
+    ASSERT_NO_FATAL_FAILURE(HandOverAndTold(3));
+    ASSERT_EQ(messages.recorder->texts.size(), 1u);
+    messages.recorder->texts.clear();
+    ctrl.reset();
+
+    now += 10 * kSecond;
+    OwnRun second(*this, b);
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(second.HandOver(3));
+    ASSERT_TRUE(Serve(second.Web, [&] { return second.Measured == 1 && second.Data.NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire()) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 2u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
 // Member 3, who has no visit, is handed over in A; the visit start is
 // answered 504 at once, and the trainer reads that it is not known whether
 // the visit was opened, and from when to measure again. Within that hold the
@@ -220,14 +268,17 @@ TEST_F(DoubtsAcrossRunsTest, AHoldTakenOverFromAnEarlierRunCountsForTheFileSwitc
 // trainer reads from when to measure again. The service then opens A's
 // visit late; the hand-over after the hold (from A after switching back, or
 // from B in the run started again) measures in it: one visit, one
-// measurement, the visit ended once after it.
-class VisitStartInDoubtAcrossFilesTest : public DoubtsAcrossRunsTest, public testing::WithParamInterface<bool> {
+// measurement, the visit ended once after it. B may be started again in A's
+// place (A moved aside).
+enum class BOpened { Switched, StartedAgain, StartedAgainInAsPlace };
+
+class VisitStartInDoubtAcrossFilesTest : public DoubtsAcrossRunsTest, public testing::WithParamInterface<BOpened> {
 protected:
     nlohmann::json LastVisitOfMember3() { return WebCtrlTest::Control("/mach-api/visits/?userid=3&last=1", user); }
 };
 
 TEST_P(VisitStartInDoubtAcrossFilesTest, OpensNoSecondVisitAndTheVisitTheServiceOpenedTakesTheTest) {
-    const bool startedAgain = GetParam();
+    const bool startedAgain = GetParam() != BOpened::Switched;
     ASSERT_NO_FATAL_FAILURE(TwoFiles());
     now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");
     Control("/control/visit?userid=3&created=1", user);  // member 3's last visit: the one the link made, once made
@@ -245,7 +296,8 @@ TEST_P(VisitStartInDoubtAcrossFilesTest, OpensNoSecondVisitAndTheVisitTheService
     std::unique_ptr<OwnRun> second;
     if (startedAgain) {
         ctrl.reset();
-        second = std::make_unique<OwnRun>(*this, b);
+        if (GetParam() == BOpened::StartedAgainInAsPlace) BPutInAsPlace();
+        second = std::make_unique<OwnRun>(*this, bNow);
         ASSERT_TRUE(second->Start());
         ASSERT_TRUE(second->HandOver(3));
         ASSERT_TRUE(Serve(second->Web, [&] { return !messages.recorder->texts.empty(); })) << testing::PrintToString(Wire());
@@ -284,12 +336,15 @@ TEST_P(VisitStartInDoubtAcrossFilesTest, OpensNoSecondVisitAndTheVisitTheService
     EXPECT_EQ(VisitOnService(visit)["activities"].size(), 1u);
     EXPECT_EQ(Count(ended), 1u);
     EXPECT_EQ(VisitOnService(visit)["logout"], UtcIso(now));
-    EXPECT_EQ(Waiting(a), 0);
-    EXPECT_EQ(Waiting(b), 0);
+    EXPECT_EQ(Waiting(aNow), 0);
+    EXPECT_EQ(Waiting(bNow), 0);
     EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{again});
 }
 
-INSTANTIATE_TEST_SUITE_P(TwoFiles, VisitStartInDoubtAcrossFilesTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "started_again_with_B" : "switched_to_B";
+INSTANTIATE_TEST_SUITE_P(TwoFiles, VisitStartInDoubtAcrossFilesTest,
+                         testing::Values(BOpened::Switched, BOpened::StartedAgain, BOpened::StartedAgainInAsPlace),
+                         [](const testing::TestParamInfo<BOpened>& info) {
+                             return info.param == BOpened::Switched       ? "switched_to_B"
+                                    : info.param == BOpened::StartedAgain ? "started_again_with_B"
+                                                                          : "started_again_with_B_in_As_place";
                          });

@@ -59,9 +59,10 @@ protected:
             for (;;) program.Web.WaitForReport(std::chrono::milliseconds(100));
         });
     }
-    // The next start, on the same file, a moment after the kill.
-    std::unique_ptr<Program> Restart() {
-        manager = OpenManager();
+    // The next start, on the same file (or where it was moved), a moment
+    // after the kill.
+    std::unique_ptr<Program> Restart(const std::filesystem::path& file = {}) {
+        manager = file.empty() ? OpenManager() : OpenManager(file);
         now += 0.5 * kSecond;
         auto program = std::make_unique<Program>(*this, *manager);
         EXPECT_TRUE(program->Start()) << testing::PrintToString(messages.recorder->texts);
@@ -597,9 +598,13 @@ TEST_F(KilledSendTest, AMeasurementWhoseMomentWasNotNotedIsNotDoubledByAKill) {
 // and member 5 is measured from B: the test goes beside the update in doubt,
 // never into activity 8051, which A's update fills once carried out. A,
 // opened again after the hold, sends nothing more: each test once, the
-// visit ended once, nothing left waiting.
-TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnAnother) {
-    const std::filesystem::path b = dir / "second" / "kyr.s3db";
+// visit ended once, nothing left waiting. B is started at its own path, or
+// put in A's place after the kill (A moved aside with its side files).
+class KilledInOneFileTest : public KilledSendTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(KilledInOneFileTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnAnother) {
+    const std::filesystem::path a = dir / "kyr.s3db", aside = dir / "aside" / "kyr.s3db";
+    std::filesystem::path b = dir / "second" / "kyr.s3db", aNow = a;
     ASSERT_NO_FATAL_FAILURE(FirstRun());  // A as a first run set it up; B a copy of it
     manager.reset();
     std::filesystem::create_directories(b.parent_path());
@@ -613,6 +618,15 @@ TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnA
         auto program = Run([](Program& p) { p.Link.MeasureInVisit(p.PersonOf(5), 5); });
         ASSERT_TRUE(service.WaitForHeld(user, held + 1)) << testing::PrintToString(Wire());
         program->Kill();
+    }
+    if (GetParam()) {
+        std::filesystem::create_directories(aside.parent_path());
+        for (const char* side : {"", "-wal", "-shm"})
+            if (std::filesystem::exists(a.string() + side))
+                std::filesystem::rename(a.string() + side, aside.string() + side);
+        std::filesystem::copy_file(b, a);
+        aNow = aside;
+        b = a;
     }
 
     // Two answer time-outs after it went out, but a write killed on its way
@@ -645,7 +659,7 @@ TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnA
     ASSERT_TRUE(OnService([&] { return activity8051()["comments"] == "A"; })) << VisitOnService(9005).dump();
 
     now += 2 * kMinute;  // A's hold has long passed
-    auto program = Restart();
+    auto program = Restart(aNow);
     ASSERT_TRUE(program);
     ASSERT_TRUE(Tick(*program, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
     Idle(*program);
@@ -655,9 +669,16 @@ TEST_F(KilledSendTest, AnUpdateKilledOnItsWayInOneFileIsCountedByTheNextStartOnA
     EXPECT_EQ(Count(update), 1u) << testing::PrintToString(Wire());
     EXPECT_EQ(Count(end), 1u);
     EXPECT_EQ(Count("POST mach-api/visits/"), 0u);
-    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    std::vector<std::uint8_t> key;
+    Settings::GetInstance().GetDatabaseKey(key);
+    EXPECT_EQ(OtherProgram(aNow.string(), &key).Count("NetworkSendCache"), 0);
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
 }
+
+INSTANTIATE_TEST_SUITE_P(KilledSendTest, KilledInOneFileTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "B_put_in_As_place" : "B_at_its_own_path";
+                         });
 
 // The record of writes in doubt beside the settings holds, besides a line
 // that cannot be read, the update of activity 8051 from another database
@@ -700,6 +721,31 @@ TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) 
                                                     "wird übergangen; die übrigen Vermerke gelten weiter.")});
     EXPECT_EQ(TempDir::Read(path).find("/x/kyr.s3db"), std::string::npos);
     EXPECT_NE(TempDir::Read(path).find("elsewhere"), std::string::npos);
+}
+
+// The record holds member 3's visit start from another database file, on
+// its way when its program was killed three days ago: its hold ended long
+// since (a write killed on its way a minute ago still holds, see above). The
+// start lets go of it, and member 3 handed over now is checked in at once
+// and measured, with nothing to tell.
+TEST_F(KilledSendTest, AVisitStartLeftOnItsWayDaysAgoHoldsNothing) {
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
+    const platform::TDateTime utc = DateTimeHelper::GetInstance().LocalToUtc(now), sent = utc - 3.0;
+    DoubtRecord::Doubt start{(dir / "elsewhere" / "kyr.s3db").string(), "start_visit:3", "", "a run killed", {}};
+    start.Hold.SentAt = sent;
+    start.Hold.NotBefore = sent + 60 * kSecond;
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(start, sent, error)) << error;
+
+    Program second(*this, *manager);
+    ASSERT_TRUE(second.Start());
+    EXPECT_EQ(TempDir::Read(path).find("start_visit:3"), std::string::npos);
+    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(3), 3));
+    ASSERT_TRUE(Serve(second.Web, [&] { return second.Measured == 1 && manager->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire()) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
 }
 
 // A link in the place of the record of writes in doubt: nothing is read or

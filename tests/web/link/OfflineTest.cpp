@@ -612,15 +612,23 @@ TEST_F(OfflineTest, AnEndWaitsBehindAnUpdateOfItsVisitThatFailsAgain) {
 }
 
 // The look at a waiting update's visit before it goes again is answered with
-// a page that is no visit (a proxy in front of the service): a failed try
-// like any other. The trainer is told once that the measurement waits and
-// goes by itself; the link falls back and looks again after the pause of any
-// failed write, which grows while such pages come (5 s, then 10 s), never at
-// each tick. Once the service answers, the update goes, then the end behind
-// it, each once. The trainer closes each message at once: it is not told
-// again at each try.
-TEST_F(OfflineTest, ALookAnsweredWithAPageThatIsNoVisitIsAFailedTryAndTheWriteGoesAgain) {
-    Fault("GET", "/mach-api/visits/9001/", "html");
+// a page that is no visit (a proxy in front of the service), or with another
+// visit (a cache that mixed the answers up): a failed try like any other.
+// The trainer is told once that the measurement waits and goes by itself;
+// the link falls back and looks again after the pause of any failed write,
+// which grows while such answers come (5 s, then 10 s), never at each tick.
+// Once the service answers, the update goes, then the end behind it, each
+// once. The trainer closes each message at once: it is not told again at
+// each try.
+struct NoAnswer {
+    const char* fault;
+    const char* why;  // as the trainer reads it
+};
+
+class LookNotAnsweredTest : public OfflineTest, public testing::WithParamInterface<NoAnswer> {};
+
+TEST_P(LookNotAnsweredTest, ALookAnsweredWithWhatIsNotTheVisitIsAFailedTryAndTheWriteGoesAgain) {
+    Fault("GET", "/mach-api/visits/9001/", GetParam().fault);
     ASSERT_NO_FATAL_FAILURE(PutUpdateAndEnd());
     CKyrWebCtrl web(*settings);
     CKyrQuorvexBrowserLink link(manager.get(), &web);
@@ -642,8 +650,7 @@ TEST_F(OfflineTest, ALookAnsweredWithAPageThatIsNoVisitIsAFailedTryAndTheWriteGo
     })) << "not looked at again: " << testing::PrintToString(Wire());
     EXPECT_GE(std::lround((now - failedAt) * 86400), 15) << "looked again before the pause had passed";
     EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
-    const std::string told = LookUnread("die Messung vom " + LocalMinute("2027-03-01T08:40:00"),
-                                        "Die Antwort des Webdienstes ist kein gültiges JSON (Fehler bei Byte 1).");
+    const std::string told = LookUnread("die Messung vom " + LocalMinute("2027-03-01T08:40:00"), GetParam().why);
     EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{told});
 
     Control("/control/fault?clear=1", user);
@@ -657,6 +664,14 @@ TEST_F(OfflineTest, ALookAnsweredWithAPageThatIsNoVisitIsAFailedTryAndTheWriteGo
     EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
     link.Disconnect();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OfflineTest, LookNotAnsweredTest,
+    testing::Values(NoAnswer{"html", "Die Antwort des Webdienstes ist kein gültiges JSON (Fehler bei Byte 1)."},
+                    NoAnswer{"visit=9005", "Die Antwort ist der Besuch 9005; gefragt war nach dem Besuch 9001."}),
+    [](const testing::TestParamInfo<NoAnswer>& info) {
+        return std::string(info.param.fault) == "html" ? "a_page" : "another_visit";
+    });
 
 // The look at the visit of a waiting update is refused (404: the service
 // does not know the visit, or something in front of it says so). Only the

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 class TestService {
@@ -112,10 +113,12 @@ private:
     nlohmann::json state_;
 };
 
-// A unique tag per test for the paths it requests.
+// A unique tag per test for the paths it requests, and per run of it (the
+// service keeps each account's requests and visits while it runs, so a test
+// repeated against it starts afresh).
 inline std::string TestTag() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string tag = std::string("t-") + info->test_suite_name() + "-" + info->name();
+    std::string tag = std::string("t-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid());
     for (char& c : tag)
         if (c == '/' || c == ' ') c = '_';
     return tag;

@@ -84,6 +84,7 @@ Per account (the user name with its suffix), so tests side by side keep apart:
                                                  the request out when the test releases
                                                  the account's held requests
                                       html, empty  status 200 with that body
+                                      visit=V    answered as if the path named visit V
                                       cut        status 200, the body cut short
                                       endless    status 200, a body that never ends
                                       huge       carried out, then answered as usual but
@@ -549,6 +550,8 @@ class Handler(BaseHTTPRequestHandler):
         if query.get("body") in faults:
             return self.send(200, faults[query["body"]])
         base = f"https://localhost:{self.server.server_address[1]}"
+        if fault and fault.startswith("visit="):
+            url = url._replace(path=f"/mach-api/visits/{fault[len('visit='):]}/")
         try:
             status, value = route(method, url.path, query, body, base, user)
         except ValueError:  # a body that is not JSON: refused as the service refuses it
