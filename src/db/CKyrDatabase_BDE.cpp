@@ -135,8 +135,11 @@ bool CKyrDatabase_BDE::EmptyWaitingWal() {
     return emptied;
 }
 
+// A look may tell the user, and while a message is shown another database
+// of the program may be closed and freed: each is asked for only while open.
 void CKyrDatabase_BDE::LookAtOpenFiles() {
-    for (CKyrDatabase_BDE* object : std::vector<CKyrDatabase_BDE*>(Opened)) object->EmptyWaitingWal();
+    for (CKyrDatabase_BDE* object : std::vector<CKyrDatabase_BDE*>(Opened))
+        if (std::find(Opened.begin(), Opened.end(), object) != Opened.end()) object->EmptyWaitingWal();
 }
 
 bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
@@ -206,7 +209,9 @@ void CKyrDatabase_BDE::ConfigureCodec(sqlite3* handle) {
     sqlite3mc_config_cipher(handle, "aes128cbc", "default:legacy_page_size", kPageSize);
 }
 
-bool CKyrDatabase_BDE::Open(const std::string& path) {
+bool CKyrDatabase_BDE::Open(const std::string& path) { return OpenFile(path, {}); }
+
+bool CKyrDatabase_BDE::OpenFile(const std::string& path, db::FileId only) {
     ChangeCounter = 0;
     Close();
     Path = path;
@@ -221,6 +226,14 @@ bool CKyrDatabase_BDE::Open(const std::string& path) {
                                        db::WatchedFileSystem());
         rc != SQLITE_OK) {
         NoteError(rc, Handle ? db::EngineErrorText(Handle) : sqlite3_errstr(rc));
+        sqlite3_close(Handle);
+        Handle = nullptr;
+        return false;
+    }
+    // Checked before anything is read: reading may change the file (a
+    // journal played back, a WAL and index made beside it).
+    if (only && db::FilesHeld(Handle).Database != only) {
+        NoteError(SQLITE_READONLY_DBMOVED, DatabaseSideFiles::Replaced(path));
         sqlite3_close(Handle);
         Handle = nullptr;
         return false;
@@ -248,16 +261,24 @@ void CKyrDatabase_BDE::Close() {
     Handle = nullptr;
 }
 
-// The counter triggers are made again, since other programs read the count.
+// Only the very file the connection holds is opened anew: once it was moved
+// away or another put at its path (or its pair set aside, which a new
+// connection would lose track of), the connection stays, and every save is
+// refused naming the replacement. Should another file come to the path
+// while the connection is closed, the new one is not kept. The counter
+// triggers are made again, since other programs read the count.
 bool CKyrDatabase_BDE::OpenAgainForSideFiles() {
     if (!Handle) return false;
     const std::string file = sqlite3_db_filename(Handle, "main");
     if (!db::SideFileHeldReadOnly(file) || !sqlite3_get_autocommit(Handle) ||
-        !DatabaseSideFiles::HeldFromBefore(Path) || db::StatementsInUse(Handle))
+        !DatabaseSideFiles::HeldFromBefore(Path) || db::StatementsInUse(Handle) ||
+        !db::HoldsWhatLiesAtItsPath(Handle, file))
         return false;
+    const db::FileId held = db::FilesHeld(Handle).Database;
     const std::vector<std::string> counted = CountedTables;
     db::ForgetSideFileHeldReadOnly(file);  // noted again should the engine still hold it so
-    if (!Open(Path)) return false;
+    if (OpeningAgain) OpeningAgain();
+    if (!OpenFile(Path, held)) return false;
     for (const std::string& table : counted) InstallCounterTriggers(table);
     return true;
 }

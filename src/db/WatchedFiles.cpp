@@ -540,6 +540,15 @@ HeldFiles FilesHeld(sqlite3* handle) {
     return held;
 }
 
+// A rollback journal open inside a transaction is no side file at the path:
+// the WAL is compared only where the connection holds an index.
+bool HoldsWhatLiesAtItsPath(sqlite3* handle, const std::string& database) {
+    const HeldFiles held = FilesHeld(handle);
+    if (!held.Database) return true;  // not opened through this layer: nothing is known of it
+    if (held.Database != FileAt(database)) return false;
+    return !held.Shm || (held.Shm == FileAt(database + "-shm") && held.Wal == FileAt(database + "-wal"));
+}
+
 bool SideFileHeldReadOnly(const std::string& database) { return HeldReadOnly::Holds(database); }
 
 void ForgetSideFileHeldReadOnly(const std::string& database) { HeldReadOnly::Remove(database); }

@@ -600,6 +600,7 @@ namespace {
 // same file again as "Wechsle Datenbank" does: the new connection first, the
 // old one closed once the new file is ready; 'h' holds the file with a second
 // connection of this program, as the backup's reading does, and 'l' lets it go.
+// Every other order goes to the test's function, as the saves do.
 class StationAsNobody {
 public:
     using Save = std::function<std::string(CKyrBDataManager&, char order)>;
@@ -613,7 +614,7 @@ public:
               sqlite3* second = nullptr;
               for (char order = 0; read(orders_[0], &order, 1) == 1;) {
                   std::string said = "done";
-                  if (order == 's' || order == 'p') said = save(*manager, order);
+                  if (std::string_view("whl").find(order) == std::string_view::npos) said = save(*manager, order);
                   if (order == 'w') {
                       auto next = std::make_unique<CKyrBDataManager>(&browser, open());
                       manager = std::move(next);
@@ -751,11 +752,182 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
                       FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
         }
         Mode(roots, kEveryoneWrites);
-        const std::string held = FormatStr(LoadStr(9201), {FormatStr(LoadStr(9897), {file + "-shm"})});
+        const std::string held =
+            FormatStr(LoadStr(9201),
+                      {"Die Datei \"" + file + "-shm\" der Datenbank darf inzwischen geschrieben werden, doch Nimbara "
+                       "hält sie noch so offen, wie es sie vorher öffnen konnte: nur zum Lesen, solange die "
+                       "Datenbank im Programm noch ein zweites Mal offen ist (etwa für eine Sicherung). Diese "
+                       "Änderung wurde deshalb nicht gespeichert; die Datenbank bleibt unverändert. Sobald die "
+                       "Datenbank nur noch einmal offen ist, wird die nächste Änderung wieder gespeichert."});
         const std::map<char, std::string> meaning = {
             {'d', "done"}, {'a', "added"}, {'A', "added (opened anew)"}, {'H', held + " (opened anew)"}};
         for (std::size_t i = 0; i < c.then.size(); ++i) EXPECT_EQ(station.Do(c.then[i]), meaning.at(c.told[i]));
         EXPECT_EQ(GroupsIn(file, c.key), groups + 2 - static_cast<int>(std::count(c.then.begin(), c.then.end(), 'p')));
         EXPECT_EQ(CounterIn(file, c.key), counted + 2) << "the counter triggers were not made again";
+    }
+}
+
+namespace {
+
+// Where the file put in place comes from while the program opens its file
+// anew: the hook is a plain function, run in the program's child.
+std::string replacementAtReopen, pathAtReopen;
+
+void PutAnotherFileInPlace() {
+    fs::copy_file(replacementAtReopen, pathAtReopen + ".neu");
+    fs::rename(pathAtReopen + ".neu", pathAtReopen);
+}
+
+// The text of `sql`'s first row on the database at `file`, read on a
+// connection of its own.
+std::string TextIn(const fs::path& file, const std::vector<std::uint8_t>& key, const char* sql) {
+    sqlite3* db = killed::Connect(file, key);
+    sqlite3_stmt* st = nullptr;
+    std::string text = "unread";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return text;
+}
+
+}  // namespace
+
+// The program runs as "nobody" beside root's "-shm" (644), and a save was
+// refused naming it (9889). Then a file is put at the path: an older backup
+// of the same database (the file moved away first), or another database
+// copied over it; or the file is moved away and back after the program
+// looked at it, which set its pair aside. Another station opens the file now
+// at the path, which makes a new pair that "nobody" may write, and saves.
+// The program's next saves are refused naming the replacement (9888): the
+// connection whose side file became writable was opened anew at the path
+// and the saves went into whatever file lay there, with no word, or were
+// refused with an untrue reason. The same when another file comes to the
+// path just as the connection is opened anew. Every save of the other
+// station is in the file at the path, which holds nothing of the program's,
+// and the file moved away holds no save the program refused.
+TEST_F(EngineTextTest, ASaveAfterTheFileWasReplacedIsRefusedThoughItsSideFileBecameWritable) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    enum class Put { BackupAfterMovingAway, OtherCopiedOver, MovedAwayAndBack, OtherWhileOpeningAnew };
+    const struct {
+        const char* what;
+        Put put;
+        std::vector<std::uint8_t> key;
+    } cases[] = {
+        {"an older backup put in place, plain", Put::BackupAfterMovingAway, {}},
+        {"an older backup put in place, standard key", Put::BackupAfterMovingAway, StandardKey()},
+        {"another database copied over it, standard key", Put::OtherCopiedOver, StandardKey()},
+        {"moved away and back after the look, plain", Put::MovedAwayAndBack, {}},
+        {"another database put there while the connection is opened anew, plain", Put::OtherWhileOpeningAnew, {}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / ("ersetzt" + std::to_string(++number));
+        fs::create_directories(folder);
+        Mode(folder, fs::perms::all);
+        const std::string file = (folder / "kyr.s3db").string(), roots = file + "-shm";
+        const std::string movedAway = (folder / "kyr-alt.s3db").string(), other = (folder / "andere.s3db").string();
+        auto db = killed::Exec(file, c.key, "CREATE TABLE Spare (x);") ? Open(file) : nullptr;
+        auto otherDb = killed::Exec(other, c.key, "CREATE TABLE Spare (x);") ? Open(other) : nullptr;
+        if (!db || !otherDb) {
+            ADD_FAILURE() << "not made: " << error;
+            continue;
+        }
+        for (auto* made : {&db, &otherDb}) {
+            CKyrBDataManager manager(&browser, std::move(*made));
+            for (const char* name : {"Morgens", "Abends"}) {
+                CKyrGroup group;
+                group.SetName(name);
+                ASSERT_NE(manager.AddGroup(group), nullptr);
+                if (made == &db) break;  // the other database has one group more
+            }
+        }
+        ASSERT_TRUE(killed::Exec(other, c.key, "PRAGMA journal_mode = WAL;"));
+        const int groups = GroupsIn(file, c.key), otherGroups = GroupsIn(other, c.key);
+        const std::unique_ptr<killed::Child> rootsProgram = StartRootsWalProgram(file, c.key);
+        if (!rootsProgram) {
+            ADD_FAILURE() << "root's program did not write";
+            continue;
+        }
+        const std::string backup = (folder / "sicherung.s3db").string();
+        fs::copy_file(file, backup);  // in WAL mode, without root's save still in the WAL
+        for (const std::string& made : {file, file + "-wal", roots, other, backup}) Mode(made, kEveryoneWrites);
+        Mode(roots, kOwnerWrites);
+        const auto act = [&](CKyrBDataManager& manager, char order) {
+            messages.recorder->texts.clear();
+            std::string said;
+            if (order == 'k') {
+                manager.GetDatabase()->EmptyWaitingWal();  // the program's look at its file, as at each tick
+                said = "looked";
+            } else {
+                CKyrGroup group;
+                group.SetName("Frühsport");
+                CKyrPerson person(manager.FirstGroup());
+                person.SetLastName("Berg");
+                const bool added =
+                    order == 'p' ? manager.AddPerson(person) != nullptr : manager.AddGroup(group) != nullptr;
+                said = added ? "added" : "";
+                for (const std::string& text : messages.recorder->texts) said += text;
+            }
+            return said;
+        };
+        replacementAtReopen = other, pathAtReopen = file;
+        if (c.put == Put::OtherWhileOpeningAnew) CKyrDatabase_BDE::OpeningAgain = &PutAnotherFileInPlace;
+        auto program = std::make_unique<StationAsNobody>([&] { return Open(file); }, act, browser);
+        CKyrDatabase_BDE::OpeningAgain = nullptr;
+        if (!program->Opened) {
+            ADD_FAILURE() << "the program did not open the file";
+            continue;
+        }
+        EXPECT_EQ(program->Do('s'), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
+        switch (c.put) {
+            case Put::BackupAfterMovingAway:
+                fs::rename(file, movedAway);
+                fs::rename(backup, file);
+                break;
+            case Put::OtherCopiedOver:
+                fs::copy_file(other, file + ".neu");
+                fs::rename(file + ".neu", file);
+                break;
+            case Put::MovedAwayAndBack: fs::rename(file, movedAway); break;
+            case Put::OtherWhileOpeningAnew: Mode(roots, kEveryoneWrites); break;
+        }
+        std::unique_ptr<StationAsNobody> station;
+        if (c.put != Put::OtherWhileOpeningAnew) {
+            EXPECT_EQ(program->Do('k'), "looked");
+            if (c.put == Put::MovedAwayAndBack) fs::rename(movedAway, file);
+            station = std::make_unique<StationAsNobody>([&] { return Open(file); }, act, browser);
+            ASSERT_TRUE(station->Opened);
+            EXPECT_EQ(station->Do('s'), "added");
+            struct stat shm {};
+            EXPECT_TRUE(::stat(roots.c_str(), &shm) == 0 && shm.st_uid != 0) << "no index of the station's";
+        }
+        const std::string refused = FormatStr(LoadStr(9201), {FormatStr(LoadStr(9888), {file})});
+        for (const char order : {'s', 'p', 's'}) {
+            const std::string said = program->Do(order);
+            // The connection that is closed on the way may tell what its look finds.
+            if (c.put == Put::OtherWhileOpeningAnew) {
+                EXPECT_EQ(said.find("added"), std::string::npos) << order;
+            } else {
+                EXPECT_EQ(said, refused) << order;
+            }
+        }
+        program.reset();
+        station.reset();
+        rootsProgram->Kill();
+        if (c.put == Put::OtherWhileOpeningAnew) {
+            EXPECT_TRUE(TempDir::Read(file) == TempDir::Read(other)) << "the file put in place changed";
+        }
+        const int expected = c.put == Put::MovedAwayAndBack        ? groups + 1
+                             : c.put == Put::OtherWhileOpeningAnew ? otherGroups
+                             : c.put == Put::OtherCopiedOver       ? otherGroups + 1
+                                                                   : groups + 1;
+        EXPECT_EQ(GroupsIn(file, c.key), expected) << "the file at the path";
+        EXPECT_EQ(TextIn(file, c.key, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(killed::NumberIn(file, c.key, "SELECT COUNT(*) FROM Persons"), 0);
+        if (c.put == Put::BackupAfterMovingAway) {
+            EXPECT_EQ(GroupsIn(movedAway, c.key), groups) << "the file moved away";
+        }
     }
 }
