@@ -151,6 +151,13 @@ protected:
         sqlite3_temp_directory = sqlite3_mprintf("%s", folder.c_str());
         return Open(file);
     }
+    // A new folder in which every user may write.
+    fs::path FolderForEveryone(const std::string& name) {
+        const fs::path folder = dir / name;
+        fs::create_directories(folder);
+        Mode(folder, fs::perms::all);
+        return folder;
+    }
     // What adding a group says, opened and saved as "nobody" in a child.
     std::string SaveAsNobody(const std::string& file) { return SaveInChild(file, true); }
     // The same as this (root) process's user, or as "nobody".
@@ -699,9 +706,7 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path folder = dir / ("offen" + std::to_string(++number));
-        fs::create_directories(folder);
-        Mode(folder, fs::perms::all);
+        const fs::path folder = FolderForEveryone("offen" + std::to_string(++number));
         const std::string file = (folder / "kyr.s3db").string(), roots = file + c.side;
         auto db = killed::Exec(file, c.key, "CREATE TABLE Spare (x);") ? Open(file) : nullptr;
         if (!db) {
@@ -823,9 +828,7 @@ TEST_F(EngineTextTest, ASaveAfterTheFileWasReplacedIsRefusedThoughItsSideFileBec
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path folder = dir / ("ersetzt" + std::to_string(++number));
-        fs::create_directories(folder);
-        Mode(folder, fs::perms::all);
+        const fs::path folder = FolderForEveryone("ersetzt" + std::to_string(++number));
         const std::string file = (folder / "kyr.s3db").string(), roots = file + "-shm";
         const std::string movedAway = (folder / "kyr-alt.s3db").string(), other = (folder / "andere.s3db").string();
         auto db = killed::Exec(file, c.key, "CREATE TABLE Spare (x);") ? Open(file) : nullptr;
