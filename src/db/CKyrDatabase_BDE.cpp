@@ -211,33 +211,47 @@ void CKyrDatabase_BDE::ConfigureCodec(sqlite3* handle) {
 
 bool CKyrDatabase_BDE::Open(const std::string& path) { return OpenFile(path, {}); }
 
+// Opened anew (`only` given), the connection held stays until the new one is
+// known to hold that very file: the engine has read no more than its header
+// then, and has not yet mapped the index, so the new connection maps it anew
+// once the one held is gone. Another file there is left as it lies, nor is a
+// file made where none lies any more; every save is then refused by the
+// connection held, naming the replacement.
 bool CKyrDatabase_BDE::OpenFile(const std::string& path, db::FileId only) {
-    ChangeCounter = 0;
-    Close();
-    Path = path;
-    Wal = {};
-    CountedTables.clear();
-    NoteError(SQLITE_OK, {});
-    LookAtOpenFiles();
+    if (!only) {
+        ChangeCounter = 0;
+        Close();
+        Path = path;
+        Wal = {};
+        CountedTables.clear();
+        NoteError(SQLITE_OK, {});
+        LookAtOpenFiles();
+    }
     // Through the watched file system, so that a write the system refuses is
     // told with its file and its reason, and no odd journal or WAL is waited on.
+    sqlite3* opened = nullptr;
     db::BeginEngineCall();
-    if (const int rc = sqlite3_open_v2(path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    if (const int rc = sqlite3_open_v2(path.c_str(), &opened,
+                                       SQLITE_OPEN_READWRITE | (only ? 0 : SQLITE_OPEN_CREATE),
                                        db::WatchedFileSystem());
         rc != SQLITE_OK) {
-        NoteError(rc, Handle ? db::EngineErrorText(Handle) : sqlite3_errstr(rc));
-        sqlite3_close(Handle);
-        Handle = nullptr;
+        NoteError(rc, opened ? db::EngineErrorText(opened) : sqlite3_errstr(rc));
+        sqlite3_close(opened);
         return false;
     }
-    // Checked before anything is read: reading may change the file (a
-    // journal played back, a WAL and index made beside it).
-    if (only && db::FilesHeld(Handle).Database != only) {
-        NoteError(SQLITE_READONLY_DBMOVED, DatabaseSideFiles::Replaced(path));
-        sqlite3_close(Handle);
-        Handle = nullptr;
-        return false;
+    if (only) {
+        if (db::FilesHeld(opened).Database != only) {
+            sqlite3_close(opened);
+            return false;
+        }
+        // Noted again should the engine still hold it so.
+        db::ForgetSideFileHeldReadOnly(sqlite3_db_filename(Handle, "main"));
+        ChangeCounter = 0;
+        Close();
+        Wal = {};
+        CountedTables.clear();
     }
+    Handle = opened;
     ConfigureCodec(Handle);
     if (Key) {
         static const char kEmpty = 0;
@@ -264,9 +278,9 @@ void CKyrDatabase_BDE::Close() {
 // Only the very file the connection holds is opened anew: once it was moved
 // away or another put at its path (or its pair set aside, which a new
 // connection would lose track of), the connection stays, and every save is
-// refused naming the replacement. Should another file come to the path
-// while the connection is closed, the new one is not kept. The counter
-// triggers are made again, since other programs read the count.
+// refused naming the replacement; so too when another file comes to the
+// path just then. The counter triggers are made again, since other programs
+// read the count.
 bool CKyrDatabase_BDE::OpenAgainForSideFiles() {
     if (!Handle) return false;
     const std::string file = sqlite3_db_filename(Handle, "main");
@@ -276,7 +290,6 @@ bool CKyrDatabase_BDE::OpenAgainForSideFiles() {
         return false;
     const db::FileId held = db::FilesHeld(Handle).Database;
     const std::vector<std::string> counted = CountedTables;
-    db::ForgetSideFileHeldReadOnly(file);  // noted again should the engine still hold it so
     if (OpeningAgain) OpeningAgain();
     if (!OpenFile(Path, held)) return false;
     for (const std::string& table : counted) InstallCounterTriggers(table);

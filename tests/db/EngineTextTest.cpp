@@ -907,15 +907,7 @@ TEST_F(EngineTextTest, ASaveAfterTheFileWasReplacedIsRefusedThoughItsSideFileBec
             EXPECT_TRUE(::stat(roots.c_str(), &shm) == 0 && shm.st_uid != 0) << "no index of the station's";
         }
         const std::string refused = FormatStr(LoadStr(9201), {FormatStr(LoadStr(9888), {file})});
-        for (const char order : {'s', 'p', 's'}) {
-            const std::string said = program->Do(order);
-            // The connection that is closed on the way may tell what its look finds.
-            if (c.put == Put::OtherWhileOpeningAnew) {
-                EXPECT_EQ(said.find("added"), std::string::npos) << order;
-            } else {
-                EXPECT_EQ(said, refused) << order;
-            }
-        }
+        for (const char order : {'s', 'p', 's'}) EXPECT_EQ(program->Do(order), refused) << order;
         program.reset();
         station.reset();
         rootsProgram->Kill();
