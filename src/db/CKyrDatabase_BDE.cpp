@@ -122,11 +122,16 @@ int CKyrDatabase_BDE::WalCommitted(void* self, sqlite3* handle, const char* data
 // the WAL it has open. Once the file is replaced, the pair the connection
 // holds is moved aside first (see WaitingWal), so that nothing of it stays
 // for the file now at the path; what other programs wrote into it for the
-// replaced file is emptied into that file too.
+// replaced file is emptied into that file too, unless the file came back to
+// its path and was opened there again meanwhile.
 bool CKyrDatabase_BDE::EmptyWaitingWal() {
     if (!Handle || Wal.Left()) return true;
     const bool replaced = Replaced(Handle);
     if (!Wal.Waiting() && !replaced) return true;
+    if (!replaced && Wal.OpenedAgainAtPath(Path)) {
+        if (const std::optional<std::string> text = Wal.KeptAside(Path)) db::ReportToUser(*text);
+        return false;
+    }
     if (replaced && !Wal.SetAside(Path, db::FilesHeld(Handle))) return true;
     db::WaitingWal::At("emptying the WAL");
     bool emptied = false;

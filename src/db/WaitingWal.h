@@ -39,6 +39,13 @@ public:
     // no longer the one open. The text to tell the user, once, when a reader
     // kept saves in the pair that was moved aside (or could not be).
     std::optional<std::string> Tried(const std::string& path, bool emptied, bool replaced);
+    // At a look that finds the file the connection holds back at its path
+    // while its pair is set aside: whether the file was opened there again
+    // since (a new "-wal" or "-shm" lies at the path). Emptying the pair set
+    // aside would then write pages into the file under that WAL, which holds
+    // newer ones: what waits stays aside. The text to tell, once.
+    bool OpenedAgainAtPath(const std::string& path) const;
+    std::optional<std::string> KeptAside(const std::string& path);
 
     // Runs at each step of moving aside and removing, when set: a test stops
     // the program there.
@@ -60,6 +67,7 @@ private:
     Where State = Where::AtPath;
     bool Waits = false;
     bool Told = false;
+    bool ToldKept = false;
     int Unmoved = 0;  // the system's reason when the WAL could not be moved aside
     Moved Wal, Shm;
 };
