@@ -91,6 +91,10 @@ bool CKyrBBackupCtrl::Refuse(const std::string& text) {
 
 bool CKyrBBackupCtrl::Backup(const std::filesystem::path& databaseFolder, const std::string& destination) {
     if (destination.empty()) return Refuse(LoadStr(9800));
+    // The worker's connection opens the file at the path: should it have been
+    // replaced, the look sets aside the pair the program holds first, which
+    // that connection would take for the new file's.
+    if (Live) Live->EmptyWaitingWal();
     const Listing list = ListDatabaseFiles(databaseFolder);
     if (list.Files.empty()) return Refuse(FormatStr(LoadStr(9801), {databaseFolder.string()}));
     View.SetFullRange(list.Total);

@@ -122,11 +122,16 @@ int CKyrDatabase_BDE::WalCommitted(void* self, sqlite3* handle, const char* data
 // the WAL it has open. Once the file is replaced, the pair the connection
 // holds is moved aside first (see WaitingWal), so that nothing of it stays
 // for the file now at the path; what other programs wrote into it for the
-// replaced file is emptied into that file too.
+// replaced file is emptied into that file too, unless the file came back to
+// its path and was opened there again meanwhile.
 bool CKyrDatabase_BDE::EmptyWaitingWal() {
     if (!Handle || Wal.Left()) return true;
     const bool replaced = Replaced(Handle);
     if (!Wal.Waiting() && !replaced) return true;
+    if (!replaced && Wal.OpenedAgainAtPath(Path)) {
+        if (const std::optional<std::string> text = Wal.KeptAside(Path)) db::ReportToUser(*text);
+        return false;
+    }
     bool emptied = false;
     if (!replaced || Wal.SetAside(Path, db::FilesHeld(Handle))) {
         db::WaitingWal::At("emptying the WAL");
@@ -136,8 +141,11 @@ bool CKyrDatabase_BDE::EmptyWaitingWal() {
     return emptied || Wal.Left();
 }
 
+// A look may tell the user, and while a message is shown another database
+// of the program may be closed and freed: each is asked for only while open.
 void CKyrDatabase_BDE::LookAtOpenFiles() {
-    for (CKyrDatabase_BDE* object : std::vector<CKyrDatabase_BDE*>(Opened)) object->EmptyWaitingWal();
+    for (CKyrDatabase_BDE* object : std::vector<CKyrDatabase_BDE*>(Opened))
+        if (std::find(Opened.begin(), Opened.end(), object) != Opened.end()) object->EmptyWaitingWal();
 }
 
 bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
@@ -207,25 +215,49 @@ void CKyrDatabase_BDE::ConfigureCodec(sqlite3* handle) {
     sqlite3mc_config_cipher(handle, "aes128cbc", "default:legacy_page_size", kPageSize);
 }
 
-bool CKyrDatabase_BDE::Open(const std::string& path) {
-    ChangeCounter = 0;
-    Close();
-    Path = path;
-    Wal = {};
-    CountedTables.clear();
-    NoteError(SQLITE_OK, {});
-    LookAtOpenFiles();
+bool CKyrDatabase_BDE::Open(const std::string& path) { return OpenFile(path, {}); }
+
+// Opened anew (`only` given), the connection held stays until the new one is
+// known to hold that very file: the engine has read no more than its header
+// then, and has not yet mapped the index, so the new connection maps it anew
+// once the one held is gone. Another file there is left as it lies, nor is a
+// file made where none lies any more; every save is then refused by the
+// connection held, naming the replacement.
+bool CKyrDatabase_BDE::OpenFile(const std::string& path, db::FileId only) {
+    if (!only) {
+        ChangeCounter = 0;
+        Close();
+        Path = path;
+        Wal = {};
+        CountedTables.clear();
+        NoteError(SQLITE_OK, {});
+        LookAtOpenFiles();
+    }
     // Through the watched file system, so that a write the system refuses is
     // told with its file and its reason, and no odd journal or WAL is waited on.
+    sqlite3* opened = nullptr;
     db::BeginEngineCall();
-    if (const int rc = sqlite3_open_v2(path.c_str(), &Handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    if (const int rc = sqlite3_open_v2(path.c_str(), &opened,
+                                       SQLITE_OPEN_READWRITE | (only ? 0 : SQLITE_OPEN_CREATE),
                                        db::WatchedFileSystem());
         rc != SQLITE_OK) {
-        NoteError(rc, Handle ? db::EngineErrorText(Handle) : sqlite3_errstr(rc));
-        sqlite3_close(Handle);
-        Handle = nullptr;
+        NoteError(rc, opened ? db::EngineErrorText(opened) : sqlite3_errstr(rc));
+        sqlite3_close(opened);
         return false;
     }
+    if (only) {
+        if (db::FilesHeld(opened).Database != only) {
+            sqlite3_close(opened);
+            return false;
+        }
+        // Noted again should the engine still hold it so.
+        db::ForgetSideFileHeldReadOnly(sqlite3_db_filename(Handle, "main"));
+        ChangeCounter = 0;
+        Close();
+        Wal = {};
+        CountedTables.clear();
+    }
+    Handle = opened;
     ConfigureCodec(Handle);
     if (Key) {
         static const char kEmpty = 0;
@@ -245,20 +277,33 @@ void CKyrDatabase_BDE::Close() {
     db::FinalizeKeptStatements(Handle);
     EmptyWaitingWal();
     std::erase(Opened, this);
+    // The engine's close empties the WAL it holds into the file and then
+    // deletes "<name>-wal" and "-shm" by name; it skips that only when the
+    // file's inode at the path changed. A file moved back after its pair was
+    // set aside has other programs' pair beside it now: theirs stays.
+    if (!db::HoldsWhatLiesAtItsPath(Handle, sqlite3_db_filename(Handle, "main")))
+        sqlite3_db_config(Handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close(Handle);
     Handle = nullptr;
 }
 
-// The counter triggers are made again, since other programs read the count.
+// Only the very file the connection holds is opened anew: once it was moved
+// away or another put at its path (or its pair set aside, which a new
+// connection would lose track of), the connection stays, and every save is
+// refused naming the replacement; so too when another file comes to the
+// path just then. The counter triggers are made again, since other programs
+// read the count.
 bool CKyrDatabase_BDE::OpenAgainForSideFiles() {
     if (!Handle) return false;
     const std::string file = sqlite3_db_filename(Handle, "main");
     if (!db::SideFileHeldReadOnly(file) || !sqlite3_get_autocommit(Handle) ||
-        !DatabaseSideFiles::HeldFromBefore(Path) || db::StatementsInUse(Handle))
+        !DatabaseSideFiles::HeldFromBefore(Path) || db::StatementsInUse(Handle) ||
+        !db::HoldsWhatLiesAtItsPath(Handle, file))
         return false;
+    const db::FileId held = db::FilesHeld(Handle).Database;
     const std::vector<std::string> counted = CountedTables;
-    db::ForgetSideFileHeldReadOnly(file);  // noted again should the engine still hold it so
-    if (!Open(Path)) return false;
+    if (OpeningAgain) OpeningAgain();
+    if (!OpenFile(Path, held)) return false;
     for (const std::string& table : counted) InstallCounterTriggers(table);
     return true;
 }

@@ -40,6 +40,9 @@ public:
     // so that the engine opens them anew; never inside a transaction or under
     // a running statement.
     bool OpenAgainForSideFiles() override;
+    // Runs just before a connection is opened anew for its side files, when
+    // set: a test puts another file at the path there.
+    static inline void (*OpeningAgain)() = nullptr;
 
     bool ClearKey() override;
     bool SetKey(const std::uint8_t* bytes, int length) override;
@@ -107,6 +110,8 @@ public:
 
 private:
     static int WalCommitted(void* self, sqlite3* handle, const char* database, int pages);
+    // Open, keeping the connection only when it holds `only` (when given).
+    bool OpenFile(const std::string& path, db::FileId only);
     void ForgetKey();
     void NoteError(int code, std::string text);
 

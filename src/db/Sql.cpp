@@ -138,12 +138,15 @@ bool Explains(const Refusal& refusal, sqlite3* handle) {
 // A write the engine refused for a file this user may not change: the file,
 // or its "-wal" or "-shm", was opened for reading only, or a journal left by
 // a cut-off save cannot be played back into it; or for a file that is no
-// longer at its path. Empty for any other failure.
+// longer at its path. Empty for any other failure. What lies at the path
+// says nothing of a file that is no longer there: a side file held for
+// reading only of a file replaced since is told as the replacement.
 std::string ReadOnlyText(sqlite3* handle) {
     const char* file = sqlite3_db_filename(handle, "main");
     if (!file || !*file) return {};
     switch (sqlite3_extended_errcode(handle)) {
         case SQLITE_READONLY:
+            if (!HoldsWhatLiesAtItsPath(handle, file)) return DatabaseSideFiles::Replaced(file);
             if (!sqlite3_db_readonly(handle, "main")) {
                 if (std::string side = DatabaseSideFiles::SideFileReadOnly(file); !side.empty()) return side;
                 if (DatabaseSideFiles::HeldFromBefore(file)) return DatabaseSideFiles::HeldReadOnly(file);

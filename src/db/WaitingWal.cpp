@@ -49,6 +49,16 @@ std::optional<std::string> WaitingWal::Tried(const std::string& path, bool empti
     return platform::FormatStr(platform::LoadStr(9898), {path, Wal.Name, Shm.Name.empty() ? path + "-shm" : Shm.Name});
 }
 
+bool WaitingWal::OpenedAgainAtPath(const std::string& path) const {
+    return State == Where::Aside && (FileAt(path + "-wal") || FileAt(path + "-shm"));
+}
+
+std::optional<std::string> WaitingWal::KeptAside(const std::string& path) {
+    if (ToldKept || Wal.Name.empty()) return std::nullopt;
+    ToldKept = true;
+    return platform::FormatStr(platform::LoadStr(9890), {path, Wal.Name, Shm.Name.empty() ? path + "-shm" : Shm.Name});
+}
+
 // ".ersetzt" (numbered when taken by either file, a link leading nowhere
 // included): a name that ends in neither "-wal" nor "-shm", so no open takes
 // it for a side file.

@@ -46,6 +46,13 @@ public:
     // text to tell the user, once, when saves wait in the pair that was moved
     // aside (a reader keeps them) or that could not be moved.
     std::optional<std::string> Tried(const std::string& path, bool emptied, bool replaced);
+    // At a look that finds the file the connection holds back at its path
+    // while its pair is set aside: whether the file was opened there again
+    // since (a new "-wal" or "-shm" lies at the path). Emptying the pair set
+    // aside would then write pages into the file under that WAL, which holds
+    // newer ones: what waits stays aside. The text to tell, once.
+    bool OpenedAgainAtPath(const std::string& path) const;
+    std::optional<std::string> KeptAside(const std::string& path);
 
     // Runs at each step of moving aside and removing, when set: a test stops
     // the program there.
@@ -75,6 +82,7 @@ private:
     Where State = Where::AtPath;
     bool Waits = false;
     bool Told = false;
+    bool ToldKept = false;
     int Unmoved = 0;  // the system's reason when the pair could not be moved aside
     Moved Wal, Shm;
 };

@@ -38,6 +38,7 @@ struct WatchedFile {
     const char* Name;
     bool Database;  // a main database file, counted in OpenDatabases
     bool Journal;   // a main journal, listed in OpenJournals
+    bool Wal;       // a WAL, listed in OpenWals
     bool Temporary;  // one of the engine's temporary files, without a name of its own
     FileId Id;      // the file the system opened, whatever its name becomes
     sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
@@ -88,6 +89,33 @@ public:
 private:
     static inline std::mutex Mutex;
     static inline std::map<FileId, FileId> Indexes;
+};
+
+// The WALs open through this layer, by the names the engine opened them
+// with: one per connection, so several may hold the same file.
+class OpenWals {
+public:
+    static void Add(const char* name, FileId id) {
+        const std::lock_guard lock(Mutex);
+        Held.emplace(name, id);
+    }
+    static void Remove(const char* name, FileId id) {
+        const std::lock_guard lock(Mutex);
+        if (const auto at = Held.find({name, id}); at != Held.end()) Held.erase(at);
+    }
+    // Whether the WAL at `name` is one opened by that name; true when none
+    // was (nothing is known of it).
+    static bool HoldWhatLiesAt(const std::string& name) {
+        const FileId at = FileAt(name);
+        const std::lock_guard lock(Mutex);
+        const auto first = Held.lower_bound({name, FileId{}});
+        if (first == Held.end() || first->first != name) return true;
+        return at && Held.count({name, at}) > 0;
+    }
+
+private:
+    static inline std::mutex Mutex;
+    static inline std::multiset<std::pair<std::string, FileId>> Held;
 };
 
 // The database files whose "-wal" or "-shm" the engine holds for reading only.
@@ -202,8 +230,12 @@ int Note(sqlite3_file* file, int rc) {
 // mode a save goes into "<name>-wal", which stays at the path beside
 // whatever file is now there, and the next open plays it into that file. So
 // a write transaction, which takes the WAL's writer lock, is refused once the
-// file at the path is another; the program's own emptying of the WAL after a
-// commit is not, since it writes only into the file the connection has open.
+// file at the path is another, or its pair there is not the one the
+// connection writes (set aside, the file moved back since: whoever opens it
+// now gets a pair of its own, and two WALs would serve one file). The
+// engine's own look compares the inode of the file only. The program's own
+// emptying of the WAL after a commit is not refused, since it writes only
+// into the file the connection has open.
 thread_local bool emptyingWal = false;
 constexpr int kWalWriterLock = 0;
 bool TakesTheWalWriter(int offset, int flags) {
@@ -213,10 +245,19 @@ bool Replaced(sqlite3_file* file) {
     int moved = 0;
     return RealMethods(file).xFileControl(Real(file), SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
 }
+bool PairReplaced(sqlite3_file* file) {
+    const WatchedFile& database = Watched(file);
+    if (!database.Database || !database.Id) return Replaced(file);
+    const std::string path = database.Name;
+    if (FileAt(path) != database.Id) return true;
+    const FileId shm = OpenIndexes::Of(database.Id);
+    return (shm && FileAt(path + "-shm") != shm) || !OpenWals::HoldWhatLiesAt(path + "-wal");
+}
 
 int Close(sqlite3_file* file) {
     WatchedFile& watched = Watched(file);
     if (std::exchange(watched.Journal, false)) OpenJournals::Remove(file);
+    if (std::exchange(watched.Wal, false)) OpenWals::Remove(watched.Name, watched.Id);
     const int rc = RealMethods(file).xClose(Real(file));
     if (std::exchange(watched.Database, false)) OpenDatabases::Remove(watched.Name);
     return rc;
@@ -248,7 +289,7 @@ int SectorSize(sqlite3_file* file) { return RealMethods(file).xSectorSize(Real(f
 int DeviceCharacteristics(sqlite3_file* file) { return RealMethods(file).xDeviceCharacteristics(Real(file)); }
 int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out);
 int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
-    if (TakesTheWalWriter(offset, flags) && Replaced(file)) return SQLITE_READONLY_DBMOVED;
+    if (TakesTheWalWriter(offset, flags) && PairReplaced(file)) return SQLITE_READONLY_DBMOVED;
     return RealMethods(file).xShmLock(Real(file), offset, n, flags);
 }
 void ShmBarrier(sqlite3_file* file) { RealMethods(file).xShmBarrier(Real(file)); }
@@ -416,6 +457,7 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     watched.Name = name;
     watched.Database = false;
     watched.Journal = false;
+    watched.Wal = false;
     watched.Id = {};
     watched.Temporary = !name || (flags & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL |
                                            SQLITE_OPEN_TRANSIENT_DB));
@@ -447,6 +489,7 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
         HeldReadOnly::Add(std::string(name, std::strlen(name) - std::strlen("-wal")));
     if (flags & SQLITE_OPEN_MAIN_DB) watched.Database = true, OpenDatabases::Add(name);
     if (flags & SQLITE_OPEN_MAIN_JOURNAL) watched.Journal = true, OpenJournals::Add(file), journalInPlay = name;
+    if (flags & SQLITE_OPEN_WAL) watched.Wal = true, OpenWals::Add(name, watched.Id);
     return rc;
 }
 
@@ -538,6 +581,15 @@ HeldFiles FilesHeld(sqlite3* handle) {
         wal->pMethods && wal->pMethods->xFileControl(wal, kHeldFileControl, &(answer = {})) == SQLITE_OK)
         held.Wal = answer.File;
     return held;
+}
+
+// A rollback journal open inside a transaction is no side file at the path:
+// the WAL is compared only where the connection holds an index.
+bool HoldsWhatLiesAtItsPath(sqlite3* handle, const std::string& database) {
+    const HeldFiles held = FilesHeld(handle);
+    if (!held.Database) return true;  // not opened through this layer: nothing is known of it
+    if (held.Database != FileAt(database)) return false;
+    return !held.Shm || (held.Shm == FileAt(database + "-shm") && held.Wal == FileAt(database + "-wal"));
 }
 
 bool SideFileHeldReadOnly(const std::string& database) { return HeldReadOnly::Holds(database); }

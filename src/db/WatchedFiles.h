@@ -78,6 +78,12 @@ struct HeldFiles {
     FileId Database, Wal, Shm;
 };
 HeldFiles FilesHeld(sqlite3* handle);
+// Whether what lies at the path of the connection's database file (`database`)
+// is what the connection holds: the file itself and, in WAL mode, its WAL and
+// index. False once the file was moved away or another put at its path, or
+// its pair was set aside: every save through the connection is then for a
+// file the path no longer names.
+bool HoldsWhatLiesAtItsPath(sqlite3* handle, const std::string& database);
 // Whether the engine holds the "-wal" or "-shm" of the database file (named
 // as the engine names it, sqlite3_db_filename) for reading only: it opens one
 // so when this user may not write it, and keeps it so while the connection

@@ -330,7 +330,8 @@ protected:
     }
     bool Backup(BackupProgressView& view) {
         CKyrBBackupCtrl ctrl(view);
-        if (live) ctrl.SetLiveDatabase(live->GetPath(), live->CopyKey());
+        if (live && liveObject) ctrl.SetLiveDatabase(*live);
+        else if (live) ctrl.SetLiveDatabase(live->GetPath(), live->CopyKey());
         if (auto* c = dynamic_cast<CancellingView*>(&view)) c->ctrl = &ctrl;
         const bool ok = ctrl.Backup(folder, destination);
         archive = ctrl.ArchiveName();
@@ -390,6 +391,7 @@ protected:
     fs::path target = dir / "backups";
     std::string destination = target.string();
     CKyrDatabase_BDE* live = nullptr;
+    bool liveObject = false;  // handed over as the program does: the object, which is looked at
     fs::path archive;
     CKyrDatabase_BDE own{"Kyr Database v.2.0"};
     fs::path second = folder / "zweite.s3db";
@@ -940,3 +942,38 @@ TEST_F(BackupTest, RefusedBackupsWriteNothingAndSayWhy) {
 }
 
 }  // namespace
+
+// The program's own database in WAL mode, a save of it waiting in the WAL
+// behind a reader, is replaced by another database in WAL mode, and backed
+// up before the program's first look at it. The backup's own connection
+// opens the file now at the path: it took the program's WAL and index
+// for that file's, read the replaced file's pages into the copy and, when it
+// closed, wrote them into the file put in place and deleted the WAL with the
+// program's save. Now the look comes first and sets the pair aside: the
+// archive holds the file put in place, which keeps its bytes.
+TEST_F(BackupTest, AFileReplacedJustBeforeTheBackupIsArchivedAsItLiesAndKeepsItsBytes) {
+    const fs::path kyr = folder / "kyr.s3db", other = dir / "andere.s3db";
+    ASSERT_TRUE(OpenWithKey(own, kyr.string(), StandardKey()));
+    ASSERT_TRUE(db::ExecSql(own.GetHandle(), "PRAGMA journal_mode = WAL; CREATE TABLE Persons (ID integer primary "
+                                             "key, LastName text);" +
+                                                 killed::InsertPersons(500)));
+    ASSERT_TRUE(killed::Exec(other, StandardKey(),
+                             "PRAGMA journal_mode = WAL; CREATE TABLE Persons (ID integer primary key, LastName "
+                             "text);" + killed::InsertPersons(200)));
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(kyr.c_str(), &reader, SQLITE_OPEN_READWRITE, db::WatchedFileSystem()), SQLITE_OK);
+    CKyrDatabase_BDE::ConfigureCodec(reader);
+    const std::vector<std::uint8_t> key = StandardKey();
+    sqlite3_key(reader, key.data(), static_cast<int>(key.size()));
+    ASSERT_TRUE(db::ExecSql(reader, "BEGIN; SELECT COUNT(*) FROM Persons;"));
+    ASSERT_TRUE(db::ExecSql(own.GetHandle(), "DELETE FROM Persons WHERE ID > 100;"));  // waits behind the reader
+    fs::copy_file(other, folder / "neu.tmp");
+    fs::rename(folder / "neu.tmp", kyr);
+    const std::string putInPlace = TempDir::Read(kyr);
+    live = &own;
+    liveObject = true;
+    ASSERT_TRUE(Backup()) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Restored("kyr.s3db", StandardKey(), killed::Content), "ok 200 0");
+    EXPECT_TRUE(TempDir::Read(kyr) == putInPlace) << "the file put in place changed";
+    sqlite3_close(reader);
+}

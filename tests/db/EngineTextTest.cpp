@@ -152,6 +152,13 @@ protected:
         sqlite3_temp_directory = sqlite3_mprintf("%s", folder.c_str());
         return Open(file);
     }
+    // A new folder in which every user may write.
+    fs::path FolderForEveryone(const std::string& name) {
+        const fs::path folder = dir / name;
+        fs::create_directories(folder);
+        Mode(folder, fs::perms::all);
+        return folder;
+    }
     // What adding a group says, opened and saved as "nobody" in a child.
     std::string SaveAsNobody(const std::string& file) { return SaveInChild(file, true); }
     // The same as this (root) process's user, or as "nobody".
@@ -600,8 +607,8 @@ namespace {
 // transaction with its other rows ("added", or the messages shown); 'w' opens the
 // same file again as "Wechsle Datenbank" does: the new connection first, the
 // old one closed once the new file is ready; 'h' holds the file with a second
-// connection of this program, as the backup's reading does, and 'l' lets it go;
-// 't' is handed to the save function as the others, for the one-second tick.
+// connection of this program, as the backup's reading does, and 'l' lets it go.
+// Every other order ('s', 'p', the tick 't', ...) goes to the test's function.
 class StationAsNobody {
 public:
     using Save = std::function<std::string(CKyrBDataManager&, char order)>;
@@ -615,7 +622,7 @@ public:
               sqlite3* second = nullptr;
               for (char order = 0; read(orders_[0], &order, 1) == 1;) {
                   std::string said = "done";
-                  if (order == 's' || order == 'p' || order == 't') said = save(*manager, order);
+                  if (std::string_view("whl").find(order) == std::string_view::npos) said = save(*manager, order);
                   if (order == 'w') {
                       auto next = std::make_unique<CKyrBDataManager>(&browser, open());
                       manager = std::move(next);
@@ -700,9 +707,7 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path folder = dir / ("offen" + std::to_string(++number));
-        fs::create_directories(folder);
-        Mode(folder, fs::perms::all);
+        const fs::path folder = FolderForEveryone("offen" + std::to_string(++number));
         const std::string file = (folder / "kyr.s3db").string(), roots = file + c.side;
         auto db = killed::Exec(file, c.key, "CREATE TABLE Spare (x);") ? Open(file) : nullptr;
         if (!db) {
@@ -753,7 +758,13 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
                       FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
         }
         Mode(roots, kEveryoneWrites);
-        const std::string held = FormatStr(LoadStr(9201), {FormatStr(LoadStr(9897), {file + "-shm"})});
+        const std::string held =
+            FormatStr(LoadStr(9201),
+                      {"Die Datei \"" + file + "-shm\" der Datenbank darf inzwischen geschrieben werden, doch Nimbara "
+                       "hält sie noch so offen, wie es sie vorher öffnen konnte: nur zum Lesen, solange die "
+                       "Datenbank im Programm noch ein zweites Mal offen ist (etwa für eine Sicherung). Diese "
+                       "Änderung wurde deshalb nicht gespeichert; die Datenbank bleibt unverändert. Sobald die "
+                       "Datenbank nur noch einmal offen ist, wird die nächste Änderung wieder gespeichert."});
         const std::map<char, std::string> meaning = {
             {'d', "done"}, {'a', "added"}, {'A', "added (opened anew)"}, {'H', held + " (opened anew)"}};
         for (std::size_t i = 0; i < c.then.size(); ++i) EXPECT_EQ(station.Do(c.then[i]), meaning.at(c.told[i]));
@@ -800,4 +811,159 @@ TEST_F(EngineTextTest, APairSetAsideWithoutSavesIsNotToldWhenItsIndexCanOnlyBeRe
     EXPECT_EQ(station.Do('t'), "done");
     EXPECT_TRUE(fs::exists(shm + ".ersetzt")) << "the pair was not set aside";
     EXPECT_EQ(station.Do('t'), "done");
+}
+
+namespace {
+
+// Where the file put in place comes from while the program opens its file
+// anew: the hook is a plain function, run in the program's child.
+std::string replacementAtReopen, pathAtReopen;
+
+void PutAnotherFileInPlace() {
+    fs::copy_file(replacementAtReopen, pathAtReopen + ".neu");
+    fs::rename(pathAtReopen + ".neu", pathAtReopen);
+}
+
+// The text of `sql`'s first row on the database at `file`, read on a
+// connection of its own.
+std::string TextIn(const fs::path& file, const std::vector<std::uint8_t>& key, const char* sql) {
+    sqlite3* db = killed::Connect(file, key);
+    sqlite3_stmt* st = nullptr;
+    std::string text = "unread";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return text;
+}
+
+}  // namespace
+
+// The program runs as "nobody" beside root's "-shm" (644), and a save was
+// refused naming it (9889). Then a file is put at the path: an older backup
+// of the same database (the file moved away first), or another database
+// copied over it; or the file is moved away and back after the program
+// looked at it, which set its pair aside. Another station opens the file now
+// at the path, which makes a new pair that "nobody" may write, and saves.
+// The program's next saves are refused naming the replacement (9888): the
+// connection whose side file became writable was opened anew at the path
+// and the saves went into whatever file lay there, with no word, or were
+// refused with an untrue reason. The same when another file comes to the
+// path just as the connection is opened anew. Every save of the other
+// station is in the file at the path, which holds nothing of the program's,
+// and the file moved away holds no save the program refused.
+TEST_F(EngineTextTest, ASaveAfterTheFileWasReplacedIsRefusedThoughItsSideFileBecameWritable) {
+    if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
+    enum class Put { BackupAfterMovingAway, OtherCopiedOver, MovedAwayAndBack, OtherWhileOpeningAnew };
+    const struct {
+        const char* what;
+        Put put;
+        std::vector<std::uint8_t> key;
+    } cases[] = {
+        {"an older backup put in place, plain", Put::BackupAfterMovingAway, {}},
+        {"an older backup put in place, standard key", Put::BackupAfterMovingAway, StandardKey()},
+        {"another database copied over it, standard key", Put::OtherCopiedOver, StandardKey()},
+        {"moved away and back after the look, plain", Put::MovedAwayAndBack, {}},
+        {"another database put there while the connection is opened anew, plain", Put::OtherWhileOpeningAnew, {}},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = FolderForEveryone("ersetzt" + std::to_string(++number));
+        const std::string file = (folder / "kyr.s3db").string(), roots = file + "-shm";
+        const std::string movedAway = (folder / "kyr-alt.s3db").string(), other = (folder / "andere.s3db").string();
+        auto db = killed::Exec(file, c.key, "CREATE TABLE Spare (x);") ? Open(file) : nullptr;
+        auto otherDb = killed::Exec(other, c.key, "CREATE TABLE Spare (x);") ? Open(other) : nullptr;
+        if (!db || !otherDb) {
+            ADD_FAILURE() << "not made: " << error;
+            continue;
+        }
+        for (auto* made : {&db, &otherDb}) {
+            CKyrBDataManager manager(&browser, std::move(*made));
+            for (const char* name : {"Morgens", "Abends"}) {
+                CKyrGroup group;
+                group.SetName(name);
+                ASSERT_NE(manager.AddGroup(group), nullptr);
+                if (made == &db) break;  // the other database has one group more
+            }
+        }
+        ASSERT_TRUE(killed::Exec(other, c.key, "PRAGMA journal_mode = WAL;"));
+        const int groups = GroupsIn(file, c.key), otherGroups = GroupsIn(other, c.key);
+        const std::unique_ptr<killed::Child> rootsProgram = StartRootsWalProgram(file, c.key);
+        if (!rootsProgram) {
+            ADD_FAILURE() << "root's program did not write";
+            continue;
+        }
+        const std::string backup = (folder / "sicherung.s3db").string();
+        fs::copy_file(file, backup);  // in WAL mode, without root's save still in the WAL
+        for (const std::string& made : {file, file + "-wal", roots, other, backup}) Mode(made, kEveryoneWrites);
+        Mode(roots, kOwnerWrites);
+        const auto act = [&](CKyrBDataManager& manager, char order) {
+            messages.recorder->texts.clear();
+            std::string said;
+            if (order == 'k') {
+                manager.GetDatabase()->EmptyWaitingWal();  // the program's look at its file, as at each tick
+                said = "looked";
+            } else {
+                CKyrGroup group;
+                group.SetName("Frühsport");
+                CKyrPerson person(manager.FirstGroup());
+                person.SetLastName("Berg");
+                const bool added =
+                    order == 'p' ? manager.AddPerson(person) != nullptr : manager.AddGroup(group) != nullptr;
+                said = added ? "added" : "";
+                for (const std::string& text : messages.recorder->texts) said += text;
+            }
+            return said;
+        };
+        replacementAtReopen = other, pathAtReopen = file;
+        if (c.put == Put::OtherWhileOpeningAnew) CKyrDatabase_BDE::OpeningAgain = &PutAnotherFileInPlace;
+        auto program = std::make_unique<StationAsNobody>([&] { return Open(file); }, act, browser);
+        CKyrDatabase_BDE::OpeningAgain = nullptr;
+        if (!program->Opened) {
+            ADD_FAILURE() << "the program did not open the file";
+            continue;
+        }
+        EXPECT_EQ(program->Do('s'), FormatStr(LoadStr(9201), {FormatStr(LoadStr(9889), {roots, LoadStr(9936)})}));
+        switch (c.put) {
+            case Put::BackupAfterMovingAway:
+                fs::rename(file, movedAway);
+                fs::rename(backup, file);
+                break;
+            case Put::OtherCopiedOver:
+                fs::copy_file(other, file + ".neu");
+                fs::rename(file + ".neu", file);
+                break;
+            case Put::MovedAwayAndBack: fs::rename(file, movedAway); break;
+            case Put::OtherWhileOpeningAnew: Mode(roots, kEveryoneWrites); break;
+        }
+        std::unique_ptr<StationAsNobody> station;
+        if (c.put != Put::OtherWhileOpeningAnew) {
+            EXPECT_EQ(program->Do('k'), "looked");
+            if (c.put == Put::MovedAwayAndBack) fs::rename(movedAway, file);
+            station = std::make_unique<StationAsNobody>([&] { return Open(file); }, act, browser);
+            ASSERT_TRUE(station->Opened);
+            EXPECT_EQ(station->Do('s'), "added");
+            struct stat shm {};
+            EXPECT_TRUE(::stat(roots.c_str(), &shm) == 0 && shm.st_uid != 0) << "no index of the station's";
+        }
+        const std::string refused = FormatStr(LoadStr(9201), {FormatStr(LoadStr(9888), {file})});
+        for (const char order : {'s', 'p', 's'}) EXPECT_EQ(program->Do(order), refused) << order;
+        program.reset();
+        station.reset();
+        rootsProgram->Kill();
+        if (c.put == Put::OtherWhileOpeningAnew) {
+            EXPECT_TRUE(TempDir::Read(file) == TempDir::Read(other)) << "the file put in place changed";
+        }
+        const int expected = c.put == Put::MovedAwayAndBack        ? groups + 1
+                             : c.put == Put::OtherWhileOpeningAnew ? otherGroups
+                             : c.put == Put::OtherCopiedOver       ? otherGroups + 1
+                                                                   : groups + 1;
+        EXPECT_EQ(GroupsIn(file, c.key), expected) << "the file at the path";
+        EXPECT_EQ(TextIn(file, c.key, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(killed::NumberIn(file, c.key, "SELECT COUNT(*) FROM Persons"), 0);
+        if (c.put == Put::BackupAfterMovingAway) {
+            EXPECT_EQ(GroupsIn(movedAway, c.key), groups) << "the file moved away";
+        }
+    }
 }

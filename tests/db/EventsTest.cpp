@@ -17,6 +17,16 @@ struct Recorder : DatabaseEventListener {
     std::vector<int> ids;
 };
 
+// A database that counts the looks at its file.
+struct CountedLooks : CKyrDatabase_BDE {
+    using CKyrDatabase_BDE::CKyrDatabase_BDE;
+    bool EmptyWaitingWal() override {
+        ++emptied;
+        return CKyrDatabase_BDE::EmptyWaitingWal();
+    }
+    int emptied = 0;
+};
+
 class EventsTest : public DbTest {
 protected:
     void SetUp() override {
@@ -123,14 +133,7 @@ TEST_F(EventsTest, DetachedDatabaseIsNeverPolled) {
 // manager does before it deletes its database): that tick never touches the
 // second one again, not even to empty its WAL.
 TEST_F(EventsTest, AFileLetGoOfDuringATickIsNotEmptiedByIt) {
-    struct Counted : CKyrDatabase_BDE {
-        using CKyrDatabase_BDE::CKyrDatabase_BDE;
-        bool EmptyWaitingWal() override {
-            ++emptied;
-            return CKyrDatabase_BDE::EmptyWaitingWal();
-        }
-        int emptied = 0;
-    } other{"Temp Kyr Database"};
+    CountedLooks other{"Temp Kyr Database"};
     ASSERT_TRUE(other.Open(File("other.s3db")));
     struct LetGo : DatabaseEventListener {
         void HandleEvent(const DatabaseChange&) override {
@@ -147,6 +150,31 @@ TEST_F(EventsTest, AFileLetGoOfDuringATickIsNotEmptiedByIt) {
     EXPECT_EQ(other.emptied, 0);
     EXPECT_FALSE(hub.IsAttached(&other));
     hub.RemoveListener(&letGo);
+}
+
+// The look at every open file before the program opens one: the first
+// file was replaced while a reader kept a save of it in the WAL, so its look
+// tells the user, and while that message is open a second file of the
+// program is closed (a database closed by what runs meanwhile, and freed
+// after): the same walk never looks at the second one again.
+TEST_F(EventsTest, AFileClosedWhileALookAtAnotherTellsIsNotLookedAtByIt) {
+    CountedLooks other{"Temp Kyr Database"};
+    ASSERT_TRUE(Write("PRAGMA journal_mode = WAL;"));
+    ASSERT_TRUE(other.Open(File("other.s3db")));  // after the first: looked at after it
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(File().c_str(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_TRUE(db::ExecSql(reader, "BEGIN; SELECT COUNT(*) FROM Persons;"));
+    ASSERT_TRUE(Write("INSERT INTO Persons VALUES (1, 'A')"));  // waits in the WAL behind the reader
+    std::filesystem::copy_file(File(), File("neu.s3db"));
+    std::filesystem::rename(File("neu.s3db"), File());
+    messages.recorder->onShow = [&] {
+        other.Close();
+        other.emptied = 0;  // its own close looks at it
+    };
+    CKyrDatabase_BDE::LookAtOpenFiles();
+    EXPECT_EQ(messages.recorder->texts.size(), 1u) << "the first file's look told nothing";
+    EXPECT_EQ(other.emptied, 0);
+    sqlite3_close(reader);
 }
 
 // A listener that attaches the same file again: the rows before that attach
