@@ -23,7 +23,9 @@ std::string Shown(const RecordingMessageBox& messages, const std::string& prefix
 TEST_F(LinkTest, AFreshDatabaseImportsEveryMemberOnceIntoKyrQuorvex) {
     EXPECT_EQ(link.GetLastImportTimeText(), "00:00:00");
     ASSERT_NO_FATAL_FAILURE(ConnectAndImport());
-    EXPECT_NE(link.GetLastImportTimeText(), "00:00:00");
+    // The time of the import, whatever the hour (at midnight it reads "00:00:00").
+    EXPECT_GT(link.GetLastImportTime(), 0.0);
+    EXPECT_EQ(link.GetLastImportTimeText(), platform::FormatDateTime("hh:nn:ss", link.GetLastImportTime()));
     EXPECT_EQ(settings->QuorvexJoinedCheckDate, Today());
     // The equipment allows every facility: no filter, no date on the first import.
     EXPECT_EQ(Count("GET mach-api/v1/users/"), 1u);
