@@ -1,7 +1,7 @@
 // The start of the web link on a database file takes over the writes that
 // other runs left on their way in the record of doubts beside the settings.
 // That must cost about as much as reading the record once: the take-over of
-// a record of 4,000 such lines (under 1 MB, a large record a user may keep)
+// a record of 3,500 such lines (just under the 1 MB a record is read up to)
 // is measured against a plain read of the same record as the baseline in
 // the same run. One read and one rewrite give a ratio of a few (the rewrite
 // waits for the disk); reading and rewriting the whole record for each line
@@ -80,9 +80,10 @@ double ReadSeconds(Settings& settings, int lines) {
 
 }  // namespace
 
-// doubts_bench [lines]: the record's lines (4,000 unless given).
+// doubts_bench [lines]: the record's lines (3,500 unless given: about as many
+// as the 1 MB that a record is read up to holds).
 int main(int argc, char** argv) {
-    const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4000;
+    const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3500;
     std::string pattern = (std::filesystem::temp_directory_path() / "nimbara-bench-XXXXXX").string();
     const std::filesystem::path folder = mkdtemp(pattern.data());
     setenv("NIMBARA_CONFIG_DIR", (folder / "config").c_str(), 1);
