@@ -128,6 +128,24 @@ TEST_F(DoubtRecordTest, EachHoldOfAFileAndKeyKeepsALineOfItsOwn) {
     EXPECT_EQ(ids(), std::vector<std::string>{"second"});
 }
 
+// A file holds a doubt itself only when it keeps that very hold: the same
+// id, whatever its times (a file put at the path may have sent a write of
+// the same key in the same second). Holds of the version before carry no
+// id and are told apart by when they were sent.
+TEST_F(DoubtRecordTest, AHoldIsTheSameOnlyWithItsOwnId) {
+    const WriteHold sent{t0, 0, false, t0 + 60 * kSecond, "first"};
+    WriteHold other = sent;
+    other.Id = "second";
+    EXPECT_TRUE(sent.SameAs(sent));
+    EXPECT_FALSE(sent.SameAs(other));
+    WriteHold old = sent, unnamed = sent;
+    old.Id = unnamed.Id = "";
+    EXPECT_TRUE(old.SameAs(unnamed));
+    EXPECT_FALSE(old.SameAs(sent));
+    unnamed.SentAt += kSecond;
+    EXPECT_FALSE(old.SameAs(unnamed));
+}
+
 // Lines that cannot be read are named and passed over; the others count,
 // and the next change leaves them out. The notice names a few lines by
 // number, and of many only how many there are and the first five, so that
