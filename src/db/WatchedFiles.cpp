@@ -99,10 +99,14 @@ public:
         const std::lock_guard lock(Mutex);
         Held.emplace(name, id);
     }
+    // The engine closes a connection's WAL before it deletes it by name, on
+    // the same thread: the file closed is kept for that.
     static void Remove(const char* name, FileId id) {
+        ClosedHere = {name, id};
         const std::lock_guard lock(Mutex);
         if (const auto at = Held.find({name, id}); at != Held.end()) Held.erase(at);
     }
+    static void ForgetClosed() { ClosedHere = {}; }
     // Whether the WAL at `name` is one opened by that name; true when none
     // was (nothing is known of it).
     static bool HoldWhatLiesAt(const std::string& name) {
@@ -112,10 +116,19 @@ public:
         if (first == Held.end() || first->first != name) return true;
         return at && Held.count({name, at}) > 0;
     }
+    // Whether the engine may delete the WAL at `name`: the one it just
+    // closed there, or one still open by that name; whatever lies there
+    // when none was opened by it (the engine deletes a WAL beside an empty
+    // database file as it opens that).
+    static bool MayDelete(const std::string& name) {
+        const auto [closed, id] = std::exchange(ClosedHere, {});
+        return closed == name ? FileAt(name) == id : HoldWhatLiesAt(name);
+    }
 
 private:
     static inline std::mutex Mutex;
     static inline std::multiset<std::pair<std::string, FileId>> Held;
+    static inline thread_local std::pair<std::string, FileId> ClosedHere;
 };
 
 // The database files whose "-wal" or "-shm" the engine holds for reading only.
@@ -452,6 +465,7 @@ int RefuseJournalNotWritable(WatchedFile& journal, int error) {
 // journal or WAL that is no regular file (a FIFO would keep the engine
 // waiting for a writer for good).
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    OpenWals::ForgetClosed();
     WatchedFile& watched = Watched(file);
     watched.Base.pMethods = nullptr;
     watched.Name = name;
@@ -520,9 +534,10 @@ int Access(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
 }
 
 // Only the side files of an open database; the engine deletes nothing else
-// of its own.
+// of its own. A WAL goes only while it is the file the connection held: its
+// close deletes it by name, and another file may have come to the path.
 int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-    if (!OpenDatabases::HoldSideFile(name)) return SQLITE_IOERR_DELETE;
+    if (!OpenDatabases::HoldSideFile(name) || !OpenWals::MayDelete(name)) return SQLITE_IOERR_DELETE;
     return SystemFiles()->xDelete(SystemFiles(), name, syncDir);
 }
 
