@@ -106,7 +106,6 @@ public:
         const std::lock_guard lock(Mutex);
         if (const auto at = Held.find({name, id}); at != Held.end()) Held.erase(at);
     }
-    static void ForgetClosed() { ClosedHere = {}; }
     // Whether the WAL at `name` is one opened by that name; true when none
     // was (nothing is known of it).
     static bool HoldWhatLiesAt(const std::string& name) {
@@ -116,10 +115,11 @@ public:
         if (first == Held.end() || first->first != name) return true;
         return at && Held.count({name, at}) > 0;
     }
-    // Whether the engine may delete the WAL at `name`: the one it just
-    // closed there, or one still open by that name; whatever lies there
-    // when none was opened by it (the engine deletes a WAL beside an empty
-    // database file as it opens that).
+    // Whether the engine may delete the WAL at `name`: the one this thread
+    // closed last by that name (a close that deleted nothing leaves it
+    // noted until the next delete), or one still open by that name;
+    // whatever lies there when none was opened by it (the engine deletes a
+    // WAL beside an empty database file as it opens that).
     static bool MayDelete(const std::string& name) {
         const auto [closed, id] = std::exchange(ClosedHere, {});
         return closed == name ? FileAt(name) == id : HoldWhatLiesAt(name);
@@ -465,7 +465,6 @@ int RefuseJournalNotWritable(WatchedFile& journal, int error) {
 // journal or WAL that is no regular file (a FIFO would keep the engine
 // waiting for a writer for good).
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-    OpenWals::ForgetClosed();
     WatchedFile& watched = Watched(file);
     watched.Base.pMethods = nullptr;
     watched.Name = name;
