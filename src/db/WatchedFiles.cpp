@@ -115,12 +115,13 @@ public:
         if (first == Held.end() || first->first != name) return true;
         return at && Held.count({name, at}) > 0;
     }
-    // Whether the engine may delete the WAL at `name`: the one this thread
-    // closed last by that name (a close that deleted nothing leaves it
-    // noted until the next delete), or one still open by that name;
-    // whatever lies there when none was opened by it (the engine deletes a
-    // WAL beside an empty database file as it opens that).
+    // Whether the engine may delete `name` if it is a WAL: the one this
+    // thread closed last by that name (a close that deleted nothing leaves
+    // it noted until the next delete of a WAL), or one still open by that
+    // name; whatever lies there when none was opened by it (the engine
+    // deletes a WAL beside an empty database file as it opens that).
     static bool MayDelete(const std::string& name) {
+        if (!name.ends_with("-wal")) return true;
         const auto [closed, id] = std::exchange(ClosedHere, {});
         return closed == name ? FileAt(name) == id : HoldWhatLiesAt(name);
     }
