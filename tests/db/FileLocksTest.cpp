@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, FileLocksListTest, testing::ValuesIn(kListCases)
 // A real lock held by another process, as the system lists it: found on the
 // file; not on a file of another mounted file system (here /proc) with that
 // inode number.
-TEST(FileLocksTest, ALockOfAnotherProcessIsFoundOnTheFileAndNotOnAnotherDisk) {
+TEST(FileLocksTest, ALockOfAnotherProcessIsFoundOnTheFileAndNotOnAnotherFileSystem) {
     TempDir dir;
     const std::string file = (dir.path() / "kyr.s3db-shm").string();
     TempDir::Write(file, std::string(1024, '\0'));
