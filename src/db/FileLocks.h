@@ -14,8 +14,9 @@ namespace db {
 // The processes other than this one that hold a lock on `file`.
 std::set<pid_t> OtherProcessesLocking(FileId file);
 
-// The same, read from `list` (the text of "/proc/locks"), leaving out `self`.
-std::set<pid_t> ProcessesLocking(const std::string& list, FileId file, pid_t self);
+// The same, read from `list` (the text of "/proc/locks") and `mounts` (the
+// text of "/proc/self/mountinfo"), leaving out `self`.
+std::set<pid_t> ProcessesLocking(const std::string& list, const std::string& mounts, FileId file, pid_t self);
 
 // True when another process that uses the index `shm` also holds the
 // database file `database` open: that file's saves go through the index

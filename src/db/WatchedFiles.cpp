@@ -99,7 +99,10 @@ public:
         const std::lock_guard lock(Mutex);
         Held.emplace(name, id);
     }
+    // The engine closes a connection's WAL before it deletes it by name, on
+    // the same thread: the file closed is kept for that.
     static void Remove(const char* name, FileId id) {
+        ClosedHere = {name, id};
         const std::lock_guard lock(Mutex);
         if (const auto at = Held.find({name, id}); at != Held.end()) Held.erase(at);
     }
@@ -112,10 +115,21 @@ public:
         if (first == Held.end() || first->first != name) return true;
         return at && Held.count({name, at}) > 0;
     }
+    // Whether the engine may delete `name` if it is a WAL: the one this
+    // thread closed last by that name (a close that deleted nothing leaves
+    // it noted until the next delete of a WAL), or one still open by that
+    // name; whatever lies there when none was opened by it (the engine
+    // deletes a WAL beside an empty database file as it opens that).
+    static bool MayDelete(const std::string& name) {
+        if (!name.ends_with("-wal")) return true;
+        const auto [closed, id] = std::exchange(ClosedHere, {});
+        return closed == name ? FileAt(name) == id : HoldWhatLiesAt(name);
+    }
 
 private:
     static inline std::mutex Mutex;
     static inline std::multiset<std::pair<std::string, FileId>> Held;
+    static inline thread_local std::pair<std::string, FileId> ClosedHere;
 };
 
 // The database files whose "-wal" or "-shm" the engine holds for reading only.
@@ -520,9 +534,10 @@ int Access(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
 }
 
 // Only the side files of an open database; the engine deletes nothing else
-// of its own.
+// of its own. A WAL goes only while it is the file the connection held: its
+// close deletes it by name, and another file may have come to the path.
 int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-    if (!OpenDatabases::HoldSideFile(name)) return SQLITE_IOERR_DELETE;
+    if (!OpenDatabases::HoldSideFile(name) || !OpenWals::MayDelete(name)) return SQLITE_IOERR_DELETE;
     return SystemFiles()->xDelete(SystemFiles(), name, syncDir);
 }
 

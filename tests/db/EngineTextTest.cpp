@@ -824,6 +824,12 @@ void PutAnotherFileInPlace() {
     fs::rename(pathAtReopen + ".neu", pathAtReopen);
 }
 
+// Or the file is moved away then, to `replacementAtReopen`.
+void MoveTheFileAway() {
+    std::error_code ec;
+    fs::rename(pathAtReopen, replacementAtReopen, ec);
+}
+
 // The text of `sql`'s first row on the database at `file`, read on a
 // connection of its own.
 std::string TextIn(const fs::path& file, const std::vector<std::uint8_t>& key, const char* sql) {
@@ -849,12 +855,20 @@ std::string TextIn(const fs::path& file, const std::vector<std::uint8_t>& key, c
 // connection whose side file became writable was opened anew at the path
 // and the saves went into whatever file lay there, with no word, or were
 // refused with an untrue reason. The same when another file comes to the
-// path just as the connection is opened anew. Every save of the other
-// station is in the file at the path, which holds nothing of the program's,
-// and the file moved away holds no save the program refused.
+// path just as the connection is opened anew; and when the file is moved
+// away just then, no file is made at the path (an empty database there
+// would be what the next station opens). Every save of the other station is
+// in the file at the path, which holds nothing of the program's, and the
+// file moved away holds no save the program refused.
 TEST_F(EngineTextTest, ASaveAfterTheFileWasReplacedIsRefusedThoughItsSideFileBecameWritable) {
     if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
-    enum class Put { BackupAfterMovingAway, OtherCopiedOver, MovedAwayAndBack, OtherWhileOpeningAnew };
+    enum class Put {
+        BackupAfterMovingAway,
+        OtherCopiedOver,
+        MovedAwayAndBack,
+        OtherWhileOpeningAnew,
+        MovedAwayWhileOpeningAnew
+    };
     const struct {
         const char* what;
         Put put;
@@ -865,6 +879,8 @@ TEST_F(EngineTextTest, ASaveAfterTheFileWasReplacedIsRefusedThoughItsSideFileBec
         {"another database copied over it, standard key", Put::OtherCopiedOver, StandardKey()},
         {"moved away and back after the look, plain", Put::MovedAwayAndBack, {}},
         {"another database put there while the connection is opened anew, plain", Put::OtherWhileOpeningAnew, {}},
+        {"moved away while the connection is opened anew, standard key", Put::MovedAwayWhileOpeningAnew,
+         StandardKey()},
     };
     int number = 0;
     for (const auto& c : cases) {
@@ -916,8 +932,10 @@ TEST_F(EngineTextTest, ASaveAfterTheFileWasReplacedIsRefusedThoughItsSideFileBec
             }
             return said;
         };
-        replacementAtReopen = other, pathAtReopen = file;
+        const bool atTheReopen = c.put == Put::OtherWhileOpeningAnew || c.put == Put::MovedAwayWhileOpeningAnew;
+        replacementAtReopen = c.put == Put::MovedAwayWhileOpeningAnew ? movedAway : other, pathAtReopen = file;
         if (c.put == Put::OtherWhileOpeningAnew) CKyrDatabase_BDE::OpeningAgain = &PutAnotherFileInPlace;
+        if (c.put == Put::MovedAwayWhileOpeningAnew) CKyrDatabase_BDE::OpeningAgain = &MoveTheFileAway;
         auto program = std::make_unique<StationAsNobody>([&] { return Open(file); }, act, browser);
         CKyrDatabase_BDE::OpeningAgain = nullptr;
         if (!program->Opened) {
@@ -935,10 +953,11 @@ TEST_F(EngineTextTest, ASaveAfterTheFileWasReplacedIsRefusedThoughItsSideFileBec
                 fs::rename(file + ".neu", file);
                 break;
             case Put::MovedAwayAndBack: fs::rename(file, movedAway); break;
-            case Put::OtherWhileOpeningAnew: Mode(roots, kEveryoneWrites); break;
+            case Put::OtherWhileOpeningAnew:
+            case Put::MovedAwayWhileOpeningAnew: Mode(roots, kEveryoneWrites); break;
         }
         std::unique_ptr<StationAsNobody> station;
-        if (c.put != Put::OtherWhileOpeningAnew) {
+        if (!atTheReopen) {
             EXPECT_EQ(program->Do('k'), "looked");
             if (c.put == Put::MovedAwayAndBack) fs::rename(movedAway, file);
             station = std::make_unique<StationAsNobody>([&] { return Open(file); }, act, browser);
@@ -952,6 +971,11 @@ TEST_F(EngineTextTest, ASaveAfterTheFileWasReplacedIsRefusedThoughItsSideFileBec
         program.reset();
         station.reset();
         rootsProgram->Kill();
+        if (c.put == Put::MovedAwayWhileOpeningAnew) {
+            EXPECT_FALSE(fs::exists(file)) << "a file was made at the path";
+            EXPECT_EQ(GroupsIn(movedAway, c.key), groups) << "the file moved away";
+            continue;
+        }
         if (c.put == Put::OtherWhileOpeningAnew) {
             EXPECT_TRUE(TempDir::Read(file) == TempDir::Read(other)) << "the file put in place changed";
         }
