@@ -66,6 +66,18 @@ void PrepareStartOverDamagedRecord(const TempDir& dir) {
     TempDir::Write(dir / "config" / "writes-in-doubt", damaged);
 }
 
+// The program's windows on the screen that the manager looks after, dialogs
+// or the others, bottom first. A dialog names the normal kind too, as what
+// a manager that knows no dialogs should take it for.
+std::vector<xcb_window_t> ProgramWindows(qint64 pid, bool dialogs) {
+    std::vector<xcb_window_t> found;
+    for (xcb_window_t w : x11::ManagedWindows())
+        if (x11::Value(w, "_NET_WM_PID") == static_cast<uint32_t>(pid) &&
+            x11::IsOfType(w, "_NET_WM_WINDOW_TYPE_DIALOG") == dialogs)
+            found.push_back(w);
+    return found;
+}
+
 QString Picture(const char* name) {
     return qEnvironmentVariable("NIMBARA_SCREENSHOT_DIR", QDir::tempPath()) + "/" + name;
 }
@@ -140,22 +152,6 @@ INSTANTIATE_TEST_SUITE_P(Starts, RecordNoticeXvfb,
                                            NoticeCase{"BareOnScreenFirst", false, true},
                                            NoticeCase{"BareJustBefore", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-namespace {
-
-// The program's windows on the screen that the manager looks after, dialogs
-// or the others, bottom first. A dialog names the normal kind too, as what
-// a manager that knows no dialogs should take it for.
-std::vector<xcb_window_t> ProgramWindows(qint64 pid, bool dialogs) {
-    std::vector<xcb_window_t> found;
-    for (xcb_window_t w : x11::ManagedWindows())
-        if (x11::Value(w, "_NET_WM_PID") == static_cast<uint32_t>(pid) &&
-            x11::IsOfType(w, "_NET_WM_WINDOW_TYPE_DIALOG") == dialogs)
-            found.push_back(w);
-    return found;
-}
-
-}  // namespace
 
 TEST(RecordNoticeXvfbProgram, TheProgramShowsItsNoticeOfTheStartInFrontOfItsWindow) {
     if (qgetenv("QT_QPA_PLATFORM") != "xcb") GTEST_SKIP() << "needs an X server";
