@@ -10,6 +10,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
   python3 openssl zip unzip xvfb xauth xdotool sqlite3
+  # A window manager on the test X server: what the trainer sees in front.
+  openbox
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-svg-dev qt6-multimedia-dev
   qt6-translations-l10n libxcb1-dev

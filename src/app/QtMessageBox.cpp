@@ -19,6 +19,36 @@ QWidget* MainWindow() {
     return nullptr;
 }
 
+// A notice made before the main window shows would lie beneath it: the window
+// manager puts the window, taken on later, on top, and the trainer sees only
+// the window. So the notice is handed to the window, which the manager keeps
+// it in front of, and shown again. Not while the window is being shown (its
+// show has not gone to the manager yet, which would take the notice on first
+// and find no window to keep it in front of): at the first expose handled once
+// the window is visible. A child of the box: it goes with the box, also when
+// the box is closed first.
+class NoticeAwaitingMainWindow : public QObject {
+public:
+    explicit NoticeAwaitingMainWindow(QMessageBox* box) : QObject(box), box_(box) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Expose) return false;
+        QWidget* main = MainWindow();
+        if (!main) return false;
+        QCoreApplication::instance()->removeEventFilter(this);
+        box_->setParent(main, box_->windowFlags());  // hides the box
+        box_->show();
+        box_->raise();  // the manager keeps it in front; without one, the X server
+        return false;
+    }
+
+private:
+    QMessageBox* box_;
+};
+
 QMessageBox::Icon ToQt(MbIcon icon) {
     switch (icon) {
     case MbIcon::Information: return QMessageBox::Information;
@@ -77,12 +107,14 @@ void QtMessageBox::Notify(const std::string& text, const std::string& caption, s
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return closed();
     const auto show = [text, caption, closed] {
+        QWidget* main = MainWindow();
         auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
-                                    QMessageBox::Ok, MainWindow());
+                                    QMessageBox::Ok, main);
         box->setTextFormat(Qt::PlainText);
         box->setWindowModality(Qt::NonModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QObject::destroyed, [closed] { closed(); });
+        if (!main) new NoticeAwaitingMainWindow(box);
         box->show();
     };
     if (QThread::currentThread() == app->thread())

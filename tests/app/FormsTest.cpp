@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -179,19 +180,25 @@ TEST(QtMessageBox, QuestionFromAWorkerThreadIsAnsweredOnTheGuiThread) {
     EXPECT_EQ(defaultButton, QMessageBox::No);  // questions default to No
 }
 
+namespace {
+
+// The notices open with the text.
+QList<QMessageBox*> OpenNotices(const QString& text) {
+    QList<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == text) boxes << box;
+    return boxes;
+}
+
+}  // namespace
+
 // A message that does not wait: the call returns while the box is open, the
 // same text is not shown a second time while it is, and once OK is clicked
 // it is shown again. Asked from a worker thread it opens on the GUI thread.
 TEST(QtMessageBox, ANoticeDoesNotWaitAndIsNotStacked) {
     App();
     const auto previous = platform::SetMessageBoxService(std::make_shared<QtMessageBox>());
-    const auto open = [](const QString& text) {
-        QList<QMessageBox*> boxes;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text() == text)
-                boxes << box;
-        return boxes;
-    };
+    const auto open = OpenNotices;
     const QString text = QString::fromUtf8("Der Import wurde dort beendet.");
     platform::ShowNotice(text.toStdString());
     ASSERT_EQ(open(text).size(), 1);
@@ -225,6 +232,37 @@ public:
 };
 
 }  // namespace
+
+// Notices made while no main window shows: one closed before the window
+// shows is gone for good, and the window's show touches nothing of it; the
+// one still open goes into the window once it shows, ends with the window,
+// and its text can then be shown again.
+TEST(QtMessageBox, NoticesOfTheStartGoIntoTheMainWindowOnceItShows) {
+    App();
+    const auto previous = platform::SetMessageBoxService(std::make_shared<QtMessageBox>());
+    const QString closedEarly = QString::fromUtf8("Vor dem Fenster geschlossen.");
+    const QString kept = QString::fromUtf8("Bis zum Fenster offen.");
+    platform::ShowNotice(closedEarly.toStdString());
+    platform::ShowNotice(kept.toStdString());
+    ASSERT_EQ(OpenNotices(closedEarly).size(), 1);
+    ASSERT_EQ(OpenNotices(kept).size(), 1);
+    OpenNotices(closedEarly)[0]->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    {
+        QMainWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(OpenNotices(closedEarly).isEmpty());
+        ASSERT_EQ(OpenNotices(kept).size(), 1);
+        EXPECT_EQ(OpenNotices(kept)[0]->parentWidget(), &window);
+    }
+    EXPECT_TRUE(OpenNotices(kept).isEmpty());
+    platform::ShowNotice(kept.toStdString());
+    ASSERT_EQ(OpenNotices(kept).size(), 1);
+    OpenNotices(kept)[0]->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::SetMessageBoxService(previous);
+}
 
 TEST(AppException, IsShownAndEndsTheProgramOnceInstalled) {
     NimbaraApplication& app = App();
