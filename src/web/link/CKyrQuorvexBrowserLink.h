@@ -106,7 +106,6 @@ private:
     void TellStartUnread(const std::string& why);
     // Ends the hand-over; the person it was for, -1 when none waited.
     int TakeHandOver();
-    static std::string TimeOfDay(platform::TDateTime utc);
     bool MeasuredPersonIsMember(const CKyrCompleteVavovuTest& test, const WebVisit& visit) const;
     bool NewMeasurementActivity(const WebVisit& visit, const CKyrCompleteVavovuTest& test, WebActivity& activity);
     void TellNotSent(const std::string& why) const;

@@ -8,7 +8,6 @@
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 #include "web/link/CKyrWebCtrl.h"
-#include "web/model/DateTimeHelper.h"
 
 using platform::LoadStr;
 
@@ -85,7 +84,7 @@ void CKyrQuorvexBrowserLink::StartMemberVisit(WebUser& member) {
     case CKyrWebCtrl::VisitStart::OnItsWay: return;
     case CKyrWebCtrl::VisitStart::Held:
         TakeHandOver();
-        return platform::ShowMessage(platform::FormatStr(LoadStr(9666), {TimeOfDay(until)}));
+        return platform::ShowMessage(platform::FormatStr(LoadStr(9666), {WriteHold::WallTime(until)}));
     case CKyrWebCtrl::VisitStart::None: break;
     }
     std::vector<WebTrainingProgram>& programmes = member.GetTrainingPrograms();
@@ -149,7 +148,7 @@ void CKyrQuorvexBrowserLink::VisitFailed(int memberId, const std::string& why, b
     const int personId = TakeHandOver();
     platform::TDateTime until = 0;
     if (Web->VisitStartOf(memberId, &until) == CKyrWebCtrl::VisitStart::Held)
-        return platform::ShowMessage(platform::FormatStr(LoadStr(9665), {why, TimeOfDay(until)}));
+        return platform::ShowMessage(platform::FormatStr(LoadStr(9665), {why, WriteHold::WallTime(until)}));
     if (platform::MessageBox(platform::FormatStr(LoadStr(9566), {why}), LoadStr(9567), platform::MbButtons::YesNo,
                              platform::MbIcon::Warning) == platform::MbResult::Yes &&
         Host.PerformTestWithoutVisit)
@@ -165,11 +164,6 @@ int CKyrQuorvexBrowserLink::TakeHandOver() {
     const int personId = HandOverPersonId;
     HandOverPersonId = HandOverMemberId = -1;
     return personId;
-}
-
-// A moment of the link's clock as the user reads it on the wall.
-std::string CKyrQuorvexBrowserLink::TimeOfDay(platform::TDateTime utc) {
-    return platform::FormatDateTime("hh:nn:ss", DateTimeHelper::GetInstance().UtcToLocal(utc));
 }
 
 // A test goes only into the visit of the member linked to its person.

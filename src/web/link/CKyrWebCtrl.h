@@ -221,7 +221,10 @@ public:
     // Queues every pending write again, in the order the writes were made;
     // each leaves the store once the service has taken it. A write already on
     // its way is not queued twice, and one the service refused as invalid is
-    // kept but not sent again in this session. Every write is looked at on
+    // kept but not sent again in this session. The end of a visit goes after
+    // the writes of the visit that may still pass, not after one the service
+    // refused itself as invalid, so no visit stays open for good behind a
+    // measurement that cannot pass. Every write is looked at on
     // the service before it goes again (its visit is read): what the visit
     // holds already leaves the store unsent (a measurement made before, an
     // end of a visit ended already), and an update whose activity another
@@ -351,6 +354,7 @@ private:
     static void AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item);
     bool ReadyToResend(const std::string& key);
     bool EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const;
+    bool RefusedItself(const std::string& key) const;
     void HoldEndsBack(int visit);
     void HoldEndsBehind(const std::string& key);
     void ResendEndsOf(int visit);
@@ -380,7 +384,9 @@ private:
     std::unique_ptr<WebUser> User;
     Mutex PageLock;
     std::set<std::string> Resending;  // pending keys whose resend is on its way
-    std::set<std::string> Refused;    // pending keys the service refused as invalid (this session)
+    // Pending keys the service refused as invalid (this session): true where
+    // it refused the write itself, false where it refused the look at its visit.
+    std::map<std::string, bool> Refused;
     std::set<std::string> Unnoted;    // pending keys withheld as their moment could not be kept (told once)
     std::set<std::string> Unread;     // pending keys whose look at their visit could not be read (told once)
     std::chrono::steady_clock::time_point UnnotedAt{};  // when one was last withheld

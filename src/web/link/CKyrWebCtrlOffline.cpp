@@ -163,7 +163,9 @@ bool CKyrWebCtrl::Withheld(const std::string& key) {
 // but is not sent again in this session, and the user is told once, in words
 // (unless the user waits for the write and is told by its sender). A refused
 // look is told as what it is: the write itself never went, and it does not go
-// unlooked, as it could replace what the service got meanwhile.
+// unlooked, as it could replace what the service got meanwhile. An end of
+// its visit waits behind a write that may still pass, not behind one the
+// service refused itself: that one would be refused however often it went.
 void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error) {
     std::string key = request.GetPendingKey();
     if (key.empty() && request.GetType() != GET_VISIT) key = StorePending(request);
@@ -173,8 +175,10 @@ void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const 
         else
             WriteSettled(WriteKey(request));  // refused, or it never left
     }
-    if (!key.empty()) HoldEndsBehind(key);
-    if (key.empty() || !RefusedAsInvalid(request) || !Refused.insert(key).second || request.IsToldByCaller()) return;
+    if (key.empty()) return;
+    const bool invalid = RefusedAsInvalid(request), itself = invalid && request.GetType() != GET_VISIT;
+    if (!itself) HoldEndsBehind(key);
+    if (!invalid || !Refused.emplace(key, itself).second || request.IsToldByCaller()) return;
     std::string body = request.GetBody();  // a check before a create has none: the store holds the write
     if (DataManager && DataManager->NetworkSendCache.count(key)) body = DataManager->NetworkSendCache.at(key).GetValue();
     const int text = request.GetType() == GET_VISIT ? 9657 : 9530;
@@ -266,13 +270,17 @@ void CKyrWebCtrl::AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item)
 // out of the queue). When the writes are `sentAgain`, an update on its way is
 // being looked at first too, so the end waits for its answer instead of
 // being looked at beside it (ResendEndsOf sends it once the update passed).
-// A write refused (itself, or the look before it) stays kept and goes at a
-// later start: the end waits for it all the same, as the service may refuse
-// a measurement in a visit that has ended.
+// A write whose look was refused or could not be read may pass at a later
+// try, so the end waits for it. One the service refused itself as invalid
+// would be refused again however often it went: waiting for it would keep
+// the visit open for good, so the end passes it by. It stays kept and goes
+// again at the next start, where an end waits for it only until it is
+// refused again.
 bool CKyrWebCtrl::EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const {
     if (!DataManager || visit <= 0) return false;
     for (const auto& [key, item] : DataManager->NetworkSendCache) {
-        if (item.Sequence >= madeBefore || !IsActivityWrite(HeadOf(key)) || VisitInBody(item.GetValue()) != visit)
+        if (item.Sequence >= madeBefore || !IsActivityWrite(HeadOf(key)) || VisitInBody(item.GetValue()) != visit ||
+            RefusedItself(key))
             continue;
         const bool create = HeadOf(key) == kCreateActivity || IdInBody(item.GetValue()) == -1;
         if (create || sentAgain || !Resending.count(key)) return true;
@@ -300,6 +308,13 @@ void CKyrWebCtrl::HoldEndsBack(int visit) {
         else
             Resending.erase(end.GetPendingKey());
     }
+}
+
+// Whether the service refused the write kept under `key` itself as invalid
+// in this session (not the look at its visit).
+bool CKyrWebCtrl::RefusedItself(const std::string& key) const {
+    const auto refused = Refused.find(key);
+    return refused != Refused.end() && refused->second;
 }
 
 // The kept activity write `key` (or the look before it) did not pass: an

@@ -42,8 +42,7 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::SendVisitWithActivity(const WebVisit& visit, 
     bool sentBefore = SentVisitOf(member, login, known);
     platform::TDateTime until = 0;
     if (known <= 0 && HoldRuns(key, &until)) {
-        const platform::TDateTime local = DateTimeHelper::GetInstance().UtcToLocal(until);
-        error = FormatStr(LoadStr(9573), {platform::FormatDateTime("hh:nn:ss", local)});
+        error = FormatStr(LoadStr(9573), {WriteHold::WallTime(until)});
         return TestSend::Held;
     }
     WebVisit sent;
@@ -169,8 +168,7 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActiv
     if (!goes) return TestSend::NotSent;
     platform::TDateTime until = 0;
     if (AnswerLost(failed) && HoldRuns(held, &until)) {
-        const platform::TDateTime local = DateTimeHelper::GetInstance().UtcToLocal(until);
-        error = FormatStr(LoadStr(9574), {error, platform::FormatDateTime("hh:nn:ss", local)});
+        error = FormatStr(LoadStr(9574), {error, WriteHold::WallTime(until)});
         return TestSend::InDoubt;
     }
     return TestSend::Waiting;

@@ -3,9 +3,29 @@
 #include "web/model/DateTimeHelper.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <random>
+
+namespace {
+
+// A moment as Write keeps it ("…ss.zzzZ"), to the millisecond. The service's
+// texts are read without their fraction, which would end a hold read back up
+// to a second before the moment it kept.
+platform::TDateTime MomentOf(const JSONNode& value) {
+    const std::string text = value.AsText();
+    const platform::TDateTime moment = DateTimeHelper::GetInstance().ParseIsoDateTime(text);
+    const auto point = text.find('.');
+    int ms = 0;
+    for (std::size_t i = point + 1, place = 100; point != std::string::npos && place > 0; ++i, place /= 10) {
+        if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) break;
+        ms += (text[i] - '0') * static_cast<int>(place);
+    }
+    return moment + ms / 86400000.0;
+}
+
+}  // namespace
 
 std::string WriteHold::NewId() {
     std::random_device random;
@@ -43,11 +63,10 @@ bool WriteHold::ReadFrom(const JSONNode& value) {
         const JSONNode* notBefore = value.Find("not_before");
         const JSONNode* id = value.Find("id");
         if ((!sentAt && !lostAt) || !notBefore) return false;
-        auto& dates = DateTimeHelper::GetInstance();
         Lost = lostAt != nullptr;
-        if (Lost) LostAt = dates.ParseIsoDateTime(lostAt->AsText());
-        SentAt = sentAt ? dates.ParseIsoDateTime(sentAt->AsText()) : LostAt;
-        NotBefore = dates.ParseIsoDateTime(notBefore->AsText());
+        if (Lost) LostAt = MomentOf(*lostAt);
+        SentAt = sentAt ? MomentOf(*sentAt) : LostAt;
+        NotBefore = MomentOf(*notBefore);
         Id = id ? id->AsText() : std::string();
         return true;
     } catch (const std::exception&) {
@@ -103,4 +122,11 @@ bool WriteHold::TakeOver(platform::TDateTime now, platform::TDateTime timeout) {
         changed = true;
     }
     return changed;
+}
+
+std::string WriteHold::WallTime(platform::TDateTime utc) {
+    platform::TDateTime local = DateTimeHelper::GetInstance().UtcToLocal(utc);
+    const int fraction = platform::Decode(local).msec;
+    if (fraction > 0) local += (1000 - fraction) / 86400000.0;
+    return platform::FormatDateTime("hh:nn:ss", local);
 }

@@ -34,4 +34,9 @@ struct WriteHold {
     // A hold kept by an earlier run, taken over at `now` by a run that waits
     // for answers `timeout` long (days). True when it changed.
     bool TakeOver(platform::TDateTime now, platform::TDateTime timeout);
+
+    // The moment a hold ends (`utc`) as the user reads it on the wall: the
+    // local time of day to the second, never before that moment (a fraction
+    // of a second counts as the next one).
+    static std::string WallTime(platform::TDateTime utc);
 };

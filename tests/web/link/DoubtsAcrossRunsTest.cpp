@@ -348,3 +348,42 @@ INSTANTIATE_TEST_SUITE_P(TwoFiles, VisitStartInDoubtAcrossFilesTest,
                                     : info.param == BOpened::StartedAgain ? "started_again_with_B"
                                                                           : "started_again_with_B_in_As_place";
                          });
+
+// Member 3's visit start goes out at 09:00:00.400 (UTC) and is answered 504:
+// the service may open the visit until 09:01:00.400. The trainer reads from
+// when to measure again, on this desktop's wall clock, never a moment before
+// the hold ends: in that run (9665), and in the next run started within the
+// hold, on the same file (its own hold) or on another (the record beside the
+// settings) (9666). A fraction of a second counts as the next one.
+class HoldEndToldTest : public DoubtsAcrossRunsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HoldEndToldTest, IsNeverBeforeTheHoldEnds) {
+    const bool otherFile = GetParam();
+    ASSERT_NO_FATAL_FAILURE(TwoFiles());
+    auto& dates = DateTimeHelper::GetInstance();
+    now = dates.ParseIsoDateTime("2024-05-02T09:00:00") + 0.4 * kSecond;
+    const std::string wall =
+        platform::FormatDateTime("hh:nn:ss", dates.UtcToLocal(dates.ParseIsoDateTime("2024-05-02T09:01:01")));
+    const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 504 Gateway Timeout (der Zugang zum "
+                            "Webdienst hat nicht rechtzeitig geantwortet).";
+    Fault("POST", "/mach-api/visits/", "gateway=504", 1);
+    ASSERT_NO_FATAL_FAILURE(HandOverAndTold(3));
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9665), {why, wall})});
+    messages.recorder->texts.clear();
+    ctrl.reset();
+
+    now += 10 * kSecond;
+    OwnRun second(*this, otherFile ? b : a);
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(second.HandOver(3));
+    ASSERT_TRUE(Serve(second.Web, [&] { return !messages.recorder->texts.empty(); })) << testing::PrintToString(Wire());
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{platform::FormatStr(platform::LoadStr(9666), {wall})});
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u) << testing::PrintToString(Wire());
+    Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedAgain, HoldEndToldTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "with_another_file" : "with_the_same_file";
+                         });

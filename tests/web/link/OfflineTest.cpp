@@ -1,6 +1,7 @@
 // Offline operation through the browser's link: the probe while the service is
 // down, the pending store in the database file, resending once it answers, the
 // cached equipment after a restart, and requests left queued at exit.
+#include "ProgramRun.h"
 #include "WebCtrlFixture.h"
 
 #include "db/DbTestSupport.h"
@@ -819,6 +820,133 @@ INSTANTIATE_TEST_SUITE_P(Offline, EndBehindRefusedLookTest,
                                          EndBehindRefusedLook{"made_after_the_refusal", EndMade::AfterTheRefusal},
                                          EndBehindRefusedLook{"made_while_looking", EndMade::WhileLooking}),
                          [](const testing::TestParamInfo<EndBehindRefusedLook>& info) { return info.param.name; });
+
+// Member 5's measurement in visit 9005 (the update of activity 8051) is
+// refused by the service as invalid (400) at every try, over three starts of
+// the program on the same database file. Sent again it is refused again, so
+// the end of the visit does not wait for it: however the end was made (at
+// the hand-over that measured, where it goes as queued, right behind the
+// refusal; at a hand-over after the refusal; or kept from a run before, the
+// version before included), it goes once the measurement was refused, and
+// the visit is ended on the service. The measurement stays kept: each start
+// sends it once more, and each time the trainer reads that it was refused.
+// The member's next hand-over, 50 s after the end, opens a new visit, which
+// is ended too: no visit of the member stays open.
+enum class EndOfRefused { WithTheMeasurement, AtAHandOverAfterTheRefusal, KeptBefore };
+
+struct EndBehindRefusedMeasurement {
+    const char* name;
+    EndOfRefused made;
+    std::size_t looks;  // at visit 9005 in the first run, before the end went
+};
+
+void PrintTo(const EndBehindRefusedMeasurement& c, std::ostream* os) { *os << c.name; }
+
+class EndBehindRefusedMeasurementTest : public OfflineTest,
+                                        public testing::WithParamInterface<EndBehindRefusedMeasurement> {
+protected:
+    // The program on the database file, opened anew as a start opens it, on
+    // the test's clock; each test taken five minutes before its hand-over.
+    std::unique_ptr<ProgramRun> NewRun() {
+        manager.reset();
+        manager = OpenManager();
+        return std::make_unique<ProgramRun>(*settings, *manager, [this] { return now; }, SteadyOn(now),
+                                            [this](CKyrCompleteVavovuTest& made) { made.Created = TakenAt(); });
+    }
+    platform::TDateTime TakenAt() const { return DateTimeHelper::GetInstance().UtcToLocal(now) - 5.0 / (24 * 60); }
+    static bool HandOver(ProgramRun& run) { return run.Link.MeasureInVisit(run.PersonOf(5), 5); }
+    static std::vector<std::string> Waiting(const ProgramRun& run) {
+        std::vector<std::string> keys;
+        for (const auto& [key, item] : run.Data.NetworkSendCache) keys.push_back(key);
+        return keys;
+    }
+    nlohmann::json LastVisitOfMember5() { return Control("/mach-api/visits/?userid=5&last=1", user); }
+
+    platform::TDateTime now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");
+};
+
+TEST_P(EndBehindRefusedMeasurementTest, GoesAndNoVisitOfTheMemberStaysOpen) {
+    const EndBehindRefusedMeasurement c = GetParam();
+    auto& dates = DateTimeHelper::GetInstance();
+    Control("/control/visit?userid=5&kept=1", user);  // the service shows what it carried out
+    Fault("PUT", "/mach-api/visits_activities/8051/", "status=400");
+    std::string refused = "2024-05-02T08:40:00.000Z";  // when the refused measurement was taken (UTC)
+    if (c.made != EndOfRefused::WithTheMeasurement) {
+        WebUser member;
+        ASSERT_NO_FATAL_FAILURE(PutMeasurementOfMember5(refused, member));
+    }
+    if (c.made == EndOfRefused::KeptBefore) {
+        NetworkCacheItem kept = NetworkCacheItem::Make(
+            "end_visit:9005", R"({"id":9005,"user":5,"visit_type":1,"facility":7,"login":"2024-05-02T08:30:00.000Z",)"
+                              R"("logout":"2024-05-02T08:58:00.000Z","comments":"Visit ended with Nimbara Software"})");
+        ASSERT_TRUE(manager->PutNetworkSendItem(kept));
+    }
+    const std::string end = "PUT mach-api/visits/9005/", look = "GET mach-api/visits/9005/";
+    const std::string measurement = "PUT mach-api/visits_activities/8051/";
+    for (std::size_t start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const std::unique_ptr<ProgramRun> run = NewRun();
+        ASSERT_TRUE(run->Start());
+        if (start == 1 && c.made == EndOfRefused::WithTheMeasurement) {
+            refused = dates.FormatIsoDateTime(dates.LocalToUtc(TakenAt()));
+            ASSERT_TRUE(HandOver(*run));
+        }
+        ASSERT_TRUE(Serve(run->Web, [&] { return messages.recorder->texts.size() == start; }))
+            << "the refusal was not told: " << testing::PrintToString(messages.recorder->texts)
+            << testing::PrintToString(Wire());
+        if (start == 1) {
+            if (c.made == EndOfRefused::AtAHandOverAfterTheRefusal) {
+                ASSERT_TRUE(HandOver(*run));
+            }
+            EXPECT_TRUE(Ticking(run->Web, run->Link, now,
+                                [&] { return Count(end) == 1u && run->Data.NetworkSendCache.size() == 1u; }))
+                << "the visit was not ended: " << testing::PrintToString(Wire());
+            EXPECT_EQ(Count(look), c.looks) << testing::PrintToString(Wire());
+            now += 50.0 / 86400;
+            const std::size_t ends = CountStartingWith("PUT mach-api/visits/");
+            ASSERT_TRUE(HandOver(*run));
+            EXPECT_TRUE(Ticking(run->Web, run->Link, now, [&] {
+                return CountStartingWith("PUT mach-api/visits/") > ends && run->Data.NetworkSendCache.size() == 1u;
+            })) << "the new visit was not ended: " << testing::PrintToString(Wire());
+        }
+        ASSERT_TRUE(QueuedSent(run->Web));
+        Idle(run->Web);
+        EXPECT_EQ(Count(measurement), start) << testing::PrintToString(Wire());
+        EXPECT_EQ(Count(end), 1u) << testing::PrintToString(Wire());
+        EXPECT_EQ(Waiting(*run), std::vector<std::string>{"update_visit_activity:8051"});
+        messages.recorder->CloseNotices();  // the program ends, and its messages with it
+        now += 120.0 / 86400;
+    }
+
+    const std::string told =
+        "KYR Quorvex hat die Messung vom " + LocalMinute(refused) +
+        " als ungültig abgelehnt:\nDer Webdienst \"localhost\" antwortete mit dem Status 400 Bad Request (ungültige "
+        "Anfrage): \"fault\"\n\nDie Daten bleiben im Programm gespeichert, werden aber erst nach einem Neustart des "
+        "Programms noch einmal gesendet.";
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>(3, told));
+    const nlohmann::json first = VisitOnService(9005);
+    EXPECT_FALSE(first["logout"].is_null()) << "visit 9005 stays open: " << first.dump();
+    for (const auto& activity : first["activities"]) {
+        if (activity["id"] == 8051) {
+            EXPECT_EQ(activity["status"], "N") << "the refused measurement arrived";
+        }
+    }
+    EXPECT_EQ(Count("POST mach-api/visits/"), 1u) << testing::PrintToString(Wire());
+    const nlohmann::json last = LastVisitOfMember5();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NE(last[0]["id"], 9005) << "no new visit";
+    EXPECT_FALSE(last[0]["logout"].is_null()) << "the new visit stays open: " << last[0].dump();
+    EXPECT_EQ(last[0]["activities"].size(), 1u) << last[0].dump();
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offline, EndBehindRefusedMeasurementTest,
+    testing::Values(EndBehindRefusedMeasurement{"made_with_the_measurement", EndOfRefused::WithTheMeasurement, 0},
+                    EndBehindRefusedMeasurement{"made_at_a_hand_over_after_the_refusal",
+                                                EndOfRefused::AtAHandOverAfterTheRefusal, 2},
+                    EndBehindRefusedMeasurement{"kept_before", EndOfRefused::KeptBefore, 2}),
+    [](const testing::TestParamInfo<EndBehindRefusedMeasurement>& info) { return info.param.name; });
 
 // The update that records a measurement in activity 8051 of visit 9005
 // waits in the store, and meanwhile the activity may have changed on the
