@@ -3,11 +3,14 @@
 #include "web/link/DoubtRecord.h"
 
 #include "platform/StringTable.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "web/model/DateTimeHelper.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -48,6 +51,34 @@ protected:
     TempDir dir;
     const std::filesystem::path path = dir / "config" / "writes-in-doubt";
     const platform::TDateTime t0 = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");
+};
+
+}  // namespace
+
+namespace {
+
+// A file system that cannot rename without replacing (it answers EINVAL), and
+// one that cannot link either, for as long as the test runs.
+int NoRenameWithoutReplacing(int from, const char* name, int to, const char* newName, unsigned flags) {
+    if (flags & RENAME_NOREPLACE) {
+        errno = EINVAL;
+        return -1;
+    }
+    return renameat2(from, name, to, newName, flags);
+}
+int NoLink(int, const char*, int, const char*, int) {
+    errno = EPERM;
+    return -1;
+}
+struct FileSystemWithout {
+    explicit FileSystemWithout(bool links) {
+        DoubtRecord::RenameCall = &NoRenameWithoutReplacing;
+        if (!links) DoubtRecord::LinkCall = &NoLink;
+    }
+    ~FileSystemWithout() {
+        DoubtRecord::RenameCall = &::renameat2;
+        DoubtRecord::LinkCall = &::linkat;
+    }
 };
 
 }  // namespace
@@ -228,10 +259,10 @@ TEST_F(DoubtRecordTest, AFileAboveTheLimitIsSetAsideUnreadAndANewRecordBegun) {
     EXPECT_EQ(TempDir::Read(dir / "config" / "writes-in-doubt.zu-gross"), "someone else's\n");
     EXPECT_FALSE(std::filesystem::exists(path));
 
-    // Found so by a change: the change is made in a new record, and said.
+    // Found so by a change: the change is kept in a new record, and said.
     TempDir::Write(path, above);
     error.clear();
-    EXPECT_FALSE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, false), t0, error));
+    EXPECT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, false), t0, error));
     EXPECT_NE(error.find("writes-in-doubt.zu-gross-3\" beiseitegelegt"), std::string::npos) << error;
     EXPECT_EQ(Keys(record), std::vector<std::string>{"/a/kyr.s3db start_visit:3"});
     EXPECT_EQ(TempDir::Read(dir / "config" / "writes-in-doubt.zu-gross-3"), above);
@@ -239,9 +270,14 @@ TEST_F(DoubtRecordTest, AFileAboveTheLimitIsSetAsideUnreadAndANewRecordBegun) {
 
 // Another file comes to the record's place between the look at a file too
 // large and setting it aside: the file set aside is checked to be the one
-// looked at, so the other goes back to its place unchanged, and the record
-// is neither read nor set aside; the notice says why.
-TEST_F(DoubtRecordTest, AFileThatCameToItsPlaceMeanwhileIsNotSetAside) {
+// looked at, so the other goes back to its place unchanged (or, where the
+// record is set aside as a second name, only that name goes again), and the
+// record is neither read nor set aside; the notice says why.
+class CameMeanwhileTest : public DoubtRecordTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CameMeanwhileTest, AFileThatCameToItsPlaceMeanwhileIsNotSetAside) {
+    FileSystemWithout missing(true);
+    if (!GetParam()) DoubtRecord::RenameCall = &::renameat2;
     static std::filesystem::path arriving;
     arriving = dir / "arriving";
     TempDir::Write(arriving, "arrived\n");
@@ -260,8 +296,15 @@ TEST_F(DoubtRecordTest, AFileThatCameToItsPlaceMeanwhileIsNotSetAside) {
                          "nicht; beiseitelegen ließ sie sich nicht: An ihrer Stelle liegt inzwischen eine andere "
                          "Datei.");
     EXPECT_EQ(TempDir::Read(path), "arrived\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "config" / "writes-in-doubt.zu-gross"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path.parent_path())) ++files;
+    EXPECT_EQ(files, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(DoubtRecordTest, CameMeanwhileTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "linked" : "renamed";
+                         });
 
 // What lies in the record's place and is not this user's own file is
 // neither read nor written through, and named: a link, another user's file,
@@ -305,4 +348,148 @@ TEST_F(DoubtRecordTest, WhatItMayNotTrustIsNamedAndLeftAsItIs) {
         EXPECT_EQ(TempDir::Read(target), "kept\n");
         if (!before.empty()) EXPECT_EQ(TempDir::Read(path), before);
     }
+}
+
+// Where the file system cannot rename without replacing, a record too large
+// is set aside as a second name (a link, which never replaces another file)
+// and loses its first, unchanged; the name taken by another file is passed
+// over. Where it cannot be linked either, it stays where it lies, unchanged,
+// and the doubts go on in "writes-in-doubt.fortsetzung", which every later
+// read takes in: no later doubt goes unrecorded. Once the large file is gone,
+// the next change takes them back into the record.
+class WithoutRenameTest : public DoubtRecordTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WithoutRenameTest, ARecordTooLargeNeverStopsLaterDoubtsFromBeingKept) {
+    const bool links = GetParam();
+    FileSystemWithout missing(links);
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(Doubt("/a/kyr.s3db", "end_visit:9005", 0, false), t0, error)) << error;
+    const std::string above = TempDir::Read(path) + std::string(DoubtRecord::kLargest, '\n');
+    TempDir::Write(path, above);
+    const std::filesystem::path taken = dir / "config" / "writes-in-doubt.zu-gross",
+                                aside = dir / "config" / "writes-in-doubt.zu-gross-2",
+                                continued = dir / "config" / "writes-in-doubt.fortsetzung";
+    TempDir::Write(taken, "someone else's\n");
+    const std::string tooLarge = "\"" + path.string() + "\" ist mit 1,1 MB zu groß für diese Vermerke (höchstens 1 MB). ";
+    const std::string told =
+        links ? tooLarge + "Nimbara liest die Datei nicht, sondern hat sie als \"" + aside.string() +
+                    "\" beiseitegelegt und beginnt die Vermerke neu."
+              : tooLarge + "Nimbara liest die Datei nicht, und beiseitelegen ließ sie sich nicht: Keine Berechtigung. Sie "
+                           "bleibt unverändert liegen; neue Vermerke schreibt Nimbara, solange sie dort liegt, in \"" +
+                    continued.string() + "\".";
+
+    DoubtRecord record(path);
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(record.Read(doubts, error)) << error;
+    EXPECT_TRUE(doubts.empty());
+    EXPECT_EQ(error, told);
+    EXPECT_TRUE(TempDir::Read(links ? aside : path) == above) << "the large file changed";
+    EXPECT_EQ(std::filesystem::exists(path), !links);
+    EXPECT_EQ(TempDir::Read(taken), "someone else's\n");
+
+    // This run and the next keep and read their doubts.
+    error.clear();
+    EXPECT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, false), t0, error)) << error;
+    EXPECT_EQ(error, links ? "" : told);
+    ASSERT_TRUE(DoubtRecord(path).Read(doubts, error)) << error;
+    EXPECT_EQ(error, links ? "" : told);
+    ASSERT_EQ(doubts.size(), 1u);
+    EXPECT_EQ(doubts[0].Key, "start_visit:3");
+    EXPECT_TRUE(TempDir::Read(links ? aside : path) == above) << "the large file changed";
+    if (links) return;
+    EXPECT_NE(TempDir::Read(continued).find("start_visit:3"), std::string::npos);
+    EXPECT_EQ(Mode(continued), 0600u);
+
+    // The large file taken away: the record takes the doubts back.
+    std::filesystem::remove(path);
+    EXPECT_TRUE(record.Keep(Doubt("/b/kyr.s3db", "start_visit:4", 0, false), t0, error)) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Keys(record), (std::vector<std::string>{"/a/kyr.s3db start_visit:3", "/b/kyr.s3db start_visit:4"}));
+    EXPECT_FALSE(std::filesystem::exists(continued));
+}
+
+INSTANTIATE_TEST_SUITE_P(DoubtRecord, WithoutRenameTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "linked_aside" : "left_where_it_lies";
+                         });
+
+// A record too large that can be neither renamed nor linked, in a folder
+// that takes no new file (every file entry taken): the doubts cannot go on
+// beside it either, so nothing is read, and the notice says both reasons as
+// a refusal of the folder (whose rights and room the user is asked to
+// check), not that the record goes on elsewhere.
+TEST_F(DoubtRecordTest, ARecordTooLargeWhoseFolderTakesNoFileIsToldAsRefused) {
+    FileSystemWithout missing(false);
+    const std::filesystem::path folder = dir / "voll", record = folder / "writes-in-doubt";
+    SmallFileSystem small(folder, "size=4m,nr_inodes=64,mode=0700");
+    if (!small.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string above(DoubtRecord::kLargest + 1, '\n');
+    TempDir::Write(record, above);
+    ASSERT_TRUE(small.UseEveryFileEntry());
+
+    DoubtRecord doubts(record);
+    std::vector<DoubtRecord::Doubt> read;
+    std::string error;
+    EXPECT_FALSE(doubts.Read(read, error));
+    EXPECT_TRUE(doubts.Refused());
+    EXPECT_EQ(error, "\"" + record.string() +
+                         "\" ist mit 1,1 MB zu groß für diese Vermerke (höchstens 1 MB). Nimbara liest die Datei nicht; "
+                         "beiseitelegen ließ sie sich nicht: Keine Berechtigung.\n\"" +
+                         record.string() + ".fortsetzung\" kann nicht geschrieben werden: Auf dem Datenträger ist kein "
+                                           "Platz mehr.");
+    EXPECT_TRUE(TempDir::Read(record) == above) << "the large file changed";
+    EXPECT_FALSE(std::filesystem::exists(record.string() + ".fortsetzung"));
+}
+
+// The start takes over the lines left on their way and writes each with the
+// moment the program stopped waiting: a record just under the limit grows.
+// It is never written larger than it is read: the lines beyond go on in the
+// continuation, and every line is read back, with nothing to tell. What both
+// cannot hold is not written at all, and said; both stay as they were.
+TEST_F(DoubtRecordTest, ARecordIsNeverWrittenLargerThanItIsRead) {
+    const auto onTheirWay = [&](std::size_t count, bool lost) {
+        std::vector<DoubtRecord::Doubt> doubts;
+        for (std::size_t n = 0; n < count; ++n) {
+            doubts.push_back(Doubt("/elsewhere/kyr.s3db", "update_visit_activity:" + std::to_string(10000 + n), 0, lost));
+            doubts.back().Hold.Id = "a" + std::to_string(10000 + n);
+        }
+        return doubts;
+    };
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(onTheirWay(1, false), t0, error)) << error;
+    const std::size_t line = std::filesystem::file_size(path), lines = DoubtRecord::kLargest / line;
+    ASSERT_TRUE(DoubtRecord(path).Keep(onTheirWay(lines, false), t0, error)) << error;
+    ASSERT_GT(std::filesystem::file_size(path), DoubtRecord::kLargest - line);
+
+    ASSERT_TRUE(DoubtRecord(path).Keep(onTheirWay(lines, true), t0, error)) << error;
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(DoubtRecord(path).Read(doubts, error));
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(doubts.size(), lines);
+    EXPECT_TRUE(std::all_of(doubts.begin(), doubts.end(), [](const auto& d) { return d.Hold.Lost; }));
+    for (std::size_t n = 0; n < lines; ++n) ASSERT_EQ(doubts[n].Hold.Id, "a" + std::to_string(10000 + n));
+    const std::filesystem::path continued = dir / "config" / "writes-in-doubt.fortsetzung";
+    EXPECT_LE(std::filesystem::file_size(path), DoubtRecord::kLargest);
+    EXPECT_LE(std::filesystem::file_size(continued), DoubtRecord::kLargest);
+
+    // Writes of 600 kB each: the second goes on in the continuation, the
+    // third fits nowhere.
+    std::filesystem::remove(continued);
+    std::filesystem::remove(path);
+    const auto large = [&](const char* key) {
+        DoubtRecord::Doubt doubt = Doubt("/a/kyr.s3db", key, 0, false);
+        doubt.Write = std::string(600 * 1024, 'x');
+        return doubt;
+    };
+    ASSERT_TRUE(DoubtRecord(path).Keep(large("end_visit:1"), t0, error)) << error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(large("end_visit:2"), t0, error)) << error;
+    const std::string record = TempDir::Read(path), continuation = TempDir::Read(continued);
+    EXPECT_FALSE(DoubtRecord(path).Keep(large("end_visit:3"), t0, error));
+    EXPECT_EQ(error, "\"" + continued.string() +
+                         "\" kann die Vermerke nicht mehr aufnehmen: Sie wären mit 1,2 MB größer, als Nimbara diese "
+                         "Vermerke liest (höchstens 1 MB). Nimbara lässt die Datei, wie sie ist; was es eben "
+                         "vermerken wollte, fehlt darin.");
+    EXPECT_EQ(TempDir::Read(path), record);
+    EXPECT_EQ(TempDir::Read(continued), continuation);
+    EXPECT_EQ(Keys(DoubtRecord(path)), (std::vector<std::string>{"/a/kyr.s3db end_visit:1", "/a/kyr.s3db end_visit:2"}));
 }

@@ -18,15 +18,17 @@ const platform::TDateTime kMinute = 1.0 / (24 * 60);
 const platform::TDateTime kSecond = 1.0 / 86400;
 
 // What the trainer reads when the record of writes in doubt cannot be (all)
-// read or kept, for the reason `why`.
-std::string RecordNotice(const std::string& why) {
+// read or kept, for the reason `why`: asked to check the file and the rights
+// of its folder only where they refused.
+std::string RecordNotice(const std::string& why, bool refused) {
     return "Die Vermerke des Programms über Daten, die vielleicht noch bei KYR Quorvex ankommen, lassen sich nicht "
            "alle lesen oder schreiben:\n" +
            why +
            "\n\nDiese Vermerke gelten für jede Datenbank: Ohne sie weiß das Programm nach einem Neustart mit einer "
            "anderen Datenbank nichts von diesen Daten, und KYR Quorvex könnte eine Messung von dort noch durch eine "
            "ältere ersetzen oder einen Besuch doppelt öffnen. Die Daten selbst bleiben in ihrer Datenbank "
-           "gespeichert. Bitte prüfen Sie die Datei und die Rechte ihres Ordners.";
+           "gespeichert." +
+           (refused ? " Bitte prüfen Sie die Datei und die Rechte ihres Ordners." : "");
 }
 
 }  // namespace
@@ -718,9 +720,61 @@ TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) 
     EXPECT_EQ(messages.recorder->texts,
               std::vector<std::string>{RecordNotice("\"" + path.string() +
                                                     "\" ist teilweise beschädigt: Zeile 1 lässt sich nicht lesen und "
-                                                    "wird übergangen; die übrigen Vermerke gelten weiter.")});
+                                                    "wird übergangen; die übrigen Vermerke gelten weiter.",
+                                                    false)});
     EXPECT_EQ(TempDir::Read(path).find("/x/kyr.s3db"), std::string::npos);
     EXPECT_NE(TempDir::Read(path).find("elsewhere"), std::string::npos);
+}
+
+// The record holds about 4,000 writes on their way from another database
+// file (its run was killed while sending them), just under the 1 MB a record
+// is read up to, the update of activity 8051 among them. The start takes
+// them over and writes each with the moment it stopped waiting, which makes
+// every line longer; the next start still reads every one: member 5,
+// measured then, goes beside that update, never into 8051, and nothing is
+// told.
+TEST_F(KilledSendTest, ARecordJustUnderItsLimitIsReadWholeOnceAStartTookItOver) {
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
+    Control("/control/visit?userid=5&kept=1");
+    const platform::TDateTime utc = DateTimeHelper::GetInstance().LocalToUtc(now);
+    const std::string taken = UtcText(now - 10 * kMinute);
+    const auto onItsWay = [&](int activity) {
+        const std::string id = std::to_string(activity);
+        DoubtRecord::Doubt doubt{(dir / "elsewhere" / "kyr.s3db").string(), "update_visit_activity:" + id,
+                                 R"({"id":)" + id + R"(,"visit":9005,"activity":501,"status":"F","start_time":")" +
+                                     taken + R"(","end_time":")" + taken + R"(","comments":"elsewhere"})",
+                                 "a run killed", {}};
+        doubt.Hold = WriteHold{utc - 10 * kSecond, 0, false, utc + 50 * kSecond, "a" + id};
+        return doubt;
+    };
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(onItsWay(8051), utc, error)) << error;
+    std::vector<DoubtRecord::Doubt> doubts;
+    for (std::size_t n = 0; n < DoubtRecord::kLargest / std::filesystem::file_size(path) - 1; ++n)
+        doubts.push_back(onItsWay(10000 + int(n)));
+    doubts.push_back(onItsWay(8051));
+    ASSERT_TRUE(DoubtRecord(path).Keep(doubts, utc, error)) << error;
+    ASSERT_GT(std::filesystem::file_size(path), DoubtRecord::kLargest - 1000);
+    const std::size_t kept = doubts.size();
+
+    {
+        Program second(*this, *manager);
+        ASSERT_TRUE(second.Start());
+    }
+    now += kSecond;
+    Program third(*this, *manager);
+    ASSERT_TRUE(third.Start());
+    ASSERT_TRUE(third.Link.MeasureInVisit(third.PersonOf(5), 5));
+    ASSERT_TRUE(Serve(third.Web, [&] {
+        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
+    })) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+    ASSERT_TRUE(DoubtRecord(path).Read(doubts, error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(doubts.size(), kept);
 }
 
 // The record holds member 3's visit start from another database file, on
@@ -770,7 +824,8 @@ TEST_F(KilledSendTest, ARecordOfDoubtsThatCannotBeKeptIsToldOnceAndTheWritesStil
     EXPECT_EQ(messages.recorder->texts,
               std::vector<std::string>{RecordNotice(
                   "\"" + path.string() + "\" ist eine symbolische Verknüpfung; Nimbara folgt ihr hier nicht und ändert "
-                  "nichts daran.")});
+                  "nichts daran.",
+                  true)});
     EXPECT_TRUE(std::filesystem::is_symlink(path));
     EXPECT_EQ(TempDir::Read(target), "kept\n");
 }
