@@ -151,11 +151,11 @@ void CKyrWebCtrl::RecordDoubt(const std::string& what, const WriteHold& hold) {
     if (!why.empty()) TellRecordProblem(record, why);
 }
 
-void CKyrWebCtrl::ForgetDoubt(const std::string& what, const std::string& holdId) {
+void CKyrWebCtrl::ForgetDoubt(const std::string& what, const WriteHold& hold) {
     if (OpenFile.empty()) return;
     DoubtRecord record = Record();
     std::string why;
-    record.Forget(OpenFile, what, holdId, UtcNow(), why);
+    record.Forget(OpenFile, what, hold, UtcNow(), why);
     if (!why.empty()) TellRecordProblem(record, why);
 }
 
@@ -280,14 +280,16 @@ bool CKyrWebCtrl::HoldRuns(const std::string& what, platform::TDateTime* until) 
 }
 
 // The record's line of this hold goes with it; one of another file once at
-// this path (another hold id) stays.
+// this path (another hold) stays. A hold of the version before has no id:
+// its line is told by when it went out, so one that is not known lets go of
+// no line.
 void CKyrWebCtrl::ForgetHold(const std::string& what) {
-    WriteHold held;
+    WriteHold hold;
     const auto known = Doubts.find(what);
-    const bool inMemory = known != Doubts.end() && !known->second.HoldId.empty();
-    const std::string id = inMemory ? known->second.HoldId : ReadHold(DataManager, what, held) ? held.Id : "";
+    if (known != Doubts.end() && !known->second.HoldId.empty()) hold.Id = known->second.HoldId;
+    else if (!ReadHold(DataManager, what, hold)) hold = WriteHold{};
     Doubts.erase(what);
-    ForgetDoubt(what, id);
+    ForgetDoubt(what, hold);
     if (DataManager && DataManager->NetworkCache.count(HoldKey(what))) DataManager->RemoveNetworkCacheItem(HoldKey(what));
 }
 

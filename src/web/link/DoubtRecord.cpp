@@ -212,17 +212,16 @@ bool DoubtRecord::Keep(const std::vector<Doubt>& doubts, platform::TDateTime now
     return Change(doubts, nullptr, now, error);
 }
 
-bool DoubtRecord::Forget(const std::string& file, const std::string& key, const std::string& id,
+bool DoubtRecord::Forget(const std::string& file, const std::string& key, const WriteHold& hold,
                          platform::TDateTime now, std::string& error) {
-    Doubt forgotten{file, key, {}, {}, {}};
-    forgotten.Hold.Id = id;
+    const Doubt forgotten{file, key, {}, {}, hold};
     return Change({}, &forgotten, now, error);
 }
 
 // Lines that cannot be read are let go of with the change: they were named
 // when read. A line is replaced by a kept doubt of the same file, key and
 // hold id; those are found by key and id first, so that a record of many
-// lines costs one pass.
+// lines costs one pass. The line let go of is the one of that very hold.
 bool DoubtRecord::Change(const std::vector<Doubt>& kept, const Doubt* forgotten, platform::TDateTime now,
                          std::string& error) {
     std::vector<Doubt> doubts;
@@ -234,8 +233,10 @@ bool DoubtRecord::Change(const std::vector<Doubt>& kept, const Doubt* forgotten,
     }
     std::multimap<std::pair<std::string, std::string>, const Doubt*> replaced;
     for (const Doubt& doubt : kept) replaced.emplace(std::pair(doubt.Key, doubt.Hold.Id), &doubt);
-    if (forgotten) replaced.emplace(std::pair(forgotten->Key, forgotten->Hold.Id), forgotten);
     const auto goes = [&](const Doubt& doubt) {
+        if (forgotten && doubt.Key == forgotten->Key && doubt.Hold.SameAs(forgotten->Hold) &&
+            SameFile(doubt.File, forgotten->File))
+            return true;
         const auto [first, last] = replaced.equal_range(std::pair(doubt.Key, doubt.Hold.Id));
         for (auto it = first; it != last; ++it)
             if (SameFile(doubt.File, it->second->File)) return true;

@@ -70,10 +70,11 @@ public:
     bool Keep(const Doubt& doubt, platform::TDateTime now, std::string& error);
     // The same for many doubts, with one read and one rewrite.
     bool Keep(const std::vector<Doubt>& doubts, platform::TDateTime now, std::string& error);
-    // Lets go of the doubt of `file` and `key` with hold id `id` (the other
-    // files' and other holds' of the same key stay), and of those whose hold
-    // ended before `now`.
-    bool Forget(const std::string& file, const std::string& key, const std::string& id, platform::TDateTime now,
+    // Lets go of the doubt of `file` and `key` whose hold is `hold` (by its
+    // id; one of the version before by the moment it went out), so that the
+    // other files' and other holds' of the same key stay, and of those whose
+    // hold ended before `now`.
+    bool Forget(const std::string& file, const std::string& key, const WriteHold& hold, platform::TDateTime now,
                 std::string& error);
 
     // Whether the last read or change failed as the files or their folder

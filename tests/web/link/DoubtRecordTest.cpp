@@ -107,11 +107,12 @@ TEST_F(DoubtRecordTest, KeepsOneDoubtPerFileAndKeyUntilItsHoldEnds) {
     EXPECT_TRUE(doubts[2].Hold.Lost);
     EXPECT_NEAR(doubts[2].Hold.NotBefore, t0 + 80 * kSecond, 0.001 * kSecond);
 
-    ASSERT_TRUE(record.Forget((dir / "second" / "." / "kyr.s3db").string(), "update_visit_activity:8051", "", t0, error));
+    ASSERT_TRUE(record.Forget((dir / "second" / "." / "kyr.s3db").string(), "update_visit_activity:8051",
+                              Doubt(b, "update_visit_activity:8051", 5, true).Hold, t0, error));
     EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " start_visit:3", a + " update_visit_activity:8051"}));
 
     // Long after: the lost update's hold has ended, the start on its way waits.
-    ASSERT_TRUE(record.Forget(b, "nothing", "", t0 + 3600 * kSecond, error));
+    ASSERT_TRUE(record.Forget(b, "nothing", WriteHold{}, t0 + 3600 * kSecond, error));
     EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " start_visit:3"}));
 
     EXPECT_EQ(Mode(path.parent_path()), 0700u);
@@ -148,9 +149,9 @@ TEST_F(DoubtRecordTest, EachHoldOfAFileAndKeyKeepsALineOfItsOwn) {
 
     ASSERT_TRUE(record.Keep(std::vector{held("first", 0, true), held("", 0, true)}, t0, error)) << error;
     EXPECT_EQ(ids(), (std::vector<std::string>{"second", "first lost", " lost"}));
-    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", "second", t0, error)) << error;
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", held("second", 5, false).Hold, t0, error)) << error;
     EXPECT_EQ(ids(), (std::vector<std::string>{"first lost", " lost"}));
-    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", "", t0, error)) << error;
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", held("", 0, true).Hold, t0, error)) << error;
     EXPECT_EQ(ids(), (std::vector<std::string>{"first lost"}));
 
     // Kept once its hold has ended: its line leaves, and nothing takes its place.
@@ -209,7 +210,8 @@ TEST_P(DamagedLinesTest, AreNamedInShortAndTheOthersCount) {
     EXPECT_EQ(doubts[0].Key, "end_visit:9005");
     EXPECT_EQ(doubts[1].Key, "start_visit:3");
 
-    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "end_visit:9005", "", t0, error)) << error;
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "end_visit:9005", Doubt("/a/kyr.s3db", "end_visit:9005", 0, true).Hold, t0,
+                              error)) << error;
     EXPECT_EQ(Keys(record), std::vector<std::string>{"/a/kyr.s3db start_visit:3"});
 }
 
@@ -492,4 +494,25 @@ TEST_F(DoubtRecordTest, ARecordIsNeverWrittenLargerThanItIsRead) {
     EXPECT_EQ(TempDir::Read(path), record);
     EXPECT_EQ(TempDir::Read(continued), continuation);
     EXPECT_EQ(Keys(DoubtRecord(path)), (std::vector<std::string>{"/a/kyr.s3db end_visit:1", "/a/kyr.s3db end_visit:2"}));
+}
+
+// Two holds of the version before (no id) of one file and key, sent at
+// different moments (of the file once at that path, and of the one there
+// now): letting go of one leaves the other.
+TEST_F(DoubtRecordTest, LettingGoOfAHoldWithoutAnIdLeavesTheOtherHoldsOfItsKey) {
+    std::string error;
+    DoubtRecord record(path);
+    ASSERT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, true), t0, error)) << error;
+    const std::string first = TempDir::Read(path);
+    ASSERT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 5, true), t0, error)) << error;
+    TempDir::Write(path, first + TempDir::Read(path));
+    ASSERT_EQ(Keys(record), (std::vector<std::string>{"/a/kyr.s3db start_visit:3", "/a/kyr.s3db start_visit:3"}));
+
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", Doubt("/a/kyr.s3db", "start_visit:3", 0, true).Hold, t0,
+                              error))
+        << error;
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(record.Read(doubts, error)) << error;
+    ASSERT_EQ(doubts.size(), 1u);
+    EXPECT_NEAR(doubts[0].Hold.SentAt, t0 + 5 * kSecond, 0.001 * kSecond);
 }

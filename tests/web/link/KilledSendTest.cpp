@@ -777,6 +777,66 @@ TEST_F(KilledSendTest, ARecordJustUnderItsLimitIsReadWholeOnceAStartTookItOver) 
     EXPECT_EQ(doubts.size(), kept);
 }
 
+// File A keeps the hold of its update of activity 8051 as the version before
+// kept it (no id), ended long ago, and the record holds that hold's line and
+// another one of A's path and key, also without an id, still held: the
+// update of a file that lay at A's path before, sent ten seconds ago. The
+// start on A lets go of its ended hold and of that hold's line only. Member
+// 5, measured in the next run from B within the other hold, goes beside
+// that update, never into 8051.
+TEST_F(KilledSendTest, LettingGoOfAHoldOfTheVersionBeforeLeavesAnotherHoldOfItsKey) {
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
+    manager.reset();
+    const std::filesystem::path b = dir / "second" / "kyr.s3db";
+    std::filesystem::create_directories(b.parent_path());
+    std::filesystem::copy_file(dir / "kyr.s3db", b);
+    manager = OpenManager();
+    Control("/control/visit?userid=5&kept=1");
+    auto& dates = DateTimeHelper::GetInstance();
+    const platform::TDateTime utc = dates.LocalToUtc(now);
+    const std::string key = "update_visit_activity:8051", taken = UtcText(now - 10 * kMinute);
+    const std::string filled = R"({"id":8051,"visit":9005,"activity":501,"status":"F","start_time":")" + taken +
+                               R"(","end_time":")" + taken + R"(","comments":"elsewhere"})";
+    const auto held = [&](double sent, bool lost) {
+        DoubtRecord::Doubt doubt{DoubtRecord::FileName((dir / "kyr.s3db").string()), key, filled, "an earlier run", {}};
+        doubt.Hold = WriteHold{utc + sent * kSecond, lost ? utc + (sent + 1) * kSecond : 0, lost,
+                               utc + (sent + 60) * kSecond};
+        return doubt;
+    };
+    // The file's hold ended; its line was left as on its way (the run was
+    // killed before it noted that its answer was lost).
+    NetworkCacheItem hold = NetworkCacheItem::Make("lost_answer:" + key, held(-300, true).Hold.Write());
+    ASSERT_TRUE(manager->PutNetworkCacheItem(hold));
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(held(-300, false), utc - 300 * kSecond, error)) << error;
+    const std::string itsOwn = TempDir::Read(path);
+    ASSERT_TRUE(DoubtRecord(path).Keep(held(-10, true), utc, error)) << error;
+    TempDir::Write(path, itsOwn + TempDir::Read(path));
+
+    {
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+        ASSERT_TRUE(Tick(first, [&] { return !manager->NetworkCache.count("lost_answer:" + key); }));
+    }
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(DoubtRecord(path).Read(doubts, error)) << error;
+    ASSERT_EQ(doubts.size(), 1u);
+    EXPECT_NEAR(doubts[0].Hold.SentAt, utc - 10 * kSecond, 0.01 * kSecond);
+
+    manager = OpenManager(b);
+    now += kSecond;
+    Program second(*this, *manager);
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
+    ASSERT_TRUE(Serve(second.Web, [&] {
+        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
+    })) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+}
+
 // The record holds member 3's visit start from another database file, on
 // its way when its program was killed three days ago: its hold ended long
 // since (a write killed on its way a minute ago still holds, see above). The
