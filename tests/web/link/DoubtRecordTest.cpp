@@ -415,23 +415,31 @@ INSTANTIATE_TEST_SUITE_P(DoubtRecord, WithoutRenameTest, testing::Bool(),
                              return info.param ? "linked_aside" : "left_where_it_lies";
                          });
 
-// A record too large that can be neither renamed nor linked, in a folder
-// that takes no new file (every file entry taken): the doubts cannot go on
-// beside it either, so nothing is read, and the notice says both reasons as
-// a refusal of the folder (whose rights and room the user is asked to
-// check), not that the record goes on elsewhere.
-TEST_F(DoubtRecordTest, ARecordTooLargeWhoseFolderTakesNoFileIsToldAsRefused) {
+// In a folder that takes no new file (every file entry taken), what cannot
+// be kept is told as the folder's refusal, whose rights and room the user is
+// asked to check: a change of a record there (it needs a file beside it to
+// replace the record), and a record too large that can be neither renamed
+// nor linked, where the doubts cannot go on beside it either; nothing is
+// then read, and the notice does not say that the record goes on elsewhere.
+TEST_F(DoubtRecordTest, WhatAFolderThatTakesNoFileRefusesIsToldAsRefused) {
     FileSystemWithout missing(false);
     const std::filesystem::path folder = dir / "voll", record = folder / "writes-in-doubt";
     SmallFileSystem small(folder, "size=4m,nr_inodes=64,mode=0700");
     if (!small.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
-    const std::string above(DoubtRecord::kLargest + 1, '\n');
-    TempDir::Write(record, above);
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(record).Keep(Doubt("/a/kyr.s3db", "end_visit:9005", 0, false), t0, error)) << error;
+    const std::string kept = TempDir::Read(record);
     ASSERT_TRUE(small.UseEveryFileEntry());
 
     DoubtRecord doubts(record);
+    EXPECT_FALSE(doubts.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, false), t0, error));
+    EXPECT_TRUE(doubts.Refused());
+    EXPECT_EQ(error, "\"" + record.string() + "\" kann nicht geschrieben werden: Auf dem Datenträger ist kein Platz mehr.");
+    EXPECT_EQ(TempDir::Read(record), kept);
+
+    const std::string above(DoubtRecord::kLargest + 1, '\n');
+    TempDir::Write(record, above);
     std::vector<DoubtRecord::Doubt> read;
-    std::string error;
     EXPECT_FALSE(doubts.Read(read, error));
     EXPECT_TRUE(doubts.Refused());
     EXPECT_EQ(error, "\"" + record.string() +
@@ -441,6 +449,21 @@ TEST_F(DoubtRecordTest, ARecordTooLargeWhoseFolderTakesNoFileIsToldAsRefused) {
                                            "Platz mehr.");
     EXPECT_TRUE(TempDir::Read(record) == above) << "the large file changed";
     EXPECT_FALSE(std::filesystem::exists(record.string() + ".fortsetzung"));
+}
+
+// A file too large that goes away before it is set aside (another run set
+// it aside, or the user removed it): there is nothing left to read, and
+// nothing to tell.
+TEST_F(DoubtRecordTest, AFileTooLargeThatWentAwayMeanwhileLeavesNothingToTell) {
+    TempDir::Write(path, std::string(DoubtRecord::kLargest + 1, '\n'));
+    DoubtRecord::BeforeSetAside = [](const std::filesystem::path& record) { std::filesystem::remove(record); };
+    std::vector<DoubtRecord::Doubt> doubts;
+    std::string error;
+    const bool read = DoubtRecord(path).Read(doubts, error);
+    DoubtRecord::BeforeSetAside = nullptr;
+    EXPECT_TRUE(read);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(doubts.empty());
 }
 
 // The start takes over the lines left on their way and writes each with the
