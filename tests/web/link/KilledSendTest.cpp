@@ -10,6 +10,8 @@
 #include "support/KilledWriter.h"
 #include "web/link/DoubtRecord.h"
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -821,8 +823,10 @@ TEST_F(KilledSendTest, LettingGoOfAHoldOfTheVersionBeforeLeavesAnotherHoldOfItsK
     }
     std::vector<DoubtRecord::Doubt> doubts;
     ASSERT_TRUE(DoubtRecord(path).Read(doubts, error)) << error;
-    ASSERT_EQ(doubts.size(), 1u);
-    EXPECT_NEAR(doubts[0].Hold.SentAt, utc - 10 * kSecond, 0.01 * kSecond);
+    EXPECT_EQ(doubts.size(), 1u) << "only the other hold's line stays";
+    EXPECT_TRUE(std::any_of(doubts.begin(), doubts.end(), [&](const DoubtRecord::Doubt& d) {
+        return std::abs(d.Hold.SentAt - (utc - 10 * kSecond)) < 0.01 * kSecond;
+    }));
 
     manager = OpenManager(b);
     now += kSecond;
