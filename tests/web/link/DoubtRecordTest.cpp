@@ -2,6 +2,8 @@
 // replaced as a whole, kept for this user alone.
 #include "web/link/DoubtRecord.h"
 
+#include "FileSystemWithout.h"
+
 #include "platform/StringTable.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
@@ -10,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -51,34 +52,6 @@ protected:
     TempDir dir;
     const std::filesystem::path path = dir / "config" / "writes-in-doubt";
     const platform::TDateTime t0 = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");
-};
-
-}  // namespace
-
-namespace {
-
-// A file system that cannot rename without replacing (it answers EINVAL), and
-// one that cannot link either, for as long as the test runs.
-int NoRenameWithoutReplacing(int from, const char* name, int to, const char* newName, unsigned flags) {
-    if (flags & RENAME_NOREPLACE) {
-        errno = EINVAL;
-        return -1;
-    }
-    return renameat2(from, name, to, newName, flags);
-}
-int NoLink(int, const char*, int, const char*, int) {
-    errno = EPERM;
-    return -1;
-}
-struct FileSystemWithout {
-    explicit FileSystemWithout(bool links) {
-        DoubtRecord::RenameCall = &NoRenameWithoutReplacing;
-        if (!links) DoubtRecord::LinkCall = &NoLink;
-    }
-    ~FileSystemWithout() {
-        DoubtRecord::RenameCall = &::renameat2;
-        DoubtRecord::LinkCall = &::linkat;
-    }
 };
 
 }  // namespace

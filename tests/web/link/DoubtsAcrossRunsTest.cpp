@@ -6,12 +6,11 @@
 // the first file's place (a backup brought back), the first file moved
 // aside: it holds no hold of that write and waits for it all the same.
 #include "DatabaseSwitchFixture.h"
+#include "FileSystemWithout.h"
 #include "ProgramRun.h"
 
 #include "support/TempDir.h"
-#include "web/link/DoubtRecord.h"
 
-#include <cerrno>
 
 #include <map>
 #include <set>
@@ -127,6 +126,18 @@ protected:
         EXPECT_EQ(Waiting(aNow), 0);
         EXPECT_EQ(Waiting(bNow), 0);
     }
+    // B, started by a run of its own within A's hold, measures member 5; the
+    // run ends once the visit was ended.
+    void BMeasuresWithinAsHold() {
+        OwnRun second(*this, bNow);
+        ASSERT_TRUE(second.Start());
+        secondAt = DateTimeHelper::GetInstance().LocalToUtc(TakenAt());
+        endedAt = now;
+        ASSERT_TRUE(second.HandOver(5));
+        ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && second.Data.NetworkSendCache.empty(); }))
+            << testing::PrintToString(Wire());
+        EXPECT_EQ(second.Measured, 1);
+    }
     // A, opened again by a run of its own once A's hold has long passed,
     // sends what waited there: it is found on the service and leaves.
     void AOpenedAgainAfterItsHold() {
@@ -173,16 +184,7 @@ TEST_P(UpdateInDoubtAcrossRunsTest, IsCountedByTheNextRunOnAnotherFile) {
     if (GetParam().inAsPlace) BPutInAsPlace();
 
     now += 10 * kSecond;  // within the minute A's update is in doubt
-    {
-        OwnRun second(*this, bNow);
-        ASSERT_TRUE(second.Start());
-        secondAt = DateTimeHelper::GetInstance().LocalToUtc(TakenAt());
-        endedAt = now;
-        ASSERT_TRUE(second.HandOver(5));
-        ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && second.Data.NetworkSendCache.empty(); }))
-            << testing::PrintToString(Wire());
-        EXPECT_EQ(second.Measured, 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(BMeasuresWithinAsHold());
     Release();  // the service carries out A's update late
     ASSERT_TRUE(OnService([&] { return Activity8051()["start_time"] == UtcIso(firstAt); }));
     ASSERT_NO_FATAL_FAILURE(AOpenedAgainAfterItsHold());
@@ -199,24 +201,6 @@ INSTANTIATE_TEST_SUITE_P(TwoFiles, UpdateInDoubtAcrossRunsTest,
                                     (info.param.inAsPlace ? "_B_put_in_As_place" : "");
                          });
 
-namespace {
-
-// A file system that cannot rename without replacing (it answers EINVAL),
-// and one that cannot link either, for as long as the test runs.
-int NoRenameWithoutReplacing(int from, const char* name, int to, const char* newName, unsigned flags) {
-    if (flags & RENAME_NOREPLACE) {
-        errno = EINVAL;
-        return -1;
-    }
-    return renameat2(from, name, to, newName, flags);
-}
-int NoLink(int, const char*, int, const char*, int) {
-    errno = EPERM;
-    return -1;
-}
-
-}  // namespace
-
 // A record of doubts above 1 MB lies beside the settings, on a file system
 // that cannot rename without replacing: it is set aside as a second name
 // (linked), or, where that is refused too, it stays where it lies and the
@@ -224,18 +208,11 @@ int NoLink(int, const char*, int, const char*, int) {
 // run, and B's hand-over within its hold goes beside it, never into 8051. The
 // trainer is told at each start that finds the large file, and not asked to
 // check any rights.
-class RecordTooLargeWithoutRenameTest : public DoubtsAcrossRunsTest, public testing::WithParamInterface<bool> {
-protected:
-    ~RecordTooLargeWithoutRenameTest() override {
-        DoubtRecord::RenameCall = &::renameat2;
-        DoubtRecord::LinkCall = &::linkat;
-    }
-};
+class RecordTooLargeWithoutRenameTest : public DoubtsAcrossRunsTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(RecordTooLargeWithoutRenameTest, KeepsAsUpdateInDoubtForTheNextRun) {
     const bool links = GetParam();
-    DoubtRecord::RenameCall = &NoRenameWithoutReplacing;
-    if (!links) DoubtRecord::LinkCall = &NoLink;
+    FileSystemWithout missing(links);
     const std::filesystem::path record = dir / "config" / "writes-in-doubt";
     const std::string large = std::string(DoubtRecord::kLargest, 'x') + "\n";
     TempDir::Write(record, large);
@@ -264,16 +241,7 @@ TEST_P(RecordTooLargeWithoutRenameTest, KeepsAsUpdateInDoubtForTheNextRun) {
     ctrl.reset();
 
     now += 10 * kSecond;  // within the minute A's update is in doubt
-    {
-        OwnRun second(*this, b);
-        ASSERT_TRUE(second.Start());
-        secondAt = DateTimeHelper::GetInstance().LocalToUtc(TakenAt());
-        endedAt = now;
-        ASSERT_TRUE(second.HandOver(5));
-        ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && second.Data.NetworkSendCache.empty(); }))
-            << testing::PrintToString(Wire());
-        EXPECT_EQ(second.Measured, 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(BMeasuresWithinAsHold());
     messages.recorder->CloseNotices();
     Release();  // the service carries out A's update late
     ASSERT_TRUE(OnService([&] { return Activity8051()["start_time"] == UtcIso(firstAt); }));

@@ -88,6 +88,17 @@ protected:
             return done();
         });
     }
+    // Member 5 measured in a run that counts the update of activity 8051
+    // made elsewhere as landed: the test goes into visit 9005 beside it,
+    // never into 8051, and the visit is ended.
+    void MeasuredBeside8051(Program& program) {
+        ASSERT_TRUE(program.Link.MeasureInVisit(program.PersonOf(5), 5));
+        ASSERT_TRUE(Serve(program.Web, [&] {
+            return Count("PUT mach-api/visits/9005/") == 1u && program.Data.NetworkSendCache.empty();
+        })) << testing::PrintToString(Wire());
+        EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    }
     static void Idle(Program& program) {
         for (int i = 0; i < 6; ++i) program.Web.WaitForReport(std::chrono::milliseconds(100));
     }
@@ -713,12 +724,7 @@ TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) 
     // What ended and what cannot be read leave the record at the start.
     EXPECT_EQ(TempDir::Read(path).find("/x/kyr.s3db"), std::string::npos);
     EXPECT_EQ(TempDir::Read(path).find("/ended/kyr.s3db"), std::string::npos);
-    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
-    ASSERT_TRUE(Serve(second.Web, [&] {
-        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
-    })) << testing::PrintToString(Wire());
-    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
-    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    ASSERT_NO_FATAL_FAILURE(MeasuredBeside8051(second));
     EXPECT_EQ(messages.recorder->texts,
               std::vector<std::string>{RecordNotice("\"" + path.string() +
                                                     "\" ist teilweise beschädigt: Zeile 1 lässt sich nicht lesen und "
@@ -767,12 +773,7 @@ TEST_F(KilledSendTest, ARecordJustUnderItsLimitIsReadWholeOnceAStartTookItOver) 
     now += kSecond;
     Program third(*this, *manager);
     ASSERT_TRUE(third.Start());
-    ASSERT_TRUE(third.Link.MeasureInVisit(third.PersonOf(5), 5));
-    ASSERT_TRUE(Serve(third.Web, [&] {
-        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
-    })) << testing::PrintToString(Wire());
-    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
-    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    ASSERT_NO_FATAL_FAILURE(MeasuredBeside8051(third));
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
     ASSERT_TRUE(DoubtRecord(path).Read(doubts, error));
     EXPECT_EQ(error, "");
@@ -832,12 +833,7 @@ TEST_F(KilledSendTest, LettingGoOfAHoldOfTheVersionBeforeLeavesAnotherHoldOfItsK
     now += kSecond;
     Program second(*this, *manager);
     ASSERT_TRUE(second.Start());
-    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
-    ASSERT_TRUE(Serve(second.Web, [&] {
-        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
-    })) << testing::PrintToString(Wire());
-    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
-    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    ASSERT_NO_FATAL_FAILURE(MeasuredBeside8051(second));
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
 }
 
