@@ -1,6 +1,7 @@
 #include "db/WaitingWal.h"
 
 #include "db/FileLocks.h"
+#include "db/MoveAside.h"
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 
@@ -75,42 +76,10 @@ bool WaitingWal::MoveAside(Moved& moved, const std::string& name, const std::str
     if (!held || FileAt(name) != held) return true;
     At(step);
     moved.Id = held;
-    if (!MoveOurs(name, name + suffix, held, error)) return FileAt(name) != held;
+    if (!MoveWithoutReplacing(name, name + suffix, held, error, {RenameCall, LinkCall, &At}))
+        return FileAt(name) != held;
     moved.Name = name + suffix;
     return true;
-}
-
-// Never over another file; and should another have come to the path since it
-// was looked at, it goes back.
-bool WaitingWal::MoveOurs(const std::string& from, const std::string& to, FileId ours, int& error) {
-    if (RenameCall(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        error = errno;
-        return error == EINVAL && LinkOurs(from, to, ours, error);
-    }
-    At("checking what was moved");
-    if (FileAt(to) == ours) return true;
-    RenameCall(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE);
-    return false;
-}
-
-// Where the file system cannot rename without replacing: a second name,
-// which is never made over another file, then the first one removed while it
-// is still the connection's file.
-bool WaitingWal::LinkOurs(const std::string& from, const std::string& to, FileId ours, int& error) {
-    if (LinkCall(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
-        error = errno;
-        return false;
-    }
-    At("checking what was moved");
-    const FileId linked = FileAt(to);
-    if (linked != ours) {  // another file came to the path: only the name made for it goes
-        if (linked && linked == FileAt(from)) ::unlink(to.c_str());
-        return false;
-    }
-    if (FileAt(from) != ours || ::unlink(from.c_str()) == 0) return true;
-    error = errno;
-    if (FileAt(to) == ours) ::unlink(to.c_str());
-    return false;
 }
 
 // A WAL holds saves once it is longer than its header (32 bytes); an emptied

@@ -73,8 +73,6 @@ private:
     static std::string FreeSuffix(const std::string& path);
     static bool MoveAside(Moved& moved, const std::string& name, const std::string& suffix, FileId held,
                           const char* step, int& error);
-    static bool MoveOurs(const std::string& from, const std::string& to, FileId ours, int& error);
-    static bool LinkOurs(const std::string& from, const std::string& to, FileId ours, int& error);
     static bool HoldsSaves(const std::string& name, FileId id);
     void RemoveAside();
 

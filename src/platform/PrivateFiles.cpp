@@ -136,7 +136,7 @@ bool ReadPrivateFile(const std::filesystem::path& path, std::string& text, std::
 }
 
 bool ReadPrivateFile(const std::filesystem::path& path, std::string& text, std::string& error, std::size_t maxBytes,
-                     std::optional<OversizedFile>& oversized) {
+                     std::optional<OversizedFile>& oversized, struct stat* seen) {
     text.clear();
     oversized.reset();
     // In a folder that another account may change, the file could be swapped
@@ -155,6 +155,7 @@ bool ReadPrivateFile(const std::filesystem::path& path, std::string& text, std::
     struct stat st {};
     error = fstat(fd, &st) == 0 ? OwnFileProblem(path, st) : WithReason(path, errno);
     if (error.empty()) error = KeepFileToOwner(fd, path, st);
+    if (error.empty() && seen) *seen = st;
     // The size first: a file far beyond its kind is not taken into memory.
     if (error.empty() && std::uintmax_t(st.st_size) > maxBytes) {
         oversized = OversizedFile{std::uintmax_t(st.st_size), st.st_dev, st.st_ino};

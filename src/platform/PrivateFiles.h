@@ -57,8 +57,10 @@ struct OversizedFile {
 
 // As above, but a file larger than `maxBytes` is not read: true with `text`
 // empty and `oversized` set (from its size before a byte of it is read, or
-// once it has grown beyond while being read).
+// once it has grown beyond while being read). `seen`, when given, takes the
+// status of the file read, as its descriptor shows it (left as it was when
+// there is none).
 bool ReadPrivateFile(const std::filesystem::path& file, std::string& text, std::string& error, std::size_t maxBytes,
-                     std::optional<OversizedFile>& oversized);
+                     std::optional<OversizedFile>& oversized, struct stat* seen = nullptr);
 
 }  // namespace platform

@@ -346,8 +346,8 @@ private:
     bool HoldsItself(const DoubtRecord::Doubt& doubt) const;
     DoubtRecord Record() const;
     void RecordDoubt(const std::string& what, const WriteHold& hold);
-    void ForgetDoubt(const std::string& what, const std::string& holdId);
-    void TellRecordProblem(const std::string& why);
+    void ForgetDoubt(const std::string& what, const WriteHold& hold);
+    void TellRecordProblem(const DoubtRecord& record, const std::string& why);
     bool HeldElsewhere(const std::string& what, platform::TDateTime* until) const;
     struct InDoubt;
     InDoubt& DoubtOf(const std::string& what);

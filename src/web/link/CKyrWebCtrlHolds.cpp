@@ -110,7 +110,7 @@ void CKyrWebCtrl::TakeOverDoubtsOfOtherRuns() {
     std::vector<DoubtRecord::Doubt> doubts;
     std::string problem;
     const bool read = record.Read(doubts, problem);
-    if (!problem.empty()) TellRecordProblem(problem);
+    if (!problem.empty()) TellRecordProblem(record, problem);
     if (!read) return;
     const platform::TDateTime now = UtcNow();
     std::vector<DoubtRecord::Doubt> takenOver;
@@ -123,7 +123,8 @@ void CKyrWebCtrl::TakeOverDoubtsOfOtherRuns() {
                          SteadyNow() + std::min(left, std::chrono::milliseconds(2 * AnswerTimeout))});
     }
     std::string why;
-    if (!record.Keep(takenOver, now, why)) TellRecordProblem(why);
+    record.Keep(takenOver, now, why);
+    if (!why.empty()) TellRecordProblem(record, why);
 }
 
 // Whether the open file keeps this very hold of the doubt itself.
@@ -144,20 +145,27 @@ void CKyrWebCtrl::RecordDoubt(const std::string& what, const WriteHold& hold) {
     if (OpenFile.empty()) return;
     const auto known = Doubts.find(what);
     const std::string write = known == Doubts.end() ? std::string() : known->second.Write.GetValue();
+    DoubtRecord record = Record();
     std::string why;
-    if (!Record().Keep({OpenFile, what, write, RunId, hold}, UtcNow(), why)) TellRecordProblem(why);
+    record.Keep({OpenFile, what, write, RunId, hold}, UtcNow(), why);
+    if (!why.empty()) TellRecordProblem(record, why);
 }
 
-void CKyrWebCtrl::ForgetDoubt(const std::string& what, const std::string& holdId) {
+void CKyrWebCtrl::ForgetDoubt(const std::string& what, const WriteHold& hold) {
     if (OpenFile.empty()) return;
+    DoubtRecord record = Record();
     std::string why;
-    if (!Record().Forget(OpenFile, what, holdId, UtcNow(), why)) TellRecordProblem(why);
+    record.Forget(OpenFile, what, hold, UtcNow(), why);
+    if (!why.empty()) TellRecordProblem(record, why);
 }
 
-void CKyrWebCtrl::TellRecordProblem(const std::string& why) {
+// The user is asked to check the file and the rights of its folder only
+// where they refused; what the record holds (damaged lines, a file too
+// large) is said in `why` itself.
+void CKyrWebCtrl::TellRecordProblem(const DoubtRecord& record, const std::string& why) {
     if (RecordTold) return;
     RecordTold = true;
-    platform::ShowNotice(platform::FormatStr(platform::LoadStr(9680), {why}));
+    platform::ShowNotice(platform::FormatStr(platform::LoadStr(record.Refused() ? 9680 : 9687), {why}));
 }
 
 // Whether a write of a file left (this run's or an earlier one's) under
@@ -272,14 +280,16 @@ bool CKyrWebCtrl::HoldRuns(const std::string& what, platform::TDateTime* until) 
 }
 
 // The record's line of this hold goes with it; one of another file once at
-// this path (another hold id) stays.
+// this path (another hold) stays. A hold of the version before has no id:
+// its line is told by when it went out, so one that is not known lets go of
+// no line.
 void CKyrWebCtrl::ForgetHold(const std::string& what) {
-    WriteHold held;
+    WriteHold hold;
     const auto known = Doubts.find(what);
-    const bool inMemory = known != Doubts.end() && !known->second.HoldId.empty();
-    const std::string id = inMemory ? known->second.HoldId : ReadHold(DataManager, what, held) ? held.Id : "";
+    if (known != Doubts.end() && !known->second.HoldId.empty()) hold.Id = known->second.HoldId;
+    else if (!ReadHold(DataManager, what, hold)) hold = WriteHold{};
     Doubts.erase(what);
-    ForgetDoubt(what, id);
+    ForgetDoubt(what, hold);
     if (DataManager && DataManager->NetworkCache.count(HoldKey(what))) DataManager->RemoveNetworkCacheItem(HoldKey(what));
 }
 

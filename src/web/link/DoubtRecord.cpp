@@ -1,5 +1,6 @@
 #include "web/link/DoubtRecord.h"
 
+#include "db/MoveAside.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <sys/stat.h>
 #include <utility>
@@ -82,19 +82,53 @@ std::string DamagedLines(const std::string& file, const std::vector<std::size_t>
     return FormatStr(LoadStr(9683), {file, Grouped(count), named, Grouped(count - first.size())});
 }
 
+// Two things to tell, one after the other.
+std::string Joined(const std::string& first, const std::string& then) {
+    return first.empty() ? then : then.empty() ? first : first + "\n" + then;
+}
+
 }  // namespace
 
 bool DoubtRecord::Read(std::vector<Doubt>& doubts, std::string& error) {
-    bool setAside = false;
-    return Read(doubts, error, setAside);
+    std::string told;
+    Part record, continued;
+    const bool read = Read(doubts, told, error, record, continued);
+    error = Joined(told, error);
+    return read;
 }
 
-bool DoubtRecord::Read(std::vector<Doubt>& doubts, std::string& error, bool& setAside) {
+std::filesystem::path DoubtRecord::Continuation() const {
+    std::filesystem::path continued = Path;
+    return continued += ".fortsetzung";
+}
+
+// The record, then what goes on beside it: `told` what was passed over,
+// `error` why nothing could be read.
+bool DoubtRecord::Read(std::vector<Doubt>& doubts, std::string& told, std::string& error, Part& record,
+                       Part& continued) {
     doubts.clear();
+    told.clear();
+    error.clear();
+    Refusal = false;
+    record.File = Path;
+    continued.File = Continuation();
+    if (!ReadPart(record, doubts, told, error) || !ReadPart(continued, doubts, told, error)) return false;
+    if (continued.Stays) {
+        error = platform::FormatStr(platform::LoadStr(9685),
+                                    {continued.File.string(), platform::Megabytes(continued.Size),
+                                     platform::Megabytes(kLargest), platform::FileErrorText(continued.Unmoved)});
+        return false;
+    }
+    return !record.Stays || GoOnBeside(record, continued, told, error);
+}
+
+bool DoubtRecord::ReadPart(Part& part, std::vector<Doubt>& doubts, std::string& told, std::string& error) {
     std::string text;
     std::optional<platform::OversizedFile> oversized;
-    if (!platform::ReadPrivateFile(Path, text, error, kLargest, oversized)) return false;
-    if (oversized) return setAside = SetAside(*oversized, error);
+    struct stat seen {};
+    if (!platform::ReadPrivateFile(part.File, text, error, kLargest, oversized, &seen)) return Refuse();
+    if (oversized) return SetAside(part, *oversized, told, error);
+    part.Id = db::FileId{seen.st_dev, seen.st_ino};
     std::vector<std::size_t> first;
     std::size_t count = 0, number = 0;
     for (std::size_t at = 0; at < text.size(); ++number) {
@@ -110,36 +144,63 @@ bool DoubtRecord::Read(std::vector<Doubt>& doubts, std::string& error, bool& set
             first.push_back(number + 1);
         }
     }
-    if (count) error = DamagedLines(Path.string(), first, count);
+    if (count) told = Joined(told, DamagedLines(part.File.string(), first, count));
     return true;
 }
 
-// Renamed beside, under a name no other file has; and should another file
-// have come to the path since this one was looked at, it goes back.
-bool DoubtRecord::SetAside(const platform::OversizedFile& seen, std::string& error) {
+// Renamed beside, under a name no other file has, or given that name as a
+// second one where the file system cannot rename without replacing; should
+// another file have come to the path since this one was looked at, that one
+// stays there. One that cannot be moved stays where it lies.
+bool DoubtRecord::SetAside(Part& part, const platform::OversizedFile& seen, std::string& told, std::string& error) {
     using platform::FormatStr;
     using platform::LoadStr;
     using platform::Megabytes;
-    if (BeforeSetAside) BeforeSetAside(Path);
-    const std::string size = Megabytes(seen.Size), largest = Megabytes(kLargest);
-    std::filesystem::path aside;
+    if (BeforeSetAside) BeforeSetAside(part.File);
+    const db::FileId ours{seen.Device, seen.Inode};
     int why = EEXIST;
     for (int n = 1; why == EEXIST && n <= 1000; ++n) {
-        aside = Path;
+        std::filesystem::path aside = part.File;
         aside += n == 1 ? ".zu-gross" : ".zu-gross-" + std::to_string(n);
-        why = renameat2(AT_FDCWD, Path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+        why = 0;
+        if (db::MoveWithoutReplacing(part.File.string(), aside.string(), ours, why, {RenameCall, LinkCall})) {
+            told = Joined(told, FormatStr(LoadStr(9684), {part.File.string(), Megabytes(seen.Size),
+                                                          Megabytes(kLargest), aside.string()}));
+            return true;
+        }
     }
-    if (why != 0) {
-        error = FormatStr(LoadStr(9685), {Path.string(), size, largest, platform::FileErrorText(why)});
+    const db::FileId there = db::FileAt(part.File.string());
+    if (!there) return true;  // gone meanwhile: nothing is left to read
+    if (there != ours) {
+        error = FormatStr(LoadStr(9685),
+                          {part.File.string(), Megabytes(seen.Size), Megabytes(kLargest), LoadStr(9686)});
         return false;
     }
-    struct stat st {};
-    if (lstat(aside.c_str(), &st) != 0 || st.st_dev != seen.Device || st.st_ino != seen.Inode) {
-        renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, Path.c_str(), RENAME_NOREPLACE);
-        error = FormatStr(LoadStr(9685), {Path.string(), size, largest, LoadStr(9686)});
-        return false;
+    part.Stays = true;
+    part.Size = seen.Size;
+    part.Unmoved = why;
+    return true;
+}
+
+// A record too large that stays where it lies: the doubts go on beside it,
+// in a file begun now where there is none (never over one that came
+// meanwhile), so that the user is told so only where they can be kept.
+bool DoubtRecord::GoOnBeside(const Part& record, const Part& continued, std::string& told, std::string& error) {
+    using platform::FormatStr;
+    using platform::LoadStr;
+    const std::string size = platform::Megabytes(record.Size), largest = platform::Megabytes(kLargest),
+                      why = platform::FileErrorText(record.Unmoved);
+    if (!continued.Id) {
+        const int fd = open(continued.File.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int refused = fd < 0 ? errno : 0;
+        if (fd < 0 && refused != EEXIST) {
+            error = Joined(FormatStr(LoadStr(9685), {record.File.string(), size, largest, why}),
+                           FormatStr(LoadStr(9931), {continued.File.string(), platform::FileErrorText(refused)}));
+            return Refuse();
+        }
+        if (fd >= 0) close(fd);
     }
-    error = FormatStr(LoadStr(9684), {Path.string(), size, largest, aside.string()});
+    told = Joined(told, FormatStr(LoadStr(9688), {record.File.string(), size, largest, why, continued.File.string()}));
     return true;
 }
 
@@ -151,53 +212,81 @@ bool DoubtRecord::Keep(const std::vector<Doubt>& doubts, platform::TDateTime now
     return Change(doubts, nullptr, now, error);
 }
 
-bool DoubtRecord::Forget(const std::string& file, const std::string& key, const std::string& id,
+bool DoubtRecord::Forget(const std::string& file, const std::string& key, const WriteHold& hold,
                          platform::TDateTime now, std::string& error) {
-    Doubt forgotten{file, key, {}, {}, {}};
-    forgotten.Hold.Id = id;
+    const Doubt forgotten{file, key, {}, {}, hold};
     return Change({}, &forgotten, now, error);
 }
 
 // Lines that cannot be read are let go of with the change: they were named
-// when read. A record set aside as too large is named now. A line is
-// replaced by a kept doubt of the same file, key and hold id; those are
-// found by key and id first, so that a record of many lines costs one pass.
+// when read. A line is replaced by a kept doubt of the same file, key and
+// hold id; those are found by key and id first, so that a record of many
+// lines costs one pass. The line let go of is the one of that very hold.
 bool DoubtRecord::Change(const std::vector<Doubt>& kept, const Doubt* forgotten, platform::TDateTime now,
                          std::string& error) {
     std::vector<Doubt> doubts;
-    std::string damaged;
-    bool setAside = false;
-    if (!Read(doubts, damaged, setAside)) {
-        error = damaged;
+    std::string told;
+    Part record, continued;
+    if (!Read(doubts, told, error, record, continued)) {
+        error = Joined(told, error);
         return false;
     }
     std::multimap<std::pair<std::string, std::string>, const Doubt*> replaced;
     for (const Doubt& doubt : kept) replaced.emplace(std::pair(doubt.Key, doubt.Hold.Id), &doubt);
-    if (forgotten) replaced.emplace(std::pair(forgotten->Key, forgotten->Hold.Id), forgotten);
     const auto goes = [&](const Doubt& doubt) {
+        if (forgotten && doubt.Key == forgotten->Key && doubt.Hold.SameAs(forgotten->Hold) &&
+            SameFile(doubt.File, forgotten->File))
+            return true;
         const auto [first, last] = replaced.equal_range(std::pair(doubt.Key, doubt.Hold.Id));
         for (auto it = first; it != last; ++it)
             if (SameFile(doubt.File, it->second->File)) return true;
         return Ended(doubt.Hold, now);
     };
-    std::string text;
-    bool changed = !kept.empty() || !damaged.empty();
+    std::vector<std::string> lines;
+    bool changed = !kept.empty() || !told.empty();
     for (const Doubt& doubt : doubts) {
         if (goes(doubt)) {
             changed = true;
             continue;
         }
-        text += LineOf(doubt) + "\n";
+        lines.push_back(LineOf(doubt) + "\n");
     }
     for (const Doubt& doubt : kept)
-        if (!Ended(doubt.Hold, now)) text += LineOf(doubt) + "\n";
-    if (!changed) return true;
+        if (!Ended(doubt.Hold, now)) lines.push_back(LineOf(doubt) + "\n");
+    error = told;
+    std::string why;
+    if (!changed || Write(lines, record, continued, why)) return true;
+    error = Joined(told, why);
+    return false;
+}
+
+// The lines as they are read back: the record up to kLargest and the rest
+// beside it, all of them there while a file too large lies in the record's
+// place. What would not be read back is not written. What goes on beside is
+// written first: killed between the two, both are read, and no line is
+// missing (some are there twice, until their hold ends).
+bool DoubtRecord::Write(const std::vector<std::string>& lines, const Part& record, const Part& continued,
+                        std::string& error) {
+    std::size_t head = 0, size = 0, rest = 0;
+    if (!record.Stays)
+        for (; head < lines.size() && size + lines[head].size() <= kLargest; ++head) size += lines[head].size();
+    for (std::size_t i = head; i < lines.size(); ++i) rest += lines[i].size();
+    if (rest > kLargest) {
+        error = platform::FormatStr(platform::LoadStr(9689), {continued.File.string(), platform::Megabytes(rest),
+                                                              platform::Megabytes(kLargest)});
+        return false;
+    }
     std::error_code ec;
     platform::CreatePrivateDirectories(Path.parent_path(), ec);
-    if (!platform::WriteFileAtomically(Path, text, error, 0600)) return false;
-    if (!setAside) return true;
-    error = damaged;
-    return false;
+    const std::vector<std::string_view> first(lines.begin(), lines.begin() + head),
+        beyond(lines.begin() + head, lines.end());
+    if ((rest || record.Stays) && !platform::WriteFileAtomically(continued.File, beyond, error, 0600))
+        return Refuse();
+    if (record.Stays) return true;
+    if (!platform::WriteFileAtomically(Path, first, error, 0600)) return Refuse();
+    // Taken back into the record: it goes, unless another file came there.
+    if (!rest && continued.Id && db::FileAt(continued.File.string()) == continued.Id) ::unlink(continued.File.c_str());
+    return true;
 }
 
 std::string DoubtRecord::FileName(const std::string& database) {

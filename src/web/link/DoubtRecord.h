@@ -16,13 +16,20 @@
 // temporary file beside it, then renamed), in a folder of this user's alone;
 // never through a link, never another user's file. A line that cannot be
 // read is named and passed over; the others count. A file larger than any
-// record of ours is not read but set aside, and a new record begun.
+// record of ours is not read but set aside, and a new record begun; where it
+// cannot be set aside, it stays where it lies and the record goes on in a
+// file beside it. No file is written larger than it is read: the lines
+// beyond go on there too.
+#include "db/WatchedFiles.h"
 #include "platform/PrivateFiles.h"
 #include "web/link/WriteHold.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 class DoubtRecord {
@@ -50,23 +57,30 @@ public:
 
     // The doubts kept, in the order they were kept. False, with `error`
     // naming the file, when it cannot be read (nothing is then read); true
-    // with `error` naming the lines passed over when some cannot be read. A
-    // file above kLargest is not read: it is set aside beside (true, with
-    // `error` saying where, and no doubts), or else left (false).
+    // with `error` naming what was passed over: lines that cannot be read,
+    // or a file above kLargest, which is not read but set aside beside, or
+    // else left where it lies while the record goes on in Continuation().
     bool Read(std::vector<Doubt>& doubts, std::string& error);
     // Keeps `doubt` in place of one of the same file, key and hold id, and
     // lets go of those whose hold ended before `now`. False, with `error`,
-    // when the file could not be read or replaced; it is then left as it was.
-    // False too, with `error` saying so, when the file was set aside as too
-    // large: the change is made in a new record then.
+    // when the change could not be kept: the files could not be read or
+    // replaced, or would grow beyond what is read; they are left as they
+    // were then. True when it was kept, with `error` saying what the read
+    // passed over.
     bool Keep(const Doubt& doubt, platform::TDateTime now, std::string& error);
     // The same for many doubts, with one read and one rewrite.
     bool Keep(const std::vector<Doubt>& doubts, platform::TDateTime now, std::string& error);
-    // Lets go of the doubt of `file` and `key` with hold id `id` (the other
-    // files' and other holds' of the same key stay), and of those whose hold
-    // ended before `now`.
-    bool Forget(const std::string& file, const std::string& key, const std::string& id, platform::TDateTime now,
+    // Lets go of the doubt of `file` and `key` whose hold is `hold` (by its
+    // id; one of the version before by the moment it went out), so that the
+    // other files' and other holds' of the same key stay, and of those whose
+    // hold ended before `now`.
+    bool Forget(const std::string& file, const std::string& key, const WriteHold& hold, platform::TDateTime now,
                 std::string& error);
+
+    // Whether the last read or change failed as the files or their folder
+    // refused it (their rights, a link in their place, a full disk), not for
+    // what they hold.
+    bool Refused() const { return Refusal; }
 
     // The name of a database file as kept here: its full path, links and
     // "." resolved, so that two spellings of one file are one.
@@ -75,16 +89,36 @@ public:
     static bool SameFile(const std::string& a, const std::string& b);
 
     const std::filesystem::path& GetPath() const { return Path; }
+    // Where the record goes on: while a file too large lies in its place and
+    // cannot be set aside, and with the lines beyond kLargest.
+    std::filesystem::path Continuation() const;
 
     // Runs, when set, after a file too large was looked at and before it is
     // set aside: a test puts another file in its place there.
     static inline void (*BeforeSetAside)(const std::filesystem::path& record) = nullptr;
+    // The system's calls that give a file another name: a test refuses them,
+    // as file systems that cannot rename without replacing (or link) do.
+    static inline int (*RenameCall)(int, const char*, int, const char*, unsigned) = &::renameat2;
+    static inline int (*LinkCall)(int, const char*, int, const char*, int) = &::linkat;
 
 private:
-    bool Read(std::vector<Doubt>& doubts, std::string& error, bool& setAside);
-    bool SetAside(const platform::OversizedFile& seen, std::string& error);
+    // One of the record's two files, as read.
+    struct Part {
+        std::filesystem::path File;
+        db::FileId Id;            // the file read; none when there was none
+        bool Stays = false;       // too large, and it could not be set aside:
+        std::uintmax_t Size = 0;  // its size,
+        int Unmoved = 0;          // and why
+    };
+    bool Read(std::vector<Doubt>& doubts, std::string& told, std::string& error, Part& record, Part& continued);
+    bool ReadPart(Part& part, std::vector<Doubt>& doubts, std::string& told, std::string& error);
+    bool SetAside(Part& part, const platform::OversizedFile& seen, std::string& told, std::string& error);
+    bool GoOnBeside(const Part& record, const Part& continued, std::string& told, std::string& error);
     bool Change(const std::vector<Doubt>& kept, const Doubt* forgotten, platform::TDateTime now,
                 std::string& error);
+    bool Write(const std::vector<std::string>& lines, const Part& record, const Part& continued, std::string& error);
+    bool Refuse() { return !(Refusal = true); }
 
     std::filesystem::path Path;
+    bool Refusal = false;
 };

@@ -2,12 +2,16 @@
 // replaced as a whole, kept for this user alone.
 #include "web/link/DoubtRecord.h"
 
+#include "FileSystemWithout.h"
+
 #include "platform/StringTable.h"
+#include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "web/model/DateTimeHelper.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -76,11 +80,12 @@ TEST_F(DoubtRecordTest, KeepsOneDoubtPerFileAndKeyUntilItsHoldEnds) {
     EXPECT_TRUE(doubts[2].Hold.Lost);
     EXPECT_NEAR(doubts[2].Hold.NotBefore, t0 + 80 * kSecond, 0.001 * kSecond);
 
-    ASSERT_TRUE(record.Forget((dir / "second" / "." / "kyr.s3db").string(), "update_visit_activity:8051", "", t0, error));
+    ASSERT_TRUE(record.Forget((dir / "second" / "." / "kyr.s3db").string(), "update_visit_activity:8051",
+                              Doubt(b, "update_visit_activity:8051", 5, true).Hold, t0, error));
     EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " start_visit:3", a + " update_visit_activity:8051"}));
 
     // Long after: the lost update's hold has ended, the start on its way waits.
-    ASSERT_TRUE(record.Forget(b, "nothing", "", t0 + 3600 * kSecond, error));
+    ASSERT_TRUE(record.Forget(b, "nothing", WriteHold{}, t0 + 3600 * kSecond, error));
     EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " start_visit:3"}));
 
     EXPECT_EQ(Mode(path.parent_path()), 0700u);
@@ -117,9 +122,9 @@ TEST_F(DoubtRecordTest, EachHoldOfAFileAndKeyKeepsALineOfItsOwn) {
 
     ASSERT_TRUE(record.Keep(std::vector{held("first", 0, true), held("", 0, true)}, t0, error)) << error;
     EXPECT_EQ(ids(), (std::vector<std::string>{"second", "first lost", " lost"}));
-    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", "second", t0, error)) << error;
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", held("second", 5, false).Hold, t0, error)) << error;
     EXPECT_EQ(ids(), (std::vector<std::string>{"first lost", " lost"}));
-    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", "", t0, error)) << error;
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", held("", 0, true).Hold, t0, error)) << error;
     EXPECT_EQ(ids(), (std::vector<std::string>{"first lost"}));
 
     // Kept once its hold has ended: its line leaves, and nothing takes its place.
@@ -178,7 +183,8 @@ TEST_P(DamagedLinesTest, AreNamedInShortAndTheOthersCount) {
     EXPECT_EQ(doubts[0].Key, "end_visit:9005");
     EXPECT_EQ(doubts[1].Key, "start_visit:3");
 
-    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "end_visit:9005", "", t0, error)) << error;
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "end_visit:9005", Doubt("/a/kyr.s3db", "end_visit:9005", 0, true).Hold, t0,
+                              error)) << error;
     EXPECT_EQ(Keys(record), std::vector<std::string>{"/a/kyr.s3db start_visit:3"});
 }
 
@@ -228,10 +234,10 @@ TEST_F(DoubtRecordTest, AFileAboveTheLimitIsSetAsideUnreadAndANewRecordBegun) {
     EXPECT_EQ(TempDir::Read(dir / "config" / "writes-in-doubt.zu-gross"), "someone else's\n");
     EXPECT_FALSE(std::filesystem::exists(path));
 
-    // Found so by a change: the change is made in a new record, and said.
+    // Found so by a change: the change is kept in a new record, and said.
     TempDir::Write(path, above);
     error.clear();
-    EXPECT_FALSE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, false), t0, error));
+    EXPECT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, false), t0, error));
     EXPECT_NE(error.find("writes-in-doubt.zu-gross-3\" beiseitegelegt"), std::string::npos) << error;
     EXPECT_EQ(Keys(record), std::vector<std::string>{"/a/kyr.s3db start_visit:3"});
     EXPECT_EQ(TempDir::Read(dir / "config" / "writes-in-doubt.zu-gross-3"), above);
@@ -239,9 +245,14 @@ TEST_F(DoubtRecordTest, AFileAboveTheLimitIsSetAsideUnreadAndANewRecordBegun) {
 
 // Another file comes to the record's place between the look at a file too
 // large and setting it aside: the file set aside is checked to be the one
-// looked at, so the other goes back to its place unchanged, and the record
-// is neither read nor set aside; the notice says why.
-TEST_F(DoubtRecordTest, AFileThatCameToItsPlaceMeanwhileIsNotSetAside) {
+// looked at, so the other goes back to its place unchanged (or, where the
+// record is set aside as a second name, only that name goes again), and the
+// record is neither read nor set aside; the notice says why.
+class CameMeanwhileTest : public DoubtRecordTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CameMeanwhileTest, AFileThatCameToItsPlaceMeanwhileIsNotSetAside) {
+    FileSystemWithout missing(true);
+    if (!GetParam()) DoubtRecord::RenameCall = &::renameat2;
     static std::filesystem::path arriving;
     arriving = dir / "arriving";
     TempDir::Write(arriving, "arrived\n");
@@ -260,8 +271,15 @@ TEST_F(DoubtRecordTest, AFileThatCameToItsPlaceMeanwhileIsNotSetAside) {
                          "nicht; beiseitelegen ließ sie sich nicht: An ihrer Stelle liegt inzwischen eine andere "
                          "Datei.");
     EXPECT_EQ(TempDir::Read(path), "arrived\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "config" / "writes-in-doubt.zu-gross"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path.parent_path())) ++files;
+    EXPECT_EQ(files, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(DoubtRecordTest, CameMeanwhileTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "linked" : "renamed";
+                         });
 
 // What lies in the record's place and is not this user's own file is
 // neither read nor written through, and named: a link, another user's file,
@@ -305,4 +323,192 @@ TEST_F(DoubtRecordTest, WhatItMayNotTrustIsNamedAndLeftAsItIs) {
         EXPECT_EQ(TempDir::Read(target), "kept\n");
         if (!before.empty()) EXPECT_EQ(TempDir::Read(path), before);
     }
+}
+
+// Where the file system cannot rename without replacing, a record too large
+// is set aside as a second name (a link, which never replaces another file)
+// and loses its first, unchanged; the name taken by another file is passed
+// over. Where it cannot be linked either, it stays where it lies, unchanged,
+// and the doubts go on in "writes-in-doubt.fortsetzung", which every later
+// read takes in: no later doubt goes unrecorded. Once the large file is gone,
+// the next change takes them back into the record.
+class WithoutRenameTest : public DoubtRecordTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(WithoutRenameTest, ARecordTooLargeNeverStopsLaterDoubtsFromBeingKept) {
+    const bool links = GetParam();
+    FileSystemWithout missing(links);
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(Doubt("/a/kyr.s3db", "end_visit:9005", 0, false), t0, error)) << error;
+    const std::string above = TempDir::Read(path) + std::string(DoubtRecord::kLargest, '\n');
+    TempDir::Write(path, above);
+    const std::filesystem::path taken = dir / "config" / "writes-in-doubt.zu-gross",
+                                aside = dir / "config" / "writes-in-doubt.zu-gross-2",
+                                continued = dir / "config" / "writes-in-doubt.fortsetzung";
+    TempDir::Write(taken, "someone else's\n");
+    const std::string tooLarge = "\"" + path.string() + "\" ist mit 1,1 MB zu groß für diese Vermerke (höchstens 1 MB). ";
+    const std::string told =
+        links ? tooLarge + "Nimbara liest die Datei nicht, sondern hat sie als \"" + aside.string() +
+                    "\" beiseitegelegt und beginnt die Vermerke neu."
+              : tooLarge + "Nimbara liest die Datei nicht, und beiseitelegen ließ sie sich nicht: Keine Berechtigung. Sie "
+                           "bleibt unverändert liegen; neue Vermerke schreibt Nimbara, solange sie dort liegt, in \"" +
+                    continued.string() + "\".";
+
+    DoubtRecord record(path);
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(record.Read(doubts, error)) << error;
+    EXPECT_TRUE(doubts.empty());
+    EXPECT_EQ(error, told);
+    EXPECT_TRUE(TempDir::Read(links ? aside : path) == above) << "the large file changed";
+    EXPECT_EQ(std::filesystem::exists(path), !links);
+    EXPECT_EQ(TempDir::Read(taken), "someone else's\n");
+
+    // This run and the next keep and read their doubts.
+    error.clear();
+    EXPECT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, false), t0, error)) << error;
+    EXPECT_EQ(error, links ? "" : told);
+    ASSERT_TRUE(DoubtRecord(path).Read(doubts, error)) << error;
+    EXPECT_EQ(error, links ? "" : told);
+    ASSERT_EQ(doubts.size(), 1u);
+    EXPECT_EQ(doubts[0].Key, "start_visit:3");
+    EXPECT_TRUE(TempDir::Read(links ? aside : path) == above) << "the large file changed";
+    if (links) return;
+    EXPECT_NE(TempDir::Read(continued).find("start_visit:3"), std::string::npos);
+    EXPECT_EQ(Mode(continued), 0600u);
+
+    // The large file taken away: the record takes the doubts back.
+    std::filesystem::remove(path);
+    EXPECT_TRUE(record.Keep(Doubt("/b/kyr.s3db", "start_visit:4", 0, false), t0, error)) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Keys(record), (std::vector<std::string>{"/a/kyr.s3db start_visit:3", "/b/kyr.s3db start_visit:4"}));
+    EXPECT_FALSE(std::filesystem::exists(continued));
+}
+
+INSTANTIATE_TEST_SUITE_P(DoubtRecord, WithoutRenameTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "linked_aside" : "left_where_it_lies";
+                         });
+
+// In a folder that takes no new file (every file entry taken), what cannot
+// be kept is told as the folder's refusal, whose rights and room the user is
+// asked to check: a change of a record there (it needs a file beside it to
+// replace the record), and a record too large that can be neither renamed
+// nor linked, where the doubts cannot go on beside it either; nothing is
+// then read, and the notice does not say that the record goes on elsewhere.
+TEST_F(DoubtRecordTest, WhatAFolderThatTakesNoFileRefusesIsToldAsRefused) {
+    FileSystemWithout missing(false);
+    const std::filesystem::path folder = dir / "voll", record = folder / "writes-in-doubt";
+    SmallFileSystem small(folder, "size=4m,nr_inodes=64,mode=0700");
+    if (!small.mounted) GTEST_SKIP() << "no tmpfs can be mounted here";
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(record).Keep(Doubt("/a/kyr.s3db", "end_visit:9005", 0, false), t0, error)) << error;
+    const std::string kept = TempDir::Read(record);
+    ASSERT_TRUE(small.UseEveryFileEntry());
+
+    DoubtRecord doubts(record);
+    EXPECT_FALSE(doubts.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, false), t0, error));
+    EXPECT_TRUE(doubts.Refused());
+    EXPECT_EQ(error, "\"" + record.string() + "\" kann nicht geschrieben werden: Auf dem Datenträger ist kein Platz mehr.");
+    EXPECT_EQ(TempDir::Read(record), kept);
+
+    const std::string above(DoubtRecord::kLargest + 1, '\n');
+    TempDir::Write(record, above);
+    std::vector<DoubtRecord::Doubt> read;
+    EXPECT_FALSE(doubts.Read(read, error));
+    EXPECT_TRUE(doubts.Refused());
+    EXPECT_EQ(error, "\"" + record.string() +
+                         "\" ist mit 1,1 MB zu groß für diese Vermerke (höchstens 1 MB). Nimbara liest die Datei nicht; "
+                         "beiseitelegen ließ sie sich nicht: Keine Berechtigung.\n\"" +
+                         record.string() + ".fortsetzung\" kann nicht geschrieben werden: Auf dem Datenträger ist kein "
+                                           "Platz mehr.");
+    EXPECT_TRUE(TempDir::Read(record) == above) << "the large file changed";
+    EXPECT_FALSE(std::filesystem::exists(record.string() + ".fortsetzung"));
+}
+
+// A file too large that goes away before it is set aside (another run set
+// it aside, or the user removed it): there is nothing left to read, and
+// nothing to tell.
+TEST_F(DoubtRecordTest, AFileTooLargeThatWentAwayMeanwhileLeavesNothingToTell) {
+    TempDir::Write(path, std::string(DoubtRecord::kLargest + 1, '\n'));
+    DoubtRecord::BeforeSetAside = [](const std::filesystem::path& record) { std::filesystem::remove(record); };
+    std::vector<DoubtRecord::Doubt> doubts;
+    std::string error;
+    const bool read = DoubtRecord(path).Read(doubts, error);
+    DoubtRecord::BeforeSetAside = nullptr;
+    EXPECT_TRUE(read);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(doubts.empty());
+}
+
+// The start takes over the lines left on their way and writes each with the
+// moment the program stopped waiting: a record just under the limit grows.
+// It is never written larger than it is read: the lines beyond go on in the
+// continuation, and every line is read back, with nothing to tell. What both
+// cannot hold is not written at all, and said; both stay as they were.
+TEST_F(DoubtRecordTest, ARecordIsNeverWrittenLargerThanItIsRead) {
+    const auto onTheirWay = [&](std::size_t count, bool lost) {
+        std::vector<DoubtRecord::Doubt> doubts;
+        for (std::size_t n = 0; n < count; ++n) {
+            doubts.push_back(Doubt("/elsewhere/kyr.s3db", "update_visit_activity:" + std::to_string(10000 + n), 0, lost));
+            doubts.back().Hold.Id = "a" + std::to_string(10000 + n);
+        }
+        return doubts;
+    };
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(onTheirWay(1, false), t0, error)) << error;
+    const std::size_t line = std::filesystem::file_size(path), lines = DoubtRecord::kLargest / line;
+    ASSERT_TRUE(DoubtRecord(path).Keep(onTheirWay(lines, false), t0, error)) << error;
+    ASSERT_GT(std::filesystem::file_size(path), DoubtRecord::kLargest - line);
+
+    ASSERT_TRUE(DoubtRecord(path).Keep(onTheirWay(lines, true), t0, error)) << error;
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(DoubtRecord(path).Read(doubts, error));
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(doubts.size(), lines);
+    EXPECT_TRUE(std::all_of(doubts.begin(), doubts.end(), [](const auto& d) { return d.Hold.Lost; }));
+    for (std::size_t n = 0; n < lines; ++n) ASSERT_EQ(doubts[n].Hold.Id, "a" + std::to_string(10000 + n));
+    const std::filesystem::path continued = dir / "config" / "writes-in-doubt.fortsetzung";
+    EXPECT_LE(std::filesystem::file_size(path), DoubtRecord::kLargest);
+    EXPECT_LE(std::filesystem::file_size(continued), DoubtRecord::kLargest);
+
+    // Writes of 600 kB each: the second goes on in the continuation, the
+    // third fits nowhere.
+    std::filesystem::remove(continued);
+    std::filesystem::remove(path);
+    const auto large = [&](const char* key) {
+        DoubtRecord::Doubt doubt = Doubt("/a/kyr.s3db", key, 0, false);
+        doubt.Write = std::string(600 * 1024, 'x');
+        return doubt;
+    };
+    ASSERT_TRUE(DoubtRecord(path).Keep(large("end_visit:1"), t0, error)) << error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(large("end_visit:2"), t0, error)) << error;
+    const std::string record = TempDir::Read(path), continuation = TempDir::Read(continued);
+    EXPECT_FALSE(DoubtRecord(path).Keep(large("end_visit:3"), t0, error));
+    EXPECT_EQ(error, "\"" + continued.string() +
+                         "\" kann die Vermerke nicht mehr aufnehmen: Sie wären mit 1,2 MB größer, als Nimbara diese "
+                         "Vermerke liest (höchstens 1 MB). Nimbara lässt die Datei, wie sie ist; was es eben "
+                         "vermerken wollte, fehlt darin.");
+    EXPECT_EQ(TempDir::Read(path), record);
+    EXPECT_EQ(TempDir::Read(continued), continuation);
+    EXPECT_EQ(Keys(DoubtRecord(path)), (std::vector<std::string>{"/a/kyr.s3db end_visit:1", "/a/kyr.s3db end_visit:2"}));
+}
+
+// Two holds of the version before (no id) of one file and key, sent at
+// different moments (of the file once at that path, and of the one there
+// now): letting go of one leaves the other.
+TEST_F(DoubtRecordTest, LettingGoOfAHoldWithoutAnIdLeavesTheOtherHoldsOfItsKey) {
+    std::string error;
+    DoubtRecord record(path);
+    ASSERT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, true), t0, error)) << error;
+    const std::string first = TempDir::Read(path);
+    ASSERT_TRUE(record.Keep(Doubt("/a/kyr.s3db", "start_visit:3", 5, true), t0, error)) << error;
+    TempDir::Write(path, first + TempDir::Read(path));
+    ASSERT_EQ(Keys(record), (std::vector<std::string>{"/a/kyr.s3db start_visit:3", "/a/kyr.s3db start_visit:3"}));
+
+    ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", Doubt("/a/kyr.s3db", "start_visit:3", 0, true).Hold, t0,
+                              error))
+        << error;
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(record.Read(doubts, error)) << error;
+    ASSERT_EQ(doubts.size(), 1u);
+    EXPECT_NEAR(doubts[0].Hold.SentAt, t0 + 5 * kSecond, 0.001 * kSecond);
 }

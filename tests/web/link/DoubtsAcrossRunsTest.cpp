@@ -6,7 +6,11 @@
 // the first file's place (a backup brought back), the first file moved
 // aside: it holds no hold of that write and waits for it all the same.
 #include "DatabaseSwitchFixture.h"
+#include "FileSystemWithout.h"
 #include "ProgramRun.h"
+
+#include "support/TempDir.h"
+
 
 #include <map>
 #include <set>
@@ -122,6 +126,18 @@ protected:
         EXPECT_EQ(Waiting(aNow), 0);
         EXPECT_EQ(Waiting(bNow), 0);
     }
+    // B, started by a run of its own within A's hold, measures member 5; the
+    // run ends once the visit was ended.
+    void BMeasuresWithinAsHold() {
+        OwnRun second(*this, bNow);
+        ASSERT_TRUE(second.Start());
+        secondAt = DateTimeHelper::GetInstance().LocalToUtc(TakenAt());
+        endedAt = now;
+        ASSERT_TRUE(second.HandOver(5));
+        ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && second.Data.NetworkSendCache.empty(); }))
+            << testing::PrintToString(Wire());
+        EXPECT_EQ(second.Measured, 1);
+    }
     // A, opened again by a run of its own once A's hold has long passed,
     // sends what waited there: it is found on the service and leaves.
     void AOpenedAgainAfterItsHold() {
@@ -168,16 +184,7 @@ TEST_P(UpdateInDoubtAcrossRunsTest, IsCountedByTheNextRunOnAnotherFile) {
     if (GetParam().inAsPlace) BPutInAsPlace();
 
     now += 10 * kSecond;  // within the minute A's update is in doubt
-    {
-        OwnRun second(*this, bNow);
-        ASSERT_TRUE(second.Start());
-        secondAt = DateTimeHelper::GetInstance().LocalToUtc(TakenAt());
-        endedAt = now;
-        ASSERT_TRUE(second.HandOver(5));
-        ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && second.Data.NetworkSendCache.empty(); }))
-            << testing::PrintToString(Wire());
-        EXPECT_EQ(second.Measured, 1);
-    }
+    ASSERT_NO_FATAL_FAILURE(BMeasuresWithinAsHold());
     Release();  // the service carries out A's update late
     ASSERT_TRUE(OnService([&] { return Activity8051()["start_time"] == UtcIso(firstAt); }));
     ASSERT_NO_FATAL_FAILURE(AOpenedAgainAfterItsHold());
@@ -192,6 +199,62 @@ INSTANTIATE_TEST_SUITE_P(TwoFiles, UpdateInDoubtAcrossRunsTest,
                          [](const testing::TestParamInfo<EndedWith>& info) {
                              return std::string(info.param.switched ? "switched_to_B_then_ended" : "ended") +
                                     (info.param.inAsPlace ? "_B_put_in_As_place" : "");
+                         });
+
+// A record of doubts above 1 MB lies beside the settings, on a file system
+// that cannot rename without replacing: it is set aside as a second name
+// (linked), or, where that is refused too, it stays where it lies and the
+// doubts go on beside it. Either way A's update in doubt is kept for the next
+// run, and B's hand-over within its hold goes beside it, never into 8051. The
+// trainer is told at each start that finds the large file, and not asked to
+// check any rights.
+class RecordTooLargeWithoutRenameTest : public DoubtsAcrossRunsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(RecordTooLargeWithoutRenameTest, KeepsAsUpdateInDoubtForTheNextRun) {
+    const bool links = GetParam();
+    FileSystemWithout missing(links);
+    const std::filesystem::path record = dir / "config" / "writes-in-doubt";
+    const std::string large = std::string(DoubtRecord::kLargest, 'x') + "\n";
+    TempDir::Write(record, large);
+    const std::string tooLarge = "\"" + record.string() + "\" ist mit 1,1 MB zu groß für diese Vermerke (höchstens 1 MB). ";
+    const std::string notice =
+        "Die Vermerke des Programms über Daten, die vielleicht noch bei KYR Quorvex ankommen, lassen sich nicht alle "
+        "lesen oder schreiben:\n" +
+        tooLarge +
+        (links ? "Nimbara liest die Datei nicht, sondern hat sie als \"" + record.string() +
+                     ".zu-gross\" beiseitegelegt und beginnt die Vermerke neu."
+               : "Nimbara liest die Datei nicht, und beiseitelegen ließ sie sich nicht: Keine Berechtigung. Sie bleibt "
+                 "unverändert liegen; neue Vermerke schreibt Nimbara, solange sie dort liegt, in \"" +
+                     record.string() + ".fortsetzung\".") +
+        "\n\nDiese Vermerke gelten für jede Datenbank: Ohne sie weiß das Programm nach einem Neustart mit einer anderen "
+        "Datenbank nichts von diesen Daten, und KYR Quorvex könnte eine Messung von dort noch durch eine ältere "
+        "ersetzen oder einen Besuch doppelt öffnen. Die Daten selbst bleiben in ihrer Datenbank gespeichert.";
+    ASSERT_NO_FATAL_FAILURE(TwoFiles());
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{notice});
+    messages.recorder->CloseNotices();  // read at the counter
+    messages.recorder->texts.clear();
+    UpdateInDoubtFromA([&] {
+        HandOverAndTold(5);
+        ASSERT_TRUE(Serve(web, [&] { return ctrl->GetDataManager()->NetworkSendCache.size() == 2u && !web.IsOnline(); }))
+            << testing::PrintToString(Wire());
+    });
+    ctrl.reset();
+
+    now += 10 * kSecond;  // within the minute A's update is in doubt
+    ASSERT_NO_FATAL_FAILURE(BMeasuresWithinAsHold());
+    messages.recorder->CloseNotices();
+    Release();  // the service carries out A's update late
+    ASSERT_TRUE(OnService([&] { return Activity8051()["start_time"] == UtcIso(firstAt); }));
+    ASSERT_NO_FATAL_FAILURE(AOpenedAgainAfterItsHold());
+
+    EachTestOnceInItsVisit();
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>(links ? 0 : 2, notice));
+    EXPECT_TRUE(TempDir::Read(links ? record.string() + ".zu-gross" : record.string()) == large) << "the large file changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoFiles, RecordTooLargeWithoutRenameTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "linked_aside" : "left_where_it_lies";
                          });
 
 // A hold from an earlier run: the update went out from A in a run that then

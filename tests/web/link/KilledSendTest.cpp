@@ -10,6 +10,8 @@
 #include "support/KilledWriter.h"
 #include "web/link/DoubtRecord.h"
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -18,15 +20,17 @@ const platform::TDateTime kMinute = 1.0 / (24 * 60);
 const platform::TDateTime kSecond = 1.0 / 86400;
 
 // What the trainer reads when the record of writes in doubt cannot be (all)
-// read or kept, for the reason `why`.
-std::string RecordNotice(const std::string& why) {
+// read or kept, for the reason `why`: asked to check the file and the rights
+// of its folder only where they refused.
+std::string RecordNotice(const std::string& why, bool refused) {
     return "Die Vermerke des Programms über Daten, die vielleicht noch bei KYR Quorvex ankommen, lassen sich nicht "
            "alle lesen oder schreiben:\n" +
            why +
            "\n\nDiese Vermerke gelten für jede Datenbank: Ohne sie weiß das Programm nach einem Neustart mit einer "
            "anderen Datenbank nichts von diesen Daten, und KYR Quorvex könnte eine Messung von dort noch durch eine "
            "ältere ersetzen oder einen Besuch doppelt öffnen. Die Daten selbst bleiben in ihrer Datenbank "
-           "gespeichert. Bitte prüfen Sie die Datei und die Rechte ihres Ordners.";
+           "gespeichert." +
+           (refused ? " Bitte prüfen Sie die Datei und die Rechte ihres Ordners." : "");
 }
 
 }  // namespace
@@ -83,6 +87,17 @@ protected:
             program.Link.OnTriggerTimer();
             return done();
         });
+    }
+    // Member 5 measured in a run that counts the update of activity 8051
+    // made elsewhere as landed: the test goes into visit 9005 beside it,
+    // never into 8051, and the visit is ended.
+    void MeasuredBeside8051(Program& program) {
+        ASSERT_TRUE(program.Link.MeasureInVisit(program.PersonOf(5), 5));
+        ASSERT_TRUE(Serve(program.Web, [&] {
+            return Count("PUT mach-api/visits/9005/") == 1u && program.Data.NetworkSendCache.empty();
+        })) << testing::PrintToString(Wire());
+        EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+        EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
     }
     static void Idle(Program& program) {
         for (int i = 0; i < 6; ++i) program.Web.WaitForReport(std::chrono::milliseconds(100));
@@ -709,18 +724,117 @@ TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) 
     // What ended and what cannot be read leave the record at the start.
     EXPECT_EQ(TempDir::Read(path).find("/x/kyr.s3db"), std::string::npos);
     EXPECT_EQ(TempDir::Read(path).find("/ended/kyr.s3db"), std::string::npos);
-    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
-    ASSERT_TRUE(Serve(second.Web, [&] {
-        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
-    })) << testing::PrintToString(Wire());
-    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
-    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u);
+    ASSERT_NO_FATAL_FAILURE(MeasuredBeside8051(second));
     EXPECT_EQ(messages.recorder->texts,
               std::vector<std::string>{RecordNotice("\"" + path.string() +
                                                     "\" ist teilweise beschädigt: Zeile 1 lässt sich nicht lesen und "
-                                                    "wird übergangen; die übrigen Vermerke gelten weiter.")});
+                                                    "wird übergangen; die übrigen Vermerke gelten weiter.",
+                                                    false)});
     EXPECT_EQ(TempDir::Read(path).find("/x/kyr.s3db"), std::string::npos);
     EXPECT_NE(TempDir::Read(path).find("elsewhere"), std::string::npos);
+}
+
+// The record holds about 4,000 writes on their way from another database
+// file (its run was killed while sending them), just under the 1 MB a record
+// is read up to, the update of activity 8051 among them. The start takes
+// them over and writes each with the moment it stopped waiting, which makes
+// every line longer; the next start still reads every one: member 5,
+// measured then, goes beside that update, never into 8051, and nothing is
+// told.
+TEST_F(KilledSendTest, ARecordJustUnderItsLimitIsReadWholeOnceAStartTookItOver) {
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
+    Control("/control/visit?userid=5&kept=1");
+    const platform::TDateTime utc = DateTimeHelper::GetInstance().LocalToUtc(now);
+    const std::string taken = UtcText(now - 10 * kMinute);
+    const auto onItsWay = [&](int activity) {
+        const std::string id = std::to_string(activity);
+        DoubtRecord::Doubt doubt{(dir / "elsewhere" / "kyr.s3db").string(), "update_visit_activity:" + id,
+                                 R"({"id":)" + id + R"(,"visit":9005,"activity":501,"status":"F","start_time":")" +
+                                     taken + R"(","end_time":")" + taken + R"(","comments":"elsewhere"})",
+                                 "a run killed", {}};
+        doubt.Hold = WriteHold{utc - 10 * kSecond, 0, false, utc + 50 * kSecond, "a" + id};
+        return doubt;
+    };
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(onItsWay(8051), utc, error)) << error;
+    std::vector<DoubtRecord::Doubt> doubts;
+    for (std::size_t n = 0; n < DoubtRecord::kLargest / std::filesystem::file_size(path) - 1; ++n)
+        doubts.push_back(onItsWay(10000 + int(n)));
+    doubts.push_back(onItsWay(8051));
+    ASSERT_TRUE(DoubtRecord(path).Keep(doubts, utc, error)) << error;
+    ASSERT_GT(std::filesystem::file_size(path), DoubtRecord::kLargest - 1000);
+    const std::size_t kept = doubts.size();
+
+    {
+        Program second(*this, *manager);
+        ASSERT_TRUE(second.Start());
+    }
+    now += kSecond;
+    Program third(*this, *manager);
+    ASSERT_TRUE(third.Start());
+    ASSERT_NO_FATAL_FAILURE(MeasuredBeside8051(third));
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+    ASSERT_TRUE(DoubtRecord(path).Read(doubts, error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(doubts.size(), kept);
+}
+
+// File A keeps the hold of its update of activity 8051 as the version before
+// kept it (no id), ended long ago, and the record holds that hold's line and
+// another one of A's path and key, also without an id, still held: the
+// update of a file that lay at A's path before, sent ten seconds ago. The
+// start on A lets go of its ended hold and of that hold's line only. Member
+// 5, measured in the next run from B within the other hold, goes beside
+// that update, never into 8051.
+TEST_F(KilledSendTest, LettingGoOfAHoldOfTheVersionBeforeLeavesAnotherHoldOfItsKey) {
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
+    manager.reset();
+    const std::filesystem::path b = dir / "second" / "kyr.s3db";
+    std::filesystem::create_directories(b.parent_path());
+    std::filesystem::copy_file(dir / "kyr.s3db", b);
+    manager = OpenManager();
+    Control("/control/visit?userid=5&kept=1");
+    auto& dates = DateTimeHelper::GetInstance();
+    const platform::TDateTime utc = dates.LocalToUtc(now);
+    const std::string key = "update_visit_activity:8051", taken = UtcText(now - 10 * kMinute);
+    const std::string filled = R"({"id":8051,"visit":9005,"activity":501,"status":"F","start_time":")" + taken +
+                               R"(","end_time":")" + taken + R"(","comments":"elsewhere"})";
+    const auto held = [&](double sent, bool lost) {
+        DoubtRecord::Doubt doubt{DoubtRecord::FileName((dir / "kyr.s3db").string()), key, filled, "an earlier run", {}};
+        doubt.Hold = WriteHold{utc + sent * kSecond, lost ? utc + (sent + 1) * kSecond : 0, lost,
+                               utc + (sent + 60) * kSecond};
+        return doubt;
+    };
+    // The file's hold ended; its line was left as on its way (the run was
+    // killed before it noted that its answer was lost).
+    NetworkCacheItem hold = NetworkCacheItem::Make("lost_answer:" + key, held(-300, true).Hold.Write());
+    ASSERT_TRUE(manager->PutNetworkCacheItem(hold));
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(held(-300, false), utc - 300 * kSecond, error)) << error;
+    const std::string itsOwn = TempDir::Read(path);
+    ASSERT_TRUE(DoubtRecord(path).Keep(held(-10, true), utc, error)) << error;
+    TempDir::Write(path, itsOwn + TempDir::Read(path));
+
+    {
+        Program first(*this, *manager);
+        ASSERT_TRUE(first.Start());
+        ASSERT_TRUE(Tick(first, [&] { return !manager->NetworkCache.count("lost_answer:" + key); }));
+    }
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(DoubtRecord(path).Read(doubts, error)) << error;
+    EXPECT_EQ(doubts.size(), 1u) << "only the other hold's line stays";
+    EXPECT_TRUE(std::any_of(doubts.begin(), doubts.end(), [&](const DoubtRecord::Doubt& d) {
+        return std::abs(d.Hold.SentAt - (utc - 10 * kSecond)) < 0.01 * kSecond;
+    }));
+
+    manager = OpenManager(b);
+    now += kSecond;
+    Program second(*this, *manager);
+    ASSERT_TRUE(second.Start());
+    ASSERT_NO_FATAL_FAILURE(MeasuredBeside8051(second));
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
 }
 
 // The record holds member 3's visit start from another database file, on
@@ -770,7 +884,8 @@ TEST_F(KilledSendTest, ARecordOfDoubtsThatCannotBeKeptIsToldOnceAndTheWritesStil
     EXPECT_EQ(messages.recorder->texts,
               std::vector<std::string>{RecordNotice(
                   "\"" + path.string() + "\" ist eine symbolische Verknüpfung; Nimbara folgt ihr hier nicht und ändert "
-                  "nichts daran.")});
+                  "nichts daran.",
+                  true)});
     EXPECT_TRUE(std::filesystem::is_symlink(path));
     EXPECT_EQ(TempDir::Read(target), "kept\n");
 }

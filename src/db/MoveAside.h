@@ -1,0 +1,32 @@
+#pragma once
+// A file of ours given another name beside it: never over another file, and
+// only while it is the file meant (device and inode), since another may come
+// to either name at any moment. Where the file system cannot rename without
+// replacing (it answers EINVAL), the file gets the new name as a second one,
+// which is never made over another file either, and then loses the first.
+#include "db/WatchedFiles.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace db {
+
+// The system's calls a move makes, so that a test can refuse them as file
+// systems without them do; `At`, when set, runs at each step.
+struct MoveCalls {
+    int (*Rename)(int, const char*, int, const char*, unsigned) = &::renameat2;
+    int (*Link)(int, const char*, int, const char*, int) = &::linkat;
+    void (*At)(const char* step) = nullptr;
+};
+
+// True once `ours` lies at `to`, and no longer at `from` unless another file
+// came there meanwhile. False when it could not be moved: with the system's
+// reason in `error` (EEXIST: `to` is taken); or, when another file lay at
+// `from` by the time it went, that file is moved back (or only the name
+// made for it removed).
+bool MoveWithoutReplacing(const std::string& from, const std::string& to, FileId ours, int& error,
+                          const MoveCalls& calls = {});
+
+}  // namespace db
