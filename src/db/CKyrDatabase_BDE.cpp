@@ -276,6 +276,7 @@ void CKyrDatabase_BDE::Close() {
     if (!Handle) return;
     db::FinalizeKeptStatements(Handle);
     EmptyWaitingWal();
+    Wal.Closing();
     std::erase(Opened, this);
     // The engine's close empties the WAL it holds into the file and then
     // deletes "<name>-wal" and "-shm" by name; it skips that only when the

@@ -49,6 +49,13 @@ std::optional<std::string> WaitingWal::Tried(const std::string& path, bool empti
     return platform::FormatStr(platform::LoadStr(9898), {path, Wal.Name, Shm.Name.empty() ? path + "-shm" : Shm.Name});
 }
 
+// A pair set aside whose WAL holds nothing is of no use once the connection
+// is gone, whether or not it could be emptied (its index may be another
+// user's, which this one may only read).
+void WaitingWal::Closing() {
+    if (State == Where::Aside && !HoldsSaves(Wal.Name, Wal.Id)) RemoveAside();
+}
+
 bool WaitingWal::OpenedAgainAtPath(const std::string& path) const {
     return State == Where::Aside && (FileAt(path + "-wal") || FileAt(path + "-shm"));
 }

@@ -46,6 +46,9 @@ public:
     // text to tell the user, once, when saves wait in the pair that was moved
     // aside (a reader keeps them) or that could not be moved.
     std::optional<std::string> Tried(const std::string& path, bool emptied, bool replaced);
+    // When the connection is closed, after its last try: a pair set aside
+    // that holds no saves goes.
+    void Closing();
     // At a look that finds the file the connection holds back at its path
     // while its pair is set aside: whether the file was opened there again
     // since (a new "-wal" or "-shm" lies at the path). Emptying the pair set
