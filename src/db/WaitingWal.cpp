@@ -26,25 +26,34 @@ bool WaitingWal::SetAside(const std::string& path, const HeldFiles& held) {
         State = Where::Aside;
         return true;
     }
-    State = Where::Left;
+    State = Where::Stuck;
     Unmoved = error;
     return false;
 }
 
+// What the pair held at the look is noted at the first try: what a program
+// that opened the file at the path before then wrote into it counts as the
+// replaced file's, as it does for a pair set aside.
+bool WaitingWal::Restart(sqlite3* handle) {
+    if (!LeftAs) LeftAs = PairContentOf(handle);
+    const PairRestart done = LeftAs ? RestartPairLeftAtPath(handle, *LeftAs) : PairRestart::Changed;
+    if (done == PairRestart::Changed) State = Where::Left;
+    return done == PairRestart::Restarted;
+}
+
+// Saves in a pair stuck at the path are told only once they are sure to
+// stay there: until then they are still to go into the file the connection
+// has open.
 std::optional<std::string> WaitingWal::Tried(const std::string& path, bool emptied, bool replaced) {
     if (emptied) {
         Waits = false;
         RemoveAside();
+        if (replaced && State == Where::Stuck) State = Where::Left;
         return std::nullopt;
     }
     if (!replaced || Told) return std::nullopt;
-    const std::string wal = Wal.Name.empty() ? path + "-wal" : Wal.Name;
-    if (State == Where::Left) {
-        if (Unmoved == 0 || !HoldsSaves(wal, Wal.Id)) return std::nullopt;
-        Told = true;
-        return platform::FormatStr(platform::LoadStr(9899), {path, wal, platform::FileErrorText(Unmoved)});
-    }
-    if (Wal.Name.empty() || !HoldsSaves(Wal.Name, Wal.Id)) return std::nullopt;
+    if (State == Where::Left) return Unmoved == 0 ? std::nullopt : Unmovable(path);
+    if (State != Where::Aside || Wal.Name.empty() || !HoldsSaves(Wal.Name, Wal.Id)) return std::nullopt;
     Told = true;
     return platform::FormatStr(platform::LoadStr(9898), {path, Wal.Name, Shm.Name.empty() ? path + "-shm" : Shm.Name});
 }
@@ -52,8 +61,20 @@ std::optional<std::string> WaitingWal::Tried(const std::string& path, bool empti
 // A pair set aside whose WAL holds nothing is of no use once the connection
 // is gone, whether or not it could be emptied (its index may be another
 // user's, which this one may only read).
-void WaitingWal::Closing() {
+std::optional<std::string> WaitingWal::Closing(const std::string& path) {
     if (State == Where::Aside && !HoldsSaves(Wal.Name, Wal.Id)) RemoveAside();
+    if (State != Where::Stuck || Told) return std::nullopt;
+    return Unmovable(path);
+}
+
+std::string WaitingWal::WalName(const std::string& path) const { return Wal.Name.empty() ? path + "-wal" : Wal.Name; }
+
+// Told once: saves stay in the pair that could not be moved aside.
+std::optional<std::string> WaitingWal::Unmovable(const std::string& path) {
+    const std::string wal = WalName(path);
+    if (!HoldsSaves(wal, Wal.Id)) return std::nullopt;
+    Told = true;
+    return platform::FormatStr(platform::LoadStr(9899), {path, wal, platform::FileErrorText(Unmoved)});
 }
 
 bool WaitingWal::OpenedAgainAtPath(const std::string& path) const {
