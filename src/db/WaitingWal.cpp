@@ -20,14 +20,12 @@ bool WaitingWal::SetAside(const std::string& path, const HeldFiles& held) {
         return false;
     }
     const std::string suffix = FreeSuffix(path);
-    int error = 0;
-    if (MoveAside(Wal, path + "-wal", suffix, held.Wal, "moving the WAL aside", error) &&
-        MoveAside(Shm, path + "-shm", suffix, held.Shm, "moving the index aside", error)) {
+    if (MoveAside(Wal, path + "-wal", suffix, held.Wal, "moving the WAL aside", Unmoved) &&
+        MoveAside(Shm, path + "-shm", suffix, held.Shm, "moving the index aside", Unmoved)) {
         State = Where::Aside;
         return true;
     }
     State = Where::Stuck;
-    Unmoved = error;
     return false;
 }
 
@@ -52,7 +50,7 @@ std::optional<std::string> WaitingWal::Tried(const std::string& path, bool empti
         return std::nullopt;
     }
     if (!replaced || Told) return std::nullopt;
-    if (State == Where::Left) return Unmoved == 0 ? std::nullopt : Unmovable(path);
+    if (State == Where::Left) return Unmoved.empty() ? std::nullopt : Unmovable(path);
     if (State != Where::Aside || Wal.Name.empty() || !HoldsSaves(Wal.Name, Wal.Id)) return std::nullopt;
     Told = true;
     return platform::FormatStr(platform::LoadStr(9898), {path, Wal.Name, Shm.Name.empty() ? path + "-shm" : Shm.Name});
@@ -74,7 +72,7 @@ std::optional<std::string> WaitingWal::Unmovable(const std::string& path) {
     const std::string wal = WalName(path);
     if (!HoldsSaves(wal, Wal.Id)) return std::nullopt;
     Told = true;
-    return platform::FormatStr(platform::LoadStr(9899), {path, wal, platform::FileErrorText(Unmoved)});
+    return platform::FormatStr(platform::LoadStr(9899), {path, wal, Unmoved});
 }
 
 bool WaitingWal::OpenedAgainAtPath(const std::string& path) const {
@@ -97,23 +95,26 @@ std::string WaitingWal::FreeSuffix(const std::string& path) {
     return suffix;
 }
 
-// False when the connection's file `held` still lies at `name`.
+// False when the connection's file `held` still lies at `name`; `reason`
+// then says why it could not be moved.
 bool WaitingWal::MoveAside(Moved& moved, const std::string& name, const std::string& suffix, FileId held,
-                           const char* step, int& error) {
+                           const char* step, std::string& reason) {
     if (!held || FileAt(name) != held) return true;
     At(step);
     moved.Id = held;
-    if (!MoveOurs(name, name + suffix, held, error)) return FileAt(name) != held;
+    if (!MoveOurs(name, name + suffix, held, reason)) return FileAt(name) != held;
     moved.Name = name + suffix;
     return true;
 }
 
 // Never over another file; and should another have come to the path since it
 // was looked at, it goes back.
-bool WaitingWal::MoveOurs(const std::string& from, const std::string& to, FileId ours, int& error) {
+bool WaitingWal::MoveOurs(const std::string& from, const std::string& to, FileId ours, std::string& reason) {
     if (RenameCall(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        error = errno;
-        return error == EINVAL && LinkOurs(from, to, ours, error);
+        const int error = errno;
+        if (error == EINVAL) return LinkOurs(from, to, ours, reason);
+        reason = Refused(error);
+        return false;
     }
     At("checking what was moved");
     if (FileAt(to) == ours) return true;
@@ -124,21 +125,27 @@ bool WaitingWal::MoveOurs(const std::string& from, const std::string& to, FileId
 // Where the file system cannot rename without replacing: a second name,
 // which is never made over another file, then the first one removed while it
 // is still the connection's file.
-bool WaitingWal::LinkOurs(const std::string& from, const std::string& to, FileId ours, int& error) {
+bool WaitingWal::LinkOurs(const std::string& from, const std::string& to, FileId ours, std::string& reason) {
     if (LinkCall(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
-        error = errno;
+        reason = Refused(errno);
         return false;
     }
     At("checking what was moved");
     const FileId linked = FileAt(to);
-    if (linked != ours) {  // another file came to the path: only the name made for it goes
+    if (linked != ours) {  // another file came to the path, or took the new name: only the name made for it goes
         if (linked && linked == FileAt(from)) ::unlink(to.c_str());
+        reason = Refused(EEXIST);
         return false;
     }
     if (FileAt(from) != ours || ::unlink(from.c_str()) == 0) return true;
-    error = errno;
+    reason = Refused(errno);
     if (FileAt(to) == ours) ::unlink(to.c_str());
     return false;
+}
+
+// The system's reason; a new name another file took just then, in words.
+std::string WaitingWal::Refused(int error) {
+    return error == EEXIST ? platform::LoadStr(9891) : platform::FileErrorText(error);
 }
 
 // A WAL holds saves once it is longer than its header (32 bytes); an emptied

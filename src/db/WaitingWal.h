@@ -90,9 +90,10 @@ private:
     };
     static std::string FreeSuffix(const std::string& path);
     static bool MoveAside(Moved& moved, const std::string& name, const std::string& suffix, FileId held,
-                          const char* step, int& error);
-    static bool MoveOurs(const std::string& from, const std::string& to, FileId ours, int& error);
-    static bool LinkOurs(const std::string& from, const std::string& to, FileId ours, int& error);
+                          const char* step, std::string& reason);
+    static bool MoveOurs(const std::string& from, const std::string& to, FileId ours, std::string& reason);
+    static bool LinkOurs(const std::string& from, const std::string& to, FileId ours, std::string& reason);
+    static std::string Refused(int error);
     static bool HoldsSaves(const std::string& name, FileId id);
     std::string WalName(const std::string& path) const;
     std::optional<std::string> Unmovable(const std::string& path);
@@ -103,7 +104,7 @@ private:
     bool Waits = false;
     bool Told = false;
     bool ToldKept = false;
-    int Unmoved = 0;  // the system's reason when the pair could not be moved aside
+    std::string Unmoved;  // why the pair could not be moved aside
     std::optional<PairContent> LeftAs;  // what the pair stuck at the path held at the look
     Moved Wal, Shm;
 };
