@@ -291,7 +291,6 @@ int FileControl(sqlite3_file* file, int op, void* arg) {
 }
 int SectorSize(sqlite3_file* file) { return RealMethods(file).xSectorSize(Real(file)); }
 int DeviceCharacteristics(sqlite3_file* file) { return RealMethods(file).xDeviceCharacteristics(Real(file)); }
-int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out);
 // A WAL index begins with two copies of its header; a WAL begins with a
 // header of its own, whose salts change whenever it is begun anew.
 constexpr int kIndexHeaderSize = 48;
@@ -358,6 +357,14 @@ int LockLeftPair(sqlite3_file* file, int flags) {
     return RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, flags);
 }
 
+// The WAL the connection holds, and its index as mapped.
+bool HeldPair(sqlite3* handle, HeldFileAnswer& database, sqlite3_file*& wal) {
+    return sqlite3_file_control(handle, "main", kHeldFileControl, &database) == SQLITE_OK && database.Mapped &&
+           sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK && wal &&
+           wal->pMethods;
+}
+
+int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out);
 int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
     if (leftPair && offset == kWalWriterLock && n == 1 && Watched(file).Database) return LockLeftPair(file, flags);
     if (TakesTheWalWriter(offset, flags) && PairReplaced(file)) return SQLITE_READONLY_DBMOVED;
@@ -666,13 +673,6 @@ bool HoldsWhatLiesAtItsPath(sqlite3* handle, const std::string& database) {
     if (!held.Database) return true;  // not opened through this layer: nothing is known of it
     if (held.Database != FileAt(database)) return false;
     return !held.Shm || (held.Shm == FileAt(database + "-shm") && held.Wal == FileAt(database + "-wal"));
-}
-
-// The WAL the connection holds, and its index as mapped.
-static bool HeldPair(sqlite3* handle, HeldFileAnswer& database, sqlite3_file*& wal) {
-    return sqlite3_file_control(handle, "main", kHeldFileControl, &database) == SQLITE_OK && database.Mapped &&
-           sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK && wal &&
-           wal->pMethods;
 }
 
 std::optional<PairContent> PairContentOf(sqlite3* handle) {
