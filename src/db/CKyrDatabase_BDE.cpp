@@ -90,12 +90,18 @@ std::optional<int> ReadJournalsPageOne(const std::string& path, const CKyrDataba
     return ReadHeader(image.Name(), 0, PageImageFile::FileSystem(), key, reason);
 }
 
+// Runs `empty` without waiting for another program's reader or lock.
+template <class Emptying>
+auto AtOnce(sqlite3* handle, Emptying empty) {
+    sqlite3_busy_handler(handle, nullptr, nullptr);
+    const auto result = empty();
+    sqlite3_busy_handler(handle, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
+    return result;
+}
+
 // Empties the WAL without waiting for another program's reader.
 int EmptyWalAtOnce(sqlite3* handle, const char* database, bool& emptied) {
-    sqlite3_busy_handler(handle, nullptr, nullptr);
-    const int rc = db::EmptyWal(handle, database, &emptied);
-    sqlite3_busy_handler(handle, &CKyrDatabase_BDE::DatabaseBusyHandler, nullptr);
-    return rc;
+    return AtOnce(handle, [&] { return db::EmptyWal(handle, database, &emptied); });
 }
 
 // The file at the path is no longer the one the connection has open.
@@ -123,7 +129,9 @@ int CKyrDatabase_BDE::WalCommitted(void* self, sqlite3* handle, const char* data
 // holds is moved aside first (see WaitingWal), so that nothing of it stays
 // for the file now at the path; what other programs wrote into it for the
 // replaced file is emptied into that file too, unless the file came back to
-// its path and was opened there again meanwhile.
+// its path and was opened there again meanwhile. A pair that could not be
+// moved is emptied where it lies, and begun anew, while nothing else wrote
+// into it.
 bool CKyrDatabase_BDE::EmptyWaitingWal() {
     if (!Handle || Wal.Left()) return true;
     const bool replaced = Replaced(Handle);
@@ -136,6 +144,9 @@ bool CKyrDatabase_BDE::EmptyWaitingWal() {
     if (!replaced || Wal.SetAside(Path, db::FilesHeld(Handle))) {
         db::WaitingWal::At("emptying the WAL");
         EmptyWalAtOnce(Handle, "main", emptied);
+    } else if (Wal.Stuck()) {
+        db::WaitingWal::At("emptying the WAL");
+        emptied = AtOnce(Handle, [&] { return Wal.Restart(Handle); });
     }
     if (const std::optional<std::string> text = Wal.Tried(Path, emptied, replaced)) db::ReportToUser(*text);
     return emptied || Wal.Left();
@@ -276,6 +287,7 @@ void CKyrDatabase_BDE::Close() {
     if (!Handle) return;
     db::FinalizeKeptStatements(Handle);
     EmptyWaitingWal();
+    if (const std::optional<std::string> text = Wal.Closing(Path)) db::ReportToUser(*text);
     std::erase(Opened, this);
     // The engine's close empties the WAL it holds into the file and then
     // deletes "<name>-wal" and "-shm" by name; it skips that only when the

@@ -20,7 +20,10 @@ bool LinkOurs(const std::string& from, const std::string& to, FileId ours, int& 
     At(calls, "checking what was moved");
     const FileId linked = FileAt(to);
     if (linked != ours) {  // another file came to the path: only the name made for it goes
-        if (linked && linked == FileAt(from)) ::unlink(to.c_str());
+        if (linked && linked == FileAt(from))
+            ::unlink(to.c_str());
+        else
+            error = EEXIST;  // another took the new name just then
         return false;
     }
     if (FileAt(from) != ours || ::unlink(from.c_str()) == 0) return true;

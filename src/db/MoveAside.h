@@ -23,9 +23,9 @@ struct MoveCalls {
 
 // True once `ours` lies at `to`, and no longer at `from` unless another file
 // came there meanwhile. False when it could not be moved: with the system's
-// reason in `error` (EEXIST: `to` is taken); or, when another file lay at
-// `from` by the time it went, that file is moved back (or only the name
-// made for it removed).
+// reason in `error` (EEXIST: `to` is taken, or was taken just as it was
+// made); or, when another file lay at `from` by the time it went, that file
+// is moved back (or only the name made for it removed).
 bool MoveWithoutReplacing(const std::string& from, const std::string& to, FileId ours, int& error,
                           const MoveCalls& calls = {});
 

@@ -21,33 +21,59 @@ bool WaitingWal::SetAside(const std::string& path, const HeldFiles& held) {
         return false;
     }
     const std::string suffix = FreeSuffix(path);
-    int error = 0;
-    if (MoveAside(Wal, path + "-wal", suffix, held.Wal, "moving the WAL aside", error) &&
-        MoveAside(Shm, path + "-shm", suffix, held.Shm, "moving the index aside", error)) {
+    if (MoveAside(Wal, path + "-wal", suffix, held.Wal, "moving the WAL aside", Unmoved) &&
+        MoveAside(Shm, path + "-shm", suffix, held.Shm, "moving the index aside", Unmoved)) {
         State = Where::Aside;
         return true;
     }
-    State = Where::Left;
-    Unmoved = error;
+    State = Where::Stuck;
     return false;
 }
 
+// What the pair held at the look is noted at the first try: what a program
+// that opened the file at the path before then wrote into it counts as the
+// replaced file's, as it does for a pair set aside.
+bool WaitingWal::Restart(sqlite3* handle) {
+    if (!LeftAs) LeftAs = PairContentOf(handle);
+    const PairRestart done = LeftAs ? RestartPairLeftAtPath(handle, *LeftAs) : PairRestart::Changed;
+    if (done == PairRestart::Changed) State = Where::Left;
+    return done == PairRestart::Restarted;
+}
+
+// Saves in a pair stuck at the path are told only once they are sure to
+// stay there: until then they are still to go into the file the connection
+// has open.
 std::optional<std::string> WaitingWal::Tried(const std::string& path, bool emptied, bool replaced) {
     if (emptied) {
         Waits = false;
         RemoveAside();
+        if (replaced && State == Where::Stuck) State = Where::Left;
         return std::nullopt;
     }
     if (!replaced || Told) return std::nullopt;
-    const std::string wal = Wal.Name.empty() ? path + "-wal" : Wal.Name;
-    if (State == Where::Left) {
-        if (Unmoved == 0 || !HoldsSaves(wal, Wal.Id)) return std::nullopt;
-        Told = true;
-        return platform::FormatStr(platform::LoadStr(9899), {path, wal, platform::FileErrorText(Unmoved)});
-    }
-    if (Wal.Name.empty() || !HoldsSaves(Wal.Name, Wal.Id)) return std::nullopt;
+    if (State == Where::Left) return Unmoved.empty() ? std::nullopt : Unmovable(path);
+    if (State != Where::Aside || Wal.Name.empty() || !HoldsSaves(Wal.Name, Wal.Id)) return std::nullopt;
     Told = true;
     return platform::FormatStr(platform::LoadStr(9898), {path, Wal.Name, Shm.Name.empty() ? path + "-shm" : Shm.Name});
+}
+
+// A pair set aside whose WAL holds nothing is of no use once the connection
+// is gone, whether or not it could be emptied (its index may be another
+// user's, which this one may only read).
+std::optional<std::string> WaitingWal::Closing(const std::string& path) {
+    if (State == Where::Aside && !HoldsSaves(Wal.Name, Wal.Id)) RemoveAside();
+    if (State != Where::Stuck || Told) return std::nullopt;
+    return Unmovable(path);
+}
+
+std::string WaitingWal::WalName(const std::string& path) const { return Wal.Name.empty() ? path + "-wal" : Wal.Name; }
+
+// Told once: saves stay in the pair that could not be moved aside.
+std::optional<std::string> WaitingWal::Unmovable(const std::string& path) {
+    const std::string wal = WalName(path);
+    if (!HoldsSaves(wal, Wal.Id)) return std::nullopt;
+    Told = true;
+    return platform::FormatStr(platform::LoadStr(9899), {path, wal, Unmoved});
 }
 
 bool WaitingWal::OpenedAgainAtPath(const std::string& path) const {
@@ -70,16 +96,25 @@ std::string WaitingWal::FreeSuffix(const std::string& path) {
     return suffix;
 }
 
-// False when the connection's file `held` still lies at `name`.
+// False when the connection's file `held` still lies at `name`; `reason`
+// then says why it could not be moved.
 bool WaitingWal::MoveAside(Moved& moved, const std::string& name, const std::string& suffix, FileId held,
-                           const char* step, int& error) {
+                           const char* step, std::string& reason) {
     if (!held || FileAt(name) != held) return true;
     At(step);
     moved.Id = held;
-    if (!MoveWithoutReplacing(name, name + suffix, held, error, {RenameCall, LinkCall, &At}))
+    int error = 0;
+    if (!MoveWithoutReplacing(name, name + suffix, held, error, {RenameCall, LinkCall, &At})) {
+        if (error) reason = Refused(error);
         return FileAt(name) != held;
+    }
     moved.Name = name + suffix;
     return true;
+}
+
+// The system's reason; a new name another file took just then, in words.
+std::string WaitingWal::Refused(int error) {
+    return error == EEXIST ? platform::LoadStr(9891) : platform::FileErrorText(error);
 }
 
 // A WAL holds saves once it is longer than its header (32 bytes); an emptied

@@ -15,9 +15,14 @@
 // reader keeps them. A "-wal" or "-shm" at the path that is not the one the
 // connection holds is never touched; nor is the connection's own pair once
 // another program uses it for the file now at the path (it opened that file
-// before the first look), or once it could not be moved: the pair is then
-// that file's, since whoever opens that file from then on writes into it,
-// and the user is told when saves stay in it.
+// before the first look). A pair that could not be moved stays at the path,
+// where whoever opens the file there reads and writes through it: it is
+// emptied into the file the connection has open where it lies and begun anew,
+// empty, so that it describes no file, but only while nothing else wrote
+// into it since the look; otherwise it is left to that file, and the user is
+// told when saves stay in it, as when the connection is closed before a
+// reader let them go. Once empty, a pair set aside goes with the connection
+// even where it could not be emptied (its index could only be read).
 #include "db/WatchedFiles.h"
 
 #include <cstdio>
@@ -33,19 +38,32 @@ public:
     // After each commit in WAL mode: whether its emptying left pages.
     void Committed(bool emptied) { Waits = !emptied; }
     bool Waiting() const { return Waits; }
-    // True once the connection's pair serves the file now at the path.
+    // True once nothing of the connection's pair is touched any more: it
+    // serves the file now at the path, or was begun anew there.
     bool Left() const { return State == Where::Left; }
     // At a look that finds the file at `path` replaced, before the WAL is
     // emptied: moves aside what of `held` still lies at the path. False when
-    // nothing is to be emptied any more: another program uses the pair for
-    // the file now at the path, or it could not be moved; it is left to that
-    // file, and nothing of it is touched any more.
+    // nothing is to be emptied as set aside: another program uses the pair
+    // for the file now at the path (it is left to that file), or it could not
+    // be moved (Stuck).
     bool SetAside(const std::string& path, const HeldFiles& held);
+    // True while the pair could not be moved and is to be emptied where it
+    // lies, by Restart.
+    bool Stuck() const { return State == Where::Stuck; }
+    // At a look while the pair is stuck, with the engine kept from waiting:
+    // whether it was emptied into the file `handle` has open and begun anew.
+    // Found written into since the look, it is left to the file at the path.
+    bool Restart(sqlite3* handle);
     // After a try to empty the WAL (or none, when SetAside said so):
     // `replaced` when the file at the path is no longer the one open. The
     // text to tell the user, once, when saves wait in the pair that was moved
-    // aside (a reader keeps them) or that could not be moved.
+    // aside (a reader keeps them), or stay in one that could not be moved
+    // since something else wrote into it.
     std::optional<std::string> Tried(const std::string& path, bool emptied, bool replaced);
+    // When the connection is closed, after its last try: a pair set aside
+    // that holds no saves goes; the text to tell when saves stay in a pair
+    // stuck at the path, since they reach the file there at its next open.
+    std::optional<std::string> Closing(const std::string& path);
     // At a look that finds the file the connection holds back at its path
     // while its pair is set aside: whether the file was opened there again
     // since (a new "-wal" or "-shm" lies at the path). Emptying the pair set
@@ -72,16 +90,20 @@ private:
     };
     static std::string FreeSuffix(const std::string& path);
     static bool MoveAside(Moved& moved, const std::string& name, const std::string& suffix, FileId held,
-                          const char* step, int& error);
+                          const char* step, std::string& reason);
+    static std::string Refused(int error);
     static bool HoldsSaves(const std::string& name, FileId id);
+    std::string WalName(const std::string& path) const;
+    std::optional<std::string> Unmovable(const std::string& path);
     void RemoveAside();
 
-    enum class Where { AtPath, Aside, Left };
+    enum class Where { AtPath, Aside, Stuck, Left };
     Where State = Where::AtPath;
     bool Waits = false;
     bool Told = false;
     bool ToldKept = false;
-    int Unmoved = 0;  // the system's reason when the pair could not be moved aside
+    std::string Unmoved;  // why the pair could not be moved aside
+    std::optional<PairContent> LeftAs;  // what the pair stuck at the path held at the look
     Moved Wal, Shm;
 };
 

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -41,6 +42,7 @@ struct WatchedFile {
     bool Wal;       // a WAL, listed in OpenWals
     bool Temporary;  // one of the engine's temporary files, without a name of its own
     FileId Id;      // the file the system opened, whatever its name becomes
+    volatile unsigned char* Index;  // a database file's index as mapped for writing, from its header on
     sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -159,6 +161,7 @@ private:
 constexpr int kHeldFileControl = 0x4e494d01;
 struct HeldFileAnswer {
     FileId File, Index;
+    volatile unsigned char* Mapped = nullptr;  // the index, where mapped for writing
 };
 
 // The journal this thread opened last: the one the engine plays back when
@@ -295,19 +298,97 @@ int FileControl(sqlite3_file* file, int op, void* arg) {
         auto& answer = *static_cast<HeldFileAnswer*>(arg);
         answer.File = Watched(file).Id;
         if (Watched(file).Database) answer.Index = OpenIndexes::Of(Watched(file).Id);
+        answer.Mapped = Watched(file).Index;
         return SQLITE_OK;
     }
     return RealMethods(file).xFileControl(Real(file), op, arg);
 }
 int SectorSize(sqlite3_file* file) { return RealMethods(file).xSectorSize(Real(file)); }
 int DeviceCharacteristics(sqlite3_file* file) { return RealMethods(file).xDeviceCharacteristics(Real(file)); }
+// A WAL index begins with two copies of its header; a WAL begins with a
+// header of its own, whose salts change whenever it is begun anew.
+constexpr int kIndexHeaderSize = 48;
+constexpr int kWalHeaderSize = 32;
+
+PairContent ContentOf(sqlite3_file* wal, const volatile unsigned char* index) {
+    PairContent content;
+    sqlite3_int64 size = 0;
+    if (wal->pMethods->xFileSize(wal, &size) == SQLITE_OK) content.WalSize = size;
+    if (size >= kWalHeaderSize) {
+        content.WalHeader.resize(kWalHeaderSize);
+        if (wal->pMethods->xRead(wal, content.WalHeader.data(), kWalHeaderSize, 0) != SQLITE_OK)
+            content.WalHeader.clear();
+    }
+    for (int i = 0; i < kIndexHeaderSize; ++i) content.IndexHeader += static_cast<char>(index[i]);
+    return content;
+}
+
+// Both copies of the index's header emptied: whoever reads the index next,
+// this connection or another program's, builds it anew from the WAL.
+void ForgetIndexHeader(volatile unsigned char* index) {
+    for (int i = kIndexHeaderSize; i < 2 * kIndexHeaderSize; ++i) index[i] = 0;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (int i = 0; i < kIndexHeaderSize; ++i) index[i] = 0;
+}
+
+// A pair that could not be moved away from a path where another file lies
+// now, while this thread empties it (see RestartPairLeftAtPath).
+struct LeftPair {
+    sqlite3_file* Wal;
+    const PairContent& Content;
+    bool Held = false;  // its writer lock, taken on the pair as it was left
+    bool Changed = false;
+    bool Restarted = false;
+};
+thread_local LeftPair* leftPair = nullptr;
+
+// The writer lock of a pair left at the path is taken only while the pair
+// holds what it held when it was left; from then on nobody else writes into
+// it until it is let go. Otherwise (the lock held by another program
+// included) it is refused with an answer other than "busy", on which the
+// engine would copy what it can without it, another program's saves for the
+// file at the path among them. Before it is let go, the index is emptied
+// where the WAL is.
+int LockLeftPair(sqlite3_file* file, int flags) {
+    LeftPair& pair = *leftPair;
+    volatile unsigned char* index = Watched(file).Index;
+    if (flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE)) {
+        if (RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, flags) != SQLITE_OK)
+            return SQLITE_READONLY_DBMOVED;
+        pair.Changed = ContentOf(pair.Wal, index) != pair.Content;
+        if (!pair.Changed) {
+            pair.Held = true;
+            return SQLITE_OK;
+        }
+        RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+        return SQLITE_READONLY_DBMOVED;
+    }
+    if (flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE) && std::exchange(pair.Held, false) &&
+        ContentOf(pair.Wal, index).WalSize == 0) {
+        ForgetIndexHeader(index);
+        pair.Restarted = true;
+    }
+    return RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, flags);
+}
+
+// The WAL the connection holds, and its index as mapped.
+bool HeldPair(sqlite3* handle, HeldFileAnswer& database, sqlite3_file*& wal) {
+    return sqlite3_file_control(handle, "main", kHeldFileControl, &database) == SQLITE_OK && database.Mapped &&
+           sqlite3_file_control(handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK && wal &&
+           wal->pMethods;
+}
+
 int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out);
 int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
+    if (leftPair && offset == kWalWriterLock && n == 1 && Watched(file).Database) return LockLeftPair(file, flags);
     if (TakesTheWalWriter(offset, flags) && PairReplaced(file)) return SQLITE_READONLY_DBMOVED;
     return RealMethods(file).xShmLock(Real(file), offset, n, flags);
 }
 void ShmBarrier(sqlite3_file* file) { RealMethods(file).xShmBarrier(Real(file)); }
-int ShmUnmap(sqlite3_file* file, int deleteFlag) { return RealMethods(file).xShmUnmap(Real(file), deleteFlag); }
+int ShmUnmap(sqlite3_file* file, int deleteFlag) {
+    Watched(file).Index = nullptr;
+    return RealMethods(file).xShmUnmap(Real(file), deleteFlag);
+}
 int Fetch(sqlite3_file* file, sqlite3_int64 offset, int count, void** out) {
     return RealMethods(file).xFetch(Real(file), offset, count, out);
 }
@@ -473,6 +554,7 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     watched.Journal = false;
     watched.Wal = false;
     watched.Id = {};
+    watched.Index = nullptr;
     watched.Temporary = !name || (flags & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL |
                                            SQLITE_OPEN_TRANSIENT_DB));
     sqlite3_file* real = watched.Real();
@@ -515,6 +597,7 @@ int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile**
     const int rc = RealMethods(file).xShmMap(Real(file), region, size, extend, out);
     const FirstRefusedOpen first = EndWatchingTheSystemsOpens();
     if (first.Opened && first.OpenedPath.ends_with("-shm")) OpenIndexes::Note(Watched(file).Id, first.Opened);
+    if (region == 0 && rc == SQLITE_OK && *out) Watched(file).Index = static_cast<volatile unsigned char*>(*out);
     if ((rc & 0xff) == SQLITE_CANTOPEN && first.Error)
         Refuse(Refusal::Kind::Open, first.Path, DatabaseSideFiles::ShmUnopened(first.Path, first.Error));
     if ((rc & 0xff) == SQLITE_READONLY) HeldReadOnly::Add(Watched(file).Name);  // mapped for reading only
@@ -605,6 +688,30 @@ bool HoldsWhatLiesAtItsPath(sqlite3* handle, const std::string& database) {
     if (!held.Database) return true;  // not opened through this layer: nothing is known of it
     if (held.Database != FileAt(database)) return false;
     return !held.Shm || (held.Shm == FileAt(database + "-shm") && held.Wal == FileAt(database + "-wal"));
+}
+
+std::optional<PairContent> PairContentOf(sqlite3* handle) {
+    HeldFileAnswer database;
+    sqlite3_file* wal = nullptr;
+    if (!HeldPair(handle, database, wal)) return std::nullopt;
+    return ContentOf(wal, database.Mapped);
+}
+
+// The connection reads its index at once afterwards, while it may still
+// take the writer lock to build it anew: once emptied, the writer gate would
+// refuse it that, and every read through it.
+PairRestart RestartPairLeftAtPath(sqlite3* handle, const PairContent& content) {
+    HeldFileAnswer database;
+    sqlite3_file* wal = nullptr;
+    if (!HeldPair(handle, database, wal)) return PairRestart::NotNow;
+    LeftPair pair{wal, content};
+    leftPair = &pair;
+    emptyingWal = true;
+    sqlite3_wal_checkpoint_v2(handle, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    leftPair = nullptr;
+    if (pair.Restarted) sqlite3_exec(handle, "SELECT 1 FROM sqlite_master LIMIT 1;", nullptr, nullptr, nullptr);
+    emptyingWal = false;
+    return pair.Restarted ? PairRestart::Restarted : pair.Changed ? PairRestart::Changed : PairRestart::NotNow;
 }
 
 bool SideFileHeldReadOnly(const std::string& database) { return HeldReadOnly::Holds(database); }

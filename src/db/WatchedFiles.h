@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <compare>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -84,6 +85,32 @@ HeldFiles FilesHeld(sqlite3* handle);
 // its pair was set aside: every save through the connection is then for a
 // file the path no longer names.
 bool HoldsWhatLiesAtItsPath(sqlite3* handle, const std::string& database);
+
+// What another program's saves into the WAL and index a connection holds
+// change there: the index's header (each save and each new beginning of the
+// WAL changes it), the WAL's size (also a save under way, and one through an
+// index of its own once the connection's was removed at the path) and its
+// header (its salts change whenever it is begun anew). Nothing where the
+// connection has no index mapped for writing.
+struct PairContent {
+    std::int64_t WalSize = -1;
+    std::string WalHeader;
+    std::string IndexHeader;
+    bool operator==(const PairContent&) const = default;
+};
+std::optional<PairContent> PairContentOf(sqlite3* handle);
+// For a pair the connection could not move away from the path of its file,
+// where another file lies now, whose next opener there reads through it:
+// copies the WAL into the file the connection has open and begins the pair
+// anew, the WAL empty and the index describing no file, so that the file at
+// the path reads as it is. Only while the pair still holds `content` (as it
+// was left), as checked under the WAL's writer lock, which keeps everyone
+// else from writing into it meanwhile. Changed when something else wrote
+// into it; NotNow when a reader of the file the connection has open keeps
+// the WAL from being emptied, or another program holds a lock it needs. The
+// caller keeps the engine from waiting.
+enum class PairRestart { NotNow, Changed, Restarted };
+PairRestart RestartPairLeftAtPath(sqlite3* handle, const PairContent& content);
 // Whether the engine holds the "-wal" or "-shm" of the database file (named
 // as the engine names it, sqlite3_db_filename) for reading only: it opens one
 // so when this user may not write it, and keeps it so while the connection

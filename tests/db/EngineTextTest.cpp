@@ -777,7 +777,9 @@ TEST_F(EngineTextTest, ASideFileMadeWritableAfterItWasNamedTakesTheNextSave) {
 // which it may only read, its WAL emptied by root: the program's saves were
 // refused (9889), so nothing of its waits. Its tick sets the pair aside and
 // cannot empty it, since the index can only be read; the WAL set aside holds
-// no save, and nothing is told of saves kept there.
+// no save, and nothing is told of saves kept there. When the program closes
+// the file, the pair set aside goes, as it does once emptied: it stayed
+// behind, with nothing in it and no word of it.
 TEST_F(EngineTextTest, APairSetAsideWithoutSavesIsNotToldWhenItsIndexCanOnlyBeRead) {
     if (geteuid() != 0) GTEST_SKIP() << kNeedsRootToGiveAway;
     const fs::path folder = dir / "offen";
@@ -797,9 +799,10 @@ TEST_F(EngineTextTest, APairSetAsideWithoutSavesIsNotToldWhenItsIndexCanOnlyBeRe
                                 messages.recorder->texts.clear();
                                 std::string said = "done";
                                 if (order == 't') DatabaseEvents::GetInstance().Poll();
+                                if (order == 'c') manager.GetDatabase()->Close();
                                 CKyrGroup group;
                                 group.SetName("Frühsport");
-                                if (order != 't') said = manager.AddGroup(group) ? "added" : "";
+                                if (order == 's') said = manager.AddGroup(group) ? "added" : "";
                                 for (const std::string& text : messages.recorder->texts) said += text;
                                 return said;
                             },
@@ -811,6 +814,9 @@ TEST_F(EngineTextTest, APairSetAsideWithoutSavesIsNotToldWhenItsIndexCanOnlyBeRe
     EXPECT_EQ(station.Do('t'), "done");
     EXPECT_TRUE(fs::exists(shm + ".ersetzt")) << "the pair was not set aside";
     EXPECT_EQ(station.Do('t'), "done");
+    EXPECT_EQ(station.Do('c'), "done");
+    EXPECT_FALSE(fs::exists(file + "-wal.ersetzt"));
+    EXPECT_FALSE(fs::exists(shm + ".ersetzt"));
 }
 
 namespace {
