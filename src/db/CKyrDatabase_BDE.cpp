@@ -292,7 +292,9 @@ void CKyrDatabase_BDE::Close() {
     // The engine's close empties the WAL it holds into the file and then
     // deletes "<name>-wal" and "-shm" by name; it skips that only when the
     // file's inode at the path changed. A file moved back after its pair was
-    // set aside has other programs' pair beside it now: theirs stays.
+    // set aside has other programs' pair beside it now: theirs stays. One
+    // put at the path during the close keeps its pair too, since the file
+    // layer removes only the WAL and index the connection held.
     if (!db::HoldsWhatLiesAtItsPath(Handle, sqlite3_db_filename(Handle, "main")))
         sqlite3_db_config(Handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close(Handle);

@@ -385,8 +385,14 @@ int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
     return RealMethods(file).xShmLock(Real(file), offset, n, flags);
 }
 void ShmBarrier(sqlite3_file* file) { RealMethods(file).xShmBarrier(Real(file)); }
+// The engine's close removes "<name>-shm" by name as it unmaps the index
+// (always a main database file's, which has a name): only while the file
+// there is the index the connection mapped. Another file may have come to
+// the path, whose openers use the index there now.
 int ShmUnmap(sqlite3_file* file, int deleteFlag) {
-    Watched(file).Index = nullptr;
+    WatchedFile& database = Watched(file);
+    database.Index = nullptr;
+    if (deleteFlag && FileAt(database.Name + std::string("-shm")) != OpenIndexes::Of(database.Id)) deleteFlag = 0;
     return RealMethods(file).xShmUnmap(Real(file), deleteFlag);
 }
 int Fetch(sqlite3_file* file, sqlite3_int64 offset, int count, void** out) {

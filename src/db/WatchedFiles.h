@@ -20,7 +20,8 @@
 // reading (a FIFO waits for ever) and delete it (any file the user may
 // delete); such a journal is refused before anything of it is played back,
 // whatever file it names, and nothing but the side files of an open database
-// is ever deleted.
+// is ever deleted: a WAL or index only while it is the one the connection
+// held, not another that came to its name.
 #include <sqlite3.h>
 
 #include <compare>
