@@ -354,7 +354,9 @@ private:
     static void AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item);
     bool ReadyToResend(const std::string& key);
     bool EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const;
-    bool RefusedItself(const std::string& key) const;
+    struct Refusal;
+    const Refusal* RefusalOf(const std::string& key) const;
+    std::string RefusedWrite(const CKyrWebCommunicationMessage& request, const std::string& key) const;
     void HoldEndsBack(int visit);
     void HoldEndsBehind(const std::string& key);
     void ResendEndsOf(int visit);
@@ -384,9 +386,15 @@ private:
     std::unique_ptr<WebUser> User;
     Mutex PageLock;
     std::set<std::string> Resending;  // pending keys whose resend is on its way
-    // Pending keys the service refused as invalid (this session): true where
-    // it refused the write itself, false where it refused the look at its visit.
-    std::map<std::string, bool> Refused;
+    // The writes the service refused as invalid (this session), by their key
+    // in the pending store. A refusal holds for the write refused alone, in
+    // whichever file it is kept: another write kept under the key since (a
+    // newer one, another file's, one another station kept) has its own chance.
+    struct Refusal {
+        std::string Write;    // the body refused, as the store kept it
+        bool Itself = false;  // the service refused the write itself, not the look at its visit
+    };
+    std::map<std::string, Refusal> Refused;
     std::set<std::string> Unnoted;    // pending keys withheld as their moment could not be kept (told once)
     std::set<std::string> Unread;     // pending keys whose look at their visit could not be read (told once)
     std::chrono::steady_clock::time_point UnnotedAt{};  // when one was last withheld

@@ -323,7 +323,7 @@ bool CKyrWebCtrl::HeldWriteDue() {
             if (DataManager->NetworkSendCache.count(key) && ReadyToResend(key)) return true;
     std::vector<std::string> keys;
     for (const auto& [key, item] : DataManager->NetworkSendCache)
-        if (!Resending.count(key) && !Refused.count(key) && DataManager->NetworkCache.count(HoldKey(key)))
+        if (!Resending.count(key) && !RefusalOf(key) && DataManager->NetworkCache.count(HoldKey(key)))
             keys.push_back(key);
     for (const std::string& key : keys)
         if (!HoldRuns(key)) return true;

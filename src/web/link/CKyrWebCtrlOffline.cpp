@@ -166,6 +166,9 @@ bool CKyrWebCtrl::Withheld(const std::string& key) {
 // unlooked, as it could replace what the service got meanwhile. An end of
 // its visit waits behind a write that may still pass, not behind one the
 // service refused itself: that one would be refused however often it went.
+// A write replaced by a newer one of its key while it was on its way is no
+// longer kept: its refusal holds nothing back, and the user is not told that
+// it stays.
 void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const std::string& error) {
     std::string key = request.GetPendingKey();
     if (key.empty() && request.GetType() != GET_VISIT) key = StorePending(request);
@@ -178,11 +181,13 @@ void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const 
     if (key.empty()) return;
     const bool invalid = RefusedAsInvalid(request), itself = invalid && request.GetType() != GET_VISIT;
     if (!itself) HoldEndsBehind(key);
-    if (!invalid || !Refused.emplace(key, itself).second || request.IsToldByCaller()) return;
-    std::string body = request.GetBody();  // a check before a create has none: the store holds the write
-    if (DataManager && DataManager->NetworkSendCache.count(key)) body = DataManager->NetworkSendCache.at(key).GetValue();
+    if (!invalid) return;
+    const std::string refused = RefusedWrite(request, key);
+    Refused[key] = Refusal{refused, itself};  // not sent again: this refusal comes once
+    const bool replaced = DataManager && DataManager->NetworkSendCache.count(key) && !RefusalOf(key);
+    if (replaced || request.IsToldByCaller()) return;
     const int text = request.GetType() == GET_VISIT ? 9657 : 9530;
-    platform::ShowNotice(FormatStr(LoadStr(text), {DescribePendingWrite(key, body), error}));
+    platform::ShowNotice(FormatStr(LoadStr(text), {DescribePendingWrite(key, refused), error}));
 }
 
 // A resend the service took: its item goes, unless a newer write of the same
@@ -279,8 +284,9 @@ void CKyrWebCtrl::AddWaitingWrite(WebVisit& visit, const NetworkCacheItem& item)
 bool CKyrWebCtrl::EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const {
     if (!DataManager || visit <= 0) return false;
     for (const auto& [key, item] : DataManager->NetworkSendCache) {
+        const Refusal* refused = RefusalOf(key);
         if (item.Sequence >= madeBefore || !IsActivityWrite(HeadOf(key)) || VisitInBody(item.GetValue()) != visit ||
-            RefusedItself(key))
+            (refused && refused->Itself))
             continue;
         const bool create = HeadOf(key) == kCreateActivity || IdInBody(item.GetValue()) == -1;
         if (create || sentAgain || !Resending.count(key)) return true;
@@ -310,11 +316,24 @@ void CKyrWebCtrl::HoldEndsBack(int visit) {
     }
 }
 
-// Whether the service refused the write kept under `key` itself as invalid
-// in this session (not the look at its visit).
-bool CKyrWebCtrl::RefusedItself(const std::string& key) const {
+// The refusal of the very write the store keeps under `key` now, if the
+// service refused it in this session; none for another write kept under the
+// key since.
+const CKyrWebCtrl::Refusal* CKyrWebCtrl::RefusalOf(const std::string& key) const {
     const auto refused = Refused.find(key);
-    return refused != Refused.end() && refused->second;
+    if (refused == Refused.end() || !DataManager) return nullptr;
+    const auto kept = DataManager->NetworkSendCache.find(key);
+    const bool same = kept != DataManager->NetworkSendCache.end() && kept->second.GetValue() == refused->second.Write;
+    return same ? &refused->second : nullptr;
+}
+
+// The write a refused request was for, as the store keeps writes: the kept
+// one when the request carries it or looked at its visit (a look has no
+// body); one replaced by a newer write while on its way is its own body.
+std::string CKyrWebCtrl::RefusedWrite(const CKyrWebCommunicationMessage& request, const std::string& key) const {
+    if (!DataManager || !DataManager->NetworkSendCache.count(key)) return request.GetBody();
+    const NetworkCacheItem& kept = DataManager->NetworkSendCache.at(key);
+    return request.GetType() == GET_VISIT || CarriesKept(request, kept) ? kept.GetValue() : request.GetBody();
 }
 
 // The kept activity write `key` (or the look before it) did not pass: an
@@ -410,7 +429,7 @@ void CKyrWebCtrl::QueueEnd(const CKyrWebCommunicationMessage& end, int visit) {
 // A pending write may go again unless it is on its way, was refused as
 // invalid, or waits since its answer was lost.
 bool CKyrWebCtrl::ReadyToResend(const std::string& key) {
-    return !Resending.count(key) && !Refused.count(key) && !HoldRuns(key);
+    return !Resending.count(key) && !RefusalOf(key) && !HoldRuns(key);
 }
 
 // A write that waited is looked at on the service before it goes again: its

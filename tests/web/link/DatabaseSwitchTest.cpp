@@ -308,3 +308,149 @@ INSTANTIATE_TEST_SUITE_P(
                     WaitingInAFileLeft{"carried_out_after_the_second_switched_back", "gateway=504", true, true, false},
                     WaitingInAFileLeft{"carried_out_after_the_second_started_again", "gateway=504", true, true, true}),
     [](const testing::TestParamInfo<WaitingInAFileLeft>& info) { return info.param.name; });
+
+// File A keeps member 5's measurement in visit 9005 (the update of activity
+// 8051), which the service refuses as invalid (400) when A is opened. Then
+// another measurement of the same activity (another station's, a restored
+// backup's) and the end of the visit behind it are kept under the same keys:
+// in file B, opened with "Wechsle Datenbank", or in A itself by another
+// station, read afresh with "Erneuere". That measurement is a write of its
+// own: it is looked at and sent, and the end of the visit goes only after
+// it, once. Refused as invalid too, it is told as what it is, and the end
+// goes after the refusal. Its answer lost (in doubt), an end the trainer
+// makes meanwhile waits until it is looked at and sent again. A's refusal
+// holds for A's measurement alone.
+struct AnotherWriteUnderARefusedKey {
+    const char* name;
+    bool switched;  // to file B; else A read afresh
+    bool refused;   // the second measurement is refused as well
+    bool inDoubt;  // a gateway answers the second measurement 504 once (it is never carried
+                    // out), and while it is in doubt the trainer ends the visit
+};
+
+void PrintTo(const AnotherWriteUnderARefusedKey& c, std::ostream* os) { *os << c.name; }
+
+class AnotherWriteUnderARefusedKeyTest : public DatabaseSwitchTest,
+                                         public testing::WithParamInterface<AnotherWriteUnderARefusedKey> {
+protected:
+    // Member 5's measurement taken at `taken` (UTC), as the update of activity 8051.
+    static std::string Measurement(const std::string& taken) {
+        return nlohmann::json{{"id", 8051},       {"activity", 501}, {"visit", 9005},   {"status", "F"},
+                              {"start_time", taken}, {"end_time", taken}, {"comments", taken}}
+            .dump();
+    }
+    static std::string Refused(const std::string& taken) {
+        return "KYR Quorvex hat die Messung vom " + LocalMinute(taken) +
+               " als ungültig abgelehnt:\nDer Webdienst \"localhost\" antwortete mit dem Status 400 Bad Request "
+               "(ungültige Anfrage): \"fault\"\n\nDie Daten bleiben im Programm gespeichert, werden aber erst nach "
+               "einem Neustart des Programms noch einmal gesendet.";
+    }
+    std::vector<std::string> Puts() const {
+        std::vector<std::string> puts;
+        for (const std::string& line : Wire())
+            if (line.starts_with("PUT")) puts.push_back(line);
+        return puts;
+    }
+};
+
+TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
+    const AnotherWriteUnderARefusedKey c = GetParam();
+    const std::filesystem::path a = dir / "first" / "kyr.s3db", b = dir / "kyr.s3db";
+    const std::string first = "2024-05-02T08:40:00.000Z", second = "2024-05-02T08:45:00.000Z";
+    const std::string endBody = R"({"id":9005,"user":5,"visit_type":1,"facility":7,"login":"2024-05-02T08:30:00.000Z",)"
+                                R"("logout":"2024-05-02T08:58:00.000Z","comments":"Visit ended with Nimbara Software"})";
+    manager.reset();
+    web.SetUtcClock([this] { return now; });  // a write in doubt is held until the test's clock moves on
+    web.SetSteadyClock(SteadyOn(now));
+    {
+        const std::unique_ptr<CKyrBDataManager> kept = OpenManager(a);
+        NetworkCacheItem measurement = NetworkCacheItem::Make("update_visit_activity:8051", Measurement(first));
+        ASSERT_TRUE(kept->PutNetworkSendItem(measurement));
+    }
+    if (c.switched) {
+        const std::unique_ptr<CKyrBDataManager> other = OpenManager(b);
+        NetworkCacheItem measurement = NetworkCacheItem::Make("update_visit_activity:8051", Measurement(second));
+        NetworkCacheItem end = NetworkCacheItem::Make("end_visit:9005", endBody);
+        ASSERT_TRUE(other->PutNetworkSendItem(measurement));
+        ASSERT_TRUE(other->PutNetworkSendItem(end));
+    }
+    Control("/control/visit?userid=5&kept=1", user);  // the service shows what it carried out
+    Fault("PUT", "/mach-api/visits_activities/8051/", "status=400", c.refused ? 0 : 1);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");  // visit 9005 is 30 min old
+    ASSERT_TRUE(Serve(web, [&] { return !messages.recorder->texts.empty(); })) << testing::PrintToString(Wire());
+    std::vector<std::string> told{Refused(first)};
+    ASSERT_EQ(messages.recorder->texts, told);
+    ASSERT_EQ(Puts(), std::vector<std::string>{"PUT mach-api/visits_activities/8051/"});
+    if (c.inDoubt) {
+        Fault("PUT", "/mach-api/visits_activities/8051/", "gateway=504", 1);
+    }
+
+    if (c.switched) {
+        ASSERT_NO_FATAL_FAILURE(SwitchTo(b));
+        told.push_back(platform::FormatStr(platform::LoadStr(9668), {a.string(), "1"}));
+    } else {  // another station keeps its measurement and the end in A; the trainer reads A afresh
+        std::vector<std::uint8_t> key;
+        Settings::GetInstance().GetDatabaseKey(key);
+        OtherProgram station(a.string(), &key);
+        ASSERT_TRUE(station.Exec("UPDATE NetworkSendCache SET Value = '" + Measurement(second) +
+                                 "', rowid = (SELECT MAX(rowid) + 1 FROM NetworkSendCache) "
+                                 "WHERE Key = 'update_visit_activity:8051';"))
+            << station.error;
+        ASSERT_TRUE(station.Exec("INSERT INTO NetworkSendCache (Key, Value, Timestamp) VALUES ('end_visit:9005', '" +
+                                 endBody + "', 0);"))
+            << station.error;
+        ctrl->GetBrowserCtrl()->RefreshDatabase();
+    }
+    if (c.refused) told.push_back(Refused(second));
+    const std::string end = "PUT mach-api/visits/9005/";
+    std::string endedAt = "2024-05-02T08:58:00.000Z";
+    if (c.inDoubt) {
+        ASSERT_TRUE(Serve(web, [&] {
+            now += 1.0 / 86400;
+            ctrl->GetBrowserCtrl()->OnTriggerTimer();
+            for (const auto& [key, item] : ctrl->GetDataManager()->NetworkCache)
+                if (key.starts_with("lost_answer:") && item.GetValue().find("lost_at") != std::string::npos) return true;
+            return false;
+        })) << testing::PrintToString(Wire());
+        ASSERT_EQ(service.HeldFrom(user), 1u);
+        const DateTimeHelper& h = DateTimeHelper::GetInstance();
+        WebUser member = MemberInVisit(9005, h.UtcToLocal(h.ParseIsoDateTime("2024-05-02T08:30:00")));
+        web.EndVisit(&member);
+        endedAt = UtcIso(now);
+        ASSERT_TRUE(QueuedSent(web));
+        EXPECT_EQ(Count(end), 0u) << "the visit was ended while its measurement was in doubt";
+    }
+    ASSERT_TRUE(Serve(web, [&] {
+        now += 1.0 / 86400;
+        ctrl->GetBrowserCtrl()->OnTriggerTimer();
+        return Count(end) == 1u && ctrl->GetDataManager()->NetworkSendCache.size() == (c.refused ? 1u : 0u) &&
+               messages.recorder->texts.size() == told.size();
+    })) << testing::PrintToString(Wire()) << testing::PrintToString(messages.recorder->texts);
+    ASSERT_TRUE(QueuedSent(web));
+
+    std::vector<std::string> puts(c.inDoubt ? 3 : 2, "PUT mach-api/visits_activities/8051/");
+    puts.push_back(end);
+    EXPECT_EQ(Puts(), puts) << "the second measurement did not pass before the end";
+    const nlohmann::json activity = Activity8051();
+    EXPECT_EQ(activity["status"], c.refused ? "N" : "F") << activity.dump();
+    if (!c.refused) {
+        EXPECT_EQ(activity["start_time"], second) << activity.dump();
+    }
+    EXPECT_EQ(VisitOnService(9005)["logout"], endedAt);
+    EXPECT_EQ(messages.recorder->texts, told);
+    EXPECT_EQ(Waiting(a), c.switched || c.refused ? 1 : 0);
+    if (c.switched) {
+        EXPECT_EQ(Waiting(b), c.refused ? 1 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoFiles, AnotherWriteUnderARefusedKeyTest,
+    testing::Values(AnotherWriteUnderARefusedKey{"switched_to_another_file", true, false, false},
+                    AnotherWriteUnderARefusedKey{"switched_to_another_file_refused_too", true, true, false},
+                    AnotherWriteUnderARefusedKey{"switched_to_another_file_in_doubt_when_the_visit_is_ended", true, false, true},
+                    AnotherWriteUnderARefusedKey{"read_afresh_from_another_station", false, false, false},
+                    AnotherWriteUnderARefusedKey{"read_afresh_from_another_station_refused_too", false, true, false},
+                    AnotherWriteUnderARefusedKey{"read_afresh_from_another_station_in_doubt_when_the_visit_is_ended", false, false, true}),
+    [](const testing::TestParamInfo<AnotherWriteUnderARefusedKey>& info) { return info.param.name; });

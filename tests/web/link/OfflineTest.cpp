@@ -948,6 +948,51 @@ INSTANTIATE_TEST_SUITE_P(
                     EndBehindRefusedMeasurement{"kept_before", EndOfRefused::KeptBefore, 2}),
     [](const testing::TestParamInfo<EndBehindRefusedMeasurement>& info) { return info.param.name; });
 
+// The update of activity 44 in visit 9001 is on its way when another station
+// keeps its own measurement of the activity in the same file, with the end
+// of the visit behind it, and the trainer reads the file afresh
+// ("Erneuere"). The service then refuses the update on its way as invalid
+// (400). That write is no longer kept: its refusal holds back neither the
+// other station's measurement nor the end behind it, and the trainer is not
+// told that data which are gone stay kept. The other station's measurement
+// goes, then the end, each once.
+TEST_F(OfflineTest, ARefusalOfAWriteReplacedOnItsWayHoldsBackNoNewerWriteOfItsKey) {
+    const auto update = [](const std::string& comments) {
+        return R"({"id":44,"activity":501,"visit":9001,"status":"F","start_time":"2027-03-01T08:40:00.000Z",)"
+               R"("end_time":"2027-03-01T08:40:00.000Z","comments":")" + comments + R"("})";
+    };
+    NetworkCacheItem ours = NetworkCacheItem::Make("update_visit_activity:44", update("ours"));
+    ASSERT_TRUE(manager->PutNetworkSendItem(ours));
+    Fault("PUT", "/mach-api/visits_activities/44/", "hold=put:status=400", 1);
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    link.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Serve(web, [&] { return service.HeldFrom(user) == 1u; })) << testing::PrintToString(Wire());
+
+    ASSERT_TRUE(Peer().Exec("UPDATE NetworkSendCache SET Value = '" + update("theirs") +
+                            "', rowid = (SELECT MAX(rowid) + 1 FROM NetworkSendCache) "
+                            "WHERE Key = 'update_visit_activity:44';"));
+    ASSERT_TRUE(Peer().Exec(R"(INSERT INTO NetworkSendCache (Key, Value, Timestamp) VALUES ('end_visit:9001', )"
+                            R"('{"id":9001,"user":1,"login":"2027-03-01T08:00:00.000Z"}', 0);)"));
+    ASSERT_TRUE(manager->ReloadRegister());
+    Control("/control/release?gate=put", user);
+    ASSERT_TRUE(Ticking(web, link, now, [&] { return manager->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire()) << testing::PrintToString(messages.recorder->texts);
+    ASSERT_TRUE(QueuedSent(web));
+    EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits_activities/44/",
+                                                "PUT mach-api/visits/9001/"}));
+    std::vector<std::string> comments;
+    for (const auto& entry : service.ArrivedFrom(user))
+        if (Line(entry) == "PUT mach-api/visits_activities/44/")
+            comments.push_back(nlohmann::json::parse(entry["body"].get<std::string>())["comments"]);
+    EXPECT_EQ(comments, (std::vector<std::string>{"ours", "theirs"}));
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 0);
+    link.Disconnect();
+}
+
 // The update that records a measurement in activity 8051 of visit 9005
 // waits in the store, and meanwhile the activity may have changed on the
 // service. The visit is looked at before the update goes: an activity still
