@@ -357,6 +357,9 @@ private:
     struct Refusal;
     const Refusal* RefusalOf(const std::string& key) const;
     std::string RefusedWrite(const CKyrWebCommunicationMessage& request, const std::string& key) const;
+    std::string RefusalNotice(const CKyrWebCommunicationMessage& request, const std::string& key,
+                              const std::string& refused, const std::string& error) const;
+    const NetworkCacheItem* EndWaitingBehind(const std::string& key) const;
     void HoldEndsBack(int visit);
     void HoldEndsBehind(const std::string& key);
     void ResendEndsOf(int visit);

@@ -186,8 +186,32 @@ void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const 
     Refused[key] = Refusal{refused, itself};  // not sent again: this refusal comes once
     const bool replaced = DataManager && DataManager->NetworkSendCache.count(key) && !RefusalOf(key);
     if (replaced || request.IsToldByCaller()) return;
-    const int text = request.GetType() == GET_VISIT ? 9657 : 9530;
-    platform::ShowNotice(FormatStr(LoadStr(text), {DescribePendingWrite(key, refused), error}));
+    platform::ShowNotice(RefusalNotice(request, key, refused, error));
+}
+
+// The words for a refused write, or for a refused look at its visit. An end
+// of the visit kept behind a write whose look is refused keeps that visit
+// open on the service until the write can go: the user learns which visit.
+std::string CKyrWebCtrl::RefusalNotice(const CKyrWebCommunicationMessage& request, const std::string& key,
+                                       const std::string& refused, const std::string& error) const {
+    const std::string what = DescribePendingWrite(key, refused);
+    if (request.GetType() != GET_VISIT) return FormatStr(LoadStr(9530), {what, error});
+    const NetworkCacheItem* end = EndWaitingBehind(key);
+    if (!end) return FormatStr(LoadStr(9657), {what, error});
+    return FormatStr(LoadStr(9660), {what, error, DescribeVisit(IdInBody(end->GetValue()), end->GetValue())});
+}
+
+// The end of its visit kept after the write kept under `key`, which waits
+// for it (EndHeldBack); none where it is no activity write (its body names no visit).
+const NetworkCacheItem* CKyrWebCtrl::EndWaitingBehind(const std::string& key) const {
+    if (!DataManager) return nullptr;
+    const auto kept = DataManager->NetworkSendCache.find(key);
+    if (kept == DataManager->NetworkSendCache.end()) return nullptr;
+    const int visit = VisitInBody(kept->second.GetValue());
+    for (const auto& [other, item] : DataManager->NetworkSendCache)
+        if (HeadOf(other) == kEndVisit && IdInBody(item.GetValue()) == visit && item.Sequence > kept->second.Sequence)
+            return &item;
+    return nullptr;
 }
 
 // A resend the service took: its item goes, unless a newer write of the same

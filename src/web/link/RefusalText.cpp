@@ -80,6 +80,15 @@ std::string LocalTimeOf(const JSONNode* value) {
     }
 }
 
+// A kept body as a record; an empty one where it does not read.
+JSONNode RecordOrNone(const std::string& body) {
+    try {
+        return JSONNode::Parse(body);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 std::string StatusInWords(long status, const std::string& statusLine) {
@@ -125,13 +134,15 @@ std::string DescribeRefusal(const std::string& server, long status, const std::s
 }
 
 std::string DescribePendingWrite(const std::string& key, const std::string& body) {
-    JSONNode record;
-    try {
-        record = JSONNode::Parse(body);
-    } catch (const std::exception&) {
-    }
+    const JSONNode record = RecordOrNone(body);
     const bool visitEnd = key.rfind("end_visit:", 0) == 0;
     const std::string when = LocalTimeOf(record.Find(visitEnd ? "login" : "start_time"));
     if (visitEnd) return when.empty() ? LoadStr(9597) : FormatStr(LoadStr(9596), {when});
     return when.empty() ? LoadStr(9599) : FormatStr(LoadStr(9598), {when});
+}
+
+std::string DescribeVisit(int visit, const std::string& endBody) {
+    const std::string when = LocalTimeOf(RecordOrNone(endBody).Find("login"));
+    const std::string number = std::to_string(visit);
+    return when.empty() ? FormatStr(LoadStr(9662), {number}) : FormatStr(LoadStr(9661), {when, number});
 }

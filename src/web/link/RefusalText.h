@@ -22,3 +22,7 @@ std::string DescribeRefusal(const std::string& server, long status, const std::s
 // What a write of the pending store is, in words ("die Messung vom
 // 01.06.2024 17:45"), from the head of its key and its stored body.
 std::string DescribePendingWrite(const std::string& key, const std::string& body);
+
+// Visit `visit` in words, by the login its kept end names ("vom 01.06.2024
+// 17:45 (Nummer 9005)"), for a sentence that begins "Der Besuch".
+std::string DescribeVisit(int visit, const std::string& endBody);

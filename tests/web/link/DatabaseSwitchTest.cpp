@@ -345,12 +345,6 @@ protected:
                "(ungültige Anfrage): \"fault\"\n\nDie Daten bleiben im Programm gespeichert, werden aber erst nach "
                "einem Neustart des Programms noch einmal gesendet.";
     }
-    std::vector<std::string> Puts() const {
-        std::vector<std::string> puts;
-        for (const std::string& line : Wire())
-            if (line.starts_with("PUT")) puts.push_back(line);
-        return puts;
-    }
 };
 
 TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {

@@ -116,6 +116,16 @@ protected:
                "bekommen hat. Die Daten bleiben im Programm gespeichert; nach einem Neustart des Programms sieht es "
                "noch einmal nach und sendet sie dann.";
     }
+    // The same, where the end of the visit logged in at `login` (UTC) waits behind it.
+    static std::string LookRefusedVisitOpen(const std::string& what, const std::string& why, const std::string& login,
+                                            int visit) {
+        return LookRefused(what, why) + "\n\nDer Besuch vom " + LocalMinute(login) + " (Nummer " +
+               std::to_string(visit) +
+               ") bleibt so lange bei KYR Quorvex offen: Das Programm beendet ihn erst, nachdem diese Daten gesendet "
+               "sind, damit er nicht ohne sie abgeschlossen wird. Lehnt KYR Quorvex die Abfrage auch nach einem "
+               "Neustart ab (etwa weil es den Besuch nicht kennt), wenden Sie sich bitte an die Betreuung Ihres "
+               "Webdienstes.";
+    }
     static std::string LookUnread(const std::string& what, const std::string& why) {
         return "Noch nicht an KYR Quorvex gesendet: " + what +
                ". Bevor das Programm etwas sendet, das gewartet hat, sieht es bei KYR Quorvex nach, was der Besuch "
@@ -123,13 +133,6 @@ protected:
                "\n\nDie Daten bleiben im Programm gespeichert. Das Programm sieht von selbst wieder nach, zuerst nach "
                "wenigen Sekunden, dann in längeren Abständen, und sendet sie, sobald es die Antwort lesen kann (wird "
                "es vorher beendet, nach dem nächsten Start).";
-    }
-    // The PUTs of this test, in the order they reached the service.
-    std::vector<std::string> Puts() const {
-        std::vector<std::string> puts;
-        for (const std::string& line : Wire())
-            if (line.starts_with("PUT")) puts.push_back(line);
-        return puts;
     }
     bool Offers(CKyrWebCtrl& web) {
         const WebEquipment* e = web.GetEquipment();
@@ -675,34 +678,39 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The look at the visit of a waiting update is refused (404: the service
-// does not know the visit, or something in front of it says so). Only the
-// look failed: the trainer is told so, not that the service refused the
-// measurement. It does not go unlooked (it could replace what the service
-// got meanwhile) and stays stored, and as after any refusal nothing more is
-// tried in this session; the end of the visit waits behind it. After a
-// restart, the visit readable again, both go once, the end last.
+// does not know the visit, or something in front of it says so), at every
+// start. Only the look failed: the trainer is told so, not that the service
+// refused the measurement. It does not go unlooked (it could replace what the
+// service got meanwhile) and stays stored, and as after any refusal nothing
+// more is tried in this session. The end of the visit waits behind it, so the
+// visit stays open on the service: each start tells which visit and why, once.
+// Once the visit reads again, both go once, the end last.
 TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
     Fault("GET", "/mach-api/visits/9001/", "status=404");
     ASSERT_NO_FATAL_FAILURE(PutUpdateAndEnd());
     platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
-    {
+    const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
+    const std::string told = LookRefusedVisitOpen("die Messung vom " + LocalMinute("2027-03-01T08:40:00"), why,
+                                                  "2027-03-01T08:00:00", 9001);
+    for (int start = 1; start <= 2; ++start) {
+        messages.recorder->texts.clear();
         CKyrWebCtrl web(*settings);
         CKyrQuorvexBrowserLink link(manager.get(), &web);
         link.SetUtcClock([&] { return now; });
         ASSERT_TRUE(link.ConnectWebLink());
         ASSERT_TRUE(Ticking(web, link, now, [&] { return !messages.recorder->texts.empty(); }))
-            << testing::PrintToString(messages.recorder->texts);
+            << "start " << start << ": " << testing::PrintToString(Wire());
         ASSERT_TRUE(TickAMinute(web, link, now));
         Idle(web);
-        const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
-        EXPECT_EQ(messages.recorder->texts,
-                  std::vector<std::string>{LookRefused("die Messung vom " + LocalMinute("2027-03-01T08:40:00"), why)});
-        EXPECT_EQ(Count("GET mach-api/visits/9001/"), 1u) << testing::PrintToString(Wire());
-        EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
+        EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{told}) << "start " << start;
+        EXPECT_EQ(Count("GET mach-api/visits/9001/"), static_cast<std::size_t>(start)) << testing::PrintToString(Wire());
+        EXPECT_TRUE(Puts().empty()) << "start " << start << ": " << testing::PrintToString(Wire());
         EXPECT_EQ(Peer().Count("NetworkSendCache"), 2);
         link.Disconnect();
+        messages.recorder->CloseNotices();  // the trainer reads it; the program ends
     }
     Control("/control/fault?clear=1", user);
+    messages.recorder->texts.clear();
     CKyrWebCtrl web(*settings);
     CKyrQuorvexBrowserLink link(manager.get(), &web);
     link.SetUtcClock([&] { return now; });
@@ -710,7 +718,38 @@ TEST_F(OfflineTest, ALookRefusedIsToldAsSuchAndItsWriteWaitsForTheNextStart) {
     ASSERT_TRUE(Serve(web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
     Idle(web);
     EXPECT_EQ(Puts(), (std::vector<std::string>{"PUT mach-api/visits_activities/44/", "PUT mach-api/visits/9001/"}));
-    EXPECT_EQ(messages.recorder->texts.size(), 1u) << testing::PrintToString(messages.recorder->texts);
+    EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+    link.Disconnect();
+}
+
+// The end of visit 9001 was kept before the measurement of the visit that
+// waits with it, and every look at the visit is refused (404). That end does
+// not wait for the measurement: each is told as a look refused, and neither
+// text says the visit waits for the measurement.
+TEST_F(OfflineTest, AnEndKeptBeforeAMeasurementWhoseLookIsRefusedIsNotSaidToWaitForIt) {
+    Fault("GET", "/mach-api/visits/9001/", "status=404");
+    NetworkCacheItem end =
+        NetworkCacheItem::Make("end_visit:9001", R"({"id":9001,"user":1,"login":"2027-03-01T08:00:00.000Z"})");
+    ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    NetworkCacheItem update = NetworkCacheItem::Make(
+        "update_visit_activity:44", R"({"id":44,"activity":501,"visit":9001,"status":"F",)"
+                                    R"("start_time":"2027-03-01T08:40:00.000Z","end_time":"2027-03-01T08:40:00.000Z"})");
+    ASSERT_TRUE(manager->PutNetworkSendItem(update));
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    link.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Ticking(web, link, now, [&] { return messages.recorder->texts.size() >= 2u; }))
+        << testing::PrintToString(Wire()) << testing::PrintToString(messages.recorder->texts);
+    ASSERT_TRUE(TickAMinute(web, link, now));
+    Idle(web);
+    const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
+    EXPECT_EQ(messages.recorder->texts,
+              (std::vector<std::string>{LookRefused("das Ende des Besuchs vom " + LocalMinute("2027-03-01T08:00:00"), why),
+                                        LookRefused("die Messung vom " + LocalMinute("2027-03-01T08:40:00"), why)}));
+    EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 2);
     link.Disconnect();
 }
 
@@ -770,8 +809,12 @@ TEST_P(EndBehindRefusedLookTest, GoesOnlyAfterTheMeasurement) {
         EXPECT_TRUE(Puts().empty()) << testing::PrintToString(Wire());
         EXPECT_EQ(Peer().Count("NetworkSendCache"), 2);
         const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
+        const std::string what = "die Messung vom " + LocalMinute(taken);
+        // An end kept by the time the look is refused keeps the visit open, and the trainer is told.
         EXPECT_EQ(messages.recorder->texts,
-                  std::vector<std::string>{LookRefused("die Messung vom " + LocalMinute(taken), why)});
+                  std::vector<std::string>{c.made == EndMade::AfterTheRefusal
+                                               ? LookRefused(what, why)
+                                               : LookRefusedVisitOpen(what, why, "2027-03-01T08:00:00", 9005)});
         link.Disconnect();
     }
     CKyrWebCtrl web(*settings);

@@ -131,6 +131,13 @@ protected:
         for (const auto& entry : service.ArrivedFrom(user)) lines.push_back(Line(entry));
         return lines;
     }
+    // The PUTs of this test, in the order they reached the service.
+    std::vector<std::string> Puts() const {
+        std::vector<std::string> puts;
+        for (const std::string& line : Wire())
+            if (line.starts_with("PUT")) puts.push_back(line);
+        return puts;
+    }
     static std::string Line(const nlohmann::json& entry) {
         return entry["method"].get<std::string>() + " " + entry["path"].get<std::string>().substr(1);
     }
