@@ -919,6 +919,44 @@ TEST_F(KilledSendTest, ARecordOfDoubtsThatCannotBeKeptIsToldOnceAndTheWritesStil
     EXPECT_EQ(TempDir::Read(target), "kept\n");
 }
 
+// The start finds a damaged line in the record and tells so. Later in the
+// run the disk refuses the record (full): the doubt of member 5's hand-over
+// cannot be kept, and the trainer is told that too, once, though the record
+// was spoken of before; the writes go all the same.
+TEST_F(KilledSendTest, ADoubtNotKeptIsToldThoughTheRecordWasSpokenOfBefore) {
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
+    Control("/control/visit?userid=5&fresh=1");
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    TempDir::Write(path, "{\"file\":\"/x/kyr.s3db\",\"key\":\n");
+    Program second(*this, *manager);
+    ASSERT_TRUE(second.Start());
+    const std::string damaged = RecordNotice("\"" + path.string() + "\" ist teilweise beschädigt: Zeile 1 lässt sich nicht "
+                                             "lesen und wird übergangen; die übrigen Vermerke gelten weiter.",
+                                             false);
+    ASSERT_EQ(messages.recorder->texts, std::vector<std::string>{damaged});
+    messages.recorder->CloseNotices();  // read at the counter
+
+    struct Full {
+        static int Rename(const char*, const char*) {
+            errno = ENOSPC;
+            return -1;
+        }
+    };
+    DoubtRecord::Replacing.Rename = &Full::Rename;
+    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
+    const bool served = Serve(second.Web, [&] {
+        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
+    });
+    DoubtRecord::Replacing.Rename = &::rename;
+    ASSERT_TRUE(served) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
+    EXPECT_EQ(messages.recorder->texts,
+              (std::vector<std::string>{
+                  damaged, RecordNotice("\"" + path.string() +
+                                            "\" kann nicht geschrieben werden: Auf dem Datenträger ist kein Platz mehr.",
+                                        true)}));
+}
+
 // The record is in order when the program starts, and nothing is told then.
 // While it runs, a file larger than any record comes to the record's place
 // (set aside, or, where it can be neither renamed nor linked, left where it
