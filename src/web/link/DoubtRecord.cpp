@@ -363,14 +363,13 @@ bool DoubtRecord::Write(const std::vector<Line>& lines, std::size_t head, const 
 }
 
 // Whether the change stands with `part` left as it was read: it was to take
-// none of the doubts kept anew, and to let go of none of its lines.
+// none of the doubts kept anew, and to let go of none of its lines (a line
+// kept anew beside the one read there stands as well: the two end together).
 bool DoubtRecord::HoldsWithout(const Part& part, const std::vector<Line>& lines, std::size_t head,
                                const std::vector<const Part*>& gone, const Part& record) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Line& line = lines[i];
-        const bool anew = !line.From || (!line.Before.empty() && line.Before != line.Text);
-        const bool there = (i < head) == (&part == &record);
-        if (anew && (there || line.From == &part)) return false;
+        const bool anew = !lines[i].From || (!lines[i].Before.empty() && lines[i].Before != lines[i].Text);
+        if (anew && (i < head) == (&part == &record)) return false;
     }
     return std::find(gone.begin(), gone.end(), &part) == gone.end();
 }

@@ -528,12 +528,13 @@ TEST_F(DoubtRecordTest, LettingGoOfAHoldWithoutAnIdLeavesTheOtherHoldsOfItsKey) 
 // disk refusing it there. Every doubt the change did not touch stays in one
 // of the two files at least; the change answers that it was kept only where
 // it was; both files are read with nothing to tell, and no temporary file is
-// left beside them.
+// left beside them. So also for a record of three doubts alone.
 struct CutOff {
     const char* name;
-    bool forget;    // else kept again, as lost
-    bool killed;    // else refused
-    bool atRecord;  // else at the continuation
+    bool forget;          // else kept again, as lost
+    bool killed;          // else refused
+    bool atRecord;        // else at the continuation
+    int doubts = 4110;
 };
 
 void PrintTo(const CutOff& c, std::ostream* os) { *os << c.name; }
@@ -560,7 +561,8 @@ protected:
 
 TEST_P(CutOffTest, LosesNoDoubtAndAnswersOnlyWhatWasKept) {
     const CutOff c = GetParam();
-    constexpr int kDoubts = 4110;
+    const int kDoubts = c.doubts;
+    const bool continues = kDoubts > 3;
     std::string error;
     {
         DoubtRecord::Doubt sample = Numbered(0, false);
@@ -572,8 +574,10 @@ TEST_P(CutOffTest, LosesNoDoubtAndAnswersOnlyWhatWasKept) {
     for (int n = 0; n < kDoubts; ++n) doubts.push_back(Numbered(n, false));
     ASSERT_TRUE(DoubtRecord(path).Keep(doubts, t0, error)) << error;
     const std::filesystem::path continued = path.string() + ".fortsetzung";
-    ASSERT_EQ(std::filesystem::file_size(path), DoubtRecord::kLargest);
-    ASSERT_EQ(std::filesystem::file_size(continued), 14u * 256);
+    if (continues) {
+        ASSERT_EQ(std::filesystem::file_size(path), DoubtRecord::kLargest);
+        ASSERT_EQ(std::filesystem::file_size(continued), 14u * 256);
+    }
 
     cutAt = c.atRecord ? path : continued;
     const std::string answer = InChild([&] {
@@ -588,7 +592,7 @@ TEST_P(CutOffTest, LosesNoDoubtAndAnswersOnlyWhatWasKept) {
 
     ASSERT_TRUE(DoubtRecord(path).Read(doubts, error));
     EXPECT_EQ(error, "");
-    std::map<std::string, int> lost;  // by key: how many lines, and how many of them lost
+    std::map<std::string, int> lost;  // by key: how many of its lines are lost
     std::set<std::string> keys;
     for (const auto& d : doubts) {
         keys.insert(d.Key);
@@ -614,7 +618,9 @@ TEST_P(CutOffTest, LosesNoDoubtAndAnswersOnlyWhatWasKept) {
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"writes-in-doubt", "writes-in-doubt.fortsetzung"}));
+    std::vector<std::string> files{"writes-in-doubt", "writes-in-doubt.fortsetzung"};
+    files.resize(continues ? 2 : 1);
+    EXPECT_EQ(names, files);
 
     // The same change once more, not cut off: it is kept, and a line that
     // stood in both files stands once.
@@ -639,7 +645,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CutOff{"forget_killed_at_the_continuation", true, true, false},
                     CutOff{"forget_refused_at_the_continuation", true, false, false},
                     CutOff{"kept_again_killed_at_the_continuation", false, true, false},
-                    CutOff{"kept_again_refused_at_the_continuation", false, false, false}),
+                    CutOff{"kept_again_refused_at_the_continuation", false, false, false},
+                    CutOff{"forget_refused_without_a_continuation", true, false, true, 3},
+                    CutOff{"kept_again_refused_without_a_continuation", false, false, true, 3}),
     [](const testing::TestParamInfo<CutOff>& info) { return info.param.name; });
 
 // A change that takes the lines of the continuation back into the record
