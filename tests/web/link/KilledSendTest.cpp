@@ -943,8 +943,7 @@ TEST_F(KilledSendTest, ADoubtNotKeptIsToldThoughTheRecordWasSpokenOfBefore) {
         }
     };
     DoubtRecord::Replacing.Rename = &Full::Rename;
-    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
-    const bool served = Serve(second.Web, [&] {
+    const bool served = second.Link.MeasureInVisit(second.PersonOf(5), 5) && Serve(second.Web, [&] {
         return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
     });
     DoubtRecord::Replacing.Rename = &::rename;
