@@ -191,7 +191,7 @@ TEST_F(SingleInstanceLockTest, PrivateFolderUnderTmpThatOthersCouldUseIsRefusedW
              fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
              return geteuid() != 0;  // root writes it all the same
          },
-         std::strerror(EACCES)},
+         "Keine Berechtigung"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
