@@ -3,7 +3,6 @@
 #include "support/TempDir.h"
 
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
