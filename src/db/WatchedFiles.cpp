@@ -366,15 +366,15 @@ struct LeftPair {
 thread_local LeftPair* leftPair = nullptr;
 
 // The writer lock of a pair left at the path is taken only while the pair
-// holds what it held when it was left, where it was left, and no other index
-// lies beside it (a program that opened the file at the path with one reads
-// the WAL through it, and writes into it under that index's locks); from
-// then on nobody else writes into it until it is let go. Otherwise (the lock
-// held by another program included) it is refused with an answer other than
-// "busy", on which the engine would copy what it can without it, another
-// program's saves for the file at the path among them. Before it is let go,
-// the index is emptied where the WAL is; where it is not, what this try
-// changed (the frames copied up to a reader's place) is noted as the pair's.
+// holds what it held when it was left and lies where it was left, with no
+// other index beside the WAL (only a program that opened the file at the
+// path makes one, reading the WAL into it); from then on nobody else writes
+// into it until it is let go. Otherwise (the lock held by another program
+// included) it is refused with an answer other than "busy", on which the
+// engine would copy what it can without it, another program's saves for the
+// file at the path among them. Before it is let go, the index is emptied
+// where the WAL is; where it is not, what this try changed (the frames
+// copied up to a reader's place) is noted as the pair's.
 int LockLeftPair(sqlite3_file* file, int flags) {
     LeftPair& pair = *leftPair;
     volatile unsigned char* index = Watched(file).Index;
@@ -383,9 +383,10 @@ int LockLeftPair(sqlite3_file* file, int flags) {
             pair.InUse = true;
             return SQLITE_READONLY_DBMOVED;
         }
-        pair.Changed = ContentOf(pair.Wal, index) != pair.Content || FileAt(pair.WalName) != pair.WalId;
         const FileId shm = FileAt(pair.ShmName);
-        if (!pair.Changed && (!shm || shm == pair.ShmId)) {
+        pair.Changed = ContentOf(pair.Wal, index) != pair.Content || FileAt(pair.WalName) != pair.WalId ||
+                       (shm && shm != pair.ShmId);
+        if (!pair.Changed) {
             pair.Held = true;
             return SQLITE_OK;
         }

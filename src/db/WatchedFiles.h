@@ -111,14 +111,14 @@ std::optional<PairContent> PairContentOf(sqlite3* handle);
 // anew, the WAL empty and the index describing no file, so that the file at
 // the path reads as it is. Only while the pair still holds `content` (as it
 // was left, or as this connection's last try left it, which it then notes)
-// and still lies where it was left (`wal`, `shm`), as checked under the
-// WAL's writer lock, which keeps everyone else from writing into it
-// meanwhile. Changed when something else wrote into it or copied from it,
-// or the WAL no longer lies there; InUse when another program holds its
-// writer or checkpoint lock; NotNow when a reader of the file the connection
-// has open keeps the WAL from being emptied, or another index lies at `shm`
-// (a program that opened the file at the path with it may read the WAL
-// through it). The caller keeps the engine from waiting.
+// and still lies where it was left (`wal`, `shm`; the index may be gone), as
+// checked under the WAL's writer lock, which keeps everyone else from
+// writing into it meanwhile. Changed when something else wrote into it or
+// copied from it, the WAL no longer lies there, or another index lies beside
+// it (a program that opened the file at the path made it from the WAL);
+// InUse when another program holds its writer or checkpoint lock; NotNow
+// when a reader of the file the connection has open keeps the WAL from being
+// emptied. The caller keeps the engine from waiting.
 enum class PairRestart { NotNow, InUse, Changed, Restarted };
 PairRestart RestartPairLeftAtPath(sqlite3* handle, PairContent& content, const std::string& wal,
                                   const std::string& shm);
