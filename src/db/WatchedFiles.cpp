@@ -305,10 +305,28 @@ int FileControl(sqlite3_file* file, int op, void* arg) {
 }
 int SectorSize(sqlite3_file* file) { return RealMethods(file).xSectorSize(Real(file)); }
 int DeviceCharacteristics(sqlite3_file* file) { return RealMethods(file).xDeviceCharacteristics(Real(file)); }
-// A WAL index begins with two copies of its header; a WAL begins with a
-// header of its own, whose salts change whenever it is begun anew.
+// A WAL index begins with two copies of its header, then how far the WAL was
+// copied into a database file; a WAL begins with a header of its own, whose
+// salts change whenever it is begun anew.
 constexpr int kIndexHeaderSize = 48;
+constexpr int kIndexFramesAt = 16;  // in the index's header: the frames of the WAL in use
+constexpr int kIndexCopiedAt = 2 * kIndexHeaderSize;
 constexpr int kWalHeaderSize = 32;
+// The engine's locks in an index beside the writer's: the checkpoint's, and
+// the readers' after the first (a checkpoint takes these together before it
+// begins the WAL anew).
+constexpr int kCheckpointLock = 1;
+constexpr int kLaterReadersLock = 4, kLaterReaders = 4;
+
+// A number in the index, in the machine's own byte order.
+template <class Byte>
+std::uint32_t IndexWord(const Byte* index, int at) {
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(index[at + i]);
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
 
 PairContent ContentOf(sqlite3_file* wal, const volatile unsigned char* index) {
     PairContent content;
@@ -320,6 +338,7 @@ PairContent ContentOf(sqlite3_file* wal, const volatile unsigned char* index) {
             content.WalHeader.clear();
     }
     for (int i = 0; i < kIndexHeaderSize; ++i) content.IndexHeader += static_cast<char>(index[i]);
+    content.Copied = IndexWord(index, kIndexCopiedAt);
     return content;
 }
 
@@ -335,27 +354,38 @@ void ForgetIndexHeader(volatile unsigned char* index) {
 // now, while this thread empties it (see RestartPairLeftAtPath).
 struct LeftPair {
     sqlite3_file* Wal;
-    const PairContent& Content;
+    PairContent& Content;
+    std::string WalName, ShmName;  // where it was left
+    FileId WalId, ShmId;
     bool Held = false;  // its writer lock, taken on the pair as it was left
+    bool BeginningAnew = false;  // the readers' locks taken to begin the WAL anew
+    bool InUse = false;
     bool Changed = false;
     bool Restarted = false;
 };
 thread_local LeftPair* leftPair = nullptr;
 
 // The writer lock of a pair left at the path is taken only while the pair
-// holds what it held when it was left; from then on nobody else writes into
-// it until it is let go. Otherwise (the lock held by another program
+// holds what it held when it was left and lies where it was left, with no
+// other index beside the WAL (only a program that opened the file at the
+// path makes one, reading the WAL into it); from then on nobody else writes
+// into it until it is let go. Otherwise (the lock held by another program
 // included) it is refused with an answer other than "busy", on which the
 // engine would copy what it can without it, another program's saves for the
 // file at the path among them. Before it is let go, the index is emptied
-// where the WAL is.
+// where the WAL is; where it is not, what this try changed (the frames
+// copied up to a reader's place) is noted as the pair's.
 int LockLeftPair(sqlite3_file* file, int flags) {
     LeftPair& pair = *leftPair;
     volatile unsigned char* index = Watched(file).Index;
     if (flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE)) {
-        if (RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, flags) != SQLITE_OK)
+        if (RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, flags) != SQLITE_OK) {
+            pair.InUse = true;
             return SQLITE_READONLY_DBMOVED;
-        pair.Changed = ContentOf(pair.Wal, index) != pair.Content;
+        }
+        const FileId shm = FileAt(pair.ShmName);
+        pair.Changed = ContentOf(pair.Wal, index) != pair.Content || FileAt(pair.WalName) != pair.WalId ||
+                       (shm && shm != pair.ShmId);
         if (!pair.Changed) {
             pair.Held = true;
             return SQLITE_OK;
@@ -363,10 +393,14 @@ int LockLeftPair(sqlite3_file* file, int flags) {
         RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
         return SQLITE_READONLY_DBMOVED;
     }
-    if (flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE) && std::exchange(pair.Held, false) &&
-        ContentOf(pair.Wal, index).WalSize == 0) {
-        ForgetIndexHeader(index);
-        pair.Restarted = true;
+    if (flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE) && std::exchange(pair.Held, false)) {
+        const PairContent now = ContentOf(pair.Wal, index);
+        if (now.WalSize == 0) {
+            ForgetIndexHeader(index);
+            pair.Restarted = true;
+        } else {
+            pair.Content = now;
+        }
     }
     return RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, flags);
 }
@@ -380,11 +414,32 @@ bool HeldPair(sqlite3* handle, HeldFileAnswer& database, sqlite3_file*& wal) {
 
 int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out);
 int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
-    if (leftPair && offset == kWalWriterLock && n == 1 && Watched(file).Database) return LockLeftPair(file, flags);
+    if (leftPair && Watched(file).Database) {
+        if (offset == kWalWriterLock && n == 1) return LockLeftPair(file, flags);
+        const int rc = RealMethods(file).xShmLock(Real(file), offset, n, flags);
+        const bool locking = flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE);
+        if (offset == kCheckpointLock && n == 1 && locking && rc != SQLITE_OK) leftPair->InUse = true;
+        if (offset == kLaterReadersLock && n == kLaterReaders)
+            leftPair->BeginningAnew = locking && rc == SQLITE_OK && leftPair->Held;
+        return rc;
+    }
     if (TakesTheWalWriter(offset, flags) && PairReplaced(file)) return SQLITE_READONLY_DBMOVED;
     return RealMethods(file).xShmLock(Real(file), offset, n, flags);
 }
-void ShmBarrier(sqlite3_file* file) { RealMethods(file).xShmBarrier(Real(file)); }
+// The engine begins the WAL of a pair left at the path anew by writing a new
+// header into the index (the second copy, this barrier, then the first) and
+// then cutting the WAL to nothing. That header still gives the replaced
+// file's size: read by whoever opens the file at the path, it would make that
+// file look damaged. So the second copy is emptied here: the two copies
+// differ, and a reader builds the index anew from the WAL, which a kill of
+// the program from the cut on leaves empty; until the cut, it still finds
+// what the pair held before, as it did before the emptying began.
+void ShmBarrier(sqlite3_file* file) {
+    volatile unsigned char* index = Watched(file).Index;
+    if (leftPair && std::exchange(leftPair->BeginningAnew, false) && index)
+        for (int i = kIndexHeaderSize; i < 2 * kIndexHeaderSize; ++i) index[i] = 0;
+    RealMethods(file).xShmBarrier(Real(file));
+}
 // The engine's close removes "<name>-shm" by name as it unmaps the index
 // (always a main database file's, which has a name): only while the file
 // there is the index the connection mapped. Another file may have come to
@@ -703,21 +758,29 @@ std::optional<PairContent> PairContentOf(sqlite3* handle) {
     return ContentOf(wal, database.Mapped);
 }
 
+bool PairContent::HoldsUncopiedSaves() const {
+    return IndexHeader.size() >= kIndexHeaderSize && IndexWord(IndexHeader.data(), kIndexFramesAt) > Copied;
+}
+
 // The connection reads its index at once afterwards, while it may still
 // take the writer lock to build it anew: once emptied, the writer gate would
 // refuse it that, and every read through it.
-PairRestart RestartPairLeftAtPath(sqlite3* handle, const PairContent& content) {
+PairRestart RestartPairLeftAtPath(sqlite3* handle, PairContent& content, const std::string& wal,
+                                  const std::string& shm) {
     HeldFileAnswer database;
-    sqlite3_file* wal = nullptr;
-    if (!HeldPair(handle, database, wal)) return PairRestart::NotNow;
-    LeftPair pair{wal, content};
+    sqlite3_file* walFile = nullptr;
+    if (!HeldPair(handle, database, walFile)) return PairRestart::NotNow;
+    const HeldFiles held = FilesHeld(handle);
+    LeftPair pair{walFile, content, wal, shm, held.Wal, held.Shm};
     leftPair = &pair;
     emptyingWal = true;
     sqlite3_wal_checkpoint_v2(handle, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     leftPair = nullptr;
     if (pair.Restarted) sqlite3_exec(handle, "SELECT 1 FROM sqlite_master LIMIT 1;", nullptr, nullptr, nullptr);
     emptyingWal = false;
-    return pair.Restarted ? PairRestart::Restarted : pair.Changed ? PairRestart::Changed : PairRestart::NotNow;
+    if (pair.Restarted) return PairRestart::Restarted;
+    if (pair.Changed) return PairRestart::Changed;
+    return pair.InUse ? PairRestart::InUse : PairRestart::NotNow;
 }
 
 bool SideFileHeldReadOnly(const std::string& database) { return HeldReadOnly::Holds(database); }
