@@ -253,11 +253,14 @@ public:
     // again while it is on its way, nor before two answer time-outs have
     // passed since it went out and one since the program stopped waiting for
     // it (kept in the database before it goes out, so a restart waits too,
-    // also after a kill). Whether such a write still waits; whether one has
-    // waited long enough and is due (ResendPending sends it), or one withheld
-    // as the file could not keep its moment is to be tried again.
+    // also after a kill). Whether such a write still waits.
     bool IsHoldingWrites();
-    bool HeldWriteDue();
+    // Whether a kept write is due (ResendPending sends it): one held has
+    // waited long enough, one withheld as the file could not keep its moment
+    // is to be tried again, or the store was read afresh from the file since
+    // the last resend ("Erneuere"), which may bring writes another station
+    // kept in it meanwhile.
+    bool WriteDue();
 
     // --- reply readers and activity queries (throw WebModelError on a reply
     // that cannot be read)
@@ -398,6 +401,7 @@ private:
         bool Itself = false;  // the service refused the write itself, not the look at its visit
     };
     std::map<std::string, Refusal> Refused;
+    std::uint64_t StoreReadsSeen = 0;  // DataManager's NetworkSendCacheReads at the last resend
     std::set<std::string> Unnoted;    // pending keys withheld as their moment could not be kept (told once)
     std::set<std::string> Unread;     // pending keys whose look at their visit could not be read (told once)
     std::chrono::steady_clock::time_point UnnotedAt{};  // when one was last withheld

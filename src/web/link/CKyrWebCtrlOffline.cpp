@@ -150,7 +150,7 @@ void CKyrWebCtrl::WriteLeaving(const CKyrWebReport& report) {
 }
 
 // A pending write that did not go out as its moment could not be kept: the
-// link's timer tries it again (HeldWriteDue). False when the user was told
+// link's timer tries it again (WriteDue). False when the user was told
 // of it already.
 bool CKyrWebCtrl::Withheld(const std::string& key) {
     UnnotedAt = SteadyNow();
@@ -246,6 +246,7 @@ void CKyrWebCtrl::WritePassed(const NetworkCacheItem& passed) {
 // the service could have carried it out, and what waits behind it with it.
 void CKyrWebCtrl::ResendPending() {
     if (!DataManager) return;
+    StoreReadsSeen = DataManager->NetworkSendCacheReads;
     ForgetStaleHolds();
     // A copy: the store changes as replies come.
     for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) {

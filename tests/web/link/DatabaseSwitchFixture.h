@@ -64,6 +64,16 @@ protected:
         ASSERT_TRUE(ctrl->ChangeDatabase());
         Link().SetUtcClock([this] { return now; });
     }
+    // The browser's trigger timer ticks on by a second of the test's clock at
+    // a time, what arrives handled between the ticks, until `done` holds.
+    bool Ticking(const std::function<bool()>& done) {
+        return Serve(web, [&] {
+            if (done()) return true;
+            now += 1.0 / 86400;
+            ctrl->GetBrowserCtrl()->OnTriggerTimer();
+            return done();
+        });
+    }
     CKyrQuorvexBrowserLink& Link() {
         return dynamic_cast<CKyrQuorvexBrowserLink&>(ctrl->GetBrowserCtrl()->WebLink());
     }

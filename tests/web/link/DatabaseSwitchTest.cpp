@@ -315,11 +315,12 @@ INSTANTIATE_TEST_SUITE_P(
 // backup's) and the end of the visit behind it are kept under the same keys:
 // in file B, opened with "Wechsle Datenbank", or in A itself by another
 // station, read afresh with "Erneuere". That measurement is a write of its
-// own: it is looked at and sent, and the end of the visit goes only after
-// it, once. Refused as invalid too, it is told as what it is, and the end
-// goes after the refusal. Its answer lost (in doubt), an end the trainer
-// makes meanwhile waits until it is looked at and sent again. A's refusal
-// holds for A's measurement alone.
+// own: it is looked at and sent in the same run, though the link is back
+// online and idle by then (the clock runs on after the refusal), and the end
+// of the visit goes only after it, once. Refused as invalid too, it is told
+// as what it is, and the end goes after the refusal. Its answer lost (in
+// doubt), an end the trainer makes meanwhile waits until it is looked at and
+// sent again. A's refusal holds for A's measurement alone.
 struct AnotherWriteUnderARefusedKey {
     const char* name;
     bool switched;  // to file B; else A read afresh
@@ -330,8 +331,8 @@ struct AnotherWriteUnderARefusedKey {
 
 void PrintTo(const AnotherWriteUnderARefusedKey& c, std::ostream* os) { *os << c.name; }
 
-class AnotherWriteUnderARefusedKeyTest : public DatabaseSwitchTest,
-                                         public testing::WithParamInterface<AnotherWriteUnderARefusedKey> {
+// Member 5's measurements in visit 9005 kept under one key in two files.
+class RefusedKeyTest : public DatabaseSwitchTest {
 protected:
     // Member 5's measurement taken at `taken` (UTC), as the update of activity 8051.
     static std::string Measurement(const std::string& taken) {
@@ -340,12 +341,12 @@ protected:
             .dump();
     }
     static std::string Refused(const std::string& taken) {
-        return "KYR Quorvex hat die Messung vom " + LocalMinute(taken) +
-               " als ungültig abgelehnt:\nDer Webdienst \"localhost\" antwortete mit dem Status 400 Bad Request "
-               "(ungültige Anfrage): \"fault\"\n\nDie Daten bleiben im Programm gespeichert, werden aber erst nach "
-               "einem Neustart des Programms noch einmal gesendet.";
+        return RefusedAsInvalid("die Messung vom " + LocalMinute(taken));
     }
 };
+
+class AnotherWriteUnderARefusedKeyTest : public RefusedKeyTest,
+                                         public testing::WithParamInterface<AnotherWriteUnderARefusedKey> {};
 
 TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
     const AnotherWriteUnderARefusedKey c = GetParam();
@@ -376,6 +377,16 @@ TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
     std::vector<std::string> told{Refused(first)};
     ASSERT_EQ(messages.recorder->texts, told);
     ASSERT_EQ(Puts(), std::vector<std::string>{"PUT mach-api/visits_activities/8051/"});
+    // The clock runs on, a tick of the trigger timer a second, while the
+    // trainer reads the message and goes on working (37 s as measured): the
+    // pause after the refusal passes, and the link is back online and idle
+    // before the file is switched or read afresh.
+    const platform::TDateTime refusedAt = now;
+    ASSERT_TRUE(Ticking([&] {
+        return now >= refusedAt + 37.0 / 86400 && web.IsOnline() && !Link().IsPausing() && !Link().IsProbing();
+    })) << testing::PrintToString(Wire());
+    ASSERT_TRUE(QueuedSent(web));
+    ASSERT_EQ(Puts(), std::vector<std::string>{"PUT mach-api/visits_activities/8051/"});
     if (c.inDoubt) {
         Fault("PUT", "/mach-api/visits_activities/8051/", "gateway=504", 1);
     }
@@ -400,9 +411,7 @@ TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
     const std::string end = "PUT mach-api/visits/9005/";
     std::string endedAt = "2024-05-02T08:58:00.000Z";
     if (c.inDoubt) {
-        ASSERT_TRUE(Serve(web, [&] {
-            now += 1.0 / 86400;
-            ctrl->GetBrowserCtrl()->OnTriggerTimer();
+        ASSERT_TRUE(Ticking([&] {
             for (const auto& [key, item] : ctrl->GetDataManager()->NetworkCache)
                 if (key.starts_with("lost_answer:") && item.GetValue().find("lost_at") != std::string::npos) return true;
             return false;
@@ -415,9 +424,7 @@ TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
         ASSERT_TRUE(QueuedSent(web));
         EXPECT_EQ(Count(end), 0u) << "the visit was ended while its measurement was in doubt";
     }
-    ASSERT_TRUE(Serve(web, [&] {
-        now += 1.0 / 86400;
-        ctrl->GetBrowserCtrl()->OnTriggerTimer();
+    ASSERT_TRUE(Ticking([&] {
         return Count(end) == 1u && ctrl->GetDataManager()->NetworkSendCache.size() == (c.refused ? 1u : 0u) &&
                messages.recorder->texts.size() == told.size();
     })) << testing::PrintToString(Wire()) << testing::PrintToString(messages.recorder->texts);
@@ -426,6 +433,7 @@ TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
     std::vector<std::string> puts(c.inDoubt ? 3 : 2, "PUT mach-api/visits_activities/8051/");
     puts.push_back(end);
     EXPECT_EQ(Puts(), puts) << "the second measurement did not pass before the end";
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 0u) << testing::PrintToString(Wire());
     const nlohmann::json activity = Activity8051();
     EXPECT_EQ(activity["status"], c.refused ? "N" : "F") << activity.dump();
     if (!c.refused) {

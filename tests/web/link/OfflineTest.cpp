@@ -1237,7 +1237,7 @@ TEST_F(OfflineTest, AWriteThatWentOutWhileItsVisitWasLookedAtIsLeftAloneUntilIts
     EXPECT_TRUE(web->IsHoldingWrites());
 
     now += 61.0 / 86400;
-    EXPECT_TRUE(web->HeldWriteDue());
+    EXPECT_TRUE(web->WriteDue());
     web->ResendPending();
     ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
     EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u);
