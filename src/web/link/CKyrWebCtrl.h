@@ -242,6 +242,11 @@ public:
     // run that ended, was killed or crashed) count as well until the service
     // could have carried them out: it may still do so.
     void AddWaitingWrites(WebVisit& visit) const;
+    // How many of the writes in `store`, the pending store of database file
+    // `database`, the service refused in this session (the write itself, or
+    // the look at its visit): they stay kept there and go again only after a
+    // restart, also where the file is opened again before.
+    std::size_t RefusedAmong(const std::string& database, const std::map<std::string, NetworkCacheItem>& store) const;
     // How long the probe waits before it asks after the link went offline:
     // at once the first time, then longer each time the link falls back
     // before a write succeeded or the user asked for something, up to
@@ -359,6 +364,7 @@ private:
     bool EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const;
     struct Refusal;
     const Refusal* RefusalOf(const std::string& key) const;
+    const Refusal* RefusalIn(const std::string& file, const NetworkCacheItem& kept) const;
     std::string RefusedWrite(const CKyrWebCommunicationMessage& request, const std::string& key) const;
     std::string RefusalNotice(const CKyrWebCommunicationMessage& request, const std::string& key,
                               const std::string& refused, const std::string& error) const;
@@ -392,15 +398,17 @@ private:
     std::unique_ptr<WebUser> User;
     Mutex PageLock;
     std::set<std::string> Resending;  // pending keys whose resend is on its way
-    // The writes the service refused as invalid (this session), by their key
-    // in the pending store. A refusal holds for the write refused alone, in
-    // whichever file it is kept: another write kept under the key since (a
-    // newer one, another file's, one another station kept) has its own chance.
+    // The writes the service refused as invalid (this session), by the
+    // database file that keeps them and their key in its pending store. A
+    // refusal holds for the write refused alone, in its own file, also once
+    // that file is opened again in this session: another write kept under
+    // the key since (a newer one, another file's, one another station kept)
+    // has its own chance.
     struct Refusal {
         std::string Write;    // the body refused, as the store kept it
         bool Itself = false;  // the service refused the write itself, not the look at its visit
     };
-    std::map<std::string, Refusal> Refused;
+    std::map<std::string, std::map<std::string, Refusal>> Refused;  // by OpenFile, then by key
     std::uint64_t StoreReadsSeen = 0;  // DataManager's NetworkSendCacheReads at the last resend
     std::set<std::string> Unnoted;    // pending keys withheld as their moment could not be kept (told once)
     std::set<std::string> Unread;     // pending keys whose look at their visit could not be read (told once)
