@@ -195,9 +195,9 @@ std::vector<PairLeftAside> PairsLeftAside(const std::string& database,
         if (wal < 0) continue;
         const int index = OpenIf(pair.Index, indexId);
         const std::optional<WalBacklog> backlog = BacklogOf(wal, index);
+        if (!IndexHeader(index)) pair.Index.clear();  // none, or another file under its name
         ::close(wal);
         if (index >= 0) ::close(index);
-        else pair.Index.clear();
         if (!backlog) continue;
         pair.Backlog = *backlog;
         pairs.push_back(std::move(pair));
