@@ -22,8 +22,9 @@ namespace db {
 struct WalBacklog {
     enum class Copy {
         NotBegun,  // nothing of them was copied: the file lacks them and is as the saves before left it
-        Earlier,   // as NotBegun, but earlier saves wrote some of those pages too, and a copy that passed
-                   // over them left the file with them as they were: it may read as damaged
+        Earlier,   // nothing of them was copied, but earlier saves wrote some of those pages too, and the
+                   // copy of those passed over them: whether the file holds the earlier saves whole cannot
+                   // be told, and it may read as damaged
         CutOff,    // their copy into the file began and was cut off: the file may read as damaged
         Unknown,   // no index that describes this WAL: how far they were copied cannot be told
     };
