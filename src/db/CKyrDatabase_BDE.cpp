@@ -159,6 +159,12 @@ void CKyrDatabase_BDE::LookAtOpenFiles() {
         if (std::find(Opened.begin(), Opened.end(), object) != Opened.end()) object->EmptyWaitingWal();
 }
 
+bool CKyrDatabase_BDE::HoldsSetAside(db::FileId wal) {
+    return std::any_of(Opened.begin(), Opened.end(), [wal](const CKyrDatabase_BDE* object) {
+        return object->Wal.HoldsAside(wal);
+    });
+}
+
 bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return !ec;

@@ -162,8 +162,10 @@ bool WaitingWal::HoldsSaves(const std::string& name, FileId id) {
 void WaitingWal::RemoveAside() {
     for (Moved* moved : {&Wal, &Shm}) {
         if (moved->Name.empty()) continue;
-        At("removing what was set aside");
-        if (FileAt(moved->Name) == moved->Id) ::unlink(moved->Name.c_str());
+        int error = 0;
+        RemoveIfOurs(moved->Name, Only(moved->Id),
+                     moved == &Wal ? "removing the WAL set aside" : "removing the index set aside", error,
+                     {RenameCall, LinkCall, &At});
         moved->Name.clear();
     }
 }

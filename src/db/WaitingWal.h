@@ -79,9 +79,12 @@ public:
     // newer ones: what waits stays aside. The text to tell, once.
     bool OpenedAgainAtPath(const std::string& path) const;
     std::optional<std::string> KeptAside(const std::string& path);
+    // Whether `wal` is the WAL this connection moved aside and still holds.
+    bool HoldsAside(FileId wal) const { return !Wal.Name.empty() && Wal.Id == wal; }
 
-    // Runs at each step of moving aside and removing, when set: a test stops
-    // the program there.
+    // Runs at each step of moving aside and removing, the file layer's
+    // removal of a WAL or index at the engine's close included, when set: a
+    // test stops the program there.
     static inline void (*StopPoint)(const char* step) = nullptr;
     static void At(const char* step) {
         if (StopPoint) StopPoint(step);

@@ -2,6 +2,8 @@
 
 #include "db/DatabaseSideFiles.h"
 #include "db/HotJournal.h"
+#include "db/MoveAside.h"
+#include "db/WaitingWal.h"
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 #include "platform/TemporaryFiles.h"
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -113,22 +116,30 @@ public:
     static bool HoldWhatLiesAt(const std::string& name) {
         const FileId at = FileAt(name);
         const std::lock_guard lock(Mutex);
-        const auto first = Held.lower_bound({name, FileId{}});
-        if (first == Held.end() || first->first != name) return true;
-        return at && Held.count({name, at}) > 0;
+        return !OpenedBy(name) || (at && Held.count({name, at}) > 0);
     }
-    // Whether the engine may delete `name` if it is a WAL: the one this
+    // Which file the engine may delete as the WAL `name`: the one this
     // thread closed last by that name (a close that deleted nothing leaves
     // it noted until the next delete of a WAL), or one still open by that
-    // name; whatever lies there when none was opened by it (the engine
-    // deletes a WAL beside an empty database file as it opens that).
-    static bool MayDelete(const std::string& name) {
-        if (!name.ends_with("-wal")) return true;
+    // name; nothing when none was opened by it, so that whatever lies there
+    // goes (the engine deletes a WAL beside an empty database file as it
+    // opens that).
+    static std::optional<std::function<bool(FileId)>> Deletable(const std::string& name) {
         const auto [closed, id] = std::exchange(ClosedHere, {});
-        return closed == name ? FileAt(name) == id : HoldWhatLiesAt(name);
+        if (closed == name) return Only(id);
+        if (const std::lock_guard lock(Mutex); !OpenedBy(name)) return std::nullopt;
+        return [name](FileId at) {
+            const std::lock_guard lock(Mutex);
+            return at && Held.count({name, at}) > 0;
+        };
     }
 
 private:
+    // Whether a WAL was opened by `name` and is still open; under the lock.
+    static bool OpenedBy(const std::string& name) {
+        const auto first = Held.lower_bound({name, FileId{}});
+        return first != Held.end() && first->first == name;
+    }
     static inline std::mutex Mutex;
     static inline std::multiset<std::pair<std::string, FileId>> Held;
     static inline thread_local std::pair<std::string, FileId> ClosedHere;
@@ -443,12 +454,19 @@ void ShmBarrier(sqlite3_file* file) {
 // The engine's close removes "<name>-shm" by name as it unmaps the index
 // (always a main database file's, which has a name): only while the file
 // there is the index the connection mapped. Another file may have come to
-// the path, whose openers use the index there now.
+// the path, whose openers use the index there now. The engine asks for that
+// only while it holds the database file's exclusive lock, so that no other
+// connection uses the index: it goes before the system's layer lets go of
+// it, as the engine's own removal does.
 int ShmUnmap(sqlite3_file* file, int deleteFlag) {
     WatchedFile& database = Watched(file);
     database.Index = nullptr;
-    if (deleteFlag && FileAt(database.Name + std::string("-shm")) != OpenIndexes::Of(database.Id)) deleteFlag = 0;
-    return RealMethods(file).xShmUnmap(Real(file), deleteFlag);
+    if (deleteFlag) {
+        int error = 0;
+        RemoveIfOurs(database.Name + std::string("-shm"), Only(OpenIndexes::Of(database.Id)), "removing the index",
+                     error, {.At = &WaitingWal::At});
+    }
+    return RealMethods(file).xShmUnmap(Real(file), 0);
 }
 int Fetch(sqlite3_file* file, sqlite3_int64 offset, int count, void** out) {
     return RealMethods(file).xFetch(Real(file), offset, count, out);
@@ -679,10 +697,16 @@ int Access(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
 
 // Only the side files of an open database; the engine deletes nothing else
 // of its own. A WAL goes only while it is the file the connection held: its
-// close deletes it by name, and another file may have come to the path.
+// close deletes it by name, and another file may have come to the path. The
+// engine never asks for the folder to be synced after a WAL is deleted.
 int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-    if (!OpenDatabases::HoldSideFile(name) || !OpenWals::MayDelete(name)) return SQLITE_IOERR_DELETE;
-    return SystemFiles()->xDelete(SystemFiles(), name, syncDir);
+    if (!OpenDatabases::HoldSideFile(name)) return SQLITE_IOERR_DELETE;
+    const std::string path = name;
+    const auto ours = path.ends_with("-wal") ? OpenWals::Deletable(path) : std::nullopt;
+    if (!ours) return SystemFiles()->xDelete(SystemFiles(), name, syncDir);
+    int error = 0;
+    return RemoveIfOurs(path, *ours, "removing the WAL", error, {.At = &WaitingWal::At}) ? SQLITE_OK
+                                                                                           : SQLITE_IOERR_DELETE;
 }
 
 // The engine's temporary files (large sorts, the temporary tables) follow the
