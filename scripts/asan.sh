@@ -31,7 +31,7 @@ else
   selections=("-L db" "-R ^LinkTest\.")
 fi
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$build/CMakeCache.txt" ]; then

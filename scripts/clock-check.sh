@@ -10,9 +10,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/rights.sh"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 command -v faketime >/dev/null || install_as_root faketime
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" --tests
 cd "${NIMBARA_BUILD_DIR:-$root/build}"
 
 # The instants in UTC: a local time in the hour that the autumn day holds

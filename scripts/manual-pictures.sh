@@ -9,7 +9,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${NIMBARA_BUILD_DIR:-$root/build}"
 out="$build/manual-pictures"
 kept="$root/src/resources/manual/pictures"
-[ -f "$build/CMakeCache.txt" ] || "$root/scripts/build.sh"
+# The pictures come from the windows' tests: a build with the tests.
+if [ ! -f "$build/CMakeCache.txt" ] || grep -q '^NIMBARA_TESTS:BOOL=OFF$' "$build/CMakeCache.txt"; then
+  "$root/scripts/build.sh" --tests
+fi
 cmake --build "$build" --parallel "$(nproc)" \
   --target browser_xvfb_tests measure_xvfb_tests analysis_xvfb_tests nimbara_manual
 mkdir -p "$out" "$kept"

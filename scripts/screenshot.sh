@@ -24,6 +24,10 @@ build="${NIMBARA_BUILD_DIR:-$root/build}"
 # Runs a test program under a virtual X server of the given screen size; its
 # pictures go into $out: xvfb_pictures <WxH> <program> [gtest filter]
 xvfb_pictures() {
+  if [ ! -x "$2" ]; then
+    echo "screenshot: $2 is missing: build the tests first (scripts/test.sh)" >&2
+    exit 1
+  fi
   mkdir -p "$out"
   NIMBARA_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 $1x24" "$2" ${3:+--gtest_filter="$3"}
@@ -49,6 +53,8 @@ case "${1:-}" in
 esac
 out="$(realpath -m "${1:-$root/build/mainwindow.png}")"
 wait_s="${2:-7}"
+# The program's own set-up (scripts/run.sh) installs neither.
+command -v xvfb-run >/dev/null || install_as_root xvfb xauth
 command -v import >/dev/null || install_as_root imagemagick
 tmp="$(mktemp -d)"
 pid=""

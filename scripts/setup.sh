@@ -1,30 +1,52 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, only what is missing, and fetches
-# the SQLite3 Multiple Ciphers amalgamation into deps/sqlite3 (not committed).
+# Installs what building and running the program need, only what is missing,
+# and fetches the SQLite3 Multiple Ciphers amalgamation into deps/sqlite3 (not
+# committed); with --tests also what only the tests need, and the German
+# locale they run in:
+#   setup.sh [--tests]
 # A normal account installs through sudo (see rights.sh); the rest runs as the
 # calling user.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/rights.sh"
+tests=""
+[ "${1:-}" = --tests ] && tests=yes
 
+# Building and running the program (scripts/run.sh): nothing here may serve
+# the tests alone, since a trainer's desktop gets all of it.
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git ca-certificates
-  python3 openssl zip unzip xvfb xauth xdotool sqlite3
-  # A window manager on the test X server: what the trainer sees in front.
-  openbox
-  libgtest-dev libgmock-dev
+  build-essential cmake ninja-build ccache pkg-config
+  # npm fetches the amalgamation over HTTPS (see below).
+  ca-certificates
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-svg-dev qt6-multimedia-dev
-  qt6-translations-l10n libxcb1-dev
+  libxcb1-dev
+  # The German texts of Qt's own buttons and dialogs.
+  qt6-translations-l10n
   zlib1g-dev libminizip-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   pxlib-dev libsecret-1-dev
-  fonts-liberation fonts-dejavu-core poppler-utils desktop-file-utils
-  locales libglib2.0-bin
+  # Text in the windows, in printed pages and in the manual, which the build
+  # draws without a screen.
+  fonts-liberation fonts-dejavu-core
+)
+
+# What only the tests use (scripts/test.sh adds it).
+test_packages=(
+  libgtest-dev libgmock-dev
+  # A virtual X server for real windows and clicks, with a window manager on
+  # it: what the trainer sees in front.
+  xvfb xauth xdotool openbox
+  # The local test service (with its own certificate), and the tools that
+  # check what the program wrote: databases, archives, PDFs, the menu entry.
+  python3 openssl sqlite3 unzip poppler-utils desktop-file-utils libglib2.0-bin
+  # The German locale is generated below.
+  locales
   # The second test pass runs in Europe/Berlin: without the zone's data it
   # would run in UTC unseen.
   tzdata
   # The full test run's fuzzers: clang with its sanitizer and libFuzzer runtimes.
   clang libclang-rt-dev
 )
+[ -n "$tests" ] && packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -36,7 +58,7 @@ command -v npm >/dev/null || missing+=(npm)
 
 # Tests run parsers and formatters under a German locale (decimal comma).
 locale_args=()
-if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+if [ -n "$tests" ] && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
   locale_args=(--locale de_DE.UTF-8)
 fi
 if [ ${#missing[@]} -gt 0 ] || [ ${#locale_args[@]} -gt 0 ]; then

@@ -3,8 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/rights.sh"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+"$root/scripts/setup.sh" --tests
+"$root/scripts/build.sh" --tests
 # A full run also fuzzes the result-line parsers and the web reply readers for
 # a few seconds each (with clang); it comes first so that the test summary
 # closes the output.

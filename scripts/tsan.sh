@@ -19,7 +19,7 @@ else
   targets=(web_link_tests web_link_app_tests)
   label=web_link
 fi
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -126,7 +126,7 @@ private:
     static std::string ChangeLogMissing(CKyrBDataManager& data);
     void Terminate() { terminated_ = true; }
     std::unique_ptr<CKyrBrowserWebLink> MakeWebLink();
-    void TellWritesLeftWaiting(const std::string& file, std::size_t count);
+    void TellWritesLeftWaiting(const std::string& file, std::size_t count, std::size_t refused);
     static bool SameFile(const std::string& a, const std::string& b);
     // Offers to edit a missing height before a measurement; the person in the
     // model changes only once the edited copy was written.

@@ -10,6 +10,7 @@
 #include "model/Settings.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
+#include "web/link/CKyrWebCtrl.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -65,20 +66,24 @@ bool CKyrBMainCtrl::SwitchDatabase(const std::string& path) {
     old->SetBrowser(nullptr);
     BrowserCtrl->ChangeDataManager(DataManager.get(), MakeWebLink());  // the link follows the new file
     const std::size_t waiting = old->NetworkSendCache.size();  // with what the old link handed back
+    const std::size_t refused =
+        CKyrWebCtrl::GetInstance()->RefusedAmong(old->GetDatabase()->GetPath(), old->NetworkSendCache);
     old.reset();
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
     const std::string left = settings_.GetDatabasePath();
     settings_.SetDatabasePath(path);
     SaveSettings(settings_);
-    if (waiting > 0 && !SameFile(left, path)) TellWritesLeftWaiting(left, waiting);
+    if (waiting > 0 && !SameFile(left, path)) TellWritesLeftWaiting(left, waiting, refused);
     return true;
 }
 
 // The web writes kept in a file wait there: nothing goes out for them until
-// that file is open again.
-void CKyrBMainCtrl::TellWritesLeftWaiting(const std::string& file, std::size_t count) {
-    platform::MessageBox(platform::FormatStr(LoadStr(9668), {file, std::to_string(count)}), "Nimbara",
-                         platform::MbButtons::Ok, platform::MbIcon::Information);
+// that file is open again, and nothing of those the service refused since the
+// start (`refused` of them) until the next start, as their message said.
+void CKyrBMainCtrl::TellWritesLeftWaiting(const std::string& file, std::size_t count, std::size_t refused) {
+    std::string text = platform::FormatStr(LoadStr(9668), {file, std::to_string(count)});
+    if (refused > 0) text += "\n\n" + platform::FormatStr(LoadStr(9663), {std::to_string(refused)});
+    platform::MessageBox(text, "Nimbara", platform::MbButtons::Ok, platform::MbIcon::Information);
 }
 
 bool CKyrBMainCtrl::SameFile(const std::string& a, const std::string& b) {

@@ -12,6 +12,7 @@
 #include "db/CKyrTestrefDataCtrl.h"
 #include "db/TestCache.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -113,6 +114,9 @@ public:
     std::map<int, CKyrQuorvexLink> QuorvexLinks;  // by member ID
     std::map<std::string, NetworkCacheItem> NetworkCache;
     std::map<std::string, NetworkCacheItem> NetworkSendCache;
+    // How often NetworkSendCache was read from the file: a read afresh may
+    // bring writes that another station kept in it meanwhile.
+    std::uint64_t NetworkSendCacheReads = 0;
 
 protected:
     void ForgetPerson(int id) override;

@@ -54,6 +54,7 @@ bool CKyrBDataManager::DeletePersonLink(CKyrPerson& person) {
 int CKyrBDataManager::LoadNetworkCache() { return NetworkCacheTable->LoadItems(NetworkCache) ? 1 : -1; }
 
 int CKyrBDataManager::LoadNetworkSendCache() {
+    ++NetworkSendCacheReads;
     return NetworkSendCacheTable->LoadItems(NetworkSendCache) ? 1 : -1;
 }
 

@@ -146,7 +146,7 @@ bool CKyrDatabase_BDE::EmptyWaitingWal() {
         EmptyWalAtOnce(Handle, "main", emptied);
     } else if (Wal.Stuck()) {
         db::WaitingWal::At("emptying the WAL");
-        emptied = AtOnce(Handle, [&] { return Wal.Restart(Handle); });
+        emptied = AtOnce(Handle, [&] { return Wal.Restart(Handle, Path); });
     }
     if (const std::optional<std::string> text = Wal.Tried(Path, emptied, replaced)) db::ReportToUser(*text);
     return emptied || Wal.Left();
@@ -157,6 +157,12 @@ bool CKyrDatabase_BDE::EmptyWaitingWal() {
 void CKyrDatabase_BDE::LookAtOpenFiles() {
     for (CKyrDatabase_BDE* object : std::vector<CKyrDatabase_BDE*>(Opened))
         if (std::find(Opened.begin(), Opened.end(), object) != Opened.end()) object->EmptyWaitingWal();
+}
+
+bool CKyrDatabase_BDE::HoldsSetAside(db::FileId wal) {
+    return std::any_of(Opened.begin(), Opened.end(), [wal](const CKyrDatabase_BDE* object) {
+        return object->Wal.HoldsAside(wal);
+    });
 }
 
 bool CKyrDatabase_BDE::HoldsNoDatabase(const std::string& path) {
@@ -287,7 +293,7 @@ void CKyrDatabase_BDE::Close() {
     if (!Handle) return;
     db::FinalizeKeptStatements(Handle);
     EmptyWaitingWal();
-    if (const std::optional<std::string> text = Wal.Closing(Path)) db::ReportToUser(*text);
+    if (const std::optional<std::string> text = Wal.Closing(Path, Handle)) db::ReportToUser(*text);
     std::erase(Opened, this);
     // The engine's close empties the WAL it holds into the file and then
     // deletes "<name>-wal" and "-shm" by name; it skips that only when the

@@ -107,6 +107,9 @@ public:
     // now to the file at its path (the same file again, after
     // "Wechsle Datenbank") never takes them for its own.
     static void LookAtOpenFiles();
+    // Whether a database object of the program holds `wal` as the WAL it set
+    // aside: it is still to be emptied and removed by that object.
+    static bool HoldsSetAside(db::FileId wal);
 
 private:
     static int WalCommitted(void* self, sqlite3* handle, const char* database, int pages);

@@ -2,9 +2,12 @@
 
 #include "db/DatabaseFileName.h"
 #include "db/DatabaseSideFiles.h"
+#include "db/LeftAside.h"
 #include "db/Sql.h"
+#include "platform/MessageBox.h"
 #include "platform/StringTable.h"
 
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,17 @@ void RemoveIfEmpty(const std::string& path) {
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(path.c_str());
 }
 
+// Saves set aside beside the file and left there stand under names the
+// engine never finds: told once in the program's run for each WAL, whether
+// or not the file opens (a file whose emptying was cut off may not), and
+// left as they lie. A pair that this process or another still uses is its
+// own to tell of.
+void TellPairsLeftAside(const std::string& path) {
+    static std::set<db::FileId> told;  // GUI thread only
+    for (const db::PairLeftAside& pair : db::PairsLeftAside(path, &CKyrDatabase_BDE::HoldsSetAside))
+        if (told.insert(pair.WalId).second) platform::ShowNotice(db::LeftAsideNotice(path, pair));
+}
+
 }  // namespace
 
 std::vector<DatabaseOpener::Key> DatabaseOpener::KnownKeys() const {
@@ -37,6 +51,7 @@ std::unique_ptr<CKyrDatabase_BDE> DatabaseOpener::Open(const std::string& path) 
     Error.clear();
     // The engine would refuse it only as "unable to open database file".
     if (const DatabaseFileName name(path); name.TooLong()) return CannotOpen(path, name.Error());
+    TellPairsLeftAside(path);
     // A FIFO there would make the engine wait for a writer for ever.
     if (const std::string side = DatabaseSideFiles::Problem(path); !side.empty()) return CannotOpen(path, side);
     if (CKyrDatabase_BDE::HoldsNoDatabase(path)) return Create(path);

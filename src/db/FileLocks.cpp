@@ -77,6 +77,10 @@ std::set<pid_t> OtherProcessesLocking(FileId file) {
     return ProcessesLocking(TextOf("/proc/locks"), TextOf("/proc/self/mountinfo"), file, getpid());
 }
 
+bool Locked(FileId file) {
+    return file && !ProcessesLocking(TextOf("/proc/locks"), TextOf("/proc/self/mountinfo"), file, 0).empty();
+}
+
 bool IndexUsedFor(FileId shm, FileId database) {
     if (!shm || !database) return false;
     const std::set<pid_t> onDatabase = OtherProcessesLocking(database);

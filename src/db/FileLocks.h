@@ -14,6 +14,11 @@ namespace db {
 // The processes other than this one that hold a lock on `file`.
 std::set<pid_t> OtherProcessesLocking(FileId file);
 
+// Whether any process, this one included, holds a lock on `file`. A file a
+// connection of this process holds locks on is never to be opened and
+// closed by hand: closing any descriptor of it drops them.
+bool Locked(FileId file);
+
 // The same, read from `list` (the text of "/proc/locks") and `mounts` (the
 // text of "/proc/self/mountinfo"), leaving out `self`.
 std::set<pid_t> ProcessesLocking(const std::string& list, const std::string& mounts, FileId file, pid_t self);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -28,5 +29,22 @@ struct MoveCalls {
 // is moved back (or only the name made for it removed).
 bool MoveWithoutReplacing(const std::string& from, const std::string& to, FileId ours, int& error,
                           const MoveCalls& calls = {});
+
+// Removes the file at `name` only if `ours` takes it for the program's own:
+// it is first moved to a name of the program's own beside it (never over
+// another file), looked at there, where nobody else puts a file, and
+// removed; another's goes back to `name`. A look first and a removal by name
+// after it would remove whatever came to the name between the two. `step`
+// names the moment just before the file is taken from its name, for
+// `calls.At`. True once nothing of the program's lies at `name` (nothing
+// does, or another's); false with the system's reason in `error` when the
+// program's file could not be removed.
+bool RemoveIfOurs(const std::string& name, const std::function<bool(FileId)>& ours, const char* step, int& error,
+                  const MoveCalls& calls = {});
+
+// For RemoveIfOurs: the file `id` alone is the program's own.
+inline std::function<bool(FileId)> Only(FileId id) {
+    return [id](FileId at) { return at && at == id; };
+}
 
 }  // namespace db

@@ -6,6 +6,7 @@
 #include "platform/StringTable.h"
 
 #include <cerrno>
+#include <utility>
 #include <sys/stat.h>
 
 namespace db {
@@ -18,6 +19,7 @@ bool WaitingWal::SetAside(const std::string& path, const HeldFiles& held) {
     if (State != Where::AtPath) return State == Where::Aside;
     if (IndexUsedFor(held.Shm, FileAt(path))) {
         State = Where::Left;
+        if (Waits) ToTell = platform::FormatStr(platform::LoadStr(9853), {path, path + "-wal"});
         return false;
     }
     const std::string suffix = FreeSuffix(path);
@@ -33,11 +35,14 @@ bool WaitingWal::SetAside(const std::string& path, const HeldFiles& held) {
 // What the pair held at the look is noted at the first try: what a program
 // that opened the file at the path before then wrote into it counts as the
 // replaced file's, as it does for a pair set aside.
-bool WaitingWal::Restart(sqlite3* handle) {
+bool WaitingWal::Restart(sqlite3* handle, const std::string& path) {
     if (!LeftAs) LeftAs = PairContentOf(handle);
-    const PairRestart done = LeftAs ? RestartPairLeftAtPath(handle, *LeftAs) : PairRestart::Changed;
-    if (done == PairRestart::Changed) State = Where::Left;
-    return done == PairRestart::Restarted;
+    LastTry = LeftAs ? RestartPairLeftAtPath(handle, *LeftAs, WalName(path), ShmName(path)) : PairRestart::Changed;
+    if (LastTry == PairRestart::Changed) {
+        State = Where::Left;
+        ToTell = LeftAs ? UsedByAnother(path, handle) : Unmovable(path);
+    }
+    return LastTry == PairRestart::Restarted;
 }
 
 // Saves in a pair stuck at the path are told only once they are sure to
@@ -51,29 +56,57 @@ std::optional<std::string> WaitingWal::Tried(const std::string& path, bool empti
         return std::nullopt;
     }
     if (!replaced || Told) return std::nullopt;
-    if (State == Where::Left) return Unmoved.empty() ? std::nullopt : Unmovable(path);
+    if (State == Where::Left) {
+        Told = ToTell.has_value();
+        return std::exchange(ToTell, std::nullopt);
+    }
     if (State != Where::Aside || Wal.Name.empty() || !HoldsSaves(Wal.Name, Wal.Id)) return std::nullopt;
     Told = true;
-    return platform::FormatStr(platform::LoadStr(9898), {path, Wal.Name, Shm.Name.empty() ? path + "-shm" : Shm.Name});
+    return platform::FormatStr(platform::LoadStr(9898), {path, Wal.Name, ShmName(path)});
 }
 
 // A pair set aside whose WAL holds nothing is of no use once the connection
 // is gone, whether or not it could be emptied (its index may be another
-// user's, which this one may only read).
-std::optional<std::string> WaitingWal::Closing(const std::string& path) {
+// user's, which this one may only read). A pair stuck at the path whose
+// locks another program held at the last try is in its use.
+std::optional<std::string> WaitingWal::Closing(const std::string& path, sqlite3* handle) {
     if (State == Where::Aside && !HoldsSaves(Wal.Name, Wal.Id)) RemoveAside();
     if (State != Where::Stuck || Told) return std::nullopt;
-    return Unmovable(path);
+    std::optional<std::string> text =
+        LastTry == PairRestart::InUse && LeftAs ? UsedByAnother(path, handle) : Unmovable(path);
+    Told = text.has_value();
+    return text;
 }
 
 std::string WaitingWal::WalName(const std::string& path) const { return Wal.Name.empty() ? path + "-wal" : Wal.Name; }
+std::string WaitingWal::ShmName(const std::string& path) const { return Shm.Name.empty() ? path + "-shm" : Shm.Name; }
 
-// Told once: saves stay in the pair that could not be moved aside.
+// Saves stay in the pair that could not be moved aside, and nobody else used
+// it: they reach the file at the path at its next open.
 std::optional<std::string> WaitingWal::Unmovable(const std::string& path) {
     const std::string wal = WalName(path);
     if (!HoldsSaves(wal, Wal.Id)) return std::nullopt;
-    Told = true;
     return platform::FormatStr(platform::LoadStr(9899), {path, wal, Unmoved});
+}
+
+// Where the saves for the replaced file that were still in the pair stuck at
+// the path are, once another program used it, as far as can be told: still
+// in its WAL, as long as that lies there with the header it had (nobody
+// began it anew, which only follows copying all of it into the file the
+// beginner has open); taken into the file now at the path, where another
+// program began it anew; not known, once it lies there no more (the engine
+// removes it as it closes the file there, after copying it into that file;
+// so may anybody). Nothing to tell when every save in it was copied into the
+// replaced file before.
+std::optional<std::string> WaitingWal::UsedByAnother(const std::string& path, sqlite3* handle) {
+    if (!LeftAs->HoldsUncopiedSaves()) return std::nullopt;
+    const std::string wal = WalName(path);
+    int text = 9852;
+    if (FileAt(wal) == Wal.Id) {
+        const std::optional<PairContent> now = PairContentOf(handle);
+        text = now && now->WalHeader == LeftAs->WalHeader ? 9850 : 9851;
+    }
+    return platform::FormatStr(platform::LoadStr(text), {path, wal, Unmoved});
 }
 
 bool WaitingWal::OpenedAgainAtPath(const std::string& path) const {
@@ -83,7 +116,7 @@ bool WaitingWal::OpenedAgainAtPath(const std::string& path) const {
 std::optional<std::string> WaitingWal::KeptAside(const std::string& path) {
     if (ToldKept || Wal.Name.empty()) return std::nullopt;
     ToldKept = true;
-    return platform::FormatStr(platform::LoadStr(9890), {path, Wal.Name, Shm.Name.empty() ? path + "-shm" : Shm.Name});
+    return platform::FormatStr(platform::LoadStr(9890), {path, Wal.Name, ShmName(path)});
 }
 
 // ".ersetzt" (numbered when taken by either file, a link leading nowhere
@@ -129,8 +162,10 @@ bool WaitingWal::HoldsSaves(const std::string& name, FileId id) {
 void WaitingWal::RemoveAside() {
     for (Moved* moved : {&Wal, &Shm}) {
         if (moved->Name.empty()) continue;
-        At("removing what was set aside");
-        if (FileAt(moved->Name) == moved->Id) ::unlink(moved->Name.c_str());
+        int error = 0;
+        RemoveIfOurs(moved->Name, Only(moved->Id),
+                     moved == &Wal ? "removing the WAL set aside" : "removing the index set aside", error,
+                     {RenameCall, LinkCall, &At});
         moved->Name.clear();
     }
 }

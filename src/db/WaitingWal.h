@@ -18,11 +18,17 @@
 // before the first look). A pair that could not be moved stays at the path,
 // where whoever opens the file there reads and writes through it: it is
 // emptied into the file the connection has open where it lies and begun anew,
-// empty, so that it describes no file, but only while nothing else wrote
-// into it since the look; otherwise it is left to that file, and the user is
-// told when saves stay in it, as when the connection is closed before a
-// reader let them go. Once empty, a pair set aside goes with the connection
-// even where it could not be emptied (its index could only be read).
+// empty, so that it describes no file, but only while nothing else used it
+// since the look; otherwise it is left to that file. When saves for the
+// replaced file were still in it then, the user is told where they are as
+// far as can be told: still in that WAL, which now holds another program's
+// saves too; taken into the file now at the path by the program that began
+// the WAL anew; or not known, once that WAL no longer lies there. The same
+// holds for a pair left to another program that opened the file at the path
+// before the look. When the connection is closed before a reader let the
+// saves go, and nobody else used the pair, the user is told they stay in its
+// WAL. Once empty, a pair set aside goes with the connection even where it
+// could not be emptied (its index could only be read).
 #include "db/WatchedFiles.h"
 
 #include <cstdio>
@@ -52,18 +58,20 @@ public:
     bool Stuck() const { return State == Where::Stuck; }
     // At a look while the pair is stuck, with the engine kept from waiting:
     // whether it was emptied into the file `handle` has open and begun anew.
-    // Found written into since the look, it is left to the file at the path.
-    bool Restart(sqlite3* handle);
+    // Found used by another program since the look, it is left to the file
+    // at `path`.
+    bool Restart(sqlite3* handle, const std::string& path);
     // After a try to empty the WAL (or none, when SetAside said so):
     // `replaced` when the file at the path is no longer the one open. The
     // text to tell the user, once, when saves wait in the pair that was moved
-    // aside (a reader keeps them), or stay in one that could not be moved
-    // since something else wrote into it.
+    // aside (a reader keeps them), or were left in one that could not be
+    // moved, or was left to another program, since something else used it.
     std::optional<std::string> Tried(const std::string& path, bool emptied, bool replaced);
-    // When the connection is closed, after its last try: a pair set aside
-    // that holds no saves goes; the text to tell when saves stay in a pair
-    // stuck at the path, since they reach the file there at its next open.
-    std::optional<std::string> Closing(const std::string& path);
+    // When the connection (`handle`) is closed, after its last try: a pair
+    // set aside that holds no saves goes; the text to tell when saves stay
+    // in a pair stuck at the path, since they reach the file there at its
+    // next open.
+    std::optional<std::string> Closing(const std::string& path, sqlite3* handle);
     // At a look that finds the file the connection holds back at its path
     // while its pair is set aside: whether the file was opened there again
     // since (a new "-wal" or "-shm" lies at the path). Emptying the pair set
@@ -71,9 +79,12 @@ public:
     // newer ones: what waits stays aside. The text to tell, once.
     bool OpenedAgainAtPath(const std::string& path) const;
     std::optional<std::string> KeptAside(const std::string& path);
+    // Whether `wal` is the WAL this connection moved aside and still holds.
+    bool HoldsAside(FileId wal) const { return !Wal.Name.empty() && Wal.Id == wal; }
 
-    // Runs at each step of moving aside and removing, when set: a test stops
-    // the program there.
+    // Runs at each step of moving aside and removing, the file layer's
+    // removal of a WAL or index at the engine's close included, when set: a
+    // test stops the program there.
     static inline void (*StopPoint)(const char* step) = nullptr;
     static void At(const char* step) {
         if (StopPoint) StopPoint(step);
@@ -94,7 +105,9 @@ private:
     static std::string Refused(int error);
     static bool HoldsSaves(const std::string& name, FileId id);
     std::string WalName(const std::string& path) const;
+    std::string ShmName(const std::string& path) const;
     std::optional<std::string> Unmovable(const std::string& path);
+    std::optional<std::string> UsedByAnother(const std::string& path, sqlite3* handle);
     void RemoveAside();
 
     enum class Where { AtPath, Aside, Stuck, Left };
@@ -104,6 +117,8 @@ private:
     bool ToldKept = false;
     std::string Unmoved;  // why the pair could not be moved aside
     std::optional<PairContent> LeftAs;  // what the pair stuck at the path held at the look
+    PairRestart LastTry = PairRestart::NotNow;
+    std::optional<std::string> ToTell;  // where the saves are, once the pair was left to another program
     Moved Wal, Shm;
 };
 

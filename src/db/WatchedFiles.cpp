@@ -2,6 +2,8 @@
 
 #include "db/DatabaseSideFiles.h"
 #include "db/HotJournal.h"
+#include "db/MoveAside.h"
+#include "db/WaitingWal.h"
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 #include "platform/TemporaryFiles.h"
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -113,22 +116,30 @@ public:
     static bool HoldWhatLiesAt(const std::string& name) {
         const FileId at = FileAt(name);
         const std::lock_guard lock(Mutex);
-        const auto first = Held.lower_bound({name, FileId{}});
-        if (first == Held.end() || first->first != name) return true;
-        return at && Held.count({name, at}) > 0;
+        return !OpenedBy(name) || (at && Held.count({name, at}) > 0);
     }
-    // Whether the engine may delete `name` if it is a WAL: the one this
+    // Which file the engine may delete as the WAL `name`: the one this
     // thread closed last by that name (a close that deleted nothing leaves
     // it noted until the next delete of a WAL), or one still open by that
-    // name; whatever lies there when none was opened by it (the engine
-    // deletes a WAL beside an empty database file as it opens that).
-    static bool MayDelete(const std::string& name) {
-        if (!name.ends_with("-wal")) return true;
+    // name; nothing when none was opened by it, so that whatever lies there
+    // goes (the engine deletes a WAL beside an empty database file as it
+    // opens that).
+    static std::optional<std::function<bool(FileId)>> Deletable(const std::string& name) {
         const auto [closed, id] = std::exchange(ClosedHere, {});
-        return closed == name ? FileAt(name) == id : HoldWhatLiesAt(name);
+        if (closed == name) return Only(id);
+        if (const std::lock_guard lock(Mutex); !OpenedBy(name)) return std::nullopt;
+        return [name](FileId at) {
+            const std::lock_guard lock(Mutex);
+            return at && Held.count({name, at}) > 0;
+        };
     }
 
 private:
+    // Whether a WAL was opened by `name` and is still open; under the lock.
+    static bool OpenedBy(const std::string& name) {
+        const auto first = Held.lower_bound({name, FileId{}});
+        return first != Held.end() && first->first == name;
+    }
     static inline std::mutex Mutex;
     static inline std::multiset<std::pair<std::string, FileId>> Held;
     static inline thread_local std::pair<std::string, FileId> ClosedHere;
@@ -305,10 +316,28 @@ int FileControl(sqlite3_file* file, int op, void* arg) {
 }
 int SectorSize(sqlite3_file* file) { return RealMethods(file).xSectorSize(Real(file)); }
 int DeviceCharacteristics(sqlite3_file* file) { return RealMethods(file).xDeviceCharacteristics(Real(file)); }
-// A WAL index begins with two copies of its header; a WAL begins with a
-// header of its own, whose salts change whenever it is begun anew.
+// A WAL index begins with two copies of its header, then how far the WAL was
+// copied into a database file; a WAL begins with a header of its own, whose
+// salts change whenever it is begun anew.
 constexpr int kIndexHeaderSize = 48;
+constexpr int kIndexFramesAt = 16;  // in the index's header: the frames of the WAL in use
+constexpr int kIndexCopiedAt = 2 * kIndexHeaderSize;
 constexpr int kWalHeaderSize = 32;
+// The engine's locks in an index beside the writer's: the checkpoint's, and
+// the readers' after the first (a checkpoint takes these together before it
+// begins the WAL anew).
+constexpr int kCheckpointLock = 1;
+constexpr int kLaterReadersLock = 4, kLaterReaders = 4;
+
+// A number in the index, in the machine's own byte order.
+template <class Byte>
+std::uint32_t IndexWord(const Byte* index, int at) {
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(index[at + i]);
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
 
 PairContent ContentOf(sqlite3_file* wal, const volatile unsigned char* index) {
     PairContent content;
@@ -320,6 +349,7 @@ PairContent ContentOf(sqlite3_file* wal, const volatile unsigned char* index) {
             content.WalHeader.clear();
     }
     for (int i = 0; i < kIndexHeaderSize; ++i) content.IndexHeader += static_cast<char>(index[i]);
+    content.Copied = IndexWord(index, kIndexCopiedAt);
     return content;
 }
 
@@ -335,27 +365,38 @@ void ForgetIndexHeader(volatile unsigned char* index) {
 // now, while this thread empties it (see RestartPairLeftAtPath).
 struct LeftPair {
     sqlite3_file* Wal;
-    const PairContent& Content;
+    PairContent& Content;
+    std::string WalName, ShmName;  // where it was left
+    FileId WalId, ShmId;
     bool Held = false;  // its writer lock, taken on the pair as it was left
+    bool BeginningAnew = false;  // the readers' locks taken to begin the WAL anew
+    bool InUse = false;
     bool Changed = false;
     bool Restarted = false;
 };
 thread_local LeftPair* leftPair = nullptr;
 
 // The writer lock of a pair left at the path is taken only while the pair
-// holds what it held when it was left; from then on nobody else writes into
-// it until it is let go. Otherwise (the lock held by another program
+// holds what it held when it was left and lies where it was left, with no
+// other index beside the WAL (only a program that opened the file at the
+// path makes one, reading the WAL into it); from then on nobody else writes
+// into it until it is let go. Otherwise (the lock held by another program
 // included) it is refused with an answer other than "busy", on which the
 // engine would copy what it can without it, another program's saves for the
 // file at the path among them. Before it is let go, the index is emptied
-// where the WAL is.
+// where the WAL is; where it is not, what this try changed (the frames
+// copied up to a reader's place) is noted as the pair's.
 int LockLeftPair(sqlite3_file* file, int flags) {
     LeftPair& pair = *leftPair;
     volatile unsigned char* index = Watched(file).Index;
     if (flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE)) {
-        if (RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, flags) != SQLITE_OK)
+        if (RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, flags) != SQLITE_OK) {
+            pair.InUse = true;
             return SQLITE_READONLY_DBMOVED;
-        pair.Changed = ContentOf(pair.Wal, index) != pair.Content;
+        }
+        const FileId shm = FileAt(pair.ShmName);
+        pair.Changed = ContentOf(pair.Wal, index) != pair.Content || FileAt(pair.WalName) != pair.WalId ||
+                       (shm && shm != pair.ShmId);
         if (!pair.Changed) {
             pair.Held = true;
             return SQLITE_OK;
@@ -363,10 +404,14 @@ int LockLeftPair(sqlite3_file* file, int flags) {
         RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
         return SQLITE_READONLY_DBMOVED;
     }
-    if (flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE) && std::exchange(pair.Held, false) &&
-        ContentOf(pair.Wal, index).WalSize == 0) {
-        ForgetIndexHeader(index);
-        pair.Restarted = true;
+    if (flags == (SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE) && std::exchange(pair.Held, false)) {
+        const PairContent now = ContentOf(pair.Wal, index);
+        if (now.WalSize == 0) {
+            ForgetIndexHeader(index);
+            pair.Restarted = true;
+        } else {
+            pair.Content = now;
+        }
     }
     return RealMethods(file).xShmLock(Real(file), kWalWriterLock, 1, flags);
 }
@@ -380,20 +425,48 @@ bool HeldPair(sqlite3* handle, HeldFileAnswer& database, sqlite3_file*& wal) {
 
 int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out);
 int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
-    if (leftPair && offset == kWalWriterLock && n == 1 && Watched(file).Database) return LockLeftPair(file, flags);
+    if (leftPair && Watched(file).Database) {
+        if (offset == kWalWriterLock && n == 1) return LockLeftPair(file, flags);
+        const int rc = RealMethods(file).xShmLock(Real(file), offset, n, flags);
+        const bool locking = flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE);
+        if (offset == kCheckpointLock && n == 1 && locking && rc != SQLITE_OK) leftPair->InUse = true;
+        if (offset == kLaterReadersLock && n == kLaterReaders)
+            leftPair->BeginningAnew = locking && rc == SQLITE_OK && leftPair->Held;
+        return rc;
+    }
     if (TakesTheWalWriter(offset, flags) && PairReplaced(file)) return SQLITE_READONLY_DBMOVED;
     return RealMethods(file).xShmLock(Real(file), offset, n, flags);
 }
-void ShmBarrier(sqlite3_file* file) { RealMethods(file).xShmBarrier(Real(file)); }
+// The engine begins the WAL of a pair left at the path anew by writing a new
+// header into the index (the second copy, this barrier, then the first) and
+// then cutting the WAL to nothing. That header still gives the replaced
+// file's size: read by whoever opens the file at the path, it would make that
+// file look damaged. So the second copy is emptied here: the two copies
+// differ, and a reader builds the index anew from the WAL, which a kill of
+// the program from the cut on leaves empty; until the cut, it still finds
+// what the pair held before, as it did before the emptying began.
+void ShmBarrier(sqlite3_file* file) {
+    volatile unsigned char* index = Watched(file).Index;
+    if (leftPair && std::exchange(leftPair->BeginningAnew, false) && index)
+        for (int i = kIndexHeaderSize; i < 2 * kIndexHeaderSize; ++i) index[i] = 0;
+    RealMethods(file).xShmBarrier(Real(file));
+}
 // The engine's close removes "<name>-shm" by name as it unmaps the index
 // (always a main database file's, which has a name): only while the file
 // there is the index the connection mapped. Another file may have come to
-// the path, whose openers use the index there now.
+// the path, whose openers use the index there now. The engine asks for that
+// only while it holds the database file's exclusive lock, so that no other
+// connection uses the index: it goes before the system's layer lets go of
+// it, as the engine's own removal does.
 int ShmUnmap(sqlite3_file* file, int deleteFlag) {
     WatchedFile& database = Watched(file);
     database.Index = nullptr;
-    if (deleteFlag && FileAt(database.Name + std::string("-shm")) != OpenIndexes::Of(database.Id)) deleteFlag = 0;
-    return RealMethods(file).xShmUnmap(Real(file), deleteFlag);
+    if (deleteFlag) {
+        int error = 0;
+        RemoveIfOurs(database.Name + std::string("-shm"), Only(OpenIndexes::Of(database.Id)), "removing the index",
+                     error, {.At = &WaitingWal::At});
+    }
+    return RealMethods(file).xShmUnmap(Real(file), 0);
 }
 int Fetch(sqlite3_file* file, sqlite3_int64 offset, int count, void** out) {
     return RealMethods(file).xFetch(Real(file), offset, count, out);
@@ -624,10 +697,16 @@ int Access(sqlite3_vfs* vfs, const char* name, int flags, int* result) {
 
 // Only the side files of an open database; the engine deletes nothing else
 // of its own. A WAL goes only while it is the file the connection held: its
-// close deletes it by name, and another file may have come to the path.
+// close deletes it by name, and another file may have come to the path. The
+// engine never asks for the folder to be synced after a WAL is deleted.
 int Delete(sqlite3_vfs*, const char* name, int syncDir) {
-    if (!OpenDatabases::HoldSideFile(name) || !OpenWals::MayDelete(name)) return SQLITE_IOERR_DELETE;
-    return SystemFiles()->xDelete(SystemFiles(), name, syncDir);
+    if (!OpenDatabases::HoldSideFile(name)) return SQLITE_IOERR_DELETE;
+    const std::string path = name;
+    const auto ours = path.ends_with("-wal") ? OpenWals::Deletable(path) : std::nullopt;
+    if (!ours) return SystemFiles()->xDelete(SystemFiles(), name, syncDir);
+    int error = 0;
+    return RemoveIfOurs(path, *ours, "removing the WAL", error, {.At = &WaitingWal::At}) ? SQLITE_OK
+                                                                                           : SQLITE_IOERR_DELETE;
 }
 
 // The engine's temporary files (large sorts, the temporary tables) follow the
@@ -703,21 +782,29 @@ std::optional<PairContent> PairContentOf(sqlite3* handle) {
     return ContentOf(wal, database.Mapped);
 }
 
+bool PairContent::HoldsUncopiedSaves() const {
+    return IndexHeader.size() >= kIndexHeaderSize && IndexWord(IndexHeader.data(), kIndexFramesAt) > Copied;
+}
+
 // The connection reads its index at once afterwards, while it may still
 // take the writer lock to build it anew: once emptied, the writer gate would
 // refuse it that, and every read through it.
-PairRestart RestartPairLeftAtPath(sqlite3* handle, const PairContent& content) {
+PairRestart RestartPairLeftAtPath(sqlite3* handle, PairContent& content, const std::string& wal,
+                                  const std::string& shm) {
     HeldFileAnswer database;
-    sqlite3_file* wal = nullptr;
-    if (!HeldPair(handle, database, wal)) return PairRestart::NotNow;
-    LeftPair pair{wal, content};
+    sqlite3_file* walFile = nullptr;
+    if (!HeldPair(handle, database, walFile)) return PairRestart::NotNow;
+    const HeldFiles held = FilesHeld(handle);
+    LeftPair pair{walFile, content, wal, shm, held.Wal, held.Shm};
     leftPair = &pair;
     emptyingWal = true;
     sqlite3_wal_checkpoint_v2(handle, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     leftPair = nullptr;
     if (pair.Restarted) sqlite3_exec(handle, "SELECT 1 FROM sqlite_master LIMIT 1;", nullptr, nullptr, nullptr);
     emptyingWal = false;
-    return pair.Restarted ? PairRestart::Restarted : pair.Changed ? PairRestart::Changed : PairRestart::NotNow;
+    if (pair.Restarted) return PairRestart::Restarted;
+    if (pair.Changed) return PairRestart::Changed;
+    return pair.InUse ? PairRestart::InUse : PairRestart::NotNow;
 }
 
 bool SideFileHeldReadOnly(const std::string& database) { return HeldReadOnly::Holds(database); }

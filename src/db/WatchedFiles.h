@@ -91,13 +91,18 @@ bool HoldsWhatLiesAtItsPath(sqlite3* handle, const std::string& database);
 // change there: the index's header (each save and each new beginning of the
 // WAL changes it), the WAL's size (also a save under way, and one through an
 // index of its own once the connection's was removed at the path) and its
-// header (its salts change whenever it is begun anew). Nothing where the
+// header (its salts change whenever it is begun anew); and how far the WAL
+// was copied into a database file (a checkpoint through the index, whoever
+// runs it and into whichever file it has open). Nothing where the
 // connection has no index mapped for writing.
 struct PairContent {
     std::int64_t WalSize = -1;
     std::string WalHeader;
     std::string IndexHeader;
+    std::uint32_t Copied = 0;  // the frames copied into a database file
     bool operator==(const PairContent&) const = default;
+    // Whether the WAL holds saves that no checkpoint copied yet.
+    bool HoldsUncopiedSaves() const;
 };
 std::optional<PairContent> PairContentOf(sqlite3* handle);
 // For a pair the connection could not move away from the path of its file,
@@ -105,13 +110,18 @@ std::optional<PairContent> PairContentOf(sqlite3* handle);
 // copies the WAL into the file the connection has open and begins the pair
 // anew, the WAL empty and the index describing no file, so that the file at
 // the path reads as it is. Only while the pair still holds `content` (as it
-// was left), as checked under the WAL's writer lock, which keeps everyone
-// else from writing into it meanwhile. Changed when something else wrote
-// into it; NotNow when a reader of the file the connection has open keeps
-// the WAL from being emptied, or another program holds a lock it needs. The
-// caller keeps the engine from waiting.
-enum class PairRestart { NotNow, Changed, Restarted };
-PairRestart RestartPairLeftAtPath(sqlite3* handle, const PairContent& content);
+// was left, or as this connection's last try left it, which it then notes)
+// and still lies where it was left (`wal`, `shm`; the index may be gone), as
+// checked under the WAL's writer lock, which keeps everyone else from
+// writing into it meanwhile. Changed when something else wrote into it or
+// copied from it, the WAL no longer lies there, or another index lies beside
+// it (a program that opened the file at the path made it from the WAL);
+// InUse when another program holds its writer or checkpoint lock; NotNow
+// when a reader of the file the connection has open keeps the WAL from being
+// emptied. The caller keeps the engine from waiting.
+enum class PairRestart { NotNow, InUse, Changed, Restarted };
+PairRestart RestartPairLeftAtPath(sqlite3* handle, PairContent& content, const std::string& wal,
+                                  const std::string& shm);
 // Whether the engine holds the "-wal" or "-shm" of the database file (named
 // as the engine names it, sqlite3_db_filename) for reading only: it opens one
 // so when this user may not write it, and keeps it so while the connection

@@ -48,4 +48,14 @@ std::string ReadableNumberText(double value) {
     return text;
 }
 
+std::string CountText(std::size_t count) {
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += '.';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
 }  // namespace platform

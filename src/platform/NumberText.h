@@ -5,6 +5,7 @@
 // device reads back must not change with it. (What the user reads in views,
 // reports and exports follows the regional settings and is formatted there;
 // a number named in a message is written by ReadableNumberText.)
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,5 +26,8 @@ std::optional<double> NumberFromText(std::string_view text);
 // locale, so at most six significant digits with the desktop's decimal mark
 // ("2,5e+300", "65500,7" on a German desktop), never hundreds of digits.
 std::string ReadableNumberText(double value);
+
+// A count named in a message, as a German reader writes it: "20.000".
+std::string CountText(std::size_t count);
 
 }  // namespace platform

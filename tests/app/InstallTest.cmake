@@ -1,13 +1,13 @@
-# Installs the build as the README says (`cmake --install build --strip
+# Installs the build as docs/desktop.md says (`cmake --install build --strip
 # --prefix <prefix>`) into fresh prefixes and checks what the desktop finds:
 # the program, stripped (the build's own keeps its debug information), the
 # manual, the icon, and a menu entry that starts the installed program at once
 # with `gio launch`, while the prefix's bin folder is not on the PATH; one
-# prefix's path needs quoting in Exec. Then the README's removal for ~/.local,
+# prefix's path needs quoting in Exec. Then the removal in docs/desktop.md for ~/.local,
 # run as it stands with HOME above the prefix, leaves no file or folder of the
 # install, and keeps a database in the data folder that shares its place.
 #   cmake -DBUILD=<build> -DPROGRAM=<the build's program> -DREADELF=<readelf>
-#         -DREADME=<README.md> -DPREFIX=<folder> -P InstallTest.cmake
+#         -DGUIDE=<docs/desktop.md> -DPREFIX=<folder> -P InstallTest.cmake
 
 function(has_debug_info program result)
   execute_process(COMMAND "${READELF}" -S --wide "${program}" OUTPUT_VARIABLE sections
@@ -28,17 +28,17 @@ if(NOT debug)
   message(FATAL_ERROR "the build's program has no debug information: ${PROGRAM}")
 endif()
 
-# The README's removal: one line for ~/.local, the same with sudo for /usr/local.
-file(STRINGS "${README}" removal REGEX "^xargs .*install_manifest")
-file(STRINGS "${README}" removal_as_root REGEX "^sudo xargs .*install_manifest")
+# The removal in docs/desktop.md: one line for ~/.local, the same with sudo for /usr/local.
+file(STRINGS "${GUIDE}" removal REGEX "^xargs .*install_manifest")
+file(STRINGS "${GUIDE}" removal_as_root REGEX "^sudo xargs .*install_manifest")
 list(LENGTH removal count)
 if(NOT count EQUAL 1 OR NOT removal MATCHES "~/.local/share/nimbara/install_manifest.txt")
-  message(FATAL_ERROR "the README gives no one removal for ~/.local: ${removal}")
+  message(FATAL_ERROR "docs/desktop.md gives no one removal for ~/.local: ${removal}")
 endif()
 string(REPLACE "~/.local" "/usr/local" expected "${removal}")
 string(REPLACE "&& " "&& sudo " expected "sudo ${expected}")
 if(NOT removal_as_root STREQUAL expected)
-  message(FATAL_ERROR "the README's removal as root differs: ${removal_as_root}")
+  message(FATAL_ERROR "the removal in docs/desktop.md as root differs: ${removal_as_root}")
 endif()
 
 foreach(home "${PREFIX}/plain" "${PREFIX}/with space")
@@ -105,7 +105,7 @@ foreach(home "${PREFIX}/plain" "${PREFIX}/with space")
   endif()
   execute_process(COMMAND env "HOME=${home}" sh -c "${removal}" RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the README's removal failed: ${rc} ${err}")
+    message(FATAL_ERROR "the removal in docs/desktop.md failed: ${rc} ${err}")
   endif()
   file(GLOB_RECURSE left RELATIVE "${prefix}" LIST_DIRECTORIES true "${prefix}/*")
   set(expected "bin;share;share/applications;share/icons;share/icons/hicolor;share/icons/hicolor/scalable"
@@ -121,7 +121,7 @@ foreach(home "${PREFIX}/plain" "${PREFIX}/with space")
   list(SORT left)
   list(SORT expected)
   if(NOT left STREQUAL expected)
-    message(FATAL_ERROR "after the README's removal ${prefix} holds: ${left}")
+    message(FATAL_ERROR "after the removal in docs/desktop.md ${prefix} holds: ${left}")
   endif()
   file(REMOVE_RECURSE "${home}")
 endforeach()

@@ -83,16 +83,7 @@ TEST(FileLocksTest, ALockOfAnotherProcessIsFoundOnTheFileAndNotOnAnotherFileSyst
     TempDir::Write(file, std::string(1024, '\0'));
     const db::FileId id = db::FileAt(file);
     ASSERT_TRUE(id);
-    killed::Child holder([&](int out) {
-        const int fd = open(file.c_str(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 128;
-        lock.l_len = 1;
-        killed::Child::Report(out, fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0);
-        pause();
-    });
+    killed::Child holder(killed::HoldingALock(file, F_RDLCK, 128));
     std::int32_t locked = 0;
     ASSERT_TRUE(holder.Next(locked) && locked);
     EXPECT_EQ(db::OtherProcessesLocking(id), std::set<pid_t>{holder.Pid()});

@@ -3,7 +3,6 @@
 #include "support/TempDir.h"
 
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -191,7 +190,7 @@ TEST_F(SingleInstanceLockTest, PrivateFolderUnderTmpThatOthersCouldUseIsRefusedW
              fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
              return geteuid() != 0;  // root writes it all the same
          },
-         std::strerror(EACCES)},
+         "Keine Berechtigung"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,4 +1,4 @@
-# The README's two installs, for the machine and for the user, one after the
+# The two installs of docs/desktop.md, for the machine and for the user, one after the
 # other in both orders into temporary prefixes: each works after the other, and
 # each leaves in its prefix a readable list of exactly its own files, by which
 # it can be removed again. Where the test cannot use root, a manifest in the
@@ -52,7 +52,7 @@ function(leave_manifest_of_root)
   file(CHMOD "${manifest}" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
 endfunction()
 
-# Removing by the record, as the README says, leaves no file in the prefix.
+# Removing by the record, as docs/desktop.md says, leaves no file in the prefix.
 function(remove_by_record prefix)
   execute_process(COMMAND sh -c "xargs -d '\\n' rm -f < \"$1\"" _ "${prefix}/${record}"
                   RESULT_VARIABLE rc ERROR_VARIABLE err)

@@ -1,13 +1,15 @@
 // The set-up scripts against a stand-in package manager, sudo, id, locale and
 // sleep on the PATH: who gets root rights, when, and what the user reads while
 // packages are installed, when sudo refuses, and when the package manager is
-// busy or fails.
+// busy or fails; and with a stand-in cmake and ctest, what the run command and
+// the test command each install, build and start.
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@ const std::string kScripts = NIMBARA_SCRIPTS_DIR;
 // Each stand-in notes its call as one line in $STANDIN/calls.
 const char* kStandIns[][2] = {
     {"dpkg-query",
+     "[ -f \"$STANDIN/all-missing\" ] && exit 1\n"
      "for p; do :; done\n"
      "grep -qx \"$p\" \"$STANDIN/missing\" 2>/dev/null && exit 1\n"
      "printf 'install ok installed'\n"},
@@ -85,13 +88,14 @@ protected:
     void LockHeldFor(int calls) { TempDir::Write(tmp_ / "held", std::to_string(calls) + "\n"); }
 
     // Runs a script with the stand-ins first on the PATH, as neither CI nor a
-    // sudo session; `env` adds variables ("NAME=value ...").
+    // sudo session; `env` adds variables ("NAME=value ..."), `args` go to the
+    // script.
     ScriptRun Script(const std::string& name, const std::string& env = "",
-               const std::string& path = "") {
+                     const std::string& path = "", const std::string& args = "") {
         const std::string command =
             "env -u CI -u SUDO_USER -u NIMBARA_COMMAND STANDIN='" + tmp_.path().string() + "' PATH='" +
             (path.empty() ? (tmp_ / "bin").string() + ":" + std::getenv("PATH") : path) +
-            "' " + env + " bash '" + kScripts + "/" + name + "' </dev/null 2>&1";
+            "' " + env + " bash '" + kScripts + "/" + name + "' " + args + " </dev/null 2>&1";
         ScriptRun run{-1, ""};
         FILE* out = popen(command.c_str(), "r");
         if (!out) return run;
@@ -121,12 +125,14 @@ protected:
 };
 
 TEST_F(SetupScriptTest, NothingMissingAsksNobody) {
-    for (int uid : {0, 1000}) {
-        AsUid(uid);
-        const ScriptRun run = Script("setup.sh");
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_TRUE(Calls("sudo").empty()) << "uid " << uid;
-        EXPECT_TRUE(Calls("apt-get").empty()) << "uid " << uid;
+    for (const char* args : {"", "--tests"}) {
+        for (int uid : {0, 1000}) {
+            AsUid(uid);
+            const ScriptRun run = Script("setup.sh", "", "", args);
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_TRUE(Calls("sudo").empty()) << "uid " << uid << " " << args;
+            EXPECT_TRUE(Calls("apt-get").empty()) << "uid " << uid << " " << args;
+        }
     }
 }
 
@@ -145,7 +151,7 @@ TEST_F(SetupScriptTest, NormalAccountAsksSudoOnceForPackagesAndLocale) {
     AsUid(1000);
     Missing("cmake\n");
     TempDir::Write(tmp_ / "no-locale", "");
-    const ScriptRun run = Script("setup.sh");
+    const ScriptRun run = Script("setup.sh", "", "", "--tests");
     EXPECT_EQ(run.status, 0) << run.output;
     // The password is asked by `sudo -v`; the installation uses the rights it granted.
     EXPECT_EQ(Calls("sudo"),
@@ -223,11 +229,139 @@ TEST_F(SetupScriptTest, PackageInstallationShowsItsProgress) {
 // libFuzzer runtimes, and gio for the menu entry's test.
 TEST_F(SetupScriptTest, WhatTheTestRunNeedsIsInstalled) {
     Missing("clang\nlibclang-rt-dev\nlibglib2.0-bin\n");
-    const ScriptRun run = Script("setup.sh");
+    const ScriptRun run = Script("setup.sh", "", "", "--tests");
     EXPECT_EQ(run.status, 0) << run.output;
     ASSERT_FALSE(Calls("apt-get").empty()) << run.output;
     EXPECT_EQ(Calls("apt-get").back(),
               "apt-get install -y --no-install-recommends libglib2.0-bin clang libclang-rt-dev");
+}
+
+// The user's two commands, scripts/run.sh and scripts/test.sh, with a stand-in
+// cmake that "builds" a program noting its start, and a stand-in ctest.
+class SetupCommandsTest : public SetupScriptTest {
+protected:
+    void SetUp() override {
+        SetupScriptTest::SetUp();
+        WriteCommand(tmp_ / "bin" / "cmake",
+                     "echo \"cmake $*\" >>\"$STANDIN/calls\"\n"
+                     "if [ \"$1\" = -S ]; then\n"
+                     "  for a; do case $a in -DNIMBARA_TESTS=*) tests=${a#*=} ;; esac; done\n"
+                     "  mkdir -p \"$4\"\n"
+                     "  [ -n \"$tests\" ] && echo \"NIMBARA_TESTS:BOOL=$tests\" >\"$4/CMakeCache.txt\"\n"
+                     "elif [ \"$1\" = --build ]; then\n"
+                     "  mkdir -p \"$2/src/app\"\n"
+                     "  printf '#!/bin/sh\\necho \"nimbara $*\" >>\"$STANDIN/calls\"\\n' >\"$2/src/app/nimbara\"\n"
+                     "  chmod +x \"$2/src/app/nimbara\"\n"
+                     "fi\n"
+                     "exit 0\n");
+        WriteCommand(tmp_ / "bin" / "ctest", "echo \"ctest $*\" >>\"$STANDIN/calls\"\n");
+    }
+
+    // Runs one of the two commands on the stand-in build folder; arguments of
+    // the test command keep it from fuzzing, which would build with clang.
+    ScriptRun Command(const std::string& name) {
+        return Script(name, "NIMBARA_BUILD_DIR='" + (tmp_ / "build").string() + "'", "",
+                      name == "test.sh" ? "-L scripts" : "--an-argument");
+    }
+
+    // The steps of the last command, as words: how it configured (the tests'
+    // option), what it built, each test pass, the program's start; then
+    // forgets them for the next command.
+    std::vector<std::string> Steps() {
+        std::vector<std::string> steps;
+        std::istringstream in(TempDir::Read(tmp_ / "calls"));
+        for (std::string line; std::getline(in, line);) {
+            const size_t option = line.find("-DNIMBARA_TESTS=");
+            if (line.rfind("cmake -S ", 0) == 0)
+                steps.push_back(std::string(line.find(" -G Ninja") != std::string::npos ? "configure "
+                                                                                        : "reconfigure ") +
+                                (option == std::string::npos ? "without the option"
+                                                 : line.substr(option, line.find(' ', option) - option)));
+            else if (line.rfind("cmake --build ", 0) == 0)
+                steps.push_back(line.ends_with(" --target nimbara manual") ? "build the program"
+                                                                           : "build everything");
+            else if (line.rfind("ctest ", 0) == 0)
+                steps.push_back("test");
+            else if (line.rfind("nimbara ", 0) == 0)
+                steps.push_back(line);
+        }
+        fs::remove(tmp_ / "calls");
+        return steps;
+    }
+
+    // The packages of the last installation.
+    std::set<std::string> Installed() const {
+        std::set<std::string> packages;
+        const std::vector<std::string> installs = Calls("apt-get install");
+        if (installs.empty()) return packages;
+        std::istringstream words(installs.back());
+        for (std::string word; words >> word;)
+            if (word != "apt-get" && word != "install" && word[0] != '-') packages.insert(word);
+        return packages;
+    }
+};
+
+// A trainer's desktop gets what the program's build and run need, and no test
+// tool (no window manager adding a session to the login screen, no X server,
+// no compiler runtimes, no German locale forced on it); the test command adds
+// them.
+TEST_F(SetupCommandsTest, TheRunCommandInstallsNoTestToolAndTheTestCommandAddsThem) {
+    const std::vector<std::string> program = {
+        "build-essential", "cmake",       "ninja-build",     "pkg-config",  "ca-certificates",
+        "qt6-base-dev", "qt6-charts-dev", "qt6-svg-dev", "qt6-multimedia-dev",
+        "qt6-translations-l10n", "libsecret-1-dev", "pxlib-dev", "libcurl4-openssl-dev",
+        "fonts-liberation", "fonts-dejavu-core"};
+    const std::vector<std::string> testTools = {
+        "xvfb",    "xauth", "xdotool", "openbox", "libgtest-dev", "libgmock-dev", "clang",
+        "libclang-rt-dev", "locales", "tzdata", "python3", "openssl", "sqlite3", "unzip",
+        "poppler-utils", "desktop-file-utils", "libglib2.0-bin"};
+    AsUid(1000);
+    TempDir::Write(tmp_ / "all-missing", "");
+    TempDir::Write(tmp_ / "no-locale", "");
+
+    const ScriptRun run = Command("run.sh");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::set<std::string> installed = Installed();
+    for (const std::string& p : program) EXPECT_TRUE(installed.contains(p)) << "run.sh: " << p;
+    for (const std::string& p : testTools) EXPECT_FALSE(installed.contains(p)) << "run.sh: " << p;
+    EXPECT_TRUE(Calls("localedef").empty());
+    EXPECT_EQ(Steps().back(), "nimbara --an-argument") << run.output;
+
+    const ScriptRun test = Command("test.sh");
+    EXPECT_EQ(test.status, 0) << test.output;
+    installed = Installed();
+    for (const auto& list : {program, testTools})
+        for (const std::string& p : list) EXPECT_TRUE(installed.contains(p)) << "test.sh: " << p;
+    EXPECT_EQ(Calls("localedef"), std::vector<std::string>{"localedef -i de_DE -f UTF-8 de_DE.UTF-8"});
+}
+
+// The run command builds the program without the tests (which would need
+// GoogleTest) and starts it; the test command builds everything in the same
+// folder. Either may come first, and the run command after the tests neither
+// drops them nor builds them again.
+TEST_F(SetupCommandsTest, TheProgramIsBuiltWithoutTheTestsAndTheTestsAddThemInEitherOrder) {
+    const std::vector<std::string> runFirst = {"configure -DNIMBARA_TESTS=OFF", "build the program",
+                                               "nimbara --an-argument"};
+    const std::vector<std::string> runAfterTests = {"build the program", "nimbara --an-argument"};
+    const struct {
+        std::string command;
+        std::vector<std::string> steps;
+    } orders[][3] = {
+        {{"run.sh", runFirst},
+         {"test.sh", {"reconfigure -DNIMBARA_TESTS=ON", "build everything", "test", "test"}},
+         {"run.sh", runAfterTests}},
+        {{"test.sh", {"configure -DNIMBARA_TESTS=ON", "build everything", "test", "test"}},
+         {"run.sh", runAfterTests},
+         {"test.sh", {"build everything", "test", "test"}}},
+    };
+    for (const auto& order : orders) {
+        fs::remove_all(tmp_ / "build");
+        for (const auto& [command, steps] : order) {
+            const ScriptRun run = Command(command);
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(Steps(), steps) << order[0].command << " first, then " << command;
+        }
+    }
 }
 
 // Without root rights from sudo, whether it is missing or refuses (no rule

@@ -6,6 +6,7 @@
 #include <array>
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sqlite3.h>
@@ -68,6 +69,22 @@ private:
     pid_t pid_ = -1;
     int in_ = -1;
 };
+
+// The work of a child that holds a lock of `type` (F_RDLCK, F_WRLCK) on one
+// byte of `file` until it is killed, as another program's engine holds one
+// in an index; it reports whether it got the lock.
+inline std::function<void(int out)> HoldingALock(std::string file, short type, off_t byte) {
+    return [file = std::move(file), type, byte](int out) {
+        const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = byte;
+        lock.l_len = 1;
+        Child::Report(out, fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0);
+        pause();
+    };
+}
 
 inline std::string Journal(const std::filesystem::path& file) { return file.string() + "-journal"; }
 

@@ -113,10 +113,11 @@ platform::TDateTime CKyrQuorvexBrowserLink::Now() const {
 // online; otherwise the probe asks first. The pause is real time passed; a
 // clock set back counts as the pause passed, as for the import interval.
 // Without a pause, a write held since its answer was lost goes once the
-// service could have carried it out.
+// service could have carried it out, and one the file was read afresh with
+// goes at the next tick.
 void CKyrQuorvexBrowserLink::RetryWhenDue() {
     if (!Pausing) {
-        if (Active && Web->IsOnline() && Web->HeldWriteDue()) Web->ResendPending();
+        if (Active && Web->IsOnline() && Web->WriteDue()) Web->ResendPending();
         return;
     }
     const platform::TDateTime now = UtcNow();

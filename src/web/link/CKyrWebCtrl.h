@@ -242,6 +242,11 @@ public:
     // run that ended, was killed or crashed) count as well until the service
     // could have carried them out: it may still do so.
     void AddWaitingWrites(WebVisit& visit) const;
+    // How many of the writes in `store`, the pending store of database file
+    // `database`, the service refused in this session (the write itself, or
+    // the look at its visit): they stay kept there and go again only after a
+    // restart, also where the file is opened again before.
+    std::size_t RefusedAmong(const std::string& database, const std::map<std::string, NetworkCacheItem>& store) const;
     // How long the probe waits before it asks after the link went offline:
     // at once the first time, then longer each time the link falls back
     // before a write succeeded or the user asked for something, up to
@@ -253,11 +258,14 @@ public:
     // again while it is on its way, nor before two answer time-outs have
     // passed since it went out and one since the program stopped waiting for
     // it (kept in the database before it goes out, so a restart waits too,
-    // also after a kill). Whether such a write still waits; whether one has
-    // waited long enough and is due (ResendPending sends it), or one withheld
-    // as the file could not keep its moment is to be tried again.
+    // also after a kill). Whether such a write still waits.
     bool IsHoldingWrites();
-    bool HeldWriteDue();
+    // Whether a kept write is due (ResendPending sends it): one held has
+    // waited long enough, one withheld as the file could not keep its moment
+    // is to be tried again, or the store was read afresh from the file since
+    // the last resend ("Erneuere"), which may bring writes another station
+    // kept in it meanwhile.
+    bool WriteDue();
 
     // --- reply readers and activity queries (throw WebModelError on a reply
     // that cannot be read)
@@ -356,6 +364,7 @@ private:
     bool EndHeldBack(int visit, std::int64_t madeBefore, bool sentAgain) const;
     struct Refusal;
     const Refusal* RefusalOf(const std::string& key) const;
+    const Refusal* RefusalIn(const std::string& file, const NetworkCacheItem& kept) const;
     std::string RefusedWrite(const CKyrWebCommunicationMessage& request, const std::string& key) const;
     std::string RefusalNotice(const CKyrWebCommunicationMessage& request, const std::string& key,
                               const std::string& refused, const std::string& error) const;
@@ -389,15 +398,18 @@ private:
     std::unique_ptr<WebUser> User;
     Mutex PageLock;
     std::set<std::string> Resending;  // pending keys whose resend is on its way
-    // The writes the service refused as invalid (this session), by their key
-    // in the pending store. A refusal holds for the write refused alone, in
-    // whichever file it is kept: another write kept under the key since (a
-    // newer one, another file's, one another station kept) has its own chance.
+    // The writes the service refused as invalid (this session), by the
+    // database file that keeps them and their key in its pending store. A
+    // refusal holds for the write refused alone, in its own file, also once
+    // that file is opened again in this session: another write kept under
+    // the key since (a newer one, another file's, one another station kept)
+    // has its own chance.
     struct Refusal {
         std::string Write;    // the body refused, as the store kept it
         bool Itself = false;  // the service refused the write itself, not the look at its visit
     };
-    std::map<std::string, Refusal> Refused;
+    std::map<std::string, std::map<std::string, Refusal>> Refused;  // by OpenFile, then by key
+    std::uint64_t StoreReadsSeen = 0;  // DataManager's NetworkSendCacheReads at the last resend
     std::set<std::string> Unnoted;    // pending keys withheld as their moment could not be kept (told once)
     std::set<std::string> Unread;     // pending keys whose look at their visit could not be read (told once)
     std::chrono::steady_clock::time_point UnnotedAt{};  // when one was last withheld

@@ -318,9 +318,13 @@ bool CKyrWebCtrl::IsHoldingWrites() {
 // A held write is forgotten as soon as it is sent again, so one whose hold
 // entry is still there has not been looked at since. A write withheld as its
 // moment could not be kept is tried again every so often: it goes once the
-// file takes the row (it costs the file one refused row each time).
-bool CKyrWebCtrl::HeldWriteDue() {
+// file takes the row (it costs the file one refused row each time). A store
+// read afresh from the file is sent as after a start: what another station
+// kept in it meanwhile has its chance in this run, not only at the next
+// start (the link is online by now, so nothing else would send it).
+bool CKyrWebCtrl::WriteDue() {
     if (!DataManager) return false;
+    if (DataManager->NetworkSendCacheReads != StoreReadsSeen) return true;
     if (SteadyNow() - UnnotedAt >= kUnnotedRetry)
         for (const std::string& key : Unnoted)
             if (DataManager->NetworkSendCache.count(key) && ReadyToResend(key)) return true;

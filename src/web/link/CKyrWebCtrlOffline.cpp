@@ -93,7 +93,8 @@ std::string CKyrWebCtrl::StorePending(const CKyrWebCommunicationMessage& request
     NetworkCacheItem item = NetworkCacheItem::Make(key, body);
     item.SetInsertOnly(request.GetType() == CREATE_VISIT_ACTIVITY);
     if (!DataManager->PutNetworkSendItem(item, why)) return {};
-    Refused.erase(key);  // a newer write of the key gets its own chance
+    if (const auto here = Refused.find(OpenFile); here != Refused.end())
+        here->second.erase(key);  // a newer write of the key gets its own chance
     return key;
 }
 
@@ -150,7 +151,7 @@ void CKyrWebCtrl::WriteLeaving(const CKyrWebReport& report) {
 }
 
 // A pending write that did not go out as its moment could not be kept: the
-// link's timer tries it again (HeldWriteDue). False when the user was told
+// link's timer tries it again (WriteDue). False when the user was told
 // of it already.
 bool CKyrWebCtrl::Withheld(const std::string& key) {
     UnnotedAt = SteadyNow();
@@ -183,7 +184,7 @@ void CKyrWebCtrl::WriteFailed(const CKyrWebCommunicationMessage& request, const 
     if (!itself) HoldEndsBehind(key);
     if (!invalid) return;
     const std::string refused = RefusedWrite(request, key);
-    Refused[key] = Refusal{refused, itself};  // not sent again: this refusal comes once
+    Refused[OpenFile][key] = Refusal{refused, itself};  // not sent again: this refusal comes once
     const bool replaced = DataManager && DataManager->NetworkSendCache.count(key) && !RefusalOf(key);
     if (replaced || request.IsToldByCaller()) return;
     platform::ShowNotice(RefusalNotice(request, key, refused, error));
@@ -246,6 +247,7 @@ void CKyrWebCtrl::WritePassed(const NetworkCacheItem& passed) {
 // the service could have carried it out, and what waits behind it with it.
 void CKyrWebCtrl::ResendPending() {
     if (!DataManager) return;
+    StoreReadsSeen = DataManager->NetworkSendCacheReads;
     ForgetStaleHolds();
     // A copy: the store changes as replies come.
     for (const NetworkCacheItem& item : InWriteOrder(DataManager->NetworkSendCache)) {
@@ -340,15 +342,30 @@ void CKyrWebCtrl::HoldEndsBack(int visit) {
     }
 }
 
-// The refusal of the very write the store keeps under `key` now, if the
+// The refusal of the very write the open file keeps under `key` now, if the
 // service refused it in this session; none for another write kept under the
-// key since.
+// key since, nor for one another file keeps.
 const CKyrWebCtrl::Refusal* CKyrWebCtrl::RefusalOf(const std::string& key) const {
-    const auto refused = Refused.find(key);
-    if (refused == Refused.end() || !DataManager) return nullptr;
+    if (!DataManager) return nullptr;
     const auto kept = DataManager->NetworkSendCache.find(key);
-    const bool same = kept != DataManager->NetworkSendCache.end() && kept->second.GetValue() == refused->second.Write;
-    return same ? &refused->second : nullptr;
+    return kept == DataManager->NetworkSendCache.end() ? nullptr : RefusalIn(OpenFile, kept->second);
+}
+
+// The refusal of the write `kept` as database file `file` keeps it, if the
+// service refused that very write in this session.
+const CKyrWebCtrl::Refusal* CKyrWebCtrl::RefusalIn(const std::string& file, const NetworkCacheItem& kept) const {
+    const auto there = Refused.find(file);
+    if (there == Refused.end()) return nullptr;
+    const auto refused = there->second.find(kept.GetKey());
+    return refused != there->second.end() && refused->second.Write == kept.GetValue() ? &refused->second : nullptr;
+}
+
+std::size_t CKyrWebCtrl::RefusedAmong(const std::string& database,
+                                      const std::map<std::string, NetworkCacheItem>& store) const {
+    const std::string file = DoubtRecord::FileName(database);
+    return static_cast<std::size_t>(std::count_if(store.begin(), store.end(), [&](const auto& kept) {
+        return RefusalIn(file, kept.second) != nullptr;
+    }));
 }
 
 // The write a refused request was for, as the store keeps writes: the kept

@@ -164,7 +164,7 @@ CKyrWebCtrl::TestSend CKyrWebCtrl::AddMeasurement(const WebVisit& sent, WebActiv
     // One refused as invalid stays in the store but does not go by itself.
     const std::vector<NetworkCacheItem> kept = PendingWritesOf(activity);
     const bool goes = std::any_of(kept.begin(), kept.end(),
-                                  [&](const NetworkCacheItem& item) { return !Refused.count(item.GetKey()); });
+                                  [&](const NetworkCacheItem& item) { return !RefusalOf(item.GetKey()); });
     if (!goes) return TestSend::NotSent;
     platform::TDateTime until = 0;
     if (AnswerLost(failed) && HoldRuns(held, &until)) {

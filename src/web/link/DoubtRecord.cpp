@@ -1,6 +1,7 @@
 #include "web/link/DoubtRecord.h"
 
 #include "db/MoveAside.h"
+#include "platform/NumberText.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
@@ -57,17 +58,6 @@ bool ReadLine(std::string_view line, DoubtRecord::Doubt& doubt) {
 // its way when its program ended waits for the run that takes it over.
 bool Ended(const WriteHold& hold, platform::TDateTime now) { return hold.Lost && hold.NotBefore < now; }
 
-// A count as a German reader writes it: "20.000".
-std::string Grouped(std::size_t n) {
-    const std::string digits = std::to_string(n);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += '.';
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
 // The lines passed over as the notice names them: all of a few, else how
 // many and the first few, so that the notice stays short whatever the file
 // holds.
@@ -81,7 +71,7 @@ std::string DamagedLines(const std::string& file, const std::vector<std::size_t>
     const std::size_t listed = count <= kNamedLines ? count - 1 : first.size();
     for (std::size_t i = 0; i < listed; ++i) named += (i ? ", " : "") + std::to_string(first[i]);
     if (count <= kNamedLines) return FormatStr(LoadStr(9682), {file, named, std::to_string(first[count - 1])});
-    return FormatStr(LoadStr(9683), {file, Grouped(count), named, Grouped(count - first.size())});
+    return FormatStr(LoadStr(9683), {file, platform::CountText(count), named, platform::CountText(count - first.size())});
 }
 
 // Two things to tell, one after the other.

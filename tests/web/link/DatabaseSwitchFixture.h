@@ -64,6 +64,33 @@ protected:
         ASSERT_TRUE(ctrl->ChangeDatabase());
         Link().SetUtcClock([this] { return now; });
     }
+    // The browser's trigger timer ticks on by a second of the test's clock at
+    // a time, what arrives handled between the ticks, until `done` holds.
+    bool Ticking(const std::function<bool()>& done) {
+        return Serve(web, [&] {
+            if (done()) return true;
+            now += 1.0 / 86400;
+            ctrl->GetBrowserCtrl()->OnTriggerTimer();
+            return done();
+        });
+    }
+    // What the trainer reads on leaving `file` with `waiting` writes kept in
+    // it, `refused` of them refused by the service since the start.
+    static std::string LeftWaiting(const std::filesystem::path& file, int waiting, int refused = 0) {
+        std::string text =
+            "In der bisherigen Datenbank\n" + file.string() +
+            "\nwarten noch Daten für KYR Quorvex, die noch nicht gesendet sind (Anzahl: " + std::to_string(waiting) +
+            ").\n\nSie bleiben in dieser Datenbank gespeichert und gehen erst hinaus, wenn sie wieder geöffnet ist: "
+            "mit \"Wechsle Datenbank\" oder beim nächsten Start mit ihr. Das Programm sieht dann zuerst bei KYR "
+            "Quorvex nach, was inzwischen angekommen ist: Eine Messung, die inzwischen aus einer anderen Datenbank "
+            "gesendet wurde, wird nicht ersetzt, und kein Besuch wird ein zweites Mal beendet.";
+        if (refused > 0)
+            text += "\n\nDavon hat KYR Quorvex seit dem Start des Programms " + std::to_string(refused) +
+                    " abgelehnt (die Daten selbst oder die Abfrage davor; die Meldung dazu nennt den Grund). Diese "
+                    "gehen erst nach einem Neustart des Programms wieder hinaus, auch wenn Sie die Datenbank vorher "
+                    "wieder öffnen.";
+        return text;
+    }
     CKyrQuorvexBrowserLink& Link() {
         return dynamic_cast<CKyrQuorvexBrowserLink&>(ctrl->GetBrowserCtrl()->WebLink());
     }

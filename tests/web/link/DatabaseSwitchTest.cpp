@@ -182,14 +182,7 @@ TEST_F(DatabaseSwitchTest, WhatWaitsInTheFileLeftIsToldOnlyWhenAnotherFileIsOpen
     }
 
     ASSERT_NO_FATAL_FAILURE(SwitchTo(dir / "kyr.s3db"));
-    EXPECT_EQ(messages.recorder->texts,
-              std::vector<std::string>{
-                  "In der bisherigen Datenbank\n" + left.string() +
-                  "\nwarten noch Daten für KYR Quorvex, die noch nicht gesendet sind (Anzahl: 1).\n\n"
-                  "Sie bleiben in dieser Datenbank gespeichert und gehen erst hinaus, wenn sie wieder geöffnet ist: "
-                  "mit \"Wechsle Datenbank\" oder beim nächsten Start mit ihr. Das Programm sieht dann zuerst bei KYR "
-                  "Quorvex nach, was inzwischen angekommen ist: Eine Messung, die inzwischen aus einer anderen "
-                  "Datenbank gesendet wurde, wird nicht ersetzt, und kein Besuch wird ein zweites Mal beendet."});
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{LeftWaiting(left, 1)});
 }
 
 // A copy B of the file A, made while nothing waited (a restored backup is
@@ -243,8 +236,7 @@ TEST_P(WaitingInAFileLeftTest, ReplacesNothingTheServiceGotFromAnotherFileMeanwh
 
     ASSERT_NO_FATAL_FAILURE(SwitchTo(b));
     ASSERT_TRUE(Serve(web, [&] { return Link().GetLastImportTime() != 0 && !Link().IsImporting(); }));
-    EXPECT_EQ(messages.recorder->texts,
-              std::vector<std::string>{platform::FormatStr(platform::LoadStr(9668), {a.string(), "2"})});
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{LeftWaiting(a, 2)});
     messages.recorder->texts.clear();
     if (c.carriedOut && !c.late) {
         Release();
@@ -315,11 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
 // backup's) and the end of the visit behind it are kept under the same keys:
 // in file B, opened with "Wechsle Datenbank", or in A itself by another
 // station, read afresh with "Erneuere". That measurement is a write of its
-// own: it is looked at and sent, and the end of the visit goes only after
-// it, once. Refused as invalid too, it is told as what it is, and the end
-// goes after the refusal. Its answer lost (in doubt), an end the trainer
-// makes meanwhile waits until it is looked at and sent again. A's refusal
-// holds for A's measurement alone.
+// own: it is looked at and sent in the same run, though the link is back
+// online and idle by then (the clock runs on after the refusal), and the end
+// of the visit goes only after it, once. Refused as invalid too, it is told
+// as what it is, and the end goes after the refusal. Its answer lost (in
+// doubt), an end the trainer makes meanwhile waits until it is looked at and
+// sent again. A's refusal holds for A's measurement alone.
 struct AnotherWriteUnderARefusedKey {
     const char* name;
     bool switched;  // to file B; else A read afresh
@@ -330,8 +323,8 @@ struct AnotherWriteUnderARefusedKey {
 
 void PrintTo(const AnotherWriteUnderARefusedKey& c, std::ostream* os) { *os << c.name; }
 
-class AnotherWriteUnderARefusedKeyTest : public DatabaseSwitchTest,
-                                         public testing::WithParamInterface<AnotherWriteUnderARefusedKey> {
+// Member 5's measurements in visit 9005 kept under one key in two files.
+class RefusedKeyTest : public DatabaseSwitchTest {
 protected:
     // Member 5's measurement taken at `taken` (UTC), as the update of activity 8051.
     static std::string Measurement(const std::string& taken) {
@@ -340,12 +333,12 @@ protected:
             .dump();
     }
     static std::string Refused(const std::string& taken) {
-        return "KYR Quorvex hat die Messung vom " + LocalMinute(taken) +
-               " als ungültig abgelehnt:\nDer Webdienst \"localhost\" antwortete mit dem Status 400 Bad Request "
-               "(ungültige Anfrage): \"fault\"\n\nDie Daten bleiben im Programm gespeichert, werden aber erst nach "
-               "einem Neustart des Programms noch einmal gesendet.";
+        return RefusedAsInvalid("die Messung vom " + LocalMinute(taken));
     }
 };
+
+class AnotherWriteUnderARefusedKeyTest : public RefusedKeyTest,
+                                         public testing::WithParamInterface<AnotherWriteUnderARefusedKey> {};
 
 TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
     const AnotherWriteUnderARefusedKey c = GetParam();
@@ -376,13 +369,23 @@ TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
     std::vector<std::string> told{Refused(first)};
     ASSERT_EQ(messages.recorder->texts, told);
     ASSERT_EQ(Puts(), std::vector<std::string>{"PUT mach-api/visits_activities/8051/"});
+    // The clock runs on, a tick of the trigger timer a second, while the
+    // trainer reads the message and goes on working (37 s as measured): the
+    // pause after the refusal passes, and the link is back online and idle
+    // before the file is switched or read afresh.
+    const platform::TDateTime refusedAt = now;
+    ASSERT_TRUE(Ticking([&] {
+        return now >= refusedAt + 37.0 / 86400 && web.IsOnline() && !Link().IsPausing() && !Link().IsProbing();
+    })) << testing::PrintToString(Wire());
+    ASSERT_TRUE(QueuedSent(web));
+    ASSERT_EQ(Puts(), std::vector<std::string>{"PUT mach-api/visits_activities/8051/"});
     if (c.inDoubt) {
         Fault("PUT", "/mach-api/visits_activities/8051/", "gateway=504", 1);
     }
 
     if (c.switched) {
         ASSERT_NO_FATAL_FAILURE(SwitchTo(b));
-        told.push_back(platform::FormatStr(platform::LoadStr(9668), {a.string(), "1"}));
+        told.push_back(LeftWaiting(a, 1, 1));  // its measurement was refused
     } else {  // another station keeps its measurement and the end in A; the trainer reads A afresh
         std::vector<std::uint8_t> key;
         Settings::GetInstance().GetDatabaseKey(key);
@@ -400,9 +403,7 @@ TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
     const std::string end = "PUT mach-api/visits/9005/";
     std::string endedAt = "2024-05-02T08:58:00.000Z";
     if (c.inDoubt) {
-        ASSERT_TRUE(Serve(web, [&] {
-            now += 1.0 / 86400;
-            ctrl->GetBrowserCtrl()->OnTriggerTimer();
+        ASSERT_TRUE(Ticking([&] {
             for (const auto& [key, item] : ctrl->GetDataManager()->NetworkCache)
                 if (key.starts_with("lost_answer:") && item.GetValue().find("lost_at") != std::string::npos) return true;
             return false;
@@ -415,9 +416,7 @@ TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
         ASSERT_TRUE(QueuedSent(web));
         EXPECT_EQ(Count(end), 0u) << "the visit was ended while its measurement was in doubt";
     }
-    ASSERT_TRUE(Serve(web, [&] {
-        now += 1.0 / 86400;
-        ctrl->GetBrowserCtrl()->OnTriggerTimer();
+    ASSERT_TRUE(Ticking([&] {
         return Count(end) == 1u && ctrl->GetDataManager()->NetworkSendCache.size() == (c.refused ? 1u : 0u) &&
                messages.recorder->texts.size() == told.size();
     })) << testing::PrintToString(Wire()) << testing::PrintToString(messages.recorder->texts);
@@ -426,6 +425,7 @@ TEST_P(AnotherWriteUnderARefusedKeyTest, GetsItsOwnChanceAndTheEndWaitsForIt) {
     std::vector<std::string> puts(c.inDoubt ? 3 : 2, "PUT mach-api/visits_activities/8051/");
     puts.push_back(end);
     EXPECT_EQ(Puts(), puts) << "the second measurement did not pass before the end";
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 0u) << testing::PrintToString(Wire());
     const nlohmann::json activity = Activity8051();
     EXPECT_EQ(activity["status"], c.refused ? "N" : "F") << activity.dump();
     if (!c.refused) {
@@ -448,3 +448,78 @@ INSTANTIATE_TEST_SUITE_P(
                     AnotherWriteUnderARefusedKey{"read_afresh_from_another_station_refused_too", false, true, false},
                     AnotherWriteUnderARefusedKey{"read_afresh_from_another_station_in_doubt_when_the_visit_is_ended", false, false, true}),
     [](const testing::TestParamInfo<AnotherWriteUnderARefusedKey>& info) { return info.param.name; });
+
+// File A and file B each keep their own measurement of member 5 under the
+// same key, and the service refuses each of them: the update itself as
+// invalid (400), or the look at visit 9005 before it (404). Within one run,
+// with the clock running, "Wechsle Datenbank" goes from A to B, back to A
+// and to B again. Each refusal comes once and is told once, and as its
+// message says, the measurement then waits in its file for the next start:
+// opened again in the same run, neither file sends it a second time. Each
+// file left tells that its measurement waits there, and that, refused, it
+// goes again only after a restart.
+struct RefusedInEachFile {
+    const char* name;
+    bool look;  // the look at the visit is refused, not the update itself
+};
+
+void PrintTo(const RefusedInEachFile& c, std::ostream* os) { *os << c.name; }
+
+class RefusedInEachFileTest : public RefusedKeyTest, public testing::WithParamInterface<RefusedInEachFile> {};
+
+TEST_P(RefusedInEachFileTest, GoesOnceInTheRunThoughItsFileIsOpenedAgain) {
+    const RefusedInEachFile c = GetParam();
+    const std::filesystem::path a = dir / "first" / "kyr.s3db", b = dir / "kyr.s3db";
+    const std::map<std::filesystem::path, std::string> taken{{a, "2024-05-02T08:40:00.000Z"},
+                                                             {b, "2024-05-02T08:45:00.000Z"}};
+    manager.reset();
+    web.SetUtcClock([this] { return now; });
+    web.SetSteadyClock(SteadyOn(now));
+    for (const auto& [file, at] : taken) {
+        const std::unique_ptr<CKyrBDataManager> kept = OpenManager(file);
+        NetworkCacheItem measurement = NetworkCacheItem::Make("update_visit_activity:8051", Measurement(at));
+        ASSERT_TRUE(kept->PutNetworkSendItem(measurement));
+    }
+    Control("/control/visit?userid=5&kept=1", user);  // the service shows what it carried out
+    if (c.look)
+        Fault("GET", "/mach-api/visits/9005/", "status=404");
+    else
+        Fault("PUT", "/mach-api/visits_activities/8051/", "status=400");
+    const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
+    const auto refusal = [&](const std::filesystem::path& file) {
+        return c.look ? LookRefused("die Messung vom " + LocalMinute(taken.at(file)), why) : Refused(taken.at(file));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");  // visit 9005 is 30 min old
+    std::vector<std::string> told;
+    const std::vector<std::filesystem::path> opened{a, b, a, b};
+    for (std::size_t n = 0; n < opened.size(); ++n) {
+        SCOPED_TRACE("file " + std::to_string(n + 1) + ": " + opened[n].string());
+        if (n > 0) {
+            ASSERT_NO_FATAL_FAILURE(SwitchTo(opened[n]));
+            told.push_back(LeftWaiting(opened[n - 1], 1, 1));
+        }
+        if (n < 2) told.push_back(refusal(opened[n]));
+        // A minute of the clock: the pauses after a refusal pass, and the
+        // link comes back online and resends what may go.
+        const platform::TDateTime from = now;
+        ASSERT_TRUE(Ticking([&] {
+            return now >= from + 60.0 / 86400 && web.IsOnline() && !Link().IsPausing() && !Link().IsProbing();
+        })) << testing::PrintToString(Wire());
+        ASSERT_TRUE(QueuedSent(web));
+        EXPECT_EQ(messages.recorder->texts, told) << testing::PrintToString(Wire());
+    }
+    EXPECT_EQ(Count("GET mach-api/visits/9005/"), 2u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), c.look ? 0u : 2u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 0u);
+    Control("/control/fault?clear=1", user);
+    EXPECT_EQ(Activity8051()["status"], "N");
+    EXPECT_EQ(Waiting(a), 1);
+    EXPECT_EQ(Waiting(b), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoFiles, RefusedInEachFileTest,
+                         testing::Values(RefusedInEachFile{"refused_itself", false},
+                                         RefusedInEachFile{"its_look_refused", true}),
+                         [](const testing::TestParamInfo<RefusedInEachFile>& info) { return info.param.name; });

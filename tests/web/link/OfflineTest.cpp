@@ -107,15 +107,6 @@ protected:
         EXPECT_EQ(visit["activities"][0]["status"], "F");
         EXPECT_FALSE(visit["logout"].is_null()) << visit.dump();
     }
-    // What the trainer reads of the waiting `what` whose look was answered so.
-    static std::string LookRefused(const std::string& what, const std::string& why) {
-        return "Noch nicht an KYR Quorvex gesendet: " + what +
-               ". Bevor das Programm etwas sendet, das gewartet hat, sieht es bei KYR Quorvex nach, was der Besuch "
-               "dort schon enthält; diese Abfrage hat KYR Quorvex abgelehnt:\n" + why +
-               "\n\nOhne nachzusehen sendet das Programm nichts, damit es nichts ersetzt, was KYR Quorvex inzwischen "
-               "bekommen hat. Die Daten bleiben im Programm gespeichert; nach einem Neustart des Programms sieht es "
-               "noch einmal nach und sendet sie dann.";
-    }
     // The same, where the end of the visit logged in at `login` (UTC) waits behind it.
     static std::string LookRefusedVisitOpen(const std::string& what, const std::string& why, const std::string& login,
                                             int visit) {
@@ -1036,6 +1027,120 @@ TEST_F(OfflineTest, ARefusalOfAWriteReplacedOnItsWayHoldsBackNoNewerWriteOfItsKe
     link.Disconnect();
 }
 
+// Member 5's measurement (the update of activity 8051) waits, with the end
+// of visit 9005 behind it. Another station has filled the activity
+// meanwhile, so the measurement goes beside it as a new activity of the
+// visit (a POST), and the service refuses that as invalid (400) at every
+// try. The refusal is the kept update's own: the trainer is told once, as
+// the message says the data stay kept and go again only after a restart;
+// the measurement is posted once however often the link comes back within
+// two minutes, the end does not wait for it, and the other station's
+// measurement stays as it is.
+TEST_F(OfflineTest, AMeasurementRefusedAsANewActivityIsToldOnceAndNotPostedAgainInTheRun) {
+    const std::string other = "2024-05-02T08:45:00.000Z", ours = "2024-05-02T08:50:00.000Z";
+    Control("/control/activity?visit=9005&id=8051&state=F&start=" + other, user);
+    Fault("POST", "/mach-api/visits_activities/", "status=400");
+    WebUser member;
+    ASSERT_NO_FATAL_FAILURE(PutMeasurementOfMember5(ours, member));
+    NetworkCacheItem end = NetworkCacheItem::Make(
+        "end_visit:9005",
+        R"({"id":9005,"user":5,"login":"2024-05-02T08:00:00.000Z","logout":"2024-05-02T08:58:00.000Z"})");
+    ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    platform::TDateTime now = DateTimeHelper::GetInstance().ParseIsoDateTime("2024-05-02T09:00:00");
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    link.SetUtcClock([&] { return now; });
+    web.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    ASSERT_TRUE(Ticking(web, link, now, [&] { return Count("POST mach-api/visits_activities/") > 0; }))
+        << testing::PrintToString(Wire());
+    ASSERT_TRUE(TickAMinute(web, link, now));
+    ASSERT_TRUE(TickAMinute(web, link, now));
+    ASSERT_TRUE(QueuedSent(web));
+    Idle(web);
+
+    EXPECT_EQ(Count("POST mach-api/visits_activities/"), 1u) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 0u);
+    EXPECT_EQ(Puts(), std::vector<std::string>{"PUT mach-api/visits/9005/"}) << testing::PrintToString(Wire());
+    EXPECT_EQ(messages.recorder->texts,
+              std::vector<std::string>{RefusedAsInvalid("die Messung vom " + LocalMinute(ours))});
+    EXPECT_EQ(Peer().Query("SELECT Key FROM NetworkSendCache"), "update_visit_activity:8051");
+    const nlohmann::json visit = VisitOnService(9005);
+    ASSERT_EQ(visit["activities"].size(), 1u) << visit.dump();
+    EXPECT_EQ(visit["activities"][0]["start_time"], other);
+    EXPECT_FALSE(visit["logout"].is_null()) << visit.dump();
+    link.Disconnect();
+}
+
+// Member 5's measurement in visit 9005 waits, and so do the ends of two
+// visits: that of visit 9001, kept after the measurement, and that of visit
+// 9005, kept after it or before it. Every look at visit 9005 is refused
+// (404). The trainer is told which visit stays open behind the measurement:
+// visit 9005 where its end was kept after the measurement, none where it was
+// kept before (that end is told as a look refused of its own); never visit
+// 9001, whose end waits for nothing of visit 9005 and goes once.
+struct TwoEndsKept {
+    const char* name;
+    bool ownEndAfter;  // the end of visit 9005 kept after its measurement
+};
+
+void PrintTo(const TwoEndsKept& c, std::ostream* os) { *os << c.name; }
+
+class TwoEndsKeptTest : public OfflineTest, public testing::WithParamInterface<TwoEndsKept> {};
+
+TEST_P(TwoEndsKeptTest, ALookRefusedNamesOnlyTheVisitWhoseEndWaitsForIt) {
+    const TwoEndsKept c = GetParam();
+    const std::string taken = "2027-03-01T08:40:00.000Z";
+    const auto keepEnd = [&](int visit, const std::string& login) {
+        const nlohmann::json body = {{"id", visit},
+                                     {"user", visit == 9005 ? 5 : 1},
+                                     {"login", login},
+                                     {"logout", "2027-03-01T09:00:00.000Z"}};
+        NetworkCacheItem end = NetworkCacheItem::Make("end_visit:" + std::to_string(visit), body.dump());
+        ASSERT_TRUE(manager->PutNetworkSendItem(end));
+    };
+    if (!c.ownEndAfter) {
+        ASSERT_NO_FATAL_FAILURE(keepEnd(9005, "2027-03-01T08:00:00.000Z"));
+    }
+    WebUser member;
+    ASSERT_NO_FATAL_FAILURE(PutMeasurementOfMember5(taken, member));
+    ASSERT_NO_FATAL_FAILURE(keepEnd(9001, "2027-03-01T07:30:00.000Z"));
+    if (c.ownEndAfter) {
+        ASSERT_NO_FATAL_FAILURE(keepEnd(9005, "2027-03-01T08:00:00.000Z"));
+    }
+    Fault("GET", "/mach-api/visits/9005/", "status=404");
+    platform::TDateTime now = platform::EncodeDateTime(2027, 3, 1, 10, 0, 0);
+    CKyrWebCtrl web(*settings);
+    CKyrQuorvexBrowserLink link(manager.get(), &web);
+    link.SetUtcClock([&] { return now; });
+    web.SetUtcClock([&] { return now; });
+    ASSERT_TRUE(link.ConnectWebLink());
+    const std::size_t refusals = c.ownEndAfter ? 1u : 2u;
+    ASSERT_TRUE(Ticking(web, link, now, [&] { return messages.recorder->texts.size() >= refusals; }))
+        << testing::PrintToString(Wire()) << testing::PrintToString(messages.recorder->texts);
+    ASSERT_TRUE(TickAMinute(web, link, now));
+    ASSERT_TRUE(QueuedSent(web));
+    Idle(web);
+
+    const std::string why = "Der Webdienst \"localhost\" antwortete mit dem Status 404 Not Found (nicht gefunden): \"fault\"";
+    const std::string measurement = "die Messung vom " + LocalMinute(taken);
+    const std::vector<std::string> told =
+        c.ownEndAfter ? std::vector<std::string>{LookRefusedVisitOpen(measurement, why, "2027-03-01T08:00:00", 9005)}
+                      : std::vector<std::string>{LookRefused("das Ende des Besuchs vom " +
+                                                                 LocalMinute("2027-03-01T08:00:00"), why),
+                                                 LookRefused(measurement, why)};
+    EXPECT_EQ(messages.recorder->texts, told);
+    EXPECT_EQ(Puts(), std::vector<std::string>{"PUT mach-api/visits/9001/"}) << testing::PrintToString(Wire());
+    EXPECT_FALSE(VisitOnService(9001)["logout"].is_null());
+    EXPECT_EQ(Peer().Count("NetworkSendCache"), 2);
+    link.Disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Offline, TwoEndsKeptTest,
+                         testing::Values(TwoEndsKept{"its_own_end_kept_after_it", true},
+                                         TwoEndsKept{"its_own_end_kept_before_it", false}),
+                         [](const testing::TestParamInfo<TwoEndsKept>& info) { return info.param.name; });
+
 // The update that records a measurement in activity 8051 of visit 9005
 // waits in the store, and meanwhile the activity may have changed on the
 // service. The visit is looked at before the update goes: an activity still
@@ -1132,7 +1237,7 @@ TEST_F(OfflineTest, AWriteThatWentOutWhileItsVisitWasLookedAtIsLeftAloneUntilIts
     EXPECT_TRUE(web->IsHoldingWrites());
 
     now += 61.0 / 86400;
-    EXPECT_TRUE(web->HeldWriteDue());
+    EXPECT_TRUE(web->WriteDue());
     web->ResendPending();
     ASSERT_TRUE(Serve(*web, [&] { return manager->NetworkSendCache.empty(); })) << testing::PrintToString(Wire());
     EXPECT_EQ(Count("GET mach-api/visits/9001/"), 2u);

@@ -36,6 +36,26 @@ inline std::string LocalMinute(const std::string& utcIso) {
     return platform::FormatDateTime("dd.mm.yyyy hh:nn", h.UtcToLocal(h.ParseIsoDateTime(utcIso)));
 }
 
+// What the trainer reads of `what` (a write as the program names it) that
+// the service refused as invalid: 400 with the test service's text "fault".
+inline std::string RefusedAsInvalid(const std::string& what) {
+    return "KYR Quorvex hat " + what +
+           " als ungültig abgelehnt:\nDer Webdienst \"localhost\" antwortete mit dem Status 400 Bad Request "
+           "(ungültige Anfrage): \"fault\"\n\nDie Daten bleiben im Programm gespeichert, werden aber erst nach "
+           "einem Neustart des Programms noch einmal gesendet.";
+}
+
+// What the trainer reads of the waiting `what` whose look at its visit the
+// service refused with `why`.
+inline std::string LookRefused(const std::string& what, const std::string& why) {
+    return "Noch nicht an KYR Quorvex gesendet: " + what +
+           ". Bevor das Programm etwas sendet, das gewartet hat, sieht es bei KYR Quorvex nach, was der Besuch "
+           "dort schon enthält; diese Abfrage hat KYR Quorvex abgelehnt:\n" + why +
+           "\n\nOhne nachzusehen sendet das Programm nichts, damit es nichts ersetzt, was KYR Quorvex inzwischen "
+           "bekommen hat. Die Daten bleiben im Programm gespeichert; nach einem Neustart des Programms sieht es "
+           "noch einmal nach und sendet sie dann.";
+}
+
 // A steady clock that reads the test's own time `now` (days, as the faked
 // wall clock), for tests that move time on by hand; one that steps the wall
 // clock alone keeps a variable of its own for each.
