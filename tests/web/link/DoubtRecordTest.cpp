@@ -726,3 +726,23 @@ TEST_F(DoubtRecordTest, TheRewriteOfLinesReadIsNeverRefused) {
     EXPECT_TRUE(left.empty()) << testing::PrintToString(takenOver);
     EXPECT_GT(takenOver.size(), 1u);
 }
+
+// A line that stands twice (a change cut off between the two files leaves
+// it in both) and is kept anew is written once, changed.
+TEST_F(DoubtRecordTest, ALineStandingTwiceIsKeptAnewOnce) {
+    DoubtRecord::Doubt doubt = Doubt("/a/kyr.s3db", "update_visit_activity:8051", 0, false);
+    doubt.Hold.Id = "a1";
+    std::string error;
+    DoubtRecord record(path);
+    ASSERT_TRUE(record.Keep(doubt, t0, error)) << error;
+    TempDir::Write(path, TempDir::Read(path) + TempDir::Read(path));
+    ASSERT_EQ(Keys(record).size(), 2u);
+
+    DoubtRecord::Doubt lost = Doubt("/a/kyr.s3db", "update_visit_activity:8051", 0, true);
+    lost.Hold.Id = "a1";
+    ASSERT_TRUE(record.Keep(lost, t0, error)) << error;
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(record.Read(doubts, error)) << error;
+    ASSERT_EQ(doubts.size(), 1u);
+    EXPECT_TRUE(doubts[0].Hold.Lost);
+}
