@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -42,6 +43,43 @@ std::string TemporaryName(const std::filesystem::path& target) {
         name.resize(cut);
     }
     return (target.parent_path() / ("." + name + ".XXXXXX")).string();
+}
+
+// The pieces one after another, flushed to disk; false with errno set.
+bool WritePieces(int fd, const std::vector<std::string_view>& pieces) {
+    for (const std::string_view piece : pieces)
+        if (!WriteAll(fd, piece)) return false;
+    return fsync(fd) == 0;
+}
+
+// A new file without a name in `folder`, open for writing, where its file
+// system has such files and the name can be given later (through
+// /proc/self/fd): a program killed before it takes its place leaves nothing
+// behind. -1 with errno set where it cannot be made.
+int OpenUnnamed(const std::filesystem::path& folder) {
+    if (access("/proc/self/fd", X_OK) != 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// Only a file system without unnamed files (or an old kernel) falls back to
+// a named one; a full or forbidden folder is told as it is.
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Gives the unnamed file `fd` the name `name`, whose last six characters are
+// chosen afresh until a free name is found; false with errno set.
+bool NameUnnamed(int fd, std::string& name) {
+    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::random_device random;
+    for (int tries = 0; tries < 100; ++tries) {
+        for (std::size_t i = name.size() - 6; i < name.size(); ++i) name[i] = kLetters[random() % kLetters.size()];
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -137,7 +175,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& b
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
-                         std::string& error, int mode) {
+                         std::string& error, int mode, const ReplaceCalls& calls) {
     // A link whose target is missing (a share not mounted) would be replaced
     // by a plain file, and the shared file lost from sight.
     if (std::string why = DanglingLinkReason(path); !why.empty()) {
@@ -159,27 +197,25 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<st
         error = FormatStr(LoadStr(9931), {target, FileErrorText(why)});
         return false;
     };
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return fail(errno);
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    int fd = OpenUnnamed(folder.empty() ? "." : folder);
+    const bool unnamed = fd >= 0;
+    if (!unnamed && !NoUnnamedFiles(errno)) return fail(errno);
+    if (!unnamed && (fd = mkostemp(tmp.data(), O_CLOEXEC)) < 0) return fail(errno);
     struct stat st {};
     if (mode < 0) mode = stat(target.c_str(), &st) == 0 ? int(st.st_mode & 07777) : 0644;
     fchmod(fd, mode_t(mode));
-    for (const std::string_view piece : pieces) {
-        if (!WriteAll(fd, piece)) {
-            const int why = errno;
-            close(fd);
-            unlink(tmp.c_str());
-            return fail(why);
-        }
-    }
-    const bool synced = fsync(fd) == 0;
-    const int syncError = errno;
-    if (close(fd) != 0 || !synced) {
-        const int why = synced ? errno : syncError;
-        unlink(tmp.c_str());
+    bool written = WritePieces(fd, pieces);
+    if (written && calls.BeforeReplace) calls.BeforeReplace(target);
+    if (written && unnamed) written = NameUnnamed(fd, tmp);
+    const int writeError = errno;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed) {
+        const int why = written ? errno : writeError;
+        if (!unnamed || written) unlink(tmp.c_str());  // it has a name by then
         return fail(why);
     }
-    if (rename(tmp.c_str(), target.c_str()) != 0) {
+    if (calls.Rename(tmp.c_str(), target.c_str()) != 0) {
         const int why = errno;
         unlink(tmp.c_str());
         return fail(why);

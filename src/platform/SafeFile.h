@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -7,11 +8,23 @@
 
 namespace platform {
 
+// The calls a replacement makes, so that a test can cut it off where a kill
+// or a full disk would.
+struct ReplaceCalls {
+    // Gives the new file the target's name.
+    int (*Rename)(const char* from, const char* to) = &::rename;
+    // Runs once the new content is on disk, just before it takes the
+    // target's place.
+    void (*BeforeReplace)(const std::filesystem::path& target) = nullptr;
+};
+
 // Replaces the file's content so that a crash or a full disk never leaves it
 // half written: the bytes go to a temporary file beside it, are flushed to disk,
-// and the temporary file then takes the old one's place. The old file's
-// permissions are kept, or `mode` is applied when given. Through a symbolic
-// link the file it points to is replaced and the link stays. A write-protected
+// and the temporary file then takes the old one's place. Where the folder's
+// file system has files without a name, the temporary file gets its name only
+// then, so that a program killed while writing leaves nothing behind. The old
+// file's permissions are kept, or `mode` is applied when given. Through a
+// symbolic link the file it points to is replaced and the link stays. A write-protected
 // file, a folder, anything else but a regular file, and a link whose target is
 // missing are left as they are. A write past the file-size limit fails with
 // EFBIG where SIGXFSZ is ignored (the program does so); the temporary file is
@@ -21,7 +34,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::string& b
                          std::string& error, int mode = -1);
 // The same for bytes held in pieces, written one after another.
 bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
-                         std::string& error, int mode = -1);
+                         std::string& error, int mode = -1, const ReplaceCalls& calls = {});
 
 // Why the file at `path` may not be replaced, as the user reads it: it is a
 // folder or no regular file at all (a FIFO, a device), or it is write-protected (by its mode bits, which bind root too, or

@@ -447,7 +447,8 @@ private:
     std::vector<InDoubtElsewhere> LeftInDoubt;
     const std::string RunId = WriteHold::NewId();  // names this run's doubts in the record beside the settings
     std::string OpenFile;     // the database file of DataManager, as the record names it
-    bool RecordTold = false;  // the user was told that the record cannot be kept
+    bool RecordTold = false;         // the user was told what the record holds (damaged, too large)
+    bool RecordRefusalTold = false;  // and that a change of it could not be kept
     ClientMaker MakeClient = [](const std::string& agent) { return std::make_unique<CKyrHTTP>(agent); };
 
     TextHandler OnUsersPage, OnUpdatedUsersPage, OnEquipment, OnVisitStarted, OnLastVisit;

@@ -161,10 +161,13 @@ void CKyrWebCtrl::ForgetDoubt(const std::string& what, const WriteHold& hold) {
 
 // The user is asked to check the file and the rights of its folder only
 // where they refused; what the record holds (damaged lines, a file too
-// large) is said in `why` itself.
+// large) is said in `why` itself. Each is told once per run: a change that
+// could not be kept is told also after the user heard of what the record
+// held.
 void CKyrWebCtrl::TellRecordProblem(const DoubtRecord& record, const std::string& why) {
-    if (RecordTold) return;
-    RecordTold = true;
+    bool& told = record.Refused() ? RecordRefusalTold : RecordTold;
+    if (told) return;
+    told = true;
     platform::ShowNotice(platform::FormatStr(platform::LoadStr(record.Refused() ? 9680 : 9687), {why}));
 }
 

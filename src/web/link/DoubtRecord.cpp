@@ -6,6 +6,7 @@
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -13,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <utility>
 
@@ -119,6 +121,7 @@ bool DoubtRecord::ReadPart(Part& part, std::vector<Doubt>& doubts, std::string& 
     if (!platform::ReadPrivateFile(part.File, text, error, kLargest, oversized, &seen)) return Refuse();
     if (oversized) return SetAside(part, *oversized, told, error);
     part.Id = db::FileId{seen.st_dev, seen.st_ino};
+    const std::size_t before = doubts.size();
     std::vector<std::size_t> first;
     std::size_t count = 0, number = 0;
     for (std::size_t at = 0; at < text.size(); ++number) {
@@ -135,6 +138,7 @@ bool DoubtRecord::ReadPart(Part& part, std::vector<Doubt>& doubts, std::string& 
         }
     }
     if (count) told = Joined(told, DamagedLines(part.File.string(), first, count));
+    part.Lines = doubts.size() - before;
     return true;
 }
 
@@ -209,9 +213,11 @@ bool DoubtRecord::Forget(const std::string& file, const std::string& key, const 
 }
 
 // Lines that cannot be read are let go of with the change: they were named
-// when read. A line is replaced by a kept doubt of the same file, key and
-// hold id; those are found by key and id first, so that a record of many
-// lines costs one pass. The line let go of is the one of that very hold.
+// when read. A line is replaced, where it stands, by a kept doubt of the same
+// file, key and hold id; those are found by key and id first, so that a
+// record of many lines costs one pass. The line let go of is the one of that
+// very hold. A line that stands twice (a change cut off between the two
+// files leaves it so) is written once.
 bool DoubtRecord::Change(const std::vector<Doubt>& kept, const Doubt* forgotten, platform::TDateTime now,
                          std::string& error) {
     std::vector<Doubt> doubts;
@@ -221,62 +227,141 @@ bool DoubtRecord::Change(const std::vector<Doubt>& kept, const Doubt* forgotten,
         error = Joined(told, error);
         return false;
     }
-    std::multimap<std::pair<std::string, std::string>, const Doubt*> replaced;
-    for (const Doubt& doubt : kept) replaced.emplace(std::pair(doubt.Key, doubt.Hold.Id), &doubt);
-    const auto goes = [&](const Doubt& doubt) {
-        if (forgotten && doubt.Key == forgotten->Key && doubt.Hold.SameAs(forgotten->Hold) &&
-            SameFile(doubt.File, forgotten->File))
-            return true;
+    std::multimap<std::pair<std::string, std::string>, std::size_t> replaced;
+    for (std::size_t k = 0; k < kept.size(); ++k) replaced.emplace(std::pair(kept[k].Key, kept[k].Hold.Id), k);
+    const auto keptAnew = [&](const Doubt& doubt) -> std::optional<std::size_t> {
         const auto [first, last] = replaced.equal_range(std::pair(doubt.Key, doubt.Hold.Id));
         for (auto it = first; it != last; ++it)
-            if (SameFile(doubt.File, it->second->File)) return true;
-        return Ended(doubt.Hold, now);
+            if (SameFile(doubt.File, kept[it->second].File)) return it->second;
+        return std::nullopt;
     };
-    std::vector<std::string> lines;
+    std::vector<bool> placed(kept.size());
+    std::vector<Line> lines;
+    std::vector<const Part*> gone;  // where lines the change lets go of were read
+    std::unordered_set<std::string> written;
     bool changed = !kept.empty() || !told.empty();
-    for (const Doubt& doubt : doubts) {
-        if (goes(doubt)) {
+    for (std::size_t i = 0; i < doubts.size(); ++i) {
+        const Doubt& doubt = doubts[i];
+        const Part* from = i < record.Lines ? &record : &continued;
+        std::string text = LineOf(doubt) + "\n";
+        const std::optional<std::size_t> anew = keptAnew(doubt);
+        if ((forgotten && doubt.Key == forgotten->Key && doubt.Hold.SameAs(forgotten->Hold) &&
+             SameFile(doubt.File, forgotten->File)) ||
+            (anew && (placed[*anew] || Ended(kept[*anew].Hold, now)))) {
             changed = true;
-            continue;
+            gone.push_back(from);
+        } else if (anew) {
+            placed[*anew] = true;
+            lines.push_back({LineOf(kept[*anew]) + "\n", std::move(text), from});
+        } else if (Ended(doubt.Hold, now) || !written.insert(text).second) {
+            changed = true;
+        } else {
+            lines.push_back({std::move(text), {}, from});
         }
-        lines.push_back(LineOf(doubt) + "\n");
     }
-    for (const Doubt& doubt : kept)
-        if (!Ended(doubt.Hold, now)) lines.push_back(LineOf(doubt) + "\n");
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        if (!placed[k] && !Ended(kept[k].Hold, now)) lines.push_back({LineOf(kept[k]) + "\n", {}, nullptr});
     error = told;
+    if (!changed) return true;
+    std::size_t head = 0;
     std::string why;
-    if (!changed || Write(lines, record, continued, why)) return true;
+    if (Place(lines, record.Stays, head, why) && Write(lines, head, gone, record, continued, why)) return true;
     error = Joined(told, why);
     return false;
 }
 
-// The lines as they are read back: the record up to kLargest and the rest
-// beside it, all of them there while a file too large lies in the record's
-// place. What would not be read back is not written. What goes on beside is
-// written first: killed between the two, both are read, and no line is
-// missing (some are there twice, until their hold ends).
-bool DoubtRecord::Write(const std::vector<std::string>& lines, const Part& record, const Part& continued,
-                        std::string& error) {
-    std::size_t head = 0, size = 0, rest = 0;
-    if (!record.Stays)
-        for (; head < lines.size() && size + lines[head].size() <= kLargest; ++head) size += lines[head].size();
-    for (std::size_t i = head; i < lines.size(); ++i) rest += lines[i].size();
-    if (rest > kLargest) {
-        error = platform::FormatStr(platform::LoadStr(9689), {continued.File.string(), platform::Megabytes(rest),
+// The record takes the lines from the first on up to kLargest (none while a
+// file too large stays in its place), the continuation the rest: what would
+// not be read back is not written. Lines kept anew in place of lines read
+// (a start's take-over adds to each the moment its program stopped waiting)
+// may outgrow both: then as many as fit, from the first on, are written
+// anew and the others as they were read, so that the program's rewrite of
+// its own lines is never refused; the rest waits for a change that finds
+// room. False, with `error`, where the lines do not fit even so: nothing is
+// written then.
+bool DoubtRecord::Place(std::vector<Line>& lines, bool stays, std::size_t& head, std::string& error) const {
+    std::vector<std::size_t> anew;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].Before.empty() && lines[i].Before != lines[i].Text) anew.push_back(i);
+    // Whether they fit with only the first `n` of those written anew.
+    const auto fits = [&](std::size_t n, std::size_t& rest) {
+        const std::size_t asRead = n < anew.size() ? anew[n] : lines.size();
+        std::size_t size = 0;
+        bool inRecord = !stays;
+        head = rest = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::size_t bytes = (i >= asRead && !lines[i].Before.empty() ? lines[i].Before : lines[i].Text).size();
+            inRecord = inRecord && size + bytes <= kLargest;
+            (inRecord ? size : rest) += bytes;
+            if (inRecord) head = i + 1;
+        }
+        return rest <= kLargest;
+    };
+    std::size_t rest = 0;
+    if (fits(anew.size(), rest)) return true;
+    const std::size_t wanted = rest;
+    if (!fits(0, rest)) {
+        error = platform::FormatStr(platform::LoadStr(9689), {Continuation().string(), platform::Megabytes(wanted),
                                                               platform::Megabytes(kLargest)});
         return false;
     }
+    std::size_t fitting = 0, tooMany = anew.size();
+    while (tooMany - fitting > 1) {
+        const std::size_t n = fitting + (tooMany - fitting) / 2;
+        (fits(n, rest) ? fitting : tooMany) = n;
+    }
+    fits(fitting, rest);
+    for (std::size_t k = fitting; k < anew.size(); ++k) lines[anew[k]].Text = lines[anew[k]].Before;
+    return true;
+}
+
+// The file that gains lines is written before the one that loses them: the
+// record first where lines come back into it from the continuation, else
+// the continuation. Killed between the two, or with the second refused,
+// every doubt stands in one of them at least (a line in both ends with its
+// twin). An emptied continuation is removed only while it is the file read:
+// another that came to its place meanwhile holds doubts of its own.
+bool DoubtRecord::Write(const std::vector<Line>& lines, std::size_t head, const std::vector<const Part*>& gone,
+                        const Part& record, const Part& continued, std::string& error) {
+    std::vector<std::string_view> first, beyond;
+    bool intoRecord = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        (i < head ? first : beyond).push_back(lines[i].Text);
+        intoRecord = intoRecord || (i < head && lines[i].From == &continued);
+    }
     std::error_code ec;
     platform::CreatePrivateDirectories(Path.parent_path(), ec);
-    const std::vector<std::string_view> first(lines.begin(), lines.begin() + head),
-        beyond(lines.begin() + head, lines.end());
-    if ((rest || record.Stays) && !platform::WriteFileAtomically(continued.File, beyond, error, 0600))
-        return Refuse();
-    if (record.Stays) return true;
-    if (!platform::WriteFileAtomically(Path, first, error, 0600)) return Refuse();
-    // Taken back into the record: it goes, unless another file came there.
-    if (!rest && continued.Id && db::FileAt(continued.File.string()) == continued.Id) ::unlink(continued.File.c_str());
-    return true;
+    const auto replace = [&](const Part& part) {
+        if (&part == &record) return platform::WriteFileAtomically(Path, first, error, 0600, Replacing);
+        if (!beyond.empty() || record.Stays)
+            return platform::WriteFileAtomically(continued.File, beyond, error, 0600, Replacing);
+        if (!continued.Id || db::FileAt(continued.File.string()) != continued.Id ||
+            ::unlink(continued.File.c_str()) == 0)
+            return true;
+        error = platform::FormatStr(platform::LoadStr(9931), {continued.File.string(), platform::FileErrorText(errno)});
+        return false;
+    };
+    if (record.Stays) return replace(continued) || Refuse();
+    const Part& gains = intoRecord ? record : continued;
+    const Part& loses = intoRecord ? continued : record;
+    if (!replace(gains)) return Refuse();
+    if (replace(loses) || HoldsWithout(loses, lines, head, gone, record)) {
+        error.clear();
+        return true;
+    }
+    return Refuse();
+}
+
+// Whether the change stands with `part` left as it was read: it was to take
+// none of the doubts kept anew, and to let go of none of its lines (a line
+// kept anew beside the one read there stands as well: the two end together).
+bool DoubtRecord::HoldsWithout(const Part& part, const std::vector<Line>& lines, std::size_t head,
+                               const std::vector<const Part*>& gone, const Part& record) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool anew = !lines[i].From || (!lines[i].Before.empty() && lines[i].Before != lines[i].Text);
+        if (anew && (i < head) == (&part == &record)) return false;
+    }
+    return std::find(gone.begin(), gone.end(), &part) == gone.end();
 }
 
 std::string DoubtRecord::FileName(const std::string& database) {

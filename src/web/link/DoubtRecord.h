@@ -19,9 +19,11 @@
 // record of ours is not read but set aside, and a new record begun; where it
 // cannot be set aside, it stays where it lies and the record goes on in a
 // file beside it. No file is written larger than it is read: the lines
-// beyond go on there too.
+// beyond go on there too. A change that moves lines between the two files
+// writes the one that gains them first, so that no doubt is ever in neither.
 #include "db/WatchedFiles.h"
 #include "platform/PrivateFiles.h"
+#include "platform/SafeFile.h"
 #include "web/link/WriteHold.h"
 
 #include <cstddef>
@@ -64,9 +66,9 @@ public:
     // Keeps `doubt` in place of one of the same file, key and hold id, and
     // lets go of those whose hold ended before `now`. False, with `error`,
     // when the change could not be kept: the files could not be read or
-    // replaced, or would grow beyond what is read; they are left as they
-    // were then. True when it was kept, with `error` saying what the read
-    // passed over.
+    // replaced, or would grow beyond what is read; every doubt they held is
+    // still there then (a line may stand in both files until its hold ends).
+    // True when it was kept, with `error` saying what the read passed over.
     bool Keep(const Doubt& doubt, platform::TDateTime now, std::string& error);
     // The same for many doubts, with one read and one rewrite.
     bool Keep(const std::vector<Doubt>& doubts, platform::TDateTime now, std::string& error);
@@ -100,6 +102,8 @@ public:
     // as file systems that cannot rename without replacing (or link) do.
     static inline int (*RenameCall)(int, const char*, int, const char*, unsigned) = &::renameat2;
     static inline int (*LinkCall)(int, const char*, int, const char*, int) = &::linkat;
+    // How its files are replaced: a test cuts a change off there.
+    static inline platform::ReplaceCalls Replacing{};
 
 private:
     // One of the record's two files, as read.
@@ -109,6 +113,13 @@ private:
         bool Stays = false;       // too large, and it could not be set aside:
         std::uintmax_t Size = 0;  // its size,
         int Unmoved = 0;          // and why
+        std::size_t Lines = 0;    // the doubts read from it
+    };
+    // A line as a change writes it.
+    struct Line {
+        std::string Text;
+        std::string Before;  // one kept anew in place of a line read: that line
+        const Part* From;    // the file it was read from; none for a doubt new to the record
     };
     bool Read(std::vector<Doubt>& doubts, std::string& told, std::string& error, Part& record, Part& continued);
     bool ReadPart(Part& part, std::vector<Doubt>& doubts, std::string& told, std::string& error);
@@ -116,7 +127,11 @@ private:
     bool GoOnBeside(const Part& record, const Part& continued, std::string& told, std::string& error);
     bool Change(const std::vector<Doubt>& kept, const Doubt* forgotten, platform::TDateTime now,
                 std::string& error);
-    bool Write(const std::vector<std::string>& lines, const Part& record, const Part& continued, std::string& error);
+    bool Place(std::vector<Line>& lines, bool stays, std::size_t& head, std::string& error) const;
+    bool Write(const std::vector<Line>& lines, std::size_t head, const std::vector<const Part*>& gone,
+               const Part& record, const Part& continued, std::string& error);
+    static bool HoldsWithout(const Part& part, const std::vector<Line>& lines, std::size_t head,
+                             const std::vector<const Part*>& gone, const Part& record);
     bool Refuse() { return !(Refusal = true); }
 
     std::filesystem::path Path;

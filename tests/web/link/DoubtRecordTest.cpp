@@ -5,6 +5,7 @@
 #include "FileSystemWithout.h"
 
 #include "platform/StringTable.h"
+#include "support/InChild.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "web/model/DateTimeHelper.h"
@@ -12,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -57,7 +61,7 @@ protected:
 }  // namespace
 
 // Two files' doubts under one key stay apart; a doubt kept again replaces
-// its own line; a lost one leaves once its hold has ended, one that was on
+// its own line where it stands; a lost one leaves once its hold has ended, one that was on
 // its way when its program ended waits for the run that takes it over. Two
 // spellings of one file are one. The folder is made for this user alone, the
 // file is readable by this user only, and nothing else is left beside it.
@@ -71,18 +75,18 @@ TEST_F(DoubtRecordTest, KeepsOneDoubtPerFileAndKeyUntilItsHoldEnds) {
     ASSERT_TRUE(record.Keep(Doubt(b, "update_visit_activity:8051", 5, true), t0, error)) << error;
     ASSERT_TRUE(record.Keep(Doubt(a, "start_visit:3", 10, false), t0, error)) << error;
     ASSERT_TRUE(record.Keep(Doubt(a, "update_visit_activity:8051", 20, true), t0, error)) << error;
-    EXPECT_EQ(Keys(record), (std::vector<std::string>{b + " update_visit_activity:8051", a + " start_visit:3",
-                                                      a + " update_visit_activity:8051"}));
+    EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " update_visit_activity:8051",
+                                                      b + " update_visit_activity:8051", a + " start_visit:3"}));
     std::vector<DoubtRecord::Doubt> doubts;
     ASSERT_TRUE(record.Read(doubts, error));
-    EXPECT_EQ(doubts[2].Write, R"({"id":8051,"visit":9005})");
-    EXPECT_EQ(doubts[2].Run, "run-1");
-    EXPECT_TRUE(doubts[2].Hold.Lost);
-    EXPECT_NEAR(doubts[2].Hold.NotBefore, t0 + 80 * kSecond, 0.001 * kSecond);
+    EXPECT_EQ(doubts[0].Write, R"({"id":8051,"visit":9005})");
+    EXPECT_EQ(doubts[0].Run, "run-1");
+    EXPECT_TRUE(doubts[0].Hold.Lost);
+    EXPECT_NEAR(doubts[0].Hold.NotBefore, t0 + 80 * kSecond, 0.001 * kSecond);
 
     ASSERT_TRUE(record.Forget((dir / "second" / "." / "kyr.s3db").string(), "update_visit_activity:8051",
                               Doubt(b, "update_visit_activity:8051", 5, true).Hold, t0, error));
-    EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " start_visit:3", a + " update_visit_activity:8051"}));
+    EXPECT_EQ(Keys(record), (std::vector<std::string>{a + " update_visit_activity:8051", a + " start_visit:3"}));
 
     // Long after: the lost update's hold has ended, the start on its way waits.
     ASSERT_TRUE(record.Forget(b, "nothing", WriteHold{}, t0 + 3600 * kSecond, error));
@@ -99,7 +103,8 @@ TEST_F(DoubtRecordTest, KeepsOneDoubtPerFileAndKeyUntilItsHoldEnds) {
 // of a file once at that path, and the one of the file there now) stay
 // apart, each replaced and let go of by its own id; a line of the version
 // before, without an id, is replaced and let go of as one without. Keeping
-// many doubts at once replaces each one's line, and what ended leaves.
+// many doubts at once replaces each one's line where it stands, and what
+// ended leaves.
 TEST_F(DoubtRecordTest, EachHoldOfAFileAndKeyKeepsALineOfItsOwn) {
     DoubtRecord record(path);
     std::string error;
@@ -121,9 +126,9 @@ TEST_F(DoubtRecordTest, EachHoldOfAFileAndKeyKeepsALineOfItsOwn) {
     EXPECT_EQ(ids(), (std::vector<std::string>{"", "first", "second"}));
 
     ASSERT_TRUE(record.Keep(std::vector{held("first", 0, true), held("", 0, true)}, t0, error)) << error;
-    EXPECT_EQ(ids(), (std::vector<std::string>{"second", "first lost", " lost"}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{" lost", "first lost", "second"}));
     ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", held("second", 5, false).Hold, t0, error)) << error;
-    EXPECT_EQ(ids(), (std::vector<std::string>{"first lost", " lost"}));
+    EXPECT_EQ(ids(), (std::vector<std::string>{" lost", "first lost"}));
     ASSERT_TRUE(record.Forget("/a/kyr.s3db", "start_visit:3", held("", 0, true).Hold, t0, error)) << error;
     EXPECT_EQ(ids(), (std::vector<std::string>{"first lost"}));
 
@@ -511,4 +516,233 @@ TEST_F(DoubtRecordTest, LettingGoOfAHoldWithoutAnIdLeavesTheOtherHoldsOfItsKey) 
     ASSERT_TRUE(record.Read(doubts, error)) << error;
     ASSERT_EQ(doubts.size(), 1u);
     EXPECT_NEAR(doubts[0].Hold.SentAt, t0 + 5 * kSecond, 0.001 * kSecond);
+}
+
+// A record at its limit of 1 MB and its continuation: 4,110 doubts of 256
+// bytes a line, 4,096 in the record and 14 beyond. A change of a line in the
+// record moves lines between the two files: letting go of it takes the first
+// line beyond back into the record; keeping it again as lost (the hold of a
+// lost answer), longer by the moment it was lost, pushes the record's last
+// line out into the continuation. Cut off where either file takes its new
+// content: the program killed there (SIGKILL, in a child process), or the
+// disk refusing it there. Every doubt the change did not touch stays in one
+// of the two files at least; the change answers that it was kept only where
+// it was; both files are read with nothing to tell, and no temporary file is
+// left beside them. So also for a record of three doubts alone.
+struct CutOff {
+    const char* name;
+    bool forget;          // else kept again, as lost
+    bool killed;          // else refused
+    bool atRecord;        // else at the continuation
+    int doubts = 4110;
+};
+
+void PrintTo(const CutOff& c, std::ostream* os) { *os << c.name; }
+
+class CutOffTest : public DoubtRecordTest, public testing::WithParamInterface<CutOff> {
+protected:
+    static inline std::filesystem::path cutAt;
+    static void Kill(const std::filesystem::path& target) {
+        if (target == cutAt) raise(SIGKILL);
+    }
+    static int Refuse(const char* from, const char* to) {
+        if (to != cutAt.string()) return ::rename(from, to);
+        errno = ENOSPC;
+        return -1;
+    }
+    DoubtRecord::Doubt Numbered(int n, bool lost) const {
+        DoubtRecord::Doubt doubt = Doubt("/a/kyr.s3db", "update_visit_activity:" + std::to_string(10000 + n), 0, lost);
+        doubt.Hold.Id = "a" + std::to_string(10000 + n);
+        doubt.Write = std::string(padding, 'x');
+        return doubt;
+    }
+    std::size_t padding = 0;
+};
+
+TEST_P(CutOffTest, LosesNoDoubtAndAnswersOnlyWhatWasKept) {
+    const CutOff c = GetParam();
+    const int kDoubts = c.doubts;
+    const bool continues = kDoubts > 3;
+    std::string error;
+    {
+        DoubtRecord::Doubt sample = Numbered(0, false);
+        sample.Write.clear();
+        ASSERT_TRUE(DoubtRecord(dir / "sample").Keep(sample, t0, error)) << error;
+        padding = 256 - std::filesystem::file_size(dir / "sample");
+    }
+    std::vector<DoubtRecord::Doubt> doubts;
+    for (int n = 0; n < kDoubts; ++n) doubts.push_back(Numbered(n, false));
+    ASSERT_TRUE(DoubtRecord(path).Keep(doubts, t0, error)) << error;
+    const std::filesystem::path continued = path.string() + ".fortsetzung";
+    if (continues) {
+        ASSERT_EQ(std::filesystem::file_size(path), DoubtRecord::kLargest);
+        ASSERT_EQ(std::filesystem::file_size(continued), 14u * 256);
+    }
+
+    cutAt = c.atRecord ? path : continued;
+    const std::string answer = InChild([&] {
+        if (c.killed) DoubtRecord::Replacing.BeforeReplace = &Kill;
+        else DoubtRecord::Replacing.Rename = &Refuse;
+        DoubtRecord record(path);
+        std::string why;
+        const bool kept = c.forget ? record.Forget("/a/kyr.s3db", Numbered(0, false).Key, Numbered(0, false).Hold, t0, why)
+                                   : record.Keep(Numbered(0, true), t0, why);
+        return std::string(kept ? "kept" : "not kept: ") + why;
+    });
+
+    ASSERT_TRUE(DoubtRecord(path).Read(doubts, error));
+    EXPECT_EQ(error, "");
+    std::map<std::string, int> lost;  // by key: how many of its lines are lost
+    std::set<std::string> keys;
+    for (const auto& d : doubts) {
+        keys.insert(d.Key);
+        lost[d.Key] += d.Hold.Lost;
+    }
+    const std::string changed = Numbered(0, false).Key;
+    for (int n = 1; n < kDoubts; ++n)
+        ASSERT_TRUE(keys.count(Numbered(n, false).Key)) << "lost: " << Numbered(n, false).Key << "; " << answer;
+    const bool inFiles = c.forget ? !keys.count(changed) : lost[changed] > 0;
+    if (!c.forget) {
+        EXPECT_TRUE(keys.count(changed)) << "the doubt kept again is gone; " << answer;
+    }
+    if (c.killed) {
+        EXPECT_EQ(answer.rfind("child ended without an answer", 0), 0u) << answer;
+    } else {
+        EXPECT_EQ(answer == "kept", inFiles) << answer;
+        if (answer != "kept") {
+            EXPECT_EQ(answer, "not kept: \"" + cutAt.string() +
+                                  "\" kann nicht geschrieben werden: Auf dem Datenträger ist kein Platz mehr.");
+        }
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> files{"writes-in-doubt", "writes-in-doubt.fortsetzung"};
+    files.resize(continues ? 2 : 1);
+    EXPECT_EQ(names, files);
+
+    // The same change once more, not cut off: it is kept, and a line that
+    // stood in both files stands once.
+    DoubtRecord record(path);
+    ASSERT_TRUE(c.forget ? record.Forget("/a/kyr.s3db", changed, Numbered(0, false).Hold, t0, error)
+                         : record.Keep(Numbered(0, true), t0, error))
+        << error;
+    ASSERT_TRUE(record.Read(doubts, error));
+    EXPECT_EQ(doubts.size(), std::size_t(kDoubts - c.forget));
+    keys.clear();
+    for (const auto& d : doubts) keys.insert(d.Key + (d.Hold.Lost ? " lost" : ""));
+    EXPECT_EQ(keys.size(), doubts.size());
+    EXPECT_EQ(keys.count(changed + " lost"), c.forget ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DoubtRecord, CutOffTest,
+    testing::Values(CutOff{"forget_killed_at_the_record", true, true, true},
+                    CutOff{"forget_refused_at_the_record", true, false, true},
+                    CutOff{"kept_again_killed_at_the_record", false, true, true},
+                    CutOff{"kept_again_refused_at_the_record", false, false, true},
+                    CutOff{"forget_killed_at_the_continuation", true, true, false},
+                    CutOff{"forget_refused_at_the_continuation", true, false, false},
+                    CutOff{"kept_again_killed_at_the_continuation", false, true, false},
+                    CutOff{"kept_again_refused_at_the_continuation", false, false, false},
+                    CutOff{"forget_refused_without_a_continuation", true, false, true, 3},
+                    CutOff{"kept_again_refused_without_a_continuation", false, false, true, 3}),
+    [](const testing::TestParamInfo<CutOff>& info) { return info.param.name; });
+
+// A change that takes the lines of the continuation back into the record
+// removes the continuation, emptied, only while it is the file it read:
+// another run's continuation, put in its place while the record was
+// written, stays with its doubts.
+TEST_F(DoubtRecordTest, AContinuationThatCameMeanwhileIsNotRemoved) {
+    static std::filesystem::path another, continued;
+    another = dir / "another" / "writes-in-doubt";
+    continued = path.string() + ".fortsetzung";
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(Doubt("/a/kyr.s3db", "start_visit:1", 0, false), t0, error)) << error;
+    ASSERT_TRUE(DoubtRecord(dir / "beyond" / "writes-in-doubt").Keep(Doubt("/a/kyr.s3db", "start_visit:2", 0, false), t0, error))
+        << error;
+    std::filesystem::rename(dir / "beyond" / "writes-in-doubt", continued);
+    ASSERT_TRUE(DoubtRecord(another).Keep(Doubt("/b/kyr.s3db", "start_visit:4", 0, false), t0, error)) << error;
+    DoubtRecord::Replacing.BeforeReplace = [](const std::filesystem::path&) {
+        std::filesystem::rename(another, continued);
+    };
+    const bool kept = DoubtRecord(path).Keep(Doubt("/a/kyr.s3db", "start_visit:3", 0, false), t0, error);
+    DoubtRecord::Replacing.BeforeReplace = nullptr;
+    ASSERT_TRUE(kept) << error;
+    EXPECT_EQ(Keys(DoubtRecord(path)),
+              (std::vector<std::string>{"/a/kyr.s3db start_visit:1", "/a/kyr.s3db start_visit:2",
+                                        "/a/kyr.s3db start_visit:3", "/b/kyr.s3db start_visit:4"}));
+}
+
+// The start takes over what other runs left on their way, and writes each
+// line longer by the moment its program stopped waiting. Where the record
+// and its continuation are both near their limit, that rewrite is never
+// refused: as many lines as fit are written anew and the others stay as
+// they were read, for the next start to take over; every doubt stays, and
+// nothing is told. Once those taken over have ended and left, each later
+// start finds room for more, until all are taken over.
+TEST_F(DoubtRecordTest, TheRewriteOfLinesReadIsNeverRefused) {
+    const auto doubt = [&](std::size_t n, bool lost) {
+        DoubtRecord::Doubt made = Doubt("/elsewhere/kyr.s3db", "update_visit_activity:" + std::to_string(10000 + n), 0, lost);
+        made.Hold.Id = "a" + std::to_string(10000 + n);
+        return made;
+    };
+    std::string error;
+    ASSERT_TRUE(DoubtRecord(path).Keep(doubt(0, false), t0, error)) << error;
+    const std::size_t lines = 2 * (DoubtRecord::kLargest / std::filesystem::file_size(path)) - 2;
+    std::vector<DoubtRecord::Doubt> onTheirWay;
+    for (std::size_t n = 0; n < lines; ++n) onTheirWay.push_back(doubt(n, false));
+    ASSERT_TRUE(DoubtRecord(path).Keep(onTheirWay, t0, error)) << error;
+    ASSERT_GT(std::filesystem::file_size(path.string() + ".fortsetzung"), DoubtRecord::kLargest - 1000);
+
+    // A start every hour takes over every line still on its way.
+    std::set<std::string> left;
+    for (const auto& d : onTheirWay) left.insert(d.Key);
+    std::vector<std::size_t> takenOver;
+    for (int start = 0; start < 10 && !left.empty(); ++start) {
+        const platform::TDateTime now = t0 + start * 3600 * kSecond;
+        std::vector<DoubtRecord::Doubt> taking;
+        for (std::size_t n = 0; n < lines; ++n) {
+            if (!left.count(onTheirWay[n].Key)) continue;
+            taking.push_back(doubt(n, true));
+            taking.back().Hold.LostAt = now;
+            taking.back().Hold.NotBefore = now + 60 * kSecond;
+        }
+        EXPECT_TRUE(DoubtRecord(path).Keep(taking, now, error));
+        EXPECT_EQ(error, "");
+        std::vector<DoubtRecord::Doubt> read;
+        ASSERT_TRUE(DoubtRecord(path).Read(read, error));
+        EXPECT_EQ(error, "");
+        std::size_t still = 0;
+        for (const auto& d : read) {
+            if (d.Hold.Lost) left.erase(d.Key);
+            else ++still;
+        }
+        ASSERT_EQ(still, left.size()) << "a doubt was lost";
+        takenOver.push_back(taking.size() - still);
+        ASSERT_GT(takenOver.back(), 0u);
+    }
+    EXPECT_TRUE(left.empty()) << testing::PrintToString(takenOver);
+    EXPECT_GT(takenOver.size(), 1u);
+}
+
+// A line that stands twice (a change cut off between the two files leaves
+// it in both) and is kept anew is written once, changed.
+TEST_F(DoubtRecordTest, ALineStandingTwiceIsKeptAnewOnce) {
+    DoubtRecord::Doubt doubt = Doubt("/a/kyr.s3db", "update_visit_activity:8051", 0, false);
+    doubt.Hold.Id = "a1";
+    std::string error;
+    DoubtRecord record(path);
+    ASSERT_TRUE(record.Keep(doubt, t0, error)) << error;
+    TempDir::Write(path, TempDir::Read(path) + TempDir::Read(path));
+    ASSERT_EQ(Keys(record).size(), 2u);
+
+    DoubtRecord::Doubt lost = Doubt("/a/kyr.s3db", "update_visit_activity:8051", 0, true);
+    lost.Hold.Id = "a1";
+    ASSERT_TRUE(record.Keep(lost, t0, error)) << error;
+    std::vector<DoubtRecord::Doubt> doubts;
+    ASSERT_TRUE(record.Read(doubts, error)) << error;
+    ASSERT_EQ(doubts.size(), 1u);
+    EXPECT_TRUE(doubts[0].Hold.Lost);
 }

@@ -4,6 +4,7 @@
 // the same database file; the next start is this process. Whether the
 // service carried the write out after the kill or never got it, the next
 // start leaves one visit and one measurement, and the visit ended.
+#include "FileSystemWithout.h"
 #include "LinkFixture.h"
 #include "ProgramRun.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -736,12 +738,16 @@ TEST_F(KilledSendTest, ADamagedLineOfTheRecordOfDoubtsIsNamedAndTheOthersCount) 
 
 // The record holds about 4,000 writes on their way from another database
 // file (its run was killed while sending them), just under the 1 MB a record
-// is read up to, the update of activity 8051 among them. The start takes
-// them over and writes each with the moment it stopped waiting, which makes
-// every line longer; the next start still reads every one: member 5,
-// measured then, goes beside that update, never into 8051, and nothing is
-// told.
-TEST_F(KilledSendTest, ARecordJustUnderItsLimitIsReadWholeOnceAStartTookItOver) {
+// is read up to, or twice as many, with its continuation as full; the
+// update of activity 8051 among them. The start takes them over and writes
+// each with the moment it stopped waiting, which makes every line longer;
+// where both files are full, the lines that no longer fit stay as they were
+// read. Nothing is told, and the next start still reads every one: member 5,
+// measured then, goes beside that update, never into 8051.
+class NearItsLimitTest : public KilledSendTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(NearItsLimitTest, ARecordIsReadWholeOnceAStartTookItOver) {
+    const bool withContinuation = GetParam();
     ASSERT_NO_FATAL_FAILURE(FirstRun());
     Control("/control/visit?userid=5&kept=1");
     const platform::TDateTime utc = DateTimeHelper::GetInstance().LocalToUtc(now);
@@ -758,27 +764,50 @@ TEST_F(KilledSendTest, ARecordJustUnderItsLimitIsReadWholeOnceAStartTookItOver) 
     const std::filesystem::path path = dir / "config" / "writes-in-doubt";
     std::string error;
     ASSERT_TRUE(DoubtRecord(path).Keep(onItsWay(8051), utc, error)) << error;
+    const std::filesystem::path one = dir / "one line" / "writes-in-doubt";
+    ASSERT_TRUE(DoubtRecord(one).Keep(onItsWay(10000), utc, error)) << error;
+    const std::size_t fit = DoubtRecord::kLargest / std::filesystem::file_size(one);
     std::vector<DoubtRecord::Doubt> doubts;
-    for (std::size_t n = 0; n < DoubtRecord::kLargest / std::filesystem::file_size(path) - 1; ++n)
-        doubts.push_back(onItsWay(10000 + int(n)));
+    for (std::size_t n = 0; n < (withContinuation ? 2 * fit - 2 : fit - 1); ++n) doubts.push_back(onItsWay(10000 + int(n)));
     doubts.push_back(onItsWay(8051));
     ASSERT_TRUE(DoubtRecord(path).Keep(doubts, utc, error)) << error;
     ASSERT_GT(std::filesystem::file_size(path), DoubtRecord::kLargest - 1000);
+    if (withContinuation) {
+        ASSERT_GT(std::filesystem::file_size(DoubtRecord(path).Continuation()), DoubtRecord::kLargest - 1000);
+    }
     const std::size_t kept = doubts.size();
 
     {
         Program second(*this, *manager);
         ASSERT_TRUE(second.Start());
     }
-    now += kSecond;
-    Program third(*this, *manager);
-    ASSERT_TRUE(third.Start());
-    ASSERT_NO_FATAL_FAILURE(MeasuredBeside8051(third));
     EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
     ASSERT_TRUE(DoubtRecord(path).Read(doubts, error));
     EXPECT_EQ(error, "");
     EXPECT_EQ(doubts.size(), kept);
+
+    // Both files full, the third run's own writes find no room: it says so.
+    now += kSecond;
+    Program third(*this, *manager);
+    ASSERT_TRUE(third.Start());
+    ASSERT_NO_FATAL_FAILURE(MeasuredBeside8051(third));
+    const std::filesystem::path continued = DoubtRecord(path).Continuation();
+    EXPECT_EQ(messages.recorder->texts,
+              withContinuation ? std::vector<std::string>{RecordNotice(
+                                     "\"" + continued.string() + "\" kann die Vermerke nicht mehr aufnehmen: Sie wären "
+                                     "mit 1,1 MB größer, als Nimbara diese Vermerke liest (höchstens 1 MB). Nimbara "
+                                     "lässt die Datei, wie sie ist; was es eben vermerken wollte, fehlt darin.",
+                                     false)}
+                               : std::vector<std::string>{});
+    ASSERT_TRUE(DoubtRecord(path).Read(doubts, error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(doubts.size(), kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(KilledSendTest, NearItsLimitTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "and_its_continuation_both_full" : "just_under_its_limit";
+                         });
 
 // File A keeps the hold of its update of activity 8051 as the version before
 // kept it (no id), ended long ago, and the record holds that hold's line and
@@ -889,3 +918,111 @@ TEST_F(KilledSendTest, ARecordOfDoubtsThatCannotBeKeptIsToldOnceAndTheWritesStil
     EXPECT_TRUE(std::filesystem::is_symlink(path));
     EXPECT_EQ(TempDir::Read(target), "kept\n");
 }
+
+// The start finds a damaged line in the record and tells so. Later in the
+// run the disk refuses the record (full): the doubt of member 5's hand-over
+// cannot be kept, and the trainer is told that too, once, though the record
+// was spoken of before; the writes go all the same.
+TEST_F(KilledSendTest, ADoubtNotKeptIsToldThoughTheRecordWasSpokenOfBefore) {
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
+    Control("/control/visit?userid=5&fresh=1");
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    TempDir::Write(path, "{\"file\":\"/x/kyr.s3db\",\"key\":\n");
+    Program second(*this, *manager);
+    ASSERT_TRUE(second.Start());
+    const std::string damaged = RecordNotice("\"" + path.string() + "\" ist teilweise beschädigt: Zeile 1 lässt sich nicht "
+                                             "lesen und wird übergangen; die übrigen Vermerke gelten weiter.",
+                                             false);
+    ASSERT_EQ(messages.recorder->texts, std::vector<std::string>{damaged});
+    messages.recorder->CloseNotices();  // read at the counter
+
+    struct Full {
+        static int Rename(const char*, const char*) {
+            errno = ENOSPC;
+            return -1;
+        }
+    };
+    DoubtRecord::Replacing.Rename = &Full::Rename;
+    const bool served = second.Link.MeasureInVisit(second.PersonOf(5), 5) && Serve(second.Web, [&] {
+        return Count("PUT mach-api/visits/9005/") == 1u && manager->NetworkSendCache.empty();
+    });
+    DoubtRecord::Replacing.Rename = &::rename;
+    ASSERT_TRUE(served) << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
+    EXPECT_EQ(messages.recorder->texts,
+              (std::vector<std::string>{
+                  damaged, RecordNotice("\"" + path.string() +
+                                            "\" kann nicht geschrieben werden: Auf dem Datenträger ist kein Platz mehr.",
+                                        true)}));
+}
+
+// The record is in order when the program starts, and nothing is told then.
+// While it runs, a file larger than any record comes to the record's place
+// (set aside, or, where it can be neither renamed nor linked, left where it
+// lies), or a line of the record is damaged: before member 5's hand-over, or
+// while the end of the visit is on its way, so that the first to find it is
+// a write going out or the answer of one. The trainer is told so once, as at
+// a start, and the writes go all the same.
+struct FoundInARun {
+    const char* name;
+    enum { SetAside, LeftWhereItLies, Damaged } what;
+    bool whileTheEndIsOnItsWay;
+};
+
+void PrintTo(const FoundInARun& c, std::ostream* os) { *os << c.name; }
+
+class FoundInARunTest : public KilledSendTest, public testing::WithParamInterface<FoundInARun> {};
+
+TEST_P(FoundInARunTest, IsToldAsAtAStart) {
+    const FoundInARun c = GetParam();
+    std::optional<FileSystemWithout> missing;
+    if (c.what == FoundInARun::LeftWhereItLies) missing.emplace(false);
+    ASSERT_NO_FATAL_FAILURE(FirstRun());
+    Control("/control/visit?userid=5&fresh=1");
+    const std::filesystem::path path = dir / "config" / "writes-in-doubt";
+    const std::string end = "PUT mach-api/visits/9005/";
+    const auto spoil = [&] {
+        if (c.what == FoundInARun::Damaged)
+            TempDir::Write(path, "{\"file\":\"/x/kyr.s3db\",\"key\":\n" + TempDir::Read(path));
+        else
+            TempDir::Write(path, std::string(DoubtRecord::kLargest, 'x') + "\n");
+    };
+    const std::string tooLarge =
+        "\"" + path.string() + "\" ist mit 1,1 MB zu groß für diese Vermerke (höchstens 1 MB). Nimbara liest die Datei ";
+    const std::string told =
+        c.what == FoundInARun::SetAside
+            ? tooLarge + "nicht, sondern hat sie als \"" + path.string() + ".zu-gross\" beiseitegelegt und beginnt die "
+                                                                           "Vermerke neu."
+        : c.what == FoundInARun::LeftWhereItLies
+            ? tooLarge + "nicht, und beiseitelegen ließ sie sich nicht: Keine Berechtigung. Sie bleibt unverändert "
+                         "liegen; neue Vermerke schreibt Nimbara, solange sie dort liegt, in \"" +
+                  path.string() + ".fortsetzung\"."
+            : "\"" + path.string() + "\" ist teilweise beschädigt: Zeile 1 lässt sich nicht lesen und wird übergangen; "
+                                     "die übrigen Vermerke gelten weiter.";
+
+    Program second(*this, *manager);
+    ASSERT_TRUE(second.Start());
+    ASSERT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+    if (c.whileTheEndIsOnItsWay) Fault("PUT", "/mach-api/visits/9005/", "hold=end", 1);
+    else spoil();
+    ASSERT_TRUE(second.Link.MeasureInVisit(second.PersonOf(5), 5));
+    if (c.whileTheEndIsOnItsWay) {
+        ASSERT_TRUE(Serve(second.Web, [&] { return service.HeldFrom(user) == 1u; })) << testing::PrintToString(Wire());
+        EXPECT_TRUE(messages.recorder->texts.empty()) << testing::PrintToString(messages.recorder->texts);
+        spoil();
+        Control("/control/release?gate=end");
+    }
+    ASSERT_TRUE(Serve(second.Web, [&] { return Count(end) == 1u && manager->NetworkSendCache.empty(); }))
+        << testing::PrintToString(Wire());
+    EXPECT_EQ(Count("PUT mach-api/visits_activities/8051/"), 1u);
+    EXPECT_EQ(messages.recorder->texts, std::vector<std::string>{RecordNotice(told, false)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KilledSendTest, FoundInARunTest,
+    testing::Values(FoundInARun{"set_aside_before_a_write_goes_out", FoundInARun::SetAside, false},
+                    FoundInARun{"left_where_it_lies_before_a_write_goes_out", FoundInARun::LeftWhereItLies, false},
+                    FoundInARun{"damaged_before_a_write_goes_out", FoundInARun::Damaged, false},
+                    FoundInARun{"set_aside_while_the_end_is_on_its_way", FoundInARun::SetAside, true},
+                    FoundInARun{"left_where_it_lies_while_the_end_is_on_its_way", FoundInARun::LeftWhereItLies, true}),
+    [](const testing::TestParamInfo<FoundInARun>& info) { return info.param.name; });
