@@ -2,6 +2,7 @@
 
 #include "db/DatabaseSideFiles.h"
 #include "db/FileLocks.h"
+#include "db/WalLayout.h"
 #include "platform/NumberText.h"
 #include "platform/StringTable.h"
 
@@ -17,32 +18,7 @@
 namespace db {
 namespace {
 
-// The WAL's header: magic, format, page size, checkpoint number, two salts
-// and a checksum; each frame: a header (page number, the database's size in
-// pages when it ends a transaction, the salts, a checksum), then the page.
-constexpr int kWalHeader = 32;
-constexpr int kFrameHeader = 24;
-constexpr std::uint32_t kWalMagic = 0x377f0682;  // the lowest bit tells the checksums' byte order
-constexpr std::uint32_t kFormat = 3007000;
-
-// The index begins with two copies of its header (48 bytes, the machine's
-// byte order, the salts as the WAL's header has them), then the checkpoint's
-// record: how many frames were copied into the file, and how many a copy
-// began with.
-constexpr int kIndexHeader = 48;
-constexpr int kIndexRead = 136;
-constexpr int kMaxFrame = 16, kIsInit = 12, kSalts = 32;
-constexpr int kBackfill = 96, kBackfillAttempted = 128;
-
-std::uint32_t BigEndian(const unsigned char* bytes) {
-    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
-}
-
-std::uint32_t Native(const unsigned char* bytes) {
-    std::uint32_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
+using namespace walfile;
 
 bool ReadAt(int fd, unsigned char* bytes, std::size_t count, off_t offset) {
     return fd >= 0 && ::pread(fd, bytes, count, offset) == static_cast<ssize_t>(count);
@@ -52,8 +28,8 @@ bool ReadAt(int fd, unsigned char* bytes, std::size_t count, off_t offset) {
 std::optional<std::array<unsigned char, kIndexRead>> IndexHeader(int index) {
     std::array<unsigned char, kIndexRead> bytes{};
     if (!ReadAt(index, bytes.data(), bytes.size(), 0) ||
-        std::memcmp(bytes.data(), bytes.data() + kIndexHeader, kIndexHeader) != 0 || bytes[kIsInit] != 1 ||
-        Native(bytes.data()) != kFormat)
+        std::memcmp(bytes.data(), bytes.data() + kIndexHeader, kIndexHeader) != 0 || bytes[kIndexIsInit] != 1 ||
+        IndexWord(bytes.data(), 0) != kFormat)
         return std::nullopt;
     return bytes;
 }
@@ -70,7 +46,7 @@ std::vector<Frame> CommittedFrames(int wal, const unsigned char* salts, std::uin
     std::size_t committed = 0;
     unsigned char header[kFrameHeader];
     for (std::uint32_t i = 1; i <= to; ++i) {
-        const off_t at = kWalHeader + off_t(i - 1) * (kFrameHeader + pageSize);
+        const off_t at = kHeader + off_t(i - 1) * (kFrameHeader + pageSize);
         if (!ReadAt(wal, header, sizeof header, at) || std::memcmp(header + 8, salts, 8) != 0 || BigEndian(header) == 0)
             break;
         frames.push_back({BigEndian(header), BigEndian(header + 4) != 0});
@@ -103,14 +79,14 @@ WalBacklog Missing(const std::vector<Frame>& frames, std::uint32_t from, bool& e
 // first salt counted one on, while the WAL still holds the old frames (its
 // truncation did not come).
 bool BegunAnew(const unsigned char* index, const unsigned char* salts) {
-    return Native(index + kMaxFrame) == 0 && BigEndian(index + kSalts) == BigEndian(salts) + 1;
+    return IndexWord(index, kIndexFrames) == 0 && BigEndian(index + kIndexSalts) == BigEndian(salts) + 1;
 }
 
 }  // namespace
 
 std::optional<WalBacklog> BacklogOf(int wal, int index) {
-    unsigned char header[kWalHeader];
-    if (!ReadAt(wal, header, sizeof header, 0) || (BigEndian(header) & ~1u) != kWalMagic ||
+    unsigned char header[kHeader];
+    if (!ReadAt(wal, header, sizeof header, 0) || (BigEndian(header) & ~1u) != kMagic ||
         BigEndian(header + 4) != kFormat)
         return std::nullopt;
     const std::uint32_t pageSize = BigEndian(header + 8);
@@ -119,10 +95,10 @@ std::optional<WalBacklog> BacklogOf(int wal, int index) {
     std::uint32_t from = 0, to = UINT32_MAX;
     std::optional<bool> cutOff;  // nothing without an index that describes this WAL
     if (const auto shm = IndexHeader(index)) {
-        if (std::memcmp(shm->data() + kSalts, salts, 8) == 0) {
-            from = Native(shm->data() + kBackfill);
-            to = Native(shm->data() + kMaxFrame);
-            cutOff = Native(shm->data() + kBackfillAttempted) > from;
+        if (std::memcmp(shm->data() + kIndexSalts, salts, 8) == 0) {
+            from = IndexWord(shm->data(), kIndexCopied);
+            to = IndexWord(shm->data(), kIndexFrames);
+            cutOff = IndexWord(shm->data(), kIndexCopyBegun) > from;
         } else if (BegunAnew(shm->data(), salts)) {
             return std::nullopt;
         }

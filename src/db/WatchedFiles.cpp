@@ -4,6 +4,7 @@
 #include "db/HotJournal.h"
 #include "db/MoveAside.h"
 #include "db/WaitingWal.h"
+#include "db/WalLayout.h"
 #include "platform/SafeFile.h"
 #include "platform/StringTable.h"
 #include "platform/TemporaryFiles.h"
@@ -316,49 +317,34 @@ int FileControl(sqlite3_file* file, int op, void* arg) {
 }
 int SectorSize(sqlite3_file* file) { return RealMethods(file).xSectorSize(Real(file)); }
 int DeviceCharacteristics(sqlite3_file* file) { return RealMethods(file).xDeviceCharacteristics(Real(file)); }
-// A WAL index begins with two copies of its header, then how far the WAL was
-// copied into a database file; a WAL begins with a header of its own, whose
-// salts change whenever it is begun anew.
-constexpr int kIndexHeaderSize = 48;
-constexpr int kIndexFramesAt = 16;  // in the index's header: the frames of the WAL in use
-constexpr int kIndexCopiedAt = 2 * kIndexHeaderSize;
-constexpr int kWalHeaderSize = 32;
 // The engine's locks in an index beside the writer's: the checkpoint's, and
 // the readers' after the first (a checkpoint takes these together before it
 // begins the WAL anew).
 constexpr int kCheckpointLock = 1;
 constexpr int kLaterReadersLock = 4, kLaterReaders = 4;
-
-// A number in the index, in the machine's own byte order.
-template <class Byte>
-std::uint32_t IndexWord(const Byte* index, int at) {
-    unsigned char bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(index[at + i]);
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
+using walfile::IndexWord;
+using walfile::kIndexHeader;
 
 PairContent ContentOf(sqlite3_file* wal, const volatile unsigned char* index) {
     PairContent content;
     sqlite3_int64 size = 0;
     if (wal->pMethods->xFileSize(wal, &size) == SQLITE_OK) content.WalSize = size;
-    if (size >= kWalHeaderSize) {
-        content.WalHeader.resize(kWalHeaderSize);
-        if (wal->pMethods->xRead(wal, content.WalHeader.data(), kWalHeaderSize, 0) != SQLITE_OK)
+    if (size >= walfile::kHeader) {
+        content.WalHeader.resize(walfile::kHeader);
+        if (wal->pMethods->xRead(wal, content.WalHeader.data(), walfile::kHeader, 0) != SQLITE_OK)
             content.WalHeader.clear();
     }
-    for (int i = 0; i < kIndexHeaderSize; ++i) content.IndexHeader += static_cast<char>(index[i]);
-    content.Copied = IndexWord(index, kIndexCopiedAt);
+    for (int i = 0; i < kIndexHeader; ++i) content.IndexHeader += static_cast<char>(index[i]);
+    content.Copied = IndexWord(index, walfile::kIndexCopied);
     return content;
 }
 
 // Both copies of the index's header emptied: whoever reads the index next,
 // this connection or another program's, builds it anew from the WAL.
 void ForgetIndexHeader(volatile unsigned char* index) {
-    for (int i = kIndexHeaderSize; i < 2 * kIndexHeaderSize; ++i) index[i] = 0;
+    for (int i = kIndexHeader; i < 2 * kIndexHeader; ++i) index[i] = 0;
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    for (int i = 0; i < kIndexHeaderSize; ++i) index[i] = 0;
+    for (int i = 0; i < kIndexHeader; ++i) index[i] = 0;
 }
 
 // A pair that could not be moved away from a path where another file lies
@@ -448,7 +434,7 @@ int ShmLock(sqlite3_file* file, int offset, int n, int flags) {
 void ShmBarrier(sqlite3_file* file) {
     volatile unsigned char* index = Watched(file).Index;
     if (leftPair && std::exchange(leftPair->BeginningAnew, false) && index)
-        for (int i = kIndexHeaderSize; i < 2 * kIndexHeaderSize; ++i) index[i] = 0;
+        for (int i = kIndexHeader; i < 2 * kIndexHeader; ++i) index[i] = 0;
     RealMethods(file).xShmBarrier(Real(file));
 }
 // The engine's close removes "<name>-shm" by name as it unmaps the index
@@ -783,7 +769,7 @@ std::optional<PairContent> PairContentOf(sqlite3* handle) {
 }
 
 bool PairContent::HoldsUncopiedSaves() const {
-    return IndexHeader.size() >= kIndexHeaderSize && IndexWord(IndexHeader.data(), kIndexFramesAt) > Copied;
+    return IndexHeader.size() >= kIndexHeader && IndexWord(IndexHeader.data(), walfile::kIndexFrames) > Copied;
 }
 
 // The connection reads its index at once afterwards, while it may still
