@@ -1,6 +1,7 @@
 #include "platform/SafeFile.h"
 
 #include "platform/StringTable.h"
+#include "platform/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,12 +62,8 @@ int OpenUnnamed(const std::filesystem::path& folder) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return OpenUnnamedFile(folder, O_WRONLY);
 }
-
-// Only a file system without unnamed files (or an old kernel) falls back to
-// a named one; a full or forbidden folder is told as it is.
-bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 // Gives the unnamed file `fd` the name `name`, whose last six characters are
 // chosen afresh until a free name is found; false with errno set.
@@ -200,7 +197,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, const std::vector<st
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
     int fd = OpenUnnamed(folder.empty() ? "." : folder);
     const bool unnamed = fd >= 0;
-    if (!unnamed && !NoUnnamedFiles(errno)) return fail(errno);
+    if (!unnamed && errno != EOPNOTSUPP) return fail(errno);  // a full or forbidden folder is told as it is
     if (!unnamed && (fd = mkostemp(tmp.data(), O_CLOEXEC)) < 0) return fail(errno);
     struct stat st {};
     if (mode < 0) mode = stat(target.c_str(), &st) == 0 ? int(st.st_mode & 07777) : 0644;

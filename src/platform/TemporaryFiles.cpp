@@ -20,12 +20,16 @@ std::filesystem::path TemporaryFolder() {
     return "/tmp";
 }
 
+int OpenUnnamedFile(const std::filesystem::path& folder, int access) {
+    const int fd = open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL)) errno = EOPNOTSUPP;  // an old kernel
+    return fd;
+}
+
 int OpenTemporaryFile() {
     const std::filesystem::path folder = TemporaryFolder();
-    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    // Only a file system without unnamed files (or an old kernel) falls back;
-    // a full or forbidden folder is told as it is.
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+    const int fd = OpenUnnamedFile(folder, O_RDWR);
+    if (fd >= 0 || errno != EOPNOTSUPP) return fd;
     std::string name = (folder / "nimbara-XXXXXX").string();
     const int named = mkostemp(name.data(), O_CLOEXEC);
     if (named < 0) return -1;

@@ -12,6 +12,13 @@ namespace platform {
 // enter, else "/tmp".
 std::filesystem::path TemporaryFolder();
 
+// A new file without a name in `folder`, opened with `access` (O_RDWR or
+// O_WRONLY) and close-on-exec, mode 0600. -1 with errno set where it cannot
+// be made; EOPNOTSUPP where the folder's file system (or the kernel) has no
+// such files, so that a caller falls back to a named file only then and
+// tells a full or forbidden folder as it is.
+int OpenUnnamedFile(const std::filesystem::path& folder, int access);
+
 // A new file of its own in TemporaryFolder(), open for reading and writing
 // (close-on-exec), that has no name: it vanishes with its last descriptor,
 // also when the program is killed. O_TMPFILE where the folder's file system
